@@ -1,0 +1,77 @@
+#include "common/utf8.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "common/text.h"
+
+namespace Str {
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
+
+int EncodedWidth(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+/// Takes one character off the text. A byte that breaks a sequence stays, as it may start the next one.
+char32_t TakeCodePoint(std::string_view& text) {
+    auto lead = static_cast<uint8_t>(text.front());
+    text.remove_prefix(1);
+    int width = std::countl_one(lead);
+    if (width == 0)
+        return lead;
+    if (width == 1 || width > 4)
+        return REPLACEMENT;
+
+    char32_t value = lead & (0x7F >> width);
+    for (int i = 1; i < width; i++) {
+        if (text.empty() || (text.front() & 0xC0) != 0x80)
+            return REPLACEMENT;
+        value = value << 6 | (text.front() & 0x3F);
+        text.remove_prefix(1);
+    }
+    return value > LAST_CODE_POINT || EncodedWidth(value) != width ? REPLACEMENT : value;
+}
+
+} // namespace
+
+std::u32string UTF8To32(std::string_view text) {
+    std::u32string result;
+    while (!text.empty())
+        result += TakeCodePoint(text);
+    return result;
+}
+
+std::string UTF32To8(std::u32string_view text) {
+    std::string result;
+    for (char32_t c : text) {
+        if (c > LAST_CODE_POINT || (c >= 0xD800 && c <= 0xDFFF)) {
+            result += UNICODE_REPLACEMENT_CHAR_UTF8;
+            continue;
+        }
+        int width = EncodedWidth(c);
+        int shift = 6 * (width - 1);
+        result += static_cast<char>((width == 1 ? 0 : 0xFF00 >> width) | c >> shift);
+        while ((shift -= 6) >= 0)
+            result += static_cast<char>(0x80 | (c >> shift & 0x3F));
+    }
+    return result;
+}
+
+} // namespace Str
+
+int G_UTF8_CodePoint(std::string_view text) {
+    text = Str::UpToNul(text.substr(0, 4));
+    if (text.empty())
+        return 0;
+
+    // The end of the text counts as one last, empty continuation byte.
+    size_t width = std::min(Str::UTF8Width(text[0]), text.size() + 1);
+    int value = text[0] & (width == 1 ? 0x7F : 0x7F >> width);
+    for (size_t i = 1; i < width; i++)
+        value = value << 6 | (i < text.size() ? text[i] & 0x3F : 0);
+    return value;
+}
