@@ -5,7 +5,7 @@
 
 #include "common/format.h"
 
-// The three plain functions are defined by whoever hosts the code: the engine, the module SDK or a tool.
+// The four plain functions are defined by whoever hosts the code: the engine, the module SDK or a tool.
 namespace Sys {
 
 /// What a drop throws. It is deliberately no std::exception, so that only those who mean to catch a drop do.
@@ -21,8 +21,9 @@ struct DropErr {
 /// Shuts down and ends the process.
 [[noreturn]] void Error(std::string_view message);
 
-/// Logs a notice for code that lies below the loggers.
+/// Logging, for code that lies below the loggers.
 void Notice(std::string_view message);
+void Warn(std::string_view message);
 
 template <typename First, typename... Rest>
 [[noreturn]] void Drop(std::string_view format, const First& first, const Rest&... rest) {

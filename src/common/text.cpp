@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 
@@ -85,6 +86,16 @@ int Atoi(std::string_view text) {
 
 float Atof(std::string_view text) {
     return std::strtof(std::string(text).c_str(), nullptr);
+}
+
+std::optional<int> ParseInt(std::string_view text) {
+    if (text.size() > 1 && text[0] == '+' && IsDigit(text[1]))
+        text.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace Str

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,9 @@ std::vector<std::string_view> Split(std::string_view text, char separator);
 /// The number at the start of the text, or 0, as atoi and atof read it. An integer saturates.
 int Atoi(std::string_view text);
 float Atof(std::string_view text);
+
+/// The integer, if the text is an optional sign and decimal digits, nothing else, and within range.
+std::optional<int> ParseInt(std::string_view text);
 
 } // namespace Str
 

@@ -20,4 +20,8 @@ void Notice(std::string_view message) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
 }
 
+void Warn(std::string_view message) {
+    Notice(message);
+}
+
 } // namespace Sys

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/command_args.h"
+
+// Running command text, at once or through the buffer. Only the buffering functions may be called off
+// the main thread.
+namespace Cmd {
+
+/// Where a running command prints, and where it queues the commands that follow from it. Commands
+/// still waiting when their environment is destroyed run in the default one.
+class Environment {
+public:
+    virtual ~Environment();
+
+    virtual void Print(std::string_view text) = 0;
+    virtual void ExecuteAfter(std::string_view text, bool parseCvars) = 0;
+};
+
+/// Prints to every log target, and queues at the front of the buffer under this same environment.
+class DefaultEnvironment : public Environment {
+public:
+    void Print(std::string_view text) override;
+    void ExecuteAfter(std::string_view text, bool parseCvars) override;
+};
+
+extern DefaultEnvironment defaultEnv;
+
+/// The environment of the running command, else the default one. Never null.
+extern Environment* storedEnvironment;
+
+/// The arguments of the running command, or of the last one that ran.
+extern Args currentArgs;
+
+/// Runs one command now. `parseCvars` expands each $name$ first. With no `env` it runs in the current one.
+void ExecuteCommand(std::string_view text, bool parseCvars = false, Environment* env = nullptr);
+
+/// Replaces each $name$ by that cvar's value, escaped so that it can neither end the command nor start
+/// a comment.
+std::string SubstituteCvars(std::string_view text);
+
+/// Names what becomes of a command that is not registered. Null restores ReportUnknownCommand.
+void SetUnhandledCommandHook(void (*hook)(const Args& args));
+void ReportUnknownCommand(const Args& args);
+
+/// Cuts `text` into commands and queues them, behind the waiting ones or, without `append`, ahead of them.
+void BufferCommandTextInternal(std::string_view text, bool parseCvars, Environment* env, bool append);
+
+/// Queues `text` behind the waiting commands.
+void BufferCommandText(std::string_view text, bool parseCvars = false);
+
+/// Runs commands until none is left, cutting off a chain that keeps feeding itself. If one drops, the
+/// rest wait for the next call.
+void ExecuteCommandBuffer();
+
+} // namespace Cmd

@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <vector>
+
+#include "common/text.h"
+#include "engine/core/command.h"
+#include "engine/core/cvar_record.h"
+#include "engine/core/cvar_registry.h"
+
+namespace Cvar {
+namespace {
+
+class CvarCommand final : public Cmd::CmdBase {
+public:
+    constexpr CvarCommand() : CmdBase(Cmd::FLAG_CVAR) {}
+
+    void Run(const Cmd::Args& args) const override {
+        const std::string& name = args.Argv(0);
+        if (args.Argc() > 1)
+            SetValue(name, args.Argv(1));
+        else if (const cvarRecord_t* record = FindRecord(name))
+            Print("\"%s\" - %s ^*- default: \"%s^*\"", name, record->description, record->defaultValue);
+    }
+};
+
+constinit const CvarCommand cvarCommand;
+
+class SetCmd final : public Cmd::StaticCmd {
+public:
+    SetCmd(std::string_view name, int addedFlags, std::string_view description = "sets the value of a cvar")
+        : StaticCmd(name, Cmd::FLAG_BASE, description), addedFlags_(addedFlags) {}
+
+    void Run(const Cmd::Args& args) const override {
+        if (args.Argc() < 2)
+            return PrintUsage(args, "<variable> <value>");
+        SetValue(args.Argv(1), args.ConcatArgs(2));
+        AddFlags(args.Argv(1), addedFlags_);
+    }
+
+    Cmd::CompletionResult Complete(int argNum, const Cmd::Args&, std::string_view prefix) const override {
+        return argNum == 1 ? ::Cvar::Complete(prefix) : Cmd::CompletionResult{};
+    }
+
+private:
+    int addedFlags_;
+};
+
+void Reset(const Cmd::Args& args) {
+    if (args.Argc() < 2)
+        return Cmd::PrintUsage(args, "<variable>…");
+
+    for (int i = 1; i < args.Argc(); i++) {
+        const std::string& name = args.Argv(i);
+        if (const cvarRecord_t* record = FindRecord(name)) {
+            SetValue(name, record->defaultValue);
+            ClearFlags(name, ARCHIVED);
+        } else {
+            Cmd::Print("Cvar '%s' doesn't exist", name);
+        }
+    }
+}
+
+std::string FlagColumn(int flags) {
+    const auto letter = [flags](int mask, char set, char unset = '_') { return flags & mask ? set : unset; };
+    return {letter(SERVER_INFO, 'S'),
+            letter(SYSTEM_INFO, 's'),
+            letter(USER_INFO, 'U'),
+            letter(READ_ONLY, 'R'),
+            letter(SET_AT_START, 'I'),
+            letter(TEMPORARY, 'T', letter(ARCHIVED, 'A')),
+            letter(LEGACY_LATCH | LATCHED, 'L'),
+            letter(CHEAT, 'C'),
+            letter(USER_CREATED, '?')};
+}
+
+std::string ShowColorCodes(std::string_view text) {
+    std::string shown;
+    for (const char c : text)
+        shown.append(c == '^' ? 2 : 1, c);
+    return shown;
+}
+
+void ListCvars(const Cmd::Args& args) {
+    const bool raw = Str::IsIPrefix("-r", args.Argv(1));
+    const std::string& filter = args.Argv(raw ? 2 : 1);
+
+    std::vector<const cvarRecord_t*> matches;
+    size_t width = 0;
+    for (const auto& [name, record] : GetCvarMap()) {
+        if (Com_Filter(filter, name, false)) {
+            matches.push_back(&record);
+            width = std::max(width, name.size());
+        }
+    }
+
+    for (const cvarRecord_t* record : matches) {
+        Cmd::Print("  %s%s %s %s", record->Name(), std::string(width - record->Name().size(), ' '),
+                   FlagColumn(record->flags), raw ? ShowColorCodes(record->description) : record->description);
+    }
+    Cmd::Print("%zu cvars", matches.size());
+}
+
+Cmd::CompletionResult CompleteListCvars(int argNum, const Cmd::Args& args, std::string_view prefix) {
+    Cmd::CompletionResult list;
+    if (argNum == 1 || (argNum == 2 && args.Argv(1).starts_with('-')))
+        list = Complete(prefix);
+    if (argNum == 1)
+        Cmd::AddToCompletion(list, prefix, {{"-raw", "display colour controls"}});
+    return list;
+}
+
+const SetCmd setCmd("set", NONE);
+const SetCmd setuCmd("setu", USER_INFO);
+const SetCmd setsCmd("sets", SERVER_INFO);
+const SetCmd setaCmd("seta", ARCHIVED, "sets the value of a cvar and marks the cvar as archived");
+const Cmd::FunctionCmd resetCmd("reset", Cmd::FLAG_BASE, "resets the named variables", Reset,
+                                [](int, const Cmd::Args&, std::string_view prefix) { return Complete(prefix); });
+const Cmd::FunctionCmd listCvarsCmd("listCvars", Cmd::FLAG_BASE, "lists variables", ListCvars, CompleteListCvars);
+
+} // namespace
+
+const Cmd::CmdBase& GetCvarCommand() {
+    return cvarCommand;
+}
+
+} // namespace Cvar

@@ -1,0 +1,78 @@
+#include "engine/core/legacy_command.h"
+
+#include <map>
+
+#include "common/text.h"
+#include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
+#include "engine/core/immortal.h"
+#include "engine/core/log.h"
+
+namespace {
+
+constexpr size_t MAX_ARGUMENT_LENGTH = 1023;
+constexpr size_t MAX_ARGUMENTS_LENGTH = 8191;
+
+auto& Proxies() {
+    return Immortal<std::map<std::string, void (*)(), Str::ILess>>();
+}
+
+/// The one command that stands behind every registered function.
+class ProxyCmd final : public Cmd::CmdBase {
+public:
+    constexpr ProxyCmd() : CmdBase(Cmd::FLAG_OLD_STYLE) {}
+
+    void Run(const Cmd::Args& args) const override {
+        if (const auto found = Proxies().find(args.Argv(0)); found != Proxies().end())
+            found->second();
+    }
+};
+
+constinit const ProxyCmd myProxyCmd;
+Cmd::Args oldArgs;
+
+} // namespace
+
+void Cmd_AddCommand(std::string_view name, void (*function)()) {
+    Proxies()[std::string(name)] = function;
+    if (!Cmd::FindCommand(name))
+        Cmd::AddCommand(name, myProxyCmd, "--");
+}
+
+void Cmd_RemoveCommand(std::string_view name) {
+    Proxies().erase(std::string(name));
+    Cmd::RemoveCommand(name);
+}
+
+int Cmd_Argc() {
+    return Cmd::currentArgs.Argc();
+}
+
+const std::string& Cmd_Argv(int index) {
+    // Copies, so that an argument survives any command that its reader goes on to run.
+    static std::map<int, std::string> copies;
+    if (index < 0 || index >= Cmd_Argc())
+        return Cmd::currentArgs.Argv(index);
+    return copies[index].assign(Cmd::currentArgs.Argv(index), 0, MAX_ARGUMENT_LENGTH);
+}
+
+std::string Cmd_ArgsFrom(int start) {
+    return Cmd::currentArgs.EscapedArgs(start).substr(0, MAX_ARGUMENTS_LENGTH);
+}
+
+void Cmd_PrintUsage(std::string_view syntax, std::string_view description) {
+    Log::Dispatch(
+        {Str::Format("usage: %s %s%s%s", Cmd_Argv(0), syntax, description.empty() ? "" : " — ", description)});
+}
+
+void Cmd_TokenizeText(std::string_view text) {
+    Cmd::currentArgs = Cmd::Args(text);
+}
+
+void Cmd_SaveArgs() {
+    oldArgs = Cmd::currentArgs;
+}
+
+void Cmd_RestoreArgs() {
+    Cmd::currentArgs = oldArgs;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/command_args.h"
+
+// Commands as plain functions that read Cmd::currentArgs. Main thread only.
+
+/// Registers `function`, or replaces the one that has this name. A name held by another kind of command
+/// stays with it, silently.
+void Cmd_AddCommand(std::string_view name, void (*function)());
+
+/// Removes a command of any kind.
+void Cmd_RemoveCommand(std::string_view name);
+
+int Cmd_Argc();
+
+/// At most 1023 bytes of an argument; empty if there is none. Valid until the same index is asked for again.
+const std::string& Cmd_Argv(int index);
+
+/// At most 8191 bytes of the escaped arguments from `start` on.
+std::string Cmd_ArgsFrom(int start);
+
+/// Logs a usage line for the running command.
+void Cmd_PrintUsage(std::string_view syntax, std::string_view description = "");
+
+/// Makes the functions above read the arguments of `text`. Code that may run inside a command brackets
+/// this with Cmd_SaveArgs and Cmd_RestoreArgs, which do not nest.
+void Cmd_TokenizeText(std::string_view text);
+void Cmd_SaveArgs();
+void Cmd_RestoreArgs();

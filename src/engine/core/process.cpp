@@ -1,0 +1,103 @@
+#include "engine/core/process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "common/errors.h"
+#include "engine/core/clock.h"
+#include "engine/core/cvar.h"
+#include "engine/core/log.h"
+
+namespace Sys {
+namespace {
+
+constexpr int EXIT_NESTED_ERROR = 255;
+constexpr int64_t DROP_RUN_GAP = 100 * NANOSECONDS_PER_MILLISECOND;
+constexpr int FATAL_DROP_RUN = 5;
+
+std::atomic<ShutdownHook> shutdownHook = nullptr;
+std::atomic<bool> pedanticShutdown = false;
+
+Cvar::Callback<Cvar::Cvar<bool>> pedanticShutdownCvar("common.pedanticShutdown",
+                                                      "run useless shutdown procedures before exit", Cvar::NONE, false,
+                                                      [](bool value) { pedanticShutdown = value; });
+
+[[maybe_unused]] const std::new_handler previousNewHandler = std::set_new_handler(ErrorOutOfMemory);
+
+/// Counts a drop, and says whether they come so fast that recovering from one must be causing the next.
+bool DropsAreLooping() {
+    static std::optional<int64_t> lastDrop;
+    static int run = 0;
+
+    const int64_t now = Nanoseconds();
+    run = lastDrop && now - *lastDrop < DROP_RUN_GAP ? run + 1 : 1;
+    lastDrop = now;
+    return run >= FATAL_DROP_RUN;
+}
+
+} // namespace
+
+std::atomic<bool> processTerminating = false;
+
+bool OnMainThread() {
+    // Unlike a recorded thread identity, this is right during static initialisation too.
+    return gettid() == getpid();
+}
+
+void SetShutdownHook(ShutdownHook hook) {
+    shutdownHook = hook;
+}
+
+bool PedanticShutdown() {
+    return pedanticShutdown;
+}
+
+void Drop(std::string_view message) {
+    if (!OnMainThread() || (shutdownHook && DropsAreLooping()))
+        Error(message);
+    throw DropErr{true, std::string(message)};
+}
+
+void Error(std::string_view message) {
+    static std::atomic<bool> errorEntered = false;
+    if (errorEntered.exchange(true))
+        std::_Exit(EXIT_NESTED_ERROR);
+
+    // The last words must not be lost for having been said before, as a drop.
+    Log::defaultLogger.WithoutSuppression().Warn(message);
+    if (const ShutdownHook hook = shutdownHook)
+        hook(true, message);
+    else
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    OSExit(EXIT_FAILURE);
+}
+
+void Notice(std::string_view message) {
+    Log::Notice(message);
+}
+
+void Warn(std::string_view message) {
+    Log::Warn(message);
+}
+
+void OSExit(int status) {
+    processTerminating = true;
+    if (pedanticShutdown)
+        std::exit(status);
+    std::_Exit(status);
+}
+
+void CrashHandler(int signal) {
+    Error("Crashed with signal %d: %s", signal, strsignal(signal));
+}
+
+void ErrorOutOfMemory() {
+    Error("Out of memory");
+}
+
+} // namespace Sys

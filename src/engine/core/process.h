@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+#include <string_view>
+
+// How the process ends. Sys::Drop and Sys::Error themselves are declared in common/errors.h.
+namespace Sys {
+
+/// Set once the process has begun to end. Nothing is logged after that.
+extern std::atomic<bool> processTerminating;
+
+/// Whether the caller runs on the thread that entered main.
+bool OnMainThread();
+
+using ShutdownHook = void (*)(bool error, std::string_view message);
+
+/// Names what a fatal error runs before it ends the process. Until this is called there is no
+/// application: a fatal error is written to standard error, and fast runs of drops are not fatal.
+void SetShutdownHook(ShutdownHook hook);
+
+/// The value of "common.pedanticShutdown". Any thread.
+bool PedanticShutdown();
+
+/// Ends the process. Exit handlers and static destructors run only in a pedantic shutdown.
+[[noreturn]] void OSExit(int status);
+
+/// The handler for crash signals: raises a fatal error.
+[[noreturn]] void CrashHandler(int signal);
+
+/// The allocator's failure handler: raises a fatal error.
+[[noreturn]] void ErrorOutOfMemory();
+
+} // namespace Sys
