@@ -1,0 +1,139 @@
+#include "engine/renderer/formats/image_reader.h"
+
+namespace {
+
+constexpr uint32_t HEADER_SIZE = 124;
+constexpr uint32_t PIXEL_FORMAT_SIZE = 32;
+constexpr uint32_t HAS_MIP_COUNT = 0x20000;
+constexpr uint32_t HAS_DEPTH = 0x800000;
+constexpr uint32_t FORMAT_FOURCC = 0x4;
+constexpr uint32_t FORMAT_RGB = 0x40;
+constexpr uint32_t CAPS_CUBE_MAP = 0x200;
+constexpr uint32_t CAPS_VOLUME = 0x200000;
+constexpr uint32_t MAX_VOLUME_LAYERS = 256;
+
+/// What follows the four bytes "DDS ".
+struct DdsHeader {
+    bool Compressed() const { return formatFlags & FORMAT_FOURCC; }
+
+    uint32_t size;
+    uint32_t flags;
+    uint32_t height;
+    uint32_t width;
+    uint32_t pitch;
+    uint32_t depth;
+    uint32_t mipCount;
+    uint32_t reserved[11];
+    uint32_t formatSize;
+    uint32_t formatFlags;
+    uint32_t fourCC;
+    uint32_t rgbBitCount;
+    uint32_t channelMasks[4];
+    uint32_t caps;
+    uint32_t caps2;
+    uint32_t unused[3];
+};
+static_assert(sizeof(DdsHeader) == HEADER_SIZE && offsetof(DdsHeader, caps2) == 108);
+
+constexpr std::pair<std::string_view, PixelFormat> BLOCK_FORMATS[] = {
+    {"DXT1", PixelFormat::DXT1},  {"DXT3", PixelFormat::DXT3},  {"DXT5", PixelFormat::DXT5},
+    {"ATI1", PixelFormat::RGTC1}, {"BC4U", PixelFormat::RGTC1}, {"ATI2", PixelFormat::RGTC2},
+    {"BC5U", PixelFormat::RGTC2},
+};
+
+/// Zero counts as one.
+bool IsPowerOfTwo(uint32_t value) {
+    return std::popcount(value) <= 1;
+}
+
+/// 0 for a plain picture; nothing when the shape is refused.
+std::optional<uint32_t> CountLayers(const DdsHeader& header, std::string_view name, ImageReport& report) {
+    bool powersOfTwo = IsPowerOfTwo(header.width) && IsPowerOfTwo(header.height);
+    if (header.caps2 & CAPS_CUBE_MAP) {
+        if (header.width != header.height)
+            return report.Warn("DDS image '%s' is cube map and height (%d) != width (%d)", name, header.height,
+                               header.width);
+        if (!powersOfTwo)
+            return report.Warn("DDS image '%s' is cube map and width (%d) is not power of two", name, header.width);
+        return CUBE_FACES;
+    }
+    if ((header.caps2 & CAPS_VOLUME) && (header.flags & HAS_DEPTH)) {
+        if (header.depth > MAX_VOLUME_LAYERS)
+            return report.Warn("DDS image '%s' is volume and has too many layers (%d > %d)", name, header.depth,
+                               MAX_VOLUME_LAYERS);
+        if (!powersOfTwo || !IsPowerOfTwo(header.depth))
+            return report.Warn(
+                "DDS image '%s' is volume and it's values are not power of two: width (%d), height "
+                "(%d), layers (%d)",
+                name, header.width, header.height, header.depth);
+        return header.depth;
+    }
+    if (header.Compressed() && !powersOfTwo)
+        return report.Warn(
+            "DDS image '%s' is 2D compressed texture and it's values are not power of two: width (%d), "
+            "height (%d)",
+            name, header.width, header.height);
+    return 0;
+}
+
+std::optional<PixelFormat> FindFormat(const DdsHeader& header, std::string_view name, ImageReport& report) {
+    if (header.Compressed()) {
+        for (auto [code, format] : BLOCK_FORMATS) {
+            if (AsText(BytesOf(header.fourCC)) == code)
+                return format;
+        }
+        return report.Warn("DDS image '%s' is compressed, but FOURCC 0x%08x is unsupported", name, header.fourCC);
+    }
+    if (!(header.formatFlags & FORMAT_RGB))
+        return report.Warn("DDS image '%s' is not compressed and has unsupported image type", name);
+    if (header.rgbBitCount != 32)
+        return report.Warn("DDS image '%s' is not compressed, but RGB bit depth (%d) is unsupported", name,
+                           header.rgbBitCount);
+    return PixelFormat::RGBA8;
+}
+
+std::optional<Image> ReadLevels(ByteReader& input, PixelFormat format, int width, int height, int numMips) {
+    std::vector<ByteSpan> levels;
+    for (int level = 0; level < numMips; level++)
+        levels.push_back(input.Take(LevelBytes(format, width, height, level)));
+    if (!input.Ok())
+        return std::nullopt;
+
+    Image image(format, width, height, format == PixelFormat::RGBA8 ? 1 : numMips);
+    for (size_t level = 0; level < image.Levels().size(); level++)
+        std::copy(levels[level].begin(), levels[level].end(), image.Data(level).begin());
+    image.numMips = numMips;
+    return image;
+}
+
+} // namespace
+
+std::optional<Image> LoadDDS(const ImageFile& file, ImageReport& report) {
+    ByteReader input(file.bytes);
+    if (input.ReadText(4) != "DDS ")
+        return report.Warn("DDS image '%s' has invalid DDS id", file.name);
+    auto header = input.Read<DdsHeader>();
+    if (header.size != HEADER_SIZE || header.formatSize != PIXEL_FORMAT_SIZE)
+        return report.Warn("DDS image '%s' has invalid DDS header", file.name);
+
+    uint32_t numMips = header.flags & HAS_MIP_COUNT ? std::max(header.mipCount, 1u) : 1;
+    if (numMips > MAX_IMAGE_MIPS)
+        return report.Warn("DDS image '%s' has too many mip levels (%d > %d)", file.name, numMips, MAX_IMAGE_MIPS);
+
+    std::optional<uint32_t> numLayers = CountLayers(header, file.name, report);
+    if (!numLayers)
+        return std::nullopt;
+    if (header.Compressed() && *numLayers > 0)
+        return report.Warn("DDS image '%s' is unsupported compressed volume texture", file.name);
+
+    std::optional<PixelFormat> format = FindFormat(header, file.name, report);
+    if (!format || !CheckImageSize("DDS", file, header.width, header.height, report))
+        return std::nullopt;
+
+    std::optional<Image> image = ReadLevels(input, *format, static_cast<int>(header.width),
+                                            static_cast<int>(header.height), static_cast<int>(numMips));
+    if (!image)
+        return report.Warn("DDS image '%s' is truncated", file.name);
+    image->numLayers = static_cast<int>(*numLayers);
+    return image;
+}
