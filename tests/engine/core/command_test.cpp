@@ -1,0 +1,186 @@
+#include "engine/core/command.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "engine/core/command_buffer.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/legacy_command.h"
+#include "support/core/log_capture.h"
+#include "support/drop.h"
+
+namespace {
+
+using namespace Testing;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+void Nothing(const Cmd::Args&) {}
+
+void ShowArguments(const Cmd::Args& args) {
+    std::string shown;
+    for (int i = 1; i < args.Argc(); i++)
+        shown += '[' + args.Argv(i) + ']';
+    Cmd::Print(shown);
+}
+
+const Cmd::FunctionCmd showCmd("show", Cmd::FLAG_NONE, "", ShowArguments);
+const Cmd::FunctionCmd dropCmd("dropNow", Cmd::FLAG_NONE, "", [](const Cmd::Args&) { Sys::Drop("dropped"); });
+
+struct RemoteEnvironment : Cmd::DefaultEnvironment {
+    void Print(std::string_view text) override { output += text; }
+    std::string output;
+};
+
+TEST(CommandRegistry, RefusesInvalidAndTakenNames) {
+    LogCapture log;
+    for (const char* name : {"", "a+b", "a b", "a/b", "é"}) {
+        Cmd::AddCommand(name, showCmd, "");
+        EXPECT_EQ(log.Take(), Str::Format("^3Warn: Cmd::AddCommand: Invalid command name '%s'", name));
+        EXPECT_FALSE(Cmd::FindCommand(name));
+    }
+
+    {
+        const Cmd::FunctionCmd rival("SHOW", Cmd::FLAG_NONE, "", Nothing);
+        const Cmd::FunctionCmd button("+a.b_2", Cmd::FLAG_NONE, "", ShowArguments);
+        EXPECT_EQ(log.Take(), "^3Warn: Cmd::AddCommand: SHOW already defined");
+        EXPECT_EQ(RunCommands("SHOW 100%; +A.b_2 x"), "[100%]\n[x]");
+    }
+    EXPECT_EQ(RunCommands("show y; +a.b_2"), "[y]\nUnknown command '+a.b_2'");
+}
+
+TEST(CommandRegistry, HandsUnknownCommandsToTheHook) {
+    Cmd::SetUnhandledCommandHook(ShowArguments);
+    EXPECT_EQ(RunCommands(";; /**/; nonesuch a b"), "[a][b]");
+    Cmd::SetUnhandledCommandHook(nullptr);
+}
+
+TEST(CommandRegistry, EachListingShowsItsOwnGroup) {
+    const std::pair<const char*, int> listings[] = {
+        {"listBaseCmds", Cmd::FLAG_BASE},          {"listSystemCmds", Cmd::FLAG_SYSTEM},
+        {"listRendererCmds", Cmd::FLAG_RENDERER},  {"listAudioCmds", Cmd::FLAG_AUDIO},
+        {"listSGameCmds", Cmd::FLAG_SGAME},        {"listCGameCmds", Cmd::FLAG_CGAME},
+        {"listOldStyleCmds", Cmd::FLAG_OLD_STYLE}, {"listKeyBindingCmds", Cmd::FLAG_KEY_BINDING},
+    };
+    RunCommands("set zzCvar 1; alias zzAlias echo");
+    const Cmd::FunctionCmd hidden("zzHidden", Cmd::FLAG_NONE, "", Nothing);
+
+    for (const auto& [listing, flag] : listings) {
+        const Cmd::FunctionCmd first("zz", flag, "one", Nothing), second("zzTop", flag, "two", Nothing);
+        const std::string both = "  zz    one\n  zzTop two\n2 commands";
+        EXPECT_EQ(RunCommands("listCmds ZZ"), both);
+        for (const auto& [other, otherFlag] : listings)
+            EXPECT_EQ(RunCommands(Str::Format("%s zz", other)), otherFlag == flag ? both : "0 commands") << listing;
+    }
+}
+
+TEST(CommandCompletion, FoldsNamespacesWithSeveralMembers) {
+    Cmd::CompletionResult list = {{"r.b.y", "1"}, {"r.a", "2"}, {"r.c.x", "3"}, {"r.b.x", "4"},
+                                  {"r.d_x", "5"}, {"r.d_y", "6"}, {"r.", "7"}};
+    Cmd::NamespaceFold(list);
+    EXPECT_EQ(list, (Cmd::CompletionResult{{"r.", "7"}, {"r.a", "2"}, {"r.b.", ""}, {"r.c.x", "3"}, {"r.d_", ""}}));
+}
+
+TEST(CommandCompletion, EachCommandCompletesItsOwnArguments) {
+    RunCommands("set qqVar 1; alias qqAlias echo; delay qqDelay 1h echo");
+    const std::vector<std::string> none, cvar = {"qqVar"}, alias = {"qqAlias"}, delay = {"qqDelay"};
+    const std::vector<std::string> commands = {"qqAlias", "qqVar"};
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"QQ", commands},          {"listCmds qq", commands}, {"listCmds a qq", none},    {"nonesuch qq", none},
+        {"seta QQ", cvar},         {"set a qq", none},        {"reset a b qq", cvar},     {"qqVar qq", none},
+        {"listCvars qq", cvar},    {"listCvars -", {"-raw"}}, {"listCvars -r qq", cvar},  {"listCvars a qq", none},
+        {"vstr qq", cvar},         {"vstr a qq", none},       {"random qq", cvar},        {"math qq", cvar},
+        {"cycle qq", cvar},        {"toggle - qq", cvar},     {"toggle - a qq", none},    {"concat a b qq", cvar},
+        {"if 1 = qq", none},       {"if 1 = 1 qq", cvar},     {"if 1 = 1 a qq", cvar},    {"echo qq", none},
+        {"alias qq", alias},       {"alias a qq", commands},  {"alias a vstr qq", cvar},  {"unalias qq", alias},
+        {"unalias a qq", none},    {"delay qq", delay},       {"undelay QQ", delay},      {"undelayAll qq", none},
+    };
+    for (const auto& [line, candidates] : cases)
+        EXPECT_EQ(CompleteLine(line), candidates) << line;
+}
+
+TEST(CommandExecution, ExpandsCvarsWithoutLettingThemChangeTheCommand) {
+    Cvar::SetValue("two", "a b");
+    Cvar::SetValue("nasty", R"(;//"\$two$)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"show $two$", "[a][b]"},
+        {R"(show "$TWO$")", "[a b]"},
+        {R"(show $nasty$ "$nasty$")", R"([;//"\$two$][;//"\$two$])"},
+        {"show <$$$unknown$>", "[<>]"},
+        {R"(show \$two$ $two $two$)", "[$two$][$two][a][b]"},
+        {R"(show /* " */ $two$ "/*$two$")", "[a][b][/*a b]"},
+    };
+    for (const auto& [text, output] : cases)
+        EXPECT_EQ(RunCommands(text), output) << text;
+
+    const LogCapture log;
+    Cmd::ExecuteCommand("show $two$");
+    EXPECT_EQ(log.Text(), "[$two$]");
+}
+
+TEST(CommandBuffer, RunsInsertedTextFirstAndInOrder) {
+    const LogCapture log;
+    Cmd::BufferCommandText("show 3; if 1 = 1 \"/show 4; show 5\"\nshow 6");
+    Cmd::BufferCommandTextInternal("show 1; show 2", false, nullptr, false);
+    Cmd::BufferCommandText("show 7");
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_THAT(log.Lines(), ElementsAre("[1]", "[2]", "[3]", "[4]", "[5]", "[6]", "[7]"));
+}
+
+TEST(CommandBuffer, FollowUpsKeepTheirEnvironmentOnlyWhileItLives) {
+    RunCommands(R"(alias job "show 1; dropNow; show 2")");
+    const LogCapture log;
+    {
+        const auto remote = std::make_unique<RemoteEnvironment>();
+        Cmd::ExecuteCommand("job", true, remote.get());
+        EXPECT_EQ(DropMessage(Cmd::ExecuteCommandBuffer), "dropped");
+        EXPECT_EQ(remote->output, "[1]");
+        EXPECT_EQ(Cmd::storedEnvironment, &Cmd::defaultEnv);
+    }
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_EQ(log.Text(), "[2]");
+}
+
+TEST(CommandBuffer, CutsOffChainsThatFeedThemselves) {
+    const std::string warning = "^3Warn: Stopping a chain of commands that keeps feeding itself";
+    const std::string wide = "alias wide \"wide" + std::string(999, ';') + "wide\"; wide";
+    const std::string growing = "alias growing growing " + std::string(100'000, 'x') + "; growing";
+    for (const std::string& chain : {wide, growing}) {
+        EXPECT_EQ(RunCommands(chain + "; show kept"), warning + "\n[kept]");
+        EXPECT_EQ(RunCommands("if 1 = 1 \"/show recovered\""), "[recovered]");
+    }
+}
+
+TEST(CommandBuffer, TakesTextFromAnotherThread) {
+    constexpr int COUNT = 500;
+    int received = 0;
+    const Cmd::FunctionCmd next("next", Cmd::FLAG_NONE, "",
+                                [&](const Cmd::Args& args) { EXPECT_EQ(args.Argv(1), std::to_string(received++)); });
+    const std::jthread sender([] {
+        for (int i = 0; i < COUNT; i++)
+            Cmd::BufferCommandText(Str::Format("next %d", i));
+    });
+    while (received < COUNT)
+        Cmd::ExecuteCommandBuffer();
+}
+
+TEST(LegacyCommand, RunsTheLatestFunctionWithTheCurrentArguments) {
+    Cmd_AddCommand("old", [] { ADD_FAILURE(); });
+    Cmd_AddCommand("OLD", [] {
+        Cmd_SaveArgs();
+        Cmd_TokenizeText("other " + std::string(2000, 'x'));
+        EXPECT_EQ(Cmd_Argv(1).size(), 1023u);
+        Cmd_RestoreArgs();
+        Cmd::Print("%d %s <%s%s> %s", Cmd_Argc(), Cmd_Argv(1), Cmd_Argv(-1), Cmd_Argv(3), Cmd_ArgsFrom(1));
+        Cmd_PrintUsage("<x>");
+    });
+    Cmd_AddCommand("show", [] { ADD_FAILURE(); });
+    EXPECT_EQ(RunCommands(R"(Old "a b" c; show 1)"), "3 a b <> \"a b\" c\nusage: Old <x>\n[1]");
+
+    Cmd_RemoveCommand("old");
+    EXPECT_THAT(RunCommands("listOldStyleCmds"), Not(HasSubstr("  old ")));
+}
+
+} // namespace

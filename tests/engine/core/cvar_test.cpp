@@ -1,0 +1,208 @@
+#include "engine/core/cvar.h"
+
+#include <gmock/gmock.h>
+
+#include "common/command_args.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/legacy_cvar.h"
+#include "support/core/log_capture.h"
+
+namespace {
+
+using namespace Testing;
+using testing::HasSubstr;
+using testing::Not;
+
+template <typename T>
+void ExpectParses(std::initializer_list<std::pair<const char*, T>> accepted,
+                  std::initializer_list<const char*> refused) {
+    for (const auto& [text, value] : accepted)
+        EXPECT_EQ(Cvar::ValueType<T>::Parse(text), value) << text;
+    for (const char* text : refused)
+        EXPECT_EQ(Cvar::ValueType<T>::Parse(text), std::nullopt) << text;
+}
+
+/// Whether anything has asked for the configuration file to be rewritten since the last call.
+bool TakeRewriteRequest() {
+    return std::exchange(cvar_modifiedFlags, 0) & Cvar::ARCHIVE_FLAGS;
+}
+
+TEST(TypedCvar, ParsesByItsType) {
+    ExpectParses<bool>({{"1", true}, {"enable", true}, {"off", false}, {"no", false}}, {"", "On", " 1", "2"});
+    ExpectParses<int>({{"+5", 5}, {"-2147483648", INT32_MIN}}, {"", "-", "+-1", "2147483648", "5 ", "0x10", "1.5"});
+    ExpectParses<float>({{"1.5abc", 1.5f}, {" 2", 2.f}, {"0x10", 16.f}}, {"", "abc", "1e39", "inf", "nan"});
+    ExpectParses<unsigned long>({{"12abc", 12}}, {"", "-1", "+1", " 1", "18446744073709551616"});
+}
+
+TEST(TypedCvar, RefusalsLeaveTheValue) {
+    const struct {
+        const char* name;
+        int flags;
+        const char *text, *message;
+    } cases[] = {
+        {"t.rom", Cvar::READ_ONLY, "1", "t.rom is read only."},
+        {"t.start", Cvar::SET_AT_START, "1", "t.start can only be set at program initalization."},
+        {"t.cheat", Cvar::CHEAT, "1", "t.cheat is cheat-protected."},
+        {"t.range", Cvar::NONE, "2", "Value '2^*' is not valid for cvar t.range: 2 is not between 0 and 1"},
+        {"t.type", Cvar::NONE, "z",
+         "Value 'z^*' is not valid for cvar t.type: value \"z^*\" is not of type 'float' as expected"},
+    };
+    Cvar::SetValueForce("sv_cheats", "0");
+    for (const auto& [name, flags, text, message] : cases) {
+        Cvar::Range<Cvar::Cvar<float>> cvar(name, "", flags, 0.1f, 0, 1);
+        EXPECT_EQ(RunCommands(Str::Format("set %s %s", name, text)), message);
+        EXPECT_EQ(cvar.Get(), 0.1f);
+        EXPECT_EQ(Cvar::GetValue(name), "0.1");
+
+        Cvar_Set(name, text);
+        EXPECT_EQ(cvar.Get() == 1, bool(flags & (Cvar::READ_ONLY | Cvar::SET_AT_START))) << name;
+    }
+    Cvar::SetValueForce("sv_cheats", "1");
+}
+
+TEST(TypedCvar, TakesOverAValueThatWasSetEarlier) {
+    RunCommands("set Early.kept 7; set early.refused 99; set early.rom 7");
+    Cvar::Range<Cvar::Cvar<int>> kept("early.kept", "a count", Cvar::NONE, 1, 0, 10);
+    Cvar::Range<Cvar::Cvar<int>> refused("early.refused", "", Cvar::NONE, 2, 0, 10);
+    Cvar::Cvar<int> rom("early.rom", "", Cvar::READ_ONLY, 3);
+    EXPECT_EQ(std::tuple(kept.Get(), refused.Get(), rom.Get()), std::tuple(7, 2, 3));
+    EXPECT_EQ(Cvar::GetValue("early.refused"), "99");
+    EXPECT_EQ(RunCommands("early.KEPT"),
+              R"("early.KEPT" - "7^*" - int - a count - between 0 and 10 ^*- default: "1^*")");
+
+    // Latching tests a change against the current value, which here is the default and not the saved text.
+    Cvar::Latch(refused);
+    refused.Set(5);
+    EXPECT_EQ(refused.Get(), 2);
+}
+
+TEST(TypedCvar, HasOneOwnerAtATime) {
+    const LogCapture log;
+    {
+        Cvar::Cvar<int> owner("owned", "", Cvar::READ_ONLY, 1);
+        { const Cvar::Cvar<int> rival("OWNED", "", Cvar::NONE, 2); }
+        EXPECT_EQ(log.Text(), "^3Warn: Cvar OWNED cannot be registered twice");
+        EXPECT_EQ(Cvar_Get("owned", "9", Cvar::NONE)->intValue, 1);
+        Cvar::SetValueForce("owned", "3");
+        EXPECT_EQ(owner.Get(), 3);
+    }
+    EXPECT_EQ(RunCommands("owned text ignored; echo $owned$"), "text ");
+}
+
+TEST(TypedCvar, WrappersSeeOnlyAcceptedValues) {
+    Cvar::Modified<Cvar::Range<Cvar::Cvar<int>>> watched("watched", "", Cvar::NONE, 1, 0, 5);
+    EXPECT_EQ(watched.TakeModifiedValue(), 1);
+    watched.Set(6);
+    RunCommands("watched 6");
+    EXPECT_EQ(watched.TakeModifiedValue(), std::nullopt);
+    watched.Set(1);
+    EXPECT_EQ(watched.TakeModifiedValue(), 1);
+
+    static std::vector<bool> calls;
+    Cvar::Callback<Cvar::Cvar<bool>> called("called", "", Cvar::NONE, false, [](bool on) { calls.push_back(on); });
+    RunCommands("called yes; called maybe; called 0");
+    EXPECT_THAT(calls, testing::ElementsAre(true, false));
+}
+
+TEST(CvarLatch, HoldsATypedChangeUntilTheOwnerTakesItButSavesItAtOnce) {
+    Cvar::Cvar<int> cvar("latched", "size", Cvar::ARCHIVE, 1);
+    Cvar::Latch(cvar);
+    TakeRewriteRequest();
+
+    EXPECT_EQ(RunCommands("latched 7"), "The change to latched will take effect after restart.");
+    EXPECT_TRUE(TakeRewriteRequest());
+    EXPECT_THAT(Cvar::ArchiveText(), HasSubstr("seta latched 7\n"));
+    EXPECT_THAT(RunCommands("latched"), HasSubstr(R"("1^*" - int - size - latched value "7^*")"));
+
+    EXPECT_EQ(RunCommands("latched 1"), "");
+    EXPECT_TRUE(TakeRewriteRequest());
+    Cvar::Latch(cvar);
+    RunCommands("latched 8; latched 9");
+    EXPECT_EQ(cvar.Get(), 1);
+    Cvar::Latch(cvar);
+    EXPECT_EQ(cvar.Get(), 9);
+}
+
+TEST(CvarLatch, HoldsACStyleChangeUntilTheNextRegistration) {
+    const cvar_t* cvar = Cvar_Get("old", "1", Cvar::LEGACY_LATCH | Cvar::ARCHIVE);
+    EXPECT_EQ(RunCommands("old 2"), "The change to old will take effect after restart.");
+    EXPECT_EQ(cvar->intValue, 1);
+    EXPECT_THAT(Cvar::ArchiveText(), HasSubstr("seta old 2\n"));
+    EXPECT_THAT(RunCommands("old"), HasSubstr(R"("1^*" - latched value "2^*")"));
+
+    TakeRewriteRequest();
+    RunCommands("old 1");
+    EXPECT_EQ(cvar->latchedText, std::nullopt);
+    EXPECT_TRUE(TakeRewriteRequest());
+
+    RunCommands("old 3");
+    EXPECT_EQ(Cvar_Get("OLD", "1", Cvar::NONE), cvar);
+    EXPECT_EQ(cvar->intValue, 3);
+}
+
+TEST(CvarCheats, TurningThemOffResetsValuesAndPendingValues) {
+    Cvar::Cvar<int> plain("cheat.plain", "", Cvar::CHEAT, 1), latched("cheat.latched", "", Cvar::CHEAT, 1);
+    Cvar::Latch(latched);
+    Cvar_Get("cheat.old", "1", Cvar::CHEAT | Cvar::LEGACY_LATCH);
+    RunCommands("cheat.plain 2; cheat.latched 2; cheat.old 2; set cheat.late 2");
+
+    Cvar::SetValueForce("sv_cheats", "0");
+    Cvar::Latch(latched);
+    EXPECT_EQ(plain.Get(), 1);
+    EXPECT_EQ(latched.Get(), 1);
+    for (const char* name : {"cheat.old", "cheat.late"})
+        EXPECT_EQ(Cvar_Get(name, "1", Cvar::CHEAT)->text, "1") << name;
+    Cvar::SetValueForce("sv_cheats", "1");
+}
+
+TEST(LegacyCvar, MirrorsEveryChange) {
+    cvar_t* cvar = Cvar_Get("mirror", "1.5", Cvar::NONE);
+    EXPECT_EQ(std::tuple(cvar->floatValue, cvar->intValue, cvar->modified), std::tuple(1.5f, 1, true));
+
+    RunCommands("setu mirror bob");
+    cvar->modified = false;
+    cvar_modifiedFlags = 0;
+    RunCommands("mirror Bob; mirror Bob");
+    EXPECT_EQ(std::tuple(cvar->text, cvar->intValue, cvar->modified), std::tuple("Bob", 0, true));
+    EXPECT_EQ(cvar_modifiedFlags, Cvar::USER_INFO);
+    EXPECT_THAT(Cvar_InfoString(Cvar::USER_INFO, false), HasSubstr(R"(\mirror\Bob)"));
+    EXPECT_THAT(Cvar_InfoString(Cvar::SERVER_INFO, false), Not(HasSubstr("mirror")));
+
+    Cvar_Reset("mirror");
+    EXPECT_EQ(cvar->text, "1.5");
+}
+
+TEST(CvarArchive, RestoresWhatWasSaved) {
+    const std::string awkward = R"(a "b"; $c$ // \)";
+    Cvar_Get("saved.temporary", "1", Cvar::TEMPORARY | Cvar::ARCHIVE);
+    Cvar_Get("saved.untouched", "1", Cvar::ARCHIVE);
+    RunCommands("seta saved.empty; seta saved.reset 1; reset saved.reset; seta saved.text " + Cmd::Escape(awkward));
+    EXPECT_EQ(RunCommands("seta saved.temporary 2"), "Cvar 'saved.temporary' is temporary and will not be archived");
+
+    const std::string archive = Cvar::ArchiveText();
+    for (const char* name : {"saved.temporary", "saved.untouched", "saved.reset"})
+        EXPECT_THAT(archive, Not(HasSubstr(name)));
+    RunCommands("saved.empty 1; saved.text 1\n" + archive);
+    EXPECT_EQ(Cvar::GetValue("saved.empty"), "");
+    EXPECT_EQ(Cvar::GetValue("saved.text"), awkward);
+}
+
+TEST(CvarCommands, RefuseBadNamesAndLeaveOtherCommandsAlone) {
+    EXPECT_EQ(RunCommands(R"(set "a b" 1; seta "" 1; reset nonesuch)"),
+              "Invalid cvar name 'a b'\nInvalid cvar name ''\nCvar 'nonesuch' doesn't exist");
+    EXPECT_EQ(Cvar_Get("+a", "", Cvar::NONE), nullptr);
+
+    RunCommands("set vstr 1; set vstr 2");
+    EXPECT_EQ(RunCommands("listCmds vstr"), "  vstr executes a variable command\n1 commands");
+}
+
+TEST(CvarCommands, ListFlagsAndDescriptions) {
+    Cvar::Cvar<bool> all("list.all", "everything", 0xFFFF & ~Cvar::USER_CREATED, true);
+    RunCommands("seta list.b a  b");
+    EXPECT_EQ(RunCommands("listCvars LIST."), "  list.all SsURITLC_ \"on^*\" - bool - everything\n"
+                                              "  list.b   _____A__? \"a b^*\"\n"
+                                              "2 cvars");
+    EXPECT_EQ(RunCommands("listCvars -R li*.b"), "  list.b _____A__? \"a b^^*\"\n1 cvars");
+}
+
+} // namespace
