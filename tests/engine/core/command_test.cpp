@@ -77,7 +77,7 @@ TEST(CommandRegistry, EachListingShowsItsOwnGroup) {
 }
 
 TEST(CommandCompletion, FoldsNamespacesWithSeveralMembers) {
-    Cmd::CompletionResult list = {{"r.b.y", "1"}, {"r.a", "2"}, {"r.c.x", "3"}, {"r.b.x", "4"},
+    Cmd::CompletionResult list = {{"r.b.y", "1"}, {"r.a", "2"},   {"r.c.x", "3"}, {"r.b.x", "4"},
                                   {"r.d_x", "5"}, {"r.d_y", "6"}, {"r.", "7"}};
     Cmd::NamespaceFold(list);
     EXPECT_EQ(list, (Cmd::CompletionResult{{"r.", "7"}, {"r.a", "2"}, {"r.b.", ""}, {"r.c.x", "3"}, {"r.d_", ""}}));
@@ -88,14 +88,14 @@ TEST(CommandCompletion, EachCommandCompletesItsOwnArguments) {
     const std::vector<std::string> none, cvar = {"qqVar"}, alias = {"qqAlias"}, delay = {"qqDelay"};
     const std::vector<std::string> commands = {"qqAlias", "qqVar"};
     const std::pair<const char*, std::vector<std::string>> cases[] = {
-        {"QQ", commands},          {"listCmds qq", commands}, {"listCmds a qq", none},    {"nonesuch qq", none},
-        {"seta QQ", cvar},         {"set a qq", none},        {"reset a b qq", cvar},     {"qqVar qq", none},
-        {"listCvars qq", cvar},    {"listCvars -", {"-raw"}}, {"listCvars -r qq", cvar},  {"listCvars a qq", none},
-        {"vstr qq", cvar},         {"vstr a qq", none},       {"random qq", cvar},        {"math qq", cvar},
-        {"cycle qq", cvar},        {"toggle - qq", cvar},     {"toggle - a qq", none},    {"concat a b qq", cvar},
-        {"if 1 = qq", none},       {"if 1 = 1 qq", cvar},     {"if 1 = 1 a qq", cvar},    {"echo qq", none},
-        {"alias qq", alias},       {"alias a qq", commands},  {"alias a vstr qq", cvar},  {"unalias qq", alias},
-        {"unalias a qq", none},    {"delay qq", delay},       {"undelay QQ", delay},      {"undelayAll qq", none},
+        {"QQ", commands},       {"listCmds qq", commands}, {"listCmds a qq", none},   {"nonesuch qq", none},
+        {"seta QQ", cvar},      {"set a qq", none},        {"reset a b qq", cvar},    {"qqVar qq", none},
+        {"listCvars qq", cvar}, {"listCvars -", {"-raw"}}, {"listCvars -r qq", cvar}, {"listCvars a qq", none},
+        {"vstr qq", cvar},      {"vstr a qq", none},       {"random qq", cvar},       {"math qq", cvar},
+        {"cycle qq", cvar},     {"toggle - qq", cvar},     {"toggle - a qq", none},   {"concat a b qq", cvar},
+        {"if 1 = qq", none},    {"if 1 = 1 qq", cvar},     {"if 1 = 1 a qq", cvar},   {"echo qq", none},
+        {"alias qq", alias},    {"alias a qq", commands},  {"alias a vstr qq", cvar}, {"unalias qq", alias},
+        {"unalias a qq", none}, {"delay qq", delay},       {"undelay QQ", delay},     {"undelayAll qq", none},
     };
     for (const auto& [line, candidates] : cases)
         EXPECT_EQ(CompleteLine(line), candidates) << line;

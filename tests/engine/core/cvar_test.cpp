@@ -199,9 +199,10 @@ TEST(CvarCommands, RefuseBadNamesAndLeaveOtherCommandsAlone) {
 TEST(CvarCommands, ListFlagsAndDescriptions) {
     Cvar::Cvar<bool> all("list.all", "everything", 0xFFFF & ~Cvar::USER_CREATED, true);
     RunCommands("seta list.b a  b");
-    EXPECT_EQ(RunCommands("listCvars LIST."), "  list.all SsURITLC_ \"on^*\" - bool - everything\n"
-                                              "  list.b   _____A__? \"a b^*\"\n"
-                                              "2 cvars");
+    EXPECT_EQ(RunCommands("listCvars LIST."),
+              "  list.all SsURITLC_ \"on^*\" - bool - everything\n"
+              "  list.b   _____A__? \"a b^*\"\n"
+              "2 cvars");
     EXPECT_EQ(RunCommands("listCvars -R li*.b"), "  list.b _____A__? \"a b^^*\"\n1 cvars");
 }
 

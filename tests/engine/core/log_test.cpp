@@ -98,9 +98,9 @@ TEST(SpamSuppressor, CountsWithinAWindowAndForgetsOnlyByEviction) {
         int time;
         Log::SpamSuppressor::Verdict verdict;
     } steps[] = {
-        {"a", 0, SHOW},     {"a", 99, SHOW},       {"a", 100, SHOW}, // The third opens a new window
-        {"a", 150, SHOW},   {"a", 199, SHOW_LAST}, {"a", 9000, HIDE}, {"b", 9001, SHOW},
-        {"a", 9002, HIDE},  {"c", 9003, SHOW},     {"d", 9004, SHOW}, {"a", 9005, SHOW},
+        {"a", 0, SHOW},    {"a", 99, SHOW},       {"a", 100, SHOW}, // The third opens a new window
+        {"a", 150, SHOW},  {"a", 199, SHOW_LAST}, {"a", 9000, HIDE}, {"b", 9001, SHOW},
+        {"a", 9002, HIDE}, {"c", 9003, SHOW},     {"d", 9004, SHOW}, {"a", 9005, SHOW},
     };
     Log::SpamSuppressor suppressor;
     for (const auto& [format, time, verdict] : steps)

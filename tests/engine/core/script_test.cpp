@@ -52,9 +52,9 @@ TEST(Alias, IsDefinedRunListedAndRemoved) {
 
 TEST(Script, IfComparesAndBranches) {
     const std::pair<const char*, bool> cases[] = {
-        {"2 < 10", true},   {"2 < 2", false},      {"2 <= 2", true},     {"3 ≤ 2", false},    {"-1 > -2", true},
-        {"2 >= 3", false},  {"3 ≥ 3", true},       {"+1 = 01", true},    {"1 == 2", false},   {"1 != 2", true},
-        {"1 ≠ 1", false},   {"1 eq 01", false},    {"a ne A", true},     {"bc in abc", true}, {"abc in bc", false},
+        {"2 < 10", true},    {"2 < 2", false},    {"2 <= 2", true},      {"3 ≤ 2", false},    {"-1 > -2", true},
+        {"2 >= 3", false},   {"3 ≥ 3", true},     {"+1 = 01", true},     {"1 == 2", false},   {"1 != 2", true},
+        {"1 ≠ 1", false},    {"1 eq 01", false},  {"a ne A", true},      {"bc in abc", true}, {"abc in bc", false},
         {"d !in abc", true}, {"\"\" in a", true}, {"\"\" !in a", false},
     };
     RunCommands("set else echo no");
@@ -114,9 +114,10 @@ TEST(Script, RandomStaysBelowItsMaximum) {
 TEST(Script, WrongArgumentsPrintTheUsageAndChangeNothing) {
     RunCommands("set x 1");
     for (const char* command :
-         {"vstr", "vstr x x", "random x 5 5", "random x 0 2 3", "random x 0 2z", "concat x", "math", "math x % 2",
-          "math x +", "math x = 1 +", "if a < 1 x", "if 1 < 2", "toggle", "toggle -", "cycle x 0", "cycle x 0 abc",
-          "cycle unset 0 1", "cycle x 0 3 1 1", "unalias", "delay 5", "undelay", "seta", "reset"}) {
+         {"vstr",       "vstr x x",      "random x 5 5",    "random x 0 2 3",  "random x 0 2z", "concat x", "math",
+          "math x % 2", "math x +",      "math x = 1 +",    "if a < 1 x",      "if 1 < 2",      "toggle",   "toggle -",
+          "cycle x 0",  "cycle x 0 abc", "cycle unset 0 1", "cycle x 0 3 1 1", "unalias",       "delay 5",  "undelay",
+          "seta",       "reset"}) {
         EXPECT_THAT(RunCommands(command), StartsWith("usage: ")) << command;
         EXPECT_EQ(Cvar::GetValue("x"), "1") << command;
     }
@@ -141,7 +142,8 @@ TEST(Delay, WaitsInEachUnit) {
 
 TEST(Delay, RefusesMalformedDelays) {
     const char* positive = "delay: the delay must be a positive integer";
-    const char* unit = "delay: optional unit suffixes are ms (millisecond), s (second), m (minute), h (hour), f (frame)";
+    const char* unit =
+        "delay: optional unit suffixes are ms (millisecond), s (second), m (minute), h (hour), f (frame)";
     ExpectOutput({
         {"undelayAll; delay 0 echo", positive},
         {"delay 1.5s echo", positive},
