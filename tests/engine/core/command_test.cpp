@@ -146,8 +146,8 @@ TEST(CommandBuffer, FollowUpsKeepTheirEnvironmentOnlyWhileItLives) {
 TEST(CommandBuffer, CutsOffChainsThatFeedThemselves) {
     const std::string warning = "^3Warn: Stopping a chain of commands that keeps feeding itself";
     const std::string wide = "alias wide \"wide" + std::string(999, ';') + "wide\"; wide";
-    const std::string growing = "alias growing growing " + std::string(100'000, 'x') + "; growing";
-    for (const std::string& chain : {wide, growing}) {
+    const std::string heavy = "alias heavy \"heavy /*" + std::string(1'000'000, 'x') + "*/\"; heavy";
+    for (const std::string& chain : {wide, heavy}) {
         EXPECT_EQ(RunCommands(chain + "; show kept"), warning + "\n[kept]");
         EXPECT_EQ(RunCommands("if 1 = 1 \"/show recovered\""), "[recovered]");
     }
