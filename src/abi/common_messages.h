@@ -31,9 +31,11 @@ using SendConsoleCommandMsg = IPC::Message<IPC::Id<MAJOR_LEGACY, 1>, IPC::Args<s
 using FSFOpenFileMsg =
     IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 2>, IPC::Args<std::string, bool, int32_t>, IPC::Reply<int32_t, int32_t>>;
 /// (path) -> (length or -1, handle)
-using FSOpenPakFileMsg = IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 3>, IPC::Args<std::string>, IPC::Reply<int32_t, int32_t>>;
+using FSOpenPakFileMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 3>, IPC::Args<std::string>, IPC::Reply<int32_t, int32_t>>;
 /// (handle, length) -> (data, result)
-using FSReadMsg = IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 4>, IPC::Args<int32_t, int32_t>, IPC::Reply<std::string, int32_t>>;
+using FSReadMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 4>, IPC::Args<int32_t, int32_t>, IPC::Reply<std::string, int32_t>>;
 /// (handle, data) -> result
 using FSWriteMsg = IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 5>, IPC::Args<int32_t, std::string>, IPC::Reply<int32_t>>;
 /// (handle, offset, origin) -> result
@@ -48,8 +50,9 @@ using FSFCloseFileMsg = IPC::Message<IPC::Id<MAJOR_LEGACY, 9>, IPC::Args<int32_t
 using FSGetFileListMsg = IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 10>, IPC::Args<std::string, std::string, int32_t>,
                                           IPC::Reply<int32_t, std::string>>;
 /// The same, with the subfolders of the paks.
-using FSGetFileListRecursiveMsg = IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 11>, IPC::Args<std::string, std::string, int32_t>,
-                                                   IPC::Reply<int32_t, std::string>>;
+using FSGetFileListRecursiveMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 11>, IPC::Args<std::string, std::string, int32_t>,
+                     IPC::Reply<int32_t, std::string>>;
 /// (name) -> found
 using FSFindPakMsg = IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 12>, IPC::Args<std::string>, IPC::Reply<bool>>;
 /// (name, prefix of the files to add) -> loaded
@@ -58,7 +61,8 @@ using FSLoadPakMsg = IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 13>, IPC::Args<std::
 // From a module: what the sandbox keeps it from doing by itself.
 
 /// (size)
-using CreateSharedMemoryMsg = IPC::SyncMessage<IPC::Id<MAJOR_MISC, 0>, IPC::Args<uint32_t>, IPC::Reply<IPC::SharedMemory>>;
+using CreateSharedMemoryMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_MISC, 0>, IPC::Args<uint32_t>, IPC::Reply<IPC::SharedMemory>>;
 /// (dump)
 using CrashDumpMsg = IPC::SyncMessage<IPC::Id<MAJOR_MISC, 1>, IPC::Args<Bytes>>;
 
@@ -74,7 +78,8 @@ using EnvPrintMsg = IPC::Message<IPC::Id<MAJOR_COMMAND, 2>, IPC::Args<std::strin
 using EnvExecuteAfterMsg = IPC::Message<IPC::Id<MAJOR_COMMAND, 3>, IPC::Args<std::string, bool>>;
 
 /// (name, description, flags, default value)
-using RegisterCvarMsg = IPC::SyncMessage<IPC::Id<MAJOR_CVAR, 0>, IPC::Args<std::string, std::string, int32_t, std::string>>;
+using RegisterCvarMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_CVAR, 0>, IPC::Args<std::string, std::string, int32_t, std::string>>;
 /// (name) -> value
 using GetCvarMsg = IPC::SyncMessage<IPC::Id<MAJOR_CVAR, 1>, IPC::Args<std::string>, IPC::Reply<std::string>>;
 /// (name, value)
@@ -92,4 +97,4 @@ using CommandBufferSetMemoryMsg = IPC::SyncMessage<IPC::Id<MAJOR_COMMAND_BUFFER,
 /// Runs every record written so far.
 using CommandBufferConsumeMsg = IPC::SyncMessage<IPC::Id<MAJOR_COMMAND_BUFFER, 1>>;
 
-}  // namespace VM
+} // namespace VM

@@ -27,8 +27,8 @@ struct LoadedPakRecord {
 
 struct PakFileRecord {
     std::string name;
-    uint32_t pak;      ///< An index into the loaded paks
-    int64_t position;  ///< Of a zip member's central-directory entry
+    uint32_t pak;     ///< An index into the loaded paks
+    int64_t position; ///< Of a zip member's central-directory entry
 };
 
 /// Enough for a module to read the members of zip paks by itself.
@@ -47,26 +47,31 @@ using FSGetStateMsg = IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 0>, IPC::Args<>
 /// (path)
 using FSHomeFileExistsMsg = IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 1>, IPC::Args<std::string>, IPC::Reply<bool>>;
 /// (path)
-using FSHomeTimestampMsg = IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 2>, IPC::Args<std::string>, IPC::Reply<Timestamp>>;
+using FSHomeTimestampMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 2>, IPC::Args<std::string>, IPC::Reply<Timestamp>>;
 /// (destination, source) -> success
-using FSHomeMoveFileMsg = IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 3>, IPC::Args<std::string, std::string>, IPC::Reply<bool>>;
+using FSHomeMoveFileMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 3>, IPC::Args<std::string, std::string>, IPC::Reply<bool>>;
 /// (path) -> success
 using FSHomeDeleteFileMsg = IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 4>, IPC::Args<std::string>, IPC::Reply<bool>>;
 /// (folder)
 using FSHomeListFilesMsg = IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 5>, IPC::Args<std::string>, IPC::Reply<Listing>>;
 /// (folder)
-using FSHomeListFilesRecursiveMsg = IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 6>, IPC::Args<std::string>, IPC::Reply<Listing>>;
+using FSHomeListFilesRecursiveMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 6>, IPC::Args<std::string>, IPC::Reply<Listing>>;
 /// (index of a loaded pak folder, path in it)
-using FSPakTimestampMsg = IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 7>, IPC::Args<uint32_t, std::string>, IPC::Reply<Timestamp>>;
+using FSPakTimestampMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 7>, IPC::Args<uint32_t, std::string>, IPC::Reply<Timestamp>>;
 /// (index of an available pak, expected checksum, path prefix, loadDeps). A new state shows the outcome.
 using FSLoadAvailablePakMsg =
     IPC::SyncMessage<IPC::Id<MAJOR_FILESYSTEM, 8>, IPC::Args<uint32_t, std::optional<uint32_t>, std::string, bool>>;
 
-}  // namespace VM
+} // namespace VM
 
 template <>
 struct Util::SerializeTraits<VM::PakRecord>
-    : Fields<&VM::PakRecord::name, &VM::PakRecord::version, &VM::PakRecord::checksum, &VM::PakRecord::type, &VM::PakRecord::path> {};
+    : Fields<&VM::PakRecord::name, &VM::PakRecord::version, &VM::PakRecord::checksum, &VM::PakRecord::type,
+             &VM::PakRecord::path> {};
 
 template <>
 struct Util::SerializeTraits<VM::LoadedPakRecord>

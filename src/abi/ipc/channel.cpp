@@ -27,4 +27,4 @@ Util::Reader Channel::Converse(uint32_t id, const Util::Writer& message, Listene
     }
 }
 
-}  // namespace IPC
+} // namespace IPC

@@ -21,7 +21,7 @@ public:
 
     /// What may be sent just now.
     struct Permissions {
-        bool sync = true;  ///< False while the peer is not waiting, and so could not answer
+        bool sync = true; ///< False while the peer is not waiting, and so could not answer
         bool async = true;
     };
 
@@ -50,4 +50,4 @@ private:
     int depth_ = 0;
 };
 
-}  // namespace IPC
+} // namespace IPC

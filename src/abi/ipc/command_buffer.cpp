@@ -13,7 +13,7 @@ std::atomic_ref<uint32_t> SharedWord(std::byte* address) {
     return std::atomic_ref(*reinterpret_cast<uint32_t*>(address));
 }
 
-}  // namespace
+} // namespace
 
 CommandRing::CommandRing(std::span<std::byte> region) {
     if (region.size() < HEADER_SIZE)
@@ -103,4 +103,4 @@ void CommandBufferWriter::CopyIn(size_t position, ByteSpan bytes) {
     std::copy_n(bytes.begin() + first.size(), second.size(), second.begin());
 }
 
-}  // namespace IPC
+} // namespace IPC

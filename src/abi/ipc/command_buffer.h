@@ -74,4 +74,4 @@ private:
     void CopyIn(size_t position, ByteSpan bytes);
 };
 
-}  // namespace IPC
+} // namespace IPC

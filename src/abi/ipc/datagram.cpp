@@ -80,7 +80,7 @@ size_t DecodeBlock(ByteSpan block, std::span<FileDesc> arrived) {
     return count;
 }
 
-}  // namespace
+} // namespace
 
 ByteSpan EncodeDatagram(const Datagram& datagram, DatagramBuffer& buffer) {
     std::byte* const body = buffer.data() + sizeof(DatagramPrefix);
@@ -110,4 +110,4 @@ Datagram DecodeDatagram(ByteSpan body, std::span<FileDesc> arrived) {
     return {arrived.first(count), rest.subspan(1), rest[0] != std::byte{}};
 }
 
-}  // namespace IPC
+} // namespace IPC

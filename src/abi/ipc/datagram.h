@@ -26,7 +26,7 @@ static_assert(sizeof(DatagramPrefix) == 16);
 struct Datagram {
     std::span<const FileDesc> handles;
     ByteSpan payload;
-    bool more = false;  ///< Whether another datagram of the same message follows
+    bool more = false; ///< Whether another datagram of the same message follows
 };
 
 /// Room for any datagram within the sender's limits.
@@ -39,4 +39,4 @@ ByteSpan EncodeDatagram(const Datagram& datagram, DatagramBuffer& buffer);
 /// that the block describes get their kind and detail, and are the result's handles.
 Datagram DecodeDatagram(ByteSpan body, std::span<FileDesc> arrived);
 
-}  // namespace IPC
+} // namespace IPC

@@ -26,4 +26,4 @@ void Dispatcher::Send(const Util::Writer& answer) {
         channel_->socket.SendMsg(answer);
 }
 
-}  // namespace IPC
+} // namespace IPC

@@ -81,4 +81,4 @@ private:
     bool served_ = false;
 };
 
-}  // namespace IPC
+} // namespace IPC

@@ -30,4 +30,4 @@ private:
     UniqueFd owned_;
 };
 
-}  // namespace IPC
+} // namespace IPC

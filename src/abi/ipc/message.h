@@ -87,4 +87,4 @@ typename Msg::Result DecodeReply([[maybe_unused]] Util::Reader reply) {
         return reply.Read<typename Msg::Result>();
 }
 
-}  // namespace IPC
+} // namespace IPC

@@ -63,4 +63,4 @@ void Reader::Clear() {
     position_ = nextHandle_ = 0;
 }
 
-}  // namespace Util
+} // namespace Util

@@ -52,4 +52,4 @@ private:
     size_t nextHandle_ = 0;
 };
 
-}  // namespace Util
+} // namespace Util

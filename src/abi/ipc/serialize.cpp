@@ -32,4 +32,4 @@ std::vector<bool> SerializeTraits<std::vector<bool>>::Read(Reader& reader) {
     return values;
 }
 
-}  // namespace Util
+} // namespace Util

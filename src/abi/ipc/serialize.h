@@ -147,4 +147,4 @@ struct SerializeTraits<std::tuple<T...>> {
     static std::tuple<T...> Read(Reader& reader) { return std::tuple<T...>{reader.Read<T>()...}; }
 };
 
-}  // namespace Util
+} // namespace Util

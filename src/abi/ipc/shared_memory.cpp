@@ -39,7 +39,7 @@ UniqueFd OpenAnonymousObject() {
     Sys::Drop("IPC: Failed to map shared memory object of size %zu: %s", size, std::strerror(error));
 }
 
-}  // namespace
+} // namespace
 
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : fd_(std::move(other.fd_)), data_(std::exchange(other.data_, {})) {}
@@ -86,4 +86,4 @@ SharedMemory SharedMemory::FromDesc(const FileDesc& desc) {
     return memory;
 }
 
-}  // namespace IPC
+} // namespace IPC

@@ -29,7 +29,7 @@ private:
     std::span<std::byte> data_;
 };
 
-}  // namespace IPC
+} // namespace IPC
 
 template <>
 struct Util::SerializeTraits<IPC::SharedMemory> {

@@ -79,7 +79,7 @@ void SendDatagram(int fd, const Datagram& datagram) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::pair<UniqueFd, UniqueFd> Socket::CreatePair() {
     int ends[2];
@@ -205,4 +205,4 @@ bool Socket::ReadAhead() {
     return true;
 }
 
-}  // namespace IPC
+} // namespace IPC

@@ -44,8 +44,8 @@ private:
     Bytes buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
-    uint64_t consumed_ = 0;  ///< The place in the stream of buffer_[begin_]
+    uint64_t consumed_ = 0; ///< The place in the stream of buffer_[begin_]
     std::vector<Arrival> arrivals_;
 };
 
-}  // namespace IPC
+} // namespace IPC

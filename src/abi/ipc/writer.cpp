@@ -8,7 +8,7 @@ namespace {
 /// Holds most messages, so that they cost one allocation.
 constexpr size_t INITIAL_CAPACITY = 256;
 
-}  // namespace
+} // namespace
 
 Writer::Writer() {
     data_.reserve(INITIAL_CAPACITY);
@@ -30,4 +30,4 @@ void Writer::AppendHandle(const IPC::FileDesc& handle) {
     handles_.push_back(handle);
 }
 
-}  // namespace Util
+} // namespace Util

@@ -34,4 +34,4 @@ private:
     std::vector<IPC::FileDesc> handles_;
 };
 
-}  // namespace Util
+} // namespace Util
