@@ -10,6 +10,9 @@ namespace VM {
 /// Candidates, each with its description.
 using Completions = std::vector<std::pair<std::string, std::string>>;
 
+/// With WRITE_VIA_TEMPORARY the old file stays until the handle is closed.
+enum class FileMode : int32_t { READ, WRITE, APPEND, APPEND_FLUSHED, WRITE_VIA_TEMPORARY };
+
 // From the engine.
 
 /// (escaped command line)
@@ -29,7 +32,7 @@ using ErrorMsg = IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 0>, IPC::Args<std::strin
 using SendConsoleCommandMsg = IPC::Message<IPC::Id<MAJOR_LEGACY, 1>, IPC::Args<std::string>>;
 /// (path below "game", wantHandle, mode) -> (length when reading, else 0; -1 on failure, handle)
 using FSFOpenFileMsg =
-    IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 2>, IPC::Args<std::string, bool, int32_t>, IPC::Reply<int32_t, int32_t>>;
+    IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 2>, IPC::Args<std::string, bool, FileMode>, IPC::Reply<int32_t, int32_t>>;
 /// (path) -> (length or -1, handle)
 using FSOpenPakFileMsg =
     IPC::SyncMessage<IPC::Id<MAJOR_LEGACY, 3>, IPC::Args<std::string>, IPC::Reply<int32_t, int32_t>>;

@@ -39,15 +39,23 @@ template <typename T>
 concept RawEncoded = requires { typename SerializeTraits<T>::Raw; };
 
 /// Encodes a record as the listed members, in order.
-template <auto... Members>
-struct Fields;
+template <auto First, auto... Rest>
+class Fields {
+    template <typename Owner, typename T>
+    static Owner OwnerOf(T Owner::*);
+    using Record = decltype(OwnerOf(First));
 
-template <typename Record, typename... Types, Types Record::*... Members>
-struct Fields<Members...> {
-    static void Write(Writer& writer, const Record& record) { (writer.Write<Types>(record.*Members), ...); }
+public:
+    static void Write(Writer& writer, const Record& record) {
+        const auto write = [&]<typename T>(const T& field) { writer.Write<T>(field); };
+        write(record.*First);
+        (write(record.*Rest), ...);
+    }
     static Record Read(Reader& reader) {
+        const auto read = [&]<typename T>(T& field) { field = reader.Read<T>(); };
         Record record{};
-        ((record.*Members = reader.Read<Types>()), ...);
+        read(record.*First);
+        (read(record.*Rest), ...);
         return record;
     }
 };
