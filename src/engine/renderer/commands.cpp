@@ -1,0 +1,27 @@
+#include "engine/renderer/commands.h"
+
+#include "engine/core/legacy_command.h"
+#include "engine/renderer/gl/gfx_info.h"
+#include "engine/sys/window/video_modes.h"
+
+namespace {
+
+constexpr struct {
+    std::string_view name;
+    void (*run)();
+} COMMANDS[] = {
+    {"gfxinfo", GfxInfo_f},
+    {"listModes", R_ListModes_f},
+};
+
+} // namespace
+
+void R_AddCommands() {
+    for (const auto& command : COMMANDS)
+        Cmd_AddCommand(command.name, command.run);
+}
+
+void R_RemoveCommands() {
+    for (const auto& command : COMMANDS)
+        Cmd_RemoveCommand(command.name);
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+/// Logs a report of the driver, the context, the limits and the features in use.
+void GfxInfo_f();

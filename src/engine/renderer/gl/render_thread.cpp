@@ -1,0 +1,164 @@
+#include "engine/renderer/gl/render_thread.h"
+
+#include <SDL_error.h>
+#include <SDL_thread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "engine/renderer/gl/config.h"
+#include "engine/sys/window/log.h"
+#include "engine/sys/window/window.h"
+
+namespace {
+
+/// A fatal error in a command list shuts the renderer down from the render thread, which must not wait for itself.
+thread_local bool onRenderThread = false;
+
+/// The thread and its mailbox of one list.
+class RenderThread {
+public:
+    RenderThread() : thread_(SDL_CreateThread(GLimp_RenderThreadWrapper, "render thread", this)) {}
+
+    ~RenderThread() {
+        if (onRenderThread)
+            return;
+        {
+            const std::lock_guard lock(smpMutex_);
+            stopping_ = true;
+        }
+        renderCommandsEvent_.notify_one();
+        SDL_WaitThread(thread_, nullptr);
+    }
+
+    bool Started() const { return thread_ != nullptr; }
+    bool Busy() const { return renderThreadActive_; }
+
+    void WaitUntilIdle() {
+        std::unique_lock lock(smpMutex_);
+        renderCompletedEvent_.wait(lock, [this] { return !smpData_; });
+    }
+
+    /// The thread must be idle.
+    void Post(RenderJob job) {
+        const std::lock_guard lock(smpMutex_);
+        smpData_ = std::move(job);
+        renderCommandsEvent_.notify_one();
+    }
+
+private:
+    static int GLimp_RenderThreadWrapper(void* self) {
+        onRenderThread = true;
+        glconfigLog.Notice("Render thread starting");
+        while (static_cast<RenderThread*>(self)->ExecuteNext()) {
+        }
+        glconfigLog.Notice("Render thread terminating");
+        return 0;
+    }
+
+    /// The mailbox is emptied only after its list has run, and a stop is seen only when it is empty, so neither a
+    /// post nor a stop can be lost.
+    bool ExecuteNext() {
+        std::unique_lock lock(smpMutex_);
+        renderCommandsEvent_.wait(lock, [this] { return smpData_ || stopping_; });
+        if (!smpData_)
+            return false;
+
+        lock.unlock();
+        renderThreadActive_ = true;
+        GLimp_TakeContext();
+        smpData_();
+        GLimp_ReleaseContext();
+        renderThreadActive_ = false;
+        lock.lock();
+
+        smpData_ = nullptr;
+        renderCompletedEvent_.notify_one();
+        return true;
+    }
+
+    std::mutex smpMutex_;
+    std::condition_variable renderCommandsEvent_;
+    std::condition_variable renderCompletedEvent_;
+    RenderJob smpData_;
+    bool stopping_ = false;
+    std::atomic<bool> renderThreadActive_ = false;
+    SDL_Thread* thread_; ///< Last, since it starts to use the rest at once.
+};
+
+std::unique_ptr<RenderThread> renderThread;
+void (*issueCommands)() = nullptr;
+
+} // namespace
+
+void GLimp_SpawnRenderThread() {
+    static bool warned = false;
+
+    Log::Notice("Trying SMP acceleration...");
+    if (!std::exchange(warned, true))
+        glconfigLog.Warn("You enable r_smp at your own risk!");
+    if (renderThread) {
+        glconfigLog.Notice("Already a render thread? Trying to clean it up...");
+        GLimp_ShutdownRenderThread();
+    }
+
+    auto thread = std::make_unique<RenderThread>();
+    if (!thread->Started()) {
+        glconfigLog.Notice("SDL_CreateThread() returned %s", SDL_GetError());
+        Log::Notice("...failed.");
+        return;
+    }
+    renderThread = std::move(thread);
+    glConfig.smpRunning = true;
+    Log::Notice("...succeeded.");
+}
+
+void GLimp_ShutdownRenderThread() {
+    if (!renderThread || onRenderThread)
+        return;
+    renderThread->WaitUntilIdle();
+    renderThread.reset();
+    glConfig.smpRunning = false;
+    GLimp_TakeContext();
+}
+
+bool GLimp_RenderThreadRunning() {
+    return glConfig.smpRunning;
+}
+
+bool GLimp_RenderThreadBusy() {
+    return renderThread && renderThread->Busy();
+}
+
+void GLimp_WaitForRenderThread() {
+    if (renderThread)
+        renderThread->WaitUntilIdle();
+}
+
+void GLimp_PostRenderJob(RenderJob job) {
+    if (!renderThread) {
+        job();
+        return;
+    }
+    renderThread->WaitUntilIdle();
+    GLimp_ReleaseContext();
+    renderThread->Post(std::move(job));
+}
+
+void GLimp_AwaitRenderThread() {
+    if (onRenderThread)
+        return;
+    if (issueCommands)
+        issueCommands();
+    if (renderThread) {
+        renderThread->WaitUntilIdle();
+        GLimp_TakeContext();
+    }
+}
+
+void GLimp_SetCommandIssuer(void (*issue)()) {
+    issueCommands = issue;
+}

@@ -1,0 +1,90 @@
+#include "engine/renderer/life_cycle.h"
+
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/renderer/commands.h"
+#include "engine/renderer/gl/driver.h"
+#include "engine/renderer/gl/errors.h"
+#include "engine/renderer/gl/function_tables.h"
+#include "engine/renderer/gl/gfx_info.h"
+#include "engine/renderer/gl/render_thread.h"
+#include "engine/renderer/gl/state.h"
+#include "engine/renderer/scene/tr.h"
+
+namespace {
+
+/// Unlike tr.registered, it also holds after a start that dropped half-way.
+bool resourcesExist = false;
+
+/// Brings up what outlives a shutdown that keeps the window.
+bool StartContext() {
+    const bool windowKept = glConfig.windowWidth != 0;
+    if (!windowKept && !GLimp_Init())
+        return false;
+
+    if (!windowKept && r_smp.Get())
+        GLimp_SpawnRenderThread();
+    return true;
+}
+
+void DestroyContext() {
+    GLimp_Shutdown();
+}
+
+/// Creates what every start makes anew, lower rooms first.
+void CreateResources() {
+    GL_SetDefaultState();
+}
+
+/// Must cope with a CreateResources that got only part of the way.
+void FreeResources() {
+    GL_EnableVertexAttribs(0);
+}
+
+bool R_Init() {
+    Log::Debug("----- R_Init -----");
+    tr = {};
+    R_InitFunctionTables();
+    R_RegisterSettings();
+    R_AddCommands();
+    if (!StartContext())
+        return false;
+
+    resourcesExist = true;
+    CreateResources();
+    GL_CheckErrors();
+    GfxInfo_f();
+    Log::Debug("----- finished R_Init -----");
+    return true;
+}
+
+} // namespace
+
+bool RE_BeginRegistration(glconfig_t& config, glconfig2_t& config2) {
+    if (!R_Init())
+        return false;
+
+    config = glConfig;
+    config2 = glConfig2;
+    tr.registered = true;
+    return true;
+}
+
+void RE_EndRegistration() {
+    GLimp_AwaitRenderThread();
+
+    if (!glConfig2.reflectionMapping && r_reflectionMapping.Get() && r_autoBuildCubeMaps.Get())
+        Log::Notice("Unable to build reflection cubemaps due to incorrect graphics settings");
+}
+
+void RE_Shutdown(bool destroyWindow) {
+    Log::Debug("RE_Shutdown( destroyWindow = %i )", destroyWindow);
+    R_RemoveCommands();
+    GLimp_AwaitRenderThread();
+    if (std::exchange(resourcesExist, false))
+        FreeResources();
+    if (destroyWindow)
+        DestroyContext();
+    tr.registered = false;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/core/log.h"
+
+/// The logger of the window, the context and the driver set-up.
+extern const Log::Logger glconfigLog;
