@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "engine/renderer/formats/image.h"
 
 /// The name of an image is shorter than this.
 inline constexpr size_t MAX_IMAGE_NAME = 64;
@@ -48,6 +49,12 @@ enum imageFlag_t : int {
 
 /// Any of these says that the data are blocks of 4 x 4 texels.
 inline constexpr int IMGFLAG_BLOCK_BITS = IMGFLAG_DXT1 | IMGFLAG_DXT3 | IMGFLAG_DXT5 | IMGFLAG_RGTC1 | IMGFLAG_RGTC2;
+
+/// The bit that describes data of a format; none for pixels.
+int R_FormatBit(PixelFormat format);
+
+/// The format of the data that the bits describe.
+PixelFormat R_DataFormat(int bits);
 
 enum imageFilter_t : int {
     /// Mip-mapped, as r_textureMode says, with anisotropy.

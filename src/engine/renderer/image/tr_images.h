@@ -2,12 +2,10 @@
 
 #include <array>
 
+#include "engine/renderer/glsl/shared_limits.h"
 #include "engine/renderer/image/image.h"
 
 inline constexpr int MAX_IN_GAME_VIDEOS = 32;
-
-/// Shadow maps come in this many sizes.
-inline constexpr int MAX_SHADOWMAPS = 5;
 
 /// The colour-grade volume is COLOR_GRADE_TABLES cubes of this side, one after the other in depth.
 inline constexpr int COLOR_GRADE_SIZE = 16;
