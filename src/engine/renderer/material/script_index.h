@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/text.h"
+#include "engine/renderer/material/expression.h"
+
+inline constexpr size_t MAX_SHADER_TABLES = 1024;
+
+/// Whether a script file is a row of names, each with a braced body.
+bool IsWellFormedScript(std::string_view text);
+
+/// The texts of the material scripts, indexed by material name, and the tables that they define. Names ignore case.
+class ScriptIndex {
+public:
+    /// Takes in one file. Of two definitions of a name, the one that was added first holds.
+    void Add(std::string text);
+
+    /// What follows a material's name, up to the end of its file. Valid until the next Add.
+    std::optional<std::string_view> FindBody(std::string_view name) const;
+
+    /// A table's position in Tables.
+    std::optional<size_t> FindTable(std::string_view name) const;
+
+    std::span<const shaderTable_t> Tables() const { return tables_; }
+
+private:
+    struct Position {
+        size_t file;
+        size_t offset;
+    };
+
+    void GeneratePermanentShaderTable(shaderTable_t table);
+
+    std::vector<std::string> files_;
+    std::unordered_map<std::string, Position, Str::IHash, Str::IEqual> bodies_;
+    std::vector<shaderTable_t> tables_;
+    std::unordered_map<std::string, size_t, Str::IHash, Str::IEqual> tableIndexes_;
+};
