@@ -1,0 +1,232 @@
+#include "engine/network/message.h"
+
+#include <algorithm>
+
+#include "common/errors.h"
+#include "common/info_string.h"
+#include "common/text.h"
+#include "engine/core/log.h"
+#include "engine/network/message_code.h"
+
+namespace {
+
+/// A write needs this much room. That is more than any field takes, so that it can store a whole word unchecked.
+constexpr int WRITE_RESERVE = 32;
+
+struct Decoded {
+    uint16_t symbol;
+    uint16_t length;
+};
+
+/// For each value of the stream's next bits, the code that they begin with.
+constexpr auto DECODE_TABLE = [] {
+    std::array<Decoded, 1 << MAX_CODE_BITS> table{};
+    for (uint16_t symbol = 0; symbol < MESSAGE_CODES.size(); symbol++) {
+        HuffmanCode code = MESSAGE_CODES[symbol];
+        for (size_t bits = code.bits; bits < table.size(); bits += 1 << code.length)
+            table[bits] = {symbol, code.length};
+    }
+    return table;
+}();
+
+constexpr uint64_t LowBits(uint64_t value, int count) {
+    return value & ((uint64_t{1} << count) - 1);
+}
+
+bool HasRoom(msg_t& msg) {
+    bool room = msg.maxsize - msg.cursize >= WRITE_RESERVE;
+    msg.overflowed |= !room;
+    return room;
+}
+
+/// Appends up to 56 stream bits, and clears the bytes after them.
+void PutBits(msg_t& msg, uint64_t bits, int count) {
+    std::byte* at = msg.data + (msg.bit >> 3);
+    int used = msg.bit & 7;
+    uint64_t word = LowBits(std::to_integer<uint64_t>(*at), used) | bits << used;
+    msg.bit += count;
+    msg.cursize = (msg.bit >> 3) + 1;
+    std::memcpy(at, &word, sizeof(word));
+}
+
+/// The eight bytes from `index` on, with zeros for those past the end.
+uint64_t WordAt(const msg_t& msg, int index) {
+    uint64_t word = 0;
+    if (index + 8 <= msg.cursize)
+        std::memcpy(&word, msg.data + index, sizeof(word));
+    else if (index < msg.cursize)
+        std::memcpy(&word, msg.data + index, msg.cursize - index);
+    return word;
+}
+
+int RawBytes(int bits) {
+    if (bits != 8 && bits != 16 && bits != 32)
+        Sys::Drop("can't read %d bits", bits);
+    return bits / 8;
+}
+
+void WriteRaw(msg_t& msg, uint32_t value, int bits) {
+    int bytes = RawBytes(bits);
+    std::memcpy(msg.data + msg.cursize, &value, bytes);
+    msg.cursize += bytes;
+}
+
+uint32_t ReadRaw(msg_t& msg, int bits) {
+    uint64_t word = WordAt(msg, msg.readcount);
+    msg.readcount += RawBytes(bits);
+    msg.bit += bits;
+    return static_cast<uint32_t>(LowBits(word, bits));
+}
+
+inline void WriteCoded(msg_t& msg, uint32_t value, int bits) {
+    int length = bits & 7;
+    uint64_t stream = LowBits(value, length);
+    for (int at = length; at < bits; at += 8) {
+        HuffmanCode code = MESSAGE_CODES[value >> at & 0xFF];
+        stream |= uint64_t{code.bits} << length;
+        length += code.length;
+    }
+    PutBits(msg, stream, length);
+}
+
+inline uint32_t ReadCoded(msg_t& msg, int bits) {
+    uint64_t stream = WordAt(msg, msg.bit >> 3) >> (msg.bit & 7);
+    int length = bits & 7;
+    auto value = static_cast<uint32_t>(LowBits(stream, length));
+    for (int at = length; at < bits; at += 8) {
+        Decoded code = DECODE_TABLE[LowBits(stream >> length, MAX_CODE_BITS)];
+        value |= uint32_t{code.symbol} << at;
+        length += code.length;
+    }
+    msg.bit += length;
+    msg.readcount = (msg.bit >> 3) + 1;
+    return value;
+}
+
+void WriteText(msg_t& msg, std::string_view text, size_t limit, std::string_view complaint) {
+    text = Str::UpToNul(text);
+    if (text.size() < limit)
+        MSG_WriteData(msg, AsBytes(text));
+    else
+        Log::Notice(complaint);
+    MSG_WriteByte(msg, 0);
+}
+
+std::string ReadText(msg_t& msg, size_t limit, char terminator) {
+    std::string text;
+    while (true) {
+        // The terminator of the longest text that a writer sends belongs to that text.
+        int c = MSG_ReadByte(msg);
+        if (c <= 0 || c == terminator || text.size() == limit - 1)
+            return text;
+        text += static_cast<char>(c);
+    }
+}
+
+} // namespace
+
+void MSG_Init(msg_t& msg, std::span<std::byte> buffer) {
+    msg = {.data = buffer.data(), .maxsize = static_cast<int>(buffer.size())};
+}
+
+void MSG_InitOOB(msg_t& msg, std::span<std::byte> buffer) {
+    MSG_Init(msg, buffer);
+    msg.oob = true;
+}
+
+MessageBuffer::MessageBuffer(ByteSpan content) : MessageBuffer() {
+    cursize = static_cast<int>(std::min(content.size(), storage.size()));
+    std::copy_n(content.begin(), cursize, data);
+}
+
+void MSG_BeginReading(msg_t& msg) {
+    msg.readcount = msg.bit = 0;
+    msg.oob = false;
+}
+
+void MSG_BeginReadingOOB(msg_t& msg) {
+    MSG_BeginReading(msg);
+    msg.oob = true;
+}
+
+void MSG_Bitstream(msg_t& msg) {
+    msg.oob = false;
+}
+
+void MSG_Copy(msg_t& dest, std::span<std::byte> buffer, const msg_t& source) {
+    if (source.cursize > std::ssize(buffer))
+        Sys::Drop("MSG_Copy: can't copy %d into a smaller %d msg_t buffer", source.cursize, buffer.size());
+    std::copy_n(source.data, source.cursize, buffer.data());
+    dest = source;
+    dest.data = buffer.data();
+    dest.maxsize = static_cast<int>(buffer.size());
+}
+
+void MSG_WriteBits(msg_t& msg, int32_t value, int bits) {
+    if (!HasRoom(msg))
+        return;
+    if (bits == 0 || bits < -31 || bits > 32)
+        Sys::Drop("MSG_WriteBits: bad bits %i", bits);
+    bits = std::abs(bits);
+    msg.uncodedBits += bits;
+    if (msg.oob)
+        WriteRaw(msg, value, bits);
+    else
+        WriteCoded(msg, value, bits);
+}
+
+void MSG_WriteData(msg_t& msg, ByteSpan bytes) {
+    // Four bytes take the same bits as one long, as long as the reserve cannot run out between them.
+    for (; bytes.size() >= 4 && msg.maxsize - msg.cursize >= 2 * WRITE_RESERVE; bytes = bytes.subspan(4))
+        MSG_WriteLong(msg, ByteReader(bytes).Read<int32_t>());
+    for (std::byte byte : bytes)
+        MSG_WriteByte(msg, std::to_integer<int>(byte));
+}
+
+void MSG_WriteString(msg_t& msg, std::string_view text) {
+    WriteText(msg, text, MAX_STRING_CHARS, "MSG_WriteString: MAX_STRING_CHARS exceeded");
+}
+
+void MSG_WriteBigString(msg_t& msg, std::string_view text) {
+    WriteText(msg, text, BIG_INFO_STRING, "MSG_WriteBigString: BIG_INFO_STRING exceeded");
+}
+
+int32_t MSG_ReadBits(msg_t& msg, int bits) {
+    int width = std::abs(bits);
+    uint32_t value = msg.oob ? ReadRaw(msg, width) : ReadCoded(msg, width);
+    if (bits < 0 && value >> (width - 1) & 1)
+        value |= ~uint32_t{0} << (width - 1);
+    return static_cast<int32_t>(value);
+}
+
+int32_t MSG_ReadByte(msg_t& msg) {
+    auto value = static_cast<uint8_t>(msg.oob ? ReadRaw(msg, 8) : ReadCoded(msg, 8));
+    return msg.RanOut() ? -1 : value;
+}
+
+int32_t MSG_ReadShort(msg_t& msg) {
+    auto value = static_cast<int16_t>(MSG_ReadBits(msg, 16));
+    return msg.RanOut() ? -1 : value;
+}
+
+int32_t MSG_ReadLong(msg_t& msg) {
+    int32_t value = MSG_ReadBits(msg, 32);
+    return msg.RanOut() ? -1 : value;
+}
+
+void MSG_ReadData(msg_t& msg, std::span<std::byte> bytes) {
+    for (std::byte& byte : bytes)
+        byte = static_cast<std::byte>(MSG_ReadByte(msg));
+}
+
+std::string MSG_ReadString(msg_t& msg) {
+    return ReadText(msg, MAX_STRING_CHARS, '\0');
+}
+
+std::string MSG_ReadBigString(msg_t& msg) {
+    return ReadText(msg, BIG_INFO_STRING, '\0');
+}
+
+std::string MSG_ReadStringLine(msg_t& msg) {
+    return ReadText(msg, MAX_STRING_CHARS, '\n');
+}
