@@ -134,9 +134,11 @@ void MSG_InitOOB(msg_t& msg, std::span<std::byte> buffer) {
     msg.oob = true;
 }
 
-MessageBuffer::MessageBuffer(ByteSpan content) : MessageBuffer() {
+void MessageBuffer::Assign(ByteSpan content) {
+    MSG_Init(*this, storage);
     cursize = static_cast<int>(std::min(content.size(), storage.size()));
-    std::copy_n(content.begin(), cursize, data);
+    if (cursize > 0 && content.data() != data)
+        std::memmove(data, content.data(), cursize);
 }
 
 void MSG_BeginReading(msg_t& msg) {

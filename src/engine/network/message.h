@@ -39,11 +39,12 @@ void MSG_InitOOB(msg_t& msg, std::span<std::byte> buffer);
 /// An empty message in Huffman mode, with a buffer of its own for the largest one.
 struct MessageBuffer : msg_t {
     MessageBuffer() { MSG_Init(*this, storage); }
+    explicit MessageBuffer(ByteSpan content) { Assign(content); }
     MessageBuffer(const MessageBuffer&) = delete;
     MessageBuffer& operator=(const MessageBuffer&) = delete;
 
-    /// Holds a copy of these bytes, cut to the buffer, to be read.
-    explicit MessageBuffer(ByteSpan content);
+    /// Starts afresh with these bytes to be read, cut to the buffer. They may lie in it.
+    void Assign(ByteSpan content);
 
     std::array<std::byte, MAX_MSGLEN> storage;
 };

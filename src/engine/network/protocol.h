@@ -35,3 +35,17 @@ enum clc_ops_e : uint8_t {
     clc_clientCommand = 4,
     clc_EOF = 5,
 };
+
+/// What a server's message holds.
+enum svc_ops_e : uint8_t {
+    svc_bad,
+    svc_nop,
+    svc_gamestate,
+    /// This and the next only inside a game state.
+    svc_configstring,
+    svc_baseline,
+    svc_serverCommand,
+    svc_download,
+    svc_snapshot,
+    svc_EOF,
+};

@@ -1,0 +1,172 @@
+#include "common/errors.h"
+#include "engine/core/log.h"
+#include "engine/network/delta_field.h"
+
+namespace {
+
+constexpr int32_t FLOAT = netField_t::FLOAT;
+
+/// A member of entityState_t: one field, or an array of `count` of them.
+struct Member {
+    std::string_view name;
+    size_t offset;
+    int32_t bits;
+    int count = 1;
+};
+
+#define MEMBER(name) #name, offsetof(entityState_t, name)
+
+/// In the order of the wire, which is not quite that of the record.
+constexpr Member MEMBERS[] = {
+    {MEMBER(eType), 8},
+    {MEMBER(eFlags), 24},
+    {MEMBER(pos.trType), 8},
+    {MEMBER(pos.trTime), 32},
+    {MEMBER(pos.trDuration), 32},
+    {MEMBER(pos.trBase), FLOAT, 3},
+    {MEMBER(pos.trDelta), FLOAT, 3},
+    {MEMBER(apos.trType), 8},
+    {MEMBER(apos.trTime), 32},
+    {MEMBER(apos.trDuration), 32},
+    {MEMBER(apos.trBase), FLOAT, 3},
+    {MEMBER(apos.trDelta), FLOAT, 3},
+    {MEMBER(time), 32},
+    {MEMBER(time2), 32},
+    {MEMBER(origin), FLOAT, 3},
+    {MEMBER(origin2), FLOAT, 3},
+    {MEMBER(angles), FLOAT, 3},
+    {MEMBER(angles2), FLOAT, 3},
+    {MEMBER(otherEntityNum), GENTITYNUM_BITS},
+    {MEMBER(otherEntityNum2), GENTITYNUM_BITS},
+    {MEMBER(groundEntityNum), GENTITYNUM_BITS},
+    {MEMBER(loopSound), 8},
+    {MEMBER(constantLight), 32},
+    {MEMBER(modelindex), 9},
+    {MEMBER(modelindex2), 9},
+    {MEMBER(frame), 16},
+    {MEMBER(clientNum), 8},
+    {MEMBER(solid), 24},
+    {MEMBER(event), 10},
+    {MEMBER(eventParm), 8},
+    {MEMBER(eventSequence), 8},
+    {MEMBER(events), 8, 4},
+    {MEMBER(eventParms), 8, 4},
+    {MEMBER(weapon), 8},
+    {MEMBER(legsAnim), 10},
+    {MEMBER(torsoAnim), 10},
+    {MEMBER(generic1), 10},
+    {MEMBER(misc), 16},
+    {MEMBER(weaponAnim), 10},
+};
+
+#undef MEMBER
+
+/// Every word of the record but the entity's number.
+constexpr int FIELD_COUNT = sizeof(entityState_t) / sizeof(int32_t) - 1;
+
+std::array<netField_t, FIELD_COUNT> entityStateFields = [] {
+    std::array<netField_t, FIELD_COUNT> fields;
+    size_t next = 0;
+    for (auto [name, offset, bits, count] : MEMBERS) {
+        for (int i = 0; i < count; i++) {
+            fields.at(next++) = {count == 1 ? std::string(name) : Str::Format("%s[ %d ]", name, i),
+                                 static_cast<int32_t>(offset + i * sizeof(int32_t)), bits};
+        }
+    }
+    return fields;
+}();
+
+/// A bit for each field that differs, which is also counted as used.
+uint64_t ChangedFields(const entityState_t& from, const entityState_t& to) {
+    uint64_t changed = 0;
+    for (int i = 0; i < FIELD_COUNT; i++) {
+        netField_t& field = entityStateFields[i];
+        if (Delta::Word(&from, field.offset) != Delta::Word(&to, field.offset)) {
+            changed |= uint64_t{1} << i;
+            field.used++;
+        }
+    }
+    return changed;
+}
+
+/// The flags of a run of unchanged fields. Up to seven bits go as they are, so they can be written at once.
+void WriteUnchanged(msg_t& msg, int count) {
+    for (; count > 0; count -= 7)
+        MSG_WriteBits(msg, 0, std::min(count, 7));
+}
+
+void WriteFields(msg_t& msg, const entityState_t& to, uint64_t changed) {
+    MSG_WriteByte(msg, static_cast<int>(std::bit_width(changed)));
+    for (int next = 0; changed != 0; changed &= changed - 1) {
+        int index = std::countr_zero(changed);
+        WriteUnchanged(msg, index - next);
+        next = index + 1;
+
+        const netField_t& field = entityStateFields[index];
+        int32_t word = Delta::Word(&to, field.offset);
+        // A negative zero and a NaN travel as zero too.
+        bool nonZero = field.bits == FLOAT ? std::abs(std::bit_cast<float>(word)) > 0 : word != 0;
+        MSG_WriteBits(msg, 1 | nonZero << 1, 2);
+        if (nonZero)
+            Delta::WriteValue(msg, field, word);
+    }
+}
+
+} // namespace
+
+std::span<const netField_t> EntityStateFields() {
+    return entityStateFields;
+}
+
+void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entityState_t* to, bool force) {
+    if (!to) {
+        if (!from)
+            return;
+        if (Delta::Traced(Delta::Trace::ENTITIES))
+            Log::Notice("W|%3i: #%-3i remove", msg.cursize, from->number);
+        MSG_WriteBits(msg, from->number, GENTITYNUM_BITS);
+        MSG_WriteBits(msg, 1, 1);
+        return;
+    }
+    if (to->number < 0 || to->number >= MAX_GENTITIES)
+        Sys::Error("MSG_WriteDeltaEntity: Bad entity number: %i", to->number);
+
+    uint64_t changed = std::memcmp(from, to, sizeof(*to)) == 0 ? 0 : ChangedFields(*from, *to);
+    if (changed == 0 && !force)
+        return;
+    MSG_WriteBits(msg, to->number, GENTITYNUM_BITS);
+    MSG_WriteBits(msg, 0, 1);
+    MSG_WriteBits(msg, changed != 0, 1);
+    if (changed != 0)
+        WriteFields(msg, *to, changed);
+}
+
+void MSG_ReadDeltaEntity(msg_t& msg, const entityState_t& from, entityState_t& to, int number) {
+    if (number < 0 || number >= MAX_GENTITIES)
+        Sys::Drop("Bad delta entity number: %i", number);
+    bool trace = Delta::Traced(Delta::Trace::ENTITIES);
+    int startBit = msg.bit;
+
+    if (MSG_ReadBits(msg, 1)) {
+        to = {.number = ENTITYNUM_NONE};
+        if (trace)
+            Log::Notice("%3i: #%-3i remove", msg.readcount, number);
+        return;
+    }
+    to = from;
+    to.number = number;
+    if (!MSG_ReadBits(msg, 1))
+        return;
+
+    int count = MSG_ReadByte(msg);
+    if (count < 0 || count > FIELD_COUNT)
+        Sys::Drop("invalid entityState field count");
+    if (trace)
+        Log::Notice("%3i: #%-3i ", msg.readcount, number);
+    for (const netField_t& field : EntityStateFields().first(count)) {
+        if (MSG_ReadBits(msg, 1))
+            Delta::SetWord(&to, field.offset, MSG_ReadBits(msg, 1) ? Delta::ReadValue(msg, field, trace) : 0);
+    }
+    if (trace)
+        Log::Notice(" (%i bits)", msg.bit - startBit);
+}

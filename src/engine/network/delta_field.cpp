@@ -1,0 +1,43 @@
+#include "engine/network/delta_field.h"
+
+#include "engine/core/log.h"
+
+cvar_t* const cl_shownet = Cvar_Get("cl_shownet", "0", Cvar::TEMPORARY);
+
+namespace Delta {
+namespace {
+
+constexpr int SMALL_FLOAT_BITS = 13;
+constexpr int SMALL_FLOAT_BIAS = 1 << (SMALL_FLOAT_BITS - 1);
+
+} // namespace
+
+void WriteValue(msg_t& msg, const netField_t& field, int32_t word) {
+    if (field.bits != netField_t::FLOAT)
+        return MSG_WriteBits(msg, word, field.bits);
+
+    float value = std::bit_cast<float>(word);
+    bool small = value >= -SMALL_FLOAT_BIAS && value < SMALL_FLOAT_BIAS && value == static_cast<int>(value);
+    MSG_WriteBits(msg, !small, 1);
+    if (small)
+        MSG_WriteBits(msg, static_cast<int>(value) + SMALL_FLOAT_BIAS, SMALL_FLOAT_BITS);
+    else
+        MSG_WriteLong(msg, word);
+}
+
+int32_t ReadValue(msg_t& msg, const netField_t& field, bool trace) {
+    bool isFloat = field.bits == netField_t::FLOAT;
+    if (isFloat && MSG_ReadBits(msg, 1)) {
+        int32_t word = MSG_ReadBits(msg, 32);
+        if (trace)
+            Log::Notice("%s:%f ", field.name, std::bit_cast<float>(word));
+        return word;
+    }
+
+    int32_t value = isFloat ? MSG_ReadBits(msg, SMALL_FLOAT_BITS) - SMALL_FLOAT_BIAS : MSG_ReadBits(msg, field.bits);
+    if (trace)
+        Log::Notice("%s:%i ", field.name, value);
+    return isFloat ? std::bit_cast<int32_t>(static_cast<float>(value)) : value;
+}
+
+} // namespace Delta

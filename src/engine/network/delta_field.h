@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/network/delta.h"
+
+// What the entity's coder and the player state's share.
+namespace Delta {
+
+/// The values of cl_shownet that trace one kind of record alone.
+enum class Trace { ENTITIES = -1, PLAYER_STATES = -2 };
+
+inline bool Traced(Trace kind) {
+    return cl_shownet->intValue >= 2 || cl_shownet->intValue == static_cast<int>(kind);
+}
+
+inline int32_t Word(const void* record, int offset) {
+    int32_t word;
+    std::memcpy(&word, static_cast<const std::byte*>(record) + offset, sizeof(word));
+    return word;
+}
+
+inline void SetWord(void* record, int offset, int32_t word) {
+    std::memcpy(static_cast<std::byte*>(record) + offset, &word, sizeof(word));
+}
+
+/// An integer in the field's width. A float in 13 bits if it is a small whole number, else in full.
+void WriteValue(msg_t& msg, const netField_t& field, int32_t word);
+int32_t ReadValue(msg_t& msg, const netField_t& field, bool trace);
+
+} // namespace Delta

@@ -1,0 +1,61 @@
+#include "engine/network/packet.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/network/netchan.h"
+
+namespace {
+
+/// The packets on their way to one side. The slots keep their memory.
+struct Loopback {
+    static constexpr uint64_t SLOTS = 16;
+
+    std::array<Bytes, SLOTS> packets;
+    uint64_t sent = 0;
+    uint64_t taken = 0;
+};
+
+std::array<Loopback, 2> loopbacks;
+
+void NET_SendLoopPacket(netsrc_t sender, ByteSpan data) {
+    Loopback& queue = loopbacks[sender == NETSRC_CLIENT ? NETSRC_SERVER : NETSRC_CLIENT];
+    data = data.first(std::min<size_t>(data.size(), MAX_MSGLEN));
+    queue.packets[queue.sent++ % Loopback::SLOTS].assign(data.begin(), data.end());
+    if (queue.sent - queue.taken > Loopback::SLOTS)
+        queue.taken++;
+}
+
+} // namespace
+
+void NET_SendPacket(netsrc_t sender, ByteSpan data, const netadr_t& to) {
+    if (showpackets->intValue && Net::IsOutOfBand(data))
+        Log::Notice("send packet %4i", data.size());
+    if (to.type == NETADR_LOOPBACK)
+        NET_SendLoopPacket(sender, data);
+    else if (to.type != NETADR_BOT && to.type != NETADR_BAD)
+        Sys_SendPacket(data, to);
+}
+
+bool NET_GetLoopPacket(netsrc_t receiver, Sys::PacketEvent& packet) {
+    Loopback& queue = loopbacks[receiver];
+    if (queue.taken == queue.sent)
+        return false;
+    packet.from = {.type = NETADR_LOOPBACK};
+    packet.message.Assign(queue.packets[queue.taken++ % Loopback::SLOTS]);
+    return true;
+}
+
+namespace Net {
+
+std::string ReadOutOfBandLine(msg_t& msg) {
+    MSG_BeginReadingOOB(msg);
+    MSG_ReadLong(msg);
+    return MSG_ReadStringLine(msg);
+}
+
+void OutOfBandPrint(netsrc_t sender, const netadr_t& to, std::string_view text) {
+    NET_SendPacket(sender, AsBytes(std::string(OOBHeader).append(text)), to);
+}
+
+} // namespace Net
