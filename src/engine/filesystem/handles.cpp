@@ -1,0 +1,312 @@
+#include "engine/filesystem/handles.h"
+
+#include <array>
+#include <utility>
+
+#include "common/errors.h"
+#include "engine/filesystem/home_path.h"
+#include "engine/filesystem/pak_path.h"
+#include "engine/filesystem/path.h"
+#include "engine/filesystem/raw_path.h"
+#include "engine/filesystem/settings.h"
+
+namespace {
+
+constexpr int HANDLE_COUNT = 64;
+constexpr int64_t MAX_READ_LENGTH = 1'000'000'000;
+constexpr std::string_view TEMP_SUFFIX = ".tmp";
+
+/// Either a file of the home path, or the content of a pak file and a position in it.
+struct Slot {
+    FS::Owner owner = FS::Owner::ENGINE;
+
+    FS::File file;
+    bool flushAfterWrite = false;
+    bool writeFailed = false;
+    /// The host path that `file`, a temporary one, is to replace.
+    std::optional<std::string> finalPath;
+
+    std::string pakData;
+    int64_t position = 0;
+
+    bool IsPakFile() const { return !file; }
+    std::string TempPath() const { return *finalPath + std::string(TEMP_SUFFIX); }
+};
+
+std::array<std::optional<Slot>, HANDLE_COUNT> handleTable;
+
+fileHandle_t FindFreeHandle() {
+    for (fileHandle_t handle = 1; handle < HANDLE_COUNT; handle++) {
+        if (!handleTable[handle])
+            return handle;
+    }
+    Sys::Drop("FS_AllocHandle: none free");
+}
+
+Slot& OpenSlot(fileHandle_t handle) {
+    if (handle < 0 || handle >= HANDLE_COUNT)
+        Sys::Drop("FS_CheckHandle: invalid handle");
+    if (!handleTable[handle])
+        Sys::Drop("FS_CheckHandle: closed handle");
+    return *handleTable[handle];
+}
+
+/// Frees the handle and gives what it held.
+Slot TakeSlot(fileHandle_t handle) {
+    Slot slot = std::move(OpenSlot(handle));
+    handleTable[handle].reset();
+    return slot;
+}
+
+/// Runs file operations. If one fails, logs `format` with the arguments and then the error's text.
+bool Attempt(auto&& operations, std::string_view format, const auto&... args) {
+    try {
+        operations();
+        return true;
+    } catch (const std::system_error& error) {
+        Log::Notice(format, args..., error.what());
+        return false;
+    }
+}
+
+int OpenForReading(std::string_view path, bool fromPak, std::string_view caller, fileHandle_t& handle) {
+    handle = 0;
+    fileHandle_t free = FindFreeHandle();
+    Slot slot;
+    std::error_code err;
+    if (fromPak)
+        slot.pakData = FS::PakPath::ReadFile(path, err);
+    else
+        slot.file = FS::HomePath::OpenMode(path, FS::MODE_READ, err);
+    if (err) {
+        Log::Debug("Failed to open '%s' for reading: %s", path, err.message());
+        return -1;
+    }
+
+    int64_t length = fromPak ? std::ssize(slot.pakData) : slot.file.Length();
+    if (length > MAX_READ_LENGTH) {
+        Log::Warn("%s: Failed to open '%s' for reading: size %d is too large", caller, path, length);
+        return -1;
+    }
+    handleTable[free] = std::move(slot);
+    handle = free;
+    return static_cast<int>(length);
+}
+
+void DiscardTemporary(Slot& slot) {
+    slot.file = {};
+    Attempt([&] { FS::RawPath::DeleteFile(slot.TempPath()); }, "Failed to delete file '%s': %s", slot.TempPath());
+}
+
+} // namespace
+
+int FS_FOpenFileRead(std::string_view path, fileHandle_t* handle) {
+    bool inPak = FS::PakPath::FileExists(path);
+    if (!handle)
+        return inPak || FS::HomePath::FileExists(path);
+    return OpenForReading(path, inPak, "FS_FOpenFileRead", *handle);
+}
+
+int FS_SV_FOpenFileRead(std::string_view path, fileHandle_t* handle) {
+    if (!handle)
+        return FS::HomePath::FileExists(path);
+    return OpenForReading(path, false, "FS_SV_FOpenFileRead", *handle);
+}
+
+fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary) {
+    fileHandle_t handle = FindFreeHandle();
+    Slot slot;
+    std::string name(path);
+    if (viaTemporary) {
+        name += TEMP_SUFFIX;
+        slot.finalPath = FS::Path::Build(FS::homePath, path);
+    }
+    auto open = [&] { slot.file = FS::HomePath::OpenMode(name, FS::MODE_WRITE); };
+    if (!Attempt(open, "Failed to open '%s' for writing: %s", path))
+        return 0;
+    handleTable[handle] = std::move(slot);
+    return handle;
+}
+
+fileHandle_t FS_FOpenFileAppend(std::string_view path, bool flushAfterWrite) {
+    fileHandle_t handle = FindFreeHandle();
+    Slot slot{.flushAfterWrite = flushAfterWrite};
+    auto open = [&] { slot.file = FS::HomePath::OpenMode(path, FS::MODE_APPEND); };
+    if (!Attempt(open, "Failed to open '%s' for appending: %s", path))
+        return 0;
+    handleTable[handle] = std::move(slot);
+    return handle;
+}
+
+int FS_FCloseFile(fileHandle_t handle) {
+    if (handle == 0)
+        return 0;
+    Slot slot = TakeSlot(handle);
+    bool closed = Attempt([&] { slot.file.Close(); }, "Failed to close file: %s");
+    if (!slot.finalPath)
+        return closed ? 0 : -1;
+
+    if (!closed || slot.writeFailed) {
+        DiscardTemporary(slot);
+        return -1;
+    }
+    auto replace = [&] { FS::RawPath::MoveFile(*slot.finalPath, slot.TempPath()); };
+    return Attempt(replace, "Failed to replace file %s: %s", *slot.finalPath) ? 0 : -1;
+}
+
+int FS_Read(void* buffer, int length, fileHandle_t handle) {
+    Slot& slot = OpenSlot(handle);
+    if (length < 0)
+        Sys::Drop("FS_Read: invalid length");
+
+    size_t count = 0;
+    if (!slot.IsPakFile()) {
+        // Reading flushes what was written, and that may be what fails.
+        slot.writeFailed |= !Attempt([&] { count = slot.file.Read(buffer, length); }, "FS_Read failed: %s");
+    } else if (slot.position >= 0 && slot.position < std::ssize(slot.pakData)) {
+        count = slot.pakData.copy(static_cast<char*>(buffer), length, slot.position);
+        slot.position += count;
+    }
+    return static_cast<int>(count);
+}
+
+int FS_Write(const void* buffer, int length, fileHandle_t handle) {
+    Slot& slot = OpenSlot(handle);
+    if (slot.IsPakFile())
+        Sys::Drop("FS_CheckHandle: writing to file in pak");
+    if (length < 0)
+        Sys::Drop("FS_Write: invalid length");
+
+    auto write = [&] {
+        slot.file.Write(buffer, length);
+        if (slot.flushAfterWrite)
+            slot.file.Flush();
+    };
+    if (Attempt(write, "FS_Write failed: %s"))
+        return length;
+    slot.writeFailed = true;
+    return 0;
+}
+
+int FS_Write(std::string_view data, fileHandle_t handle) {
+    return FS_Write(data.data(), std::in_range<int>(data.size()) ? static_cast<int>(data.size()) : -1, handle);
+}
+
+int FS_Seek(fileHandle_t handle, int64_t offset, fsOrigin_t origin) {
+    Slot& slot = OpenSlot(handle);
+    if (origin != fsOrigin_t::START && origin != fsOrigin_t::CURRENT && origin != fsOrigin_t::END)
+        Sys::Drop("Bad origin in FS_Seek");
+
+    if (slot.IsPakFile()) {
+        if (origin != fsOrigin_t::START)
+            offset += origin == fsOrigin_t::END ? std::ssize(slot.pakData) : slot.position;
+        slot.position = offset;
+        return 0;
+    }
+
+    auto seek = [&] {
+        // A seek would flush anyway, but here a failure is known to have lost data.
+        std::error_code flushError;
+        slot.file.Flush(flushError);
+        slot.writeFailed |= static_cast<bool>(flushError);
+        FS::Report(FS::throw_err, flushError);
+
+        switch (origin) {
+        case fsOrigin_t::START: return slot.file.SeekSet(offset);
+        case fsOrigin_t::CURRENT: return slot.file.SeekCur(offset);
+        case fsOrigin_t::END: return slot.file.SeekEnd(offset);
+        }
+    };
+    return Attempt(seek, "FS_Seek failed: %s") ? 0 : -1;
+}
+
+int64_t FS_FTell(fileHandle_t handle) {
+    const Slot& slot = OpenSlot(handle);
+    int64_t position = slot.IsPakFile() ? slot.position : -1;
+    if (!slot.IsPakFile())
+        Attempt([&] { position = slot.file.Tell(); }, "FS_FTell failed: %s");
+    return position;
+}
+
+int64_t FS_FileLength(fileHandle_t handle) {
+    const Slot& slot = OpenSlot(handle);
+    int64_t length = std::ssize(slot.pakData);
+    if (!slot.IsPakFile())
+        Attempt([&] { length = slot.file.Length(); }, "Failed to get file length: %s");
+    return length;
+}
+
+void FS_SetOwner(fileHandle_t handle, FS::Owner owner) {
+    OpenSlot(handle).owner = owner;
+}
+
+void FS_CheckOwnership(fileHandle_t handle, FS::Owner owner) {
+    if (handle != 0 && OpenSlot(handle).owner != owner)
+        Sys::Drop("VM %d tried to access file handle it doesn't own", owner);
+}
+
+void FS_CloseAllForOwner(FS::Owner owner) {
+    int count = 0;
+    for (fileHandle_t handle = 1; handle < HANDLE_COUNT; handle++) {
+        if (!handleTable[handle] || handleTable[handle]->owner != owner)
+            continue;
+        if (handleTable[handle]->finalPath) {
+            Slot slot = TakeSlot(handle);
+            DiscardTemporary(slot);
+        } else {
+            FS_FCloseFile(handle);
+        }
+        count++;
+    }
+    FS::fsLogs.Verbose("Closed %d outstanding handles for owner %d", count, owner);
+}
+
+std::optional<std::string> FS_ReadFile(std::string_view path) {
+    fileHandle_t handle = 0;
+    int length = FS_FOpenFileRead(path, &handle);
+    if (length < 0)
+        return std::nullopt;
+    Slot slot = TakeSlot(handle);
+    if (slot.IsPakFile())
+        return std::move(slot.pakData);
+
+    std::optional<std::string> content;
+    Attempt([&] { content = slot.file.ReadAll(); }, "FS_Read failed: %s");
+    return content;
+}
+
+bool FS_WriteFile(std::string_view path, std::string_view data) {
+    auto write = [&] {
+        FS::File file = FS::HomePath::OpenMode(path, FS::MODE_WRITE);
+        file.Write(data);
+        file.Close();
+    };
+    return Attempt(write, "Failed to write file '%s': %s", path);
+}
+
+bool FS_WriteFile(std::string_view path, ByteSpan data) {
+    return FS_WriteFile(path, AsText(data));
+}
+
+bool FS_Delete(std::string_view path) {
+    return Attempt([&] { FS::HomePath::DeleteFile(path); }, "Failed to delete file '%s': %s", path);
+}
+
+bool FS_SV_Rename(std::string_view from, std::string_view to) {
+    return Attempt([&] { FS::HomePath::MoveFile(to, from); }, "Failed to move '%s' to '%s': %s", from, to);
+}
+
+std::vector<std::string> FS_ListFiles(std::string_view path, std::string_view extension) {
+    const bool wantFolders = extension == "/";
+    std::vector<std::string> names;
+    auto take = [&](const std::vector<std::string>& listing) {
+        for (const std::string& name : listing) {
+            if (name.ends_with(extension) && name.ends_with('/') == wantFolders)
+                names.push_back(wantFolders ? name.substr(0, name.size() - 1) : name);
+        }
+    };
+    std::error_code ignored;
+    take(FS::PakPath::ListFiles(path));
+    take(FS::HomePath::ListFiles(path, ignored));
+    return names;
+}

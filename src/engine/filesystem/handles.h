@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bytes.h"
+#include "common/format.h"
+
+// Files by small integer handles, as the gamelogic modules see them, and helpers for whole files.
+// Paths are relative to the paks' root or the home folder. A failure of the system is logged and shows
+// in the result; misuse of a handle, or running out of them, drops. Main thread only.
+
+/// 1 to 63, or 0 for none.
+using fileHandle_t = int;
+
+/// The values cross to the gamelogic modules.
+enum class fsOrigin_t : int32_t { CURRENT, END, START };
+
+namespace FS {
+enum class Owner : int32_t { ENGINE, CGAME, SGAME };
+}
+
+/// Opens a file of the loaded paks, or else of the home path, and returns its length; on failure -1,
+/// with the handle 0. Without a handle, only tells whether the file exists: 1 or 0.
+int FS_FOpenFileRead(std::string_view path, fileHandle_t* handle);
+
+/// As FS_FOpenFileRead, for the home path alone.
+int FS_SV_FOpenFileRead(std::string_view path, fileHandle_t* handle);
+
+/// Creates or empties a file of the home path; 0 on failure. With `viaTemporary` the old file stays
+/// until the handle is closed, and for good if any write fails.
+fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary);
+
+/// Opens a file of the home path for appending; 0 on failure.
+fileHandle_t FS_FOpenFileAppend(std::string_view path, bool flushAfterWrite);
+
+/// 0 on success, -1 if closing or replacing failed. Ignores handle 0.
+int FS_FCloseFile(fileHandle_t handle);
+
+/// Returns the number of bytes read.
+int FS_Read(void* buffer, int length, fileHandle_t handle);
+
+/// Returns the length, or 0 on failure.
+int FS_Write(const void* buffer, int length, fileHandle_t handle);
+int FS_Write(std::string_view data, fileHandle_t handle);
+
+/// Writes at most 4095 characters.
+template <typename... Args>
+void FS_Printf(fileHandle_t handle, std::string_view format, const Args&... args) {
+    constexpr size_t MAX_LENGTH = 4095;
+    FS_Write(Str::Format(format, args...).substr(0, MAX_LENGTH), handle);
+}
+
+/// 0 on success, -1 on failure. In a pak file any position is allowed; outside it, nothing is read.
+int FS_Seek(fileHandle_t handle, int64_t offset, fsOrigin_t origin);
+int64_t FS_FTell(fileHandle_t handle);
+/// 0 on failure.
+int64_t FS_FileLength(fileHandle_t handle);
+
+/// A new handle belongs to the engine.
+void FS_SetOwner(fileHandle_t handle, FS::Owner owner);
+/// Drops unless the handle is 0, or is open and belongs to `owner`.
+void FS_CheckOwnership(fileHandle_t handle, FS::Owner owner);
+/// What was being written through a temporary file is discarded.
+void FS_CloseAllForOwner(FS::Owner owner);
+
+/// The whole file that FS_FOpenFileRead would open.
+std::optional<std::string> FS_ReadFile(std::string_view path);
+
+/// Writes a whole file of the home path, in place. These four return false on failure.
+bool FS_WriteFile(std::string_view path, std::string_view data);
+bool FS_WriteFile(std::string_view path, ByteSpan data);
+bool FS_Delete(std::string_view path);
+bool FS_SV_Rename(std::string_view from, std::string_view to);
+
+/// The files of a folder that end in `extension`: those of the paks, then those of the home path. The
+/// extension "/" gives the home path's folders instead, without their '/'.
+std::vector<std::string> FS_ListFiles(std::string_view path, std::string_view extension = "");

@@ -1,0 +1,135 @@
+#include "engine/filesystem/pak_path.h"
+
+#include <algorithm>
+
+#include "engine/filesystem/pak_load.h"
+#include "engine/filesystem/path.h"
+#include "engine/filesystem/raw_path.h"
+#include "engine/filesystem/settings.h"
+#include "engine/filesystem/zip_archive.h"
+
+namespace FS::PakPath {
+namespace {
+
+std::string ReadFromFolder(const LoadedPakInfo& pak, std::string_view name) {
+    File file = RawPath::OpenRead(Path::Build(pak.path, name));
+    std::string content(file.Length(), '\0');
+    if (file.Read(content.data(), content.size()) != content.size())
+        throw filesystem_exception(filesystem_error::io_error, name);
+    return content;
+}
+
+/// The name in the archive that a link's target stands for.
+std::string ResolveLink(std::string_view link, std::string_view target) {
+    constexpr std::string_view PARENT = "../";
+    std::string folder = Path::DirName(link);
+    for (; target.starts_with(PARENT); target.remove_prefix(PARENT.size())) {
+        if (folder.empty())
+            throw std::system_error(filesystem_error::no_such_directory);
+        folder = Path::DirName(folder);
+    }
+
+    std::string resolved = Path::Build(folder, target);
+    if (!Path::IsValid(resolved, false)) {
+        fsLogs.Warn("Symlink resolved to invalid filename '%s' → '%s'", link, resolved);
+        throw std::system_error(filesystem_error::invalid_filename);
+    }
+    return resolved;
+}
+
+/// A link sees only its own archive, so that no other pak can change what it means.
+int64_t FindLinkTarget(ZipArchive& archive, std::string_view link, std::string_view target) {
+    std::optional<int64_t> offset;
+    archive.ForEachMember([&](const ZipArchive::Member& member) {
+        if (!offset && member.name == target)
+            offset = member.offset;
+    });
+    if (!offset) {
+        fsLogs.Warn("Symlink points to nonexistent file '%s' → '%s'", link, target);
+        throw std::system_error(filesystem_error::no_such_file);
+    }
+    fsLogs.Debug("Symlink resolved: '%s' → '%s'", link, target);
+    return *offset;
+}
+
+std::string ReadFromArchive(ZipArchive& archive, std::string name, int64_t offset) {
+    const int maxDepth = fs_maxSymlinkDepth.Get();
+    for (int depth = 0;; depth++) {
+        ZipArchive::Content content = archive.Read(offset);
+        if (!content.isLink)
+            return std::move(content.data);
+        if (depth >= maxDepth) {
+            fsLogs.Warn("Failed to open symlinked zip archive file '%s': maximum depth of %d exceeded", name, depth);
+            throw filesystem_exception(filesystem_error::no_such_file, name);
+        }
+        std::string target = ResolveLink(name, content.data);
+        offset = FindLinkTarget(archive, name, target);
+        name = std::move(target);
+    }
+}
+
+std::vector<std::string> List(std::string_view folder, bool recursive) {
+    std::string prefix(folder);
+    if (!prefix.empty() && !prefix.ends_with('/'))
+        prefix += '/';
+
+    std::vector<std::string> names;
+    for (const auto& [name, location] : fileMap) {
+        if (name.starts_with(prefix) && (recursive || name.find('/', prefix.size()) == name.npos))
+            names.push_back(name.substr(prefix.size()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+std::string ReadFile(std::string_view name, std::error_code& err) {
+    auto file = fileMap.find(name);
+    if (file == fileMap.end()) {
+        Report(err, filesystem_error::no_such_file, name);
+        return "";
+    }
+
+    std::string content;
+    ReportOutcome(err, [&] {
+        const auto& [storedName, location] = *file;
+        const LoadedPakInfo& pak = loadedPaks[location.pak];
+        content = pak.type == PAK_DIR ? ReadFromFolder(pak, storedName)
+                                      : ReadFromArchive(*pak.archive, storedName, location.offset);
+    });
+    return content;
+}
+
+bool FileExists(std::string_view name) {
+    return fileMap.contains(name);
+}
+
+const LoadedPakInfo* LocateFile(std::string_view name) {
+    auto file = fileMap.find(name);
+    return file != fileMap.end() ? &loadedPaks[file->second.pak] : nullptr;
+}
+
+std::vector<std::string> ListFiles(std::string_view folder) {
+    return List(folder, false);
+}
+
+std::vector<std::string> ListFilesRecursive(std::string_view folder) {
+    return List(folder, true);
+}
+
+Cmd::CompletionResult CompleteFilename(std::string_view prefix, std::string_view extension) {
+    std::string folder = prefix.ends_with('/') ? std::string(prefix) : Path::DirName(prefix);
+    Cmd::CompletionResult result;
+    for (std::string_view name : ListFilesRecursive(folder)) {
+        if (!extension.empty() && Path::Extension(name) != extension)
+            continue;
+        if (size_t slash = name.find('/'); slash != name.npos)
+            name = name.substr(0, slash + 1);
+        if (std::string candidate = Path::Build(folder, name); candidate.starts_with(prefix))
+            result.emplace_back(std::move(candidate), "");
+    }
+    return result;
+}
+
+} // namespace FS::PakPath

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/completion.h"
+#include "engine/filesystem/error.h"
+
+namespace FS {
+struct LoadedPakInfo;
+}
+
+// Reading from the loaded paks. Lookups ignore ASCII case; listings and completion do not. Main
+// thread only.
+namespace FS::PakPath {
+
+/// The whole file, checked against its CRC and with links followed. Empty on failure.
+std::string ReadFile(std::string_view name, std::error_code& err = throw_err);
+
+bool FileExists(std::string_view name);
+
+/// The pak that provides a file, or null; valid until the next load or ClearPaks. Of two results, the
+/// lower pointer is the pak that was loaded first.
+const LoadedPakInfo* LocateFile(std::string_view name);
+
+/// The files directly in a folder, relative to it and in byte order. Never gives a folder.
+std::vector<std::string> ListFiles(std::string_view folder);
+
+/// As ListFiles, with the files of all subfolders.
+std::vector<std::string> ListFilesRecursive(std::string_view folder);
+
+/// The files that begin with `prefix` and have `extension` (with its '.'; any, if it is empty). A file
+/// further down offers its subfolder instead.
+Cmd::CompletionResult CompleteFilename(std::string_view prefix, std::string_view extension = "");
+
+} // namespace FS::PakPath

@@ -1,0 +1,108 @@
+#include "engine/filesystem/pak_search.h"
+
+#include <algorithm>
+
+#include "common/command_args.h"
+#include "engine/filesystem/path.h"
+#include "engine/filesystem/raw_path.h"
+#include "engine/filesystem/settings.h"
+
+namespace FS {
+
+std::vector<std::string> pakPaths;
+std::vector<PakInfo> availablePaks;
+
+namespace {
+
+void AddPak(pakType_t type, const std::string& relativePath, const std::string& basePath) {
+    std::string path = Path::Build(basePath, relativePath);
+    std::optional<PakName> name = ParsePakName(relativePath);
+    if (!name || (type == PAK_DIR && name->checksum)) {
+        fsLogs.Warn("Invalid pak name: '%s'", path);
+        return;
+    }
+    if (type == PAK_DIR)
+        fsLogs.Verbose(name->IsLegacy() ? "Found legacy pakdir: '%s'..." : "Found pakdir: '%s'...", path);
+    else
+        fsLogs.Verbose(name->IsLegacy() ? "Found legacy pak: '%s'..." : "Found pak: '%s'...", path);
+    availablePaks.push_back({std::move(*name), type, std::move(path)});
+}
+
+void FindPaksInPath(const std::string& basePath, const std::string& subPath) {
+    bool legacy = fs_legacypaks.Get();
+    std::error_code ignored;
+    for (const std::string& entry : RawPath::ListFiles(Path::Build(basePath, subPath), ignored)) {
+        std::string relativePath = Path::Build(subPath, entry);
+        if (entry.ends_with(PAK_ZIP_EXT) || (legacy && entry.ends_with(LEGACY_PAK_ZIP_EXT)))
+            AddPak(PAK_ZIP, relativePath, basePath);
+        else if (entry.ends_with(PAK_DIR_EXT) || (legacy && entry.ends_with(LEGACY_PAK_DIR_EXT)))
+            AddPak(PAK_DIR, relativePath, basePath);
+        else if (entry.ends_with('/'))
+            FindPaksInPath(basePath, relativePath);
+        else
+            fsLogs.Verbose("Ignoring file: %s", entry);
+    }
+}
+
+/// Within a name the preferred pak comes last: the newest, then one without a checksum, then an archive.
+bool ComesBefore(const PakInfo& a, const PakInfo& b) {
+    if (a.name != b.name)
+        return a.name < b.name;
+    if (int order = VersionCmp(a.version, b.version))
+        return order < 0;
+    if (a.checksum != b.checksum)
+        return a.checksum > b.checksum;
+    return a.type == PAK_DIR && b.type == PAK_ZIP;
+}
+
+/// The most preferred pak of exactly this name that passes the test.
+const PakInfo* FindPakNoPrefix(std::string_view name, auto test) {
+    auto next = std::partition_point(availablePaks.begin(), availablePaks.end(),
+                                     [&](const PakInfo& pak) { return pak.name <= name; });
+    for (auto pak = std::reverse_iterator(next); pak != availablePaks.rend() && pak->name == name; ++pak) {
+        if (test(*pak))
+            return &*pak;
+    }
+    return nullptr;
+}
+
+const PakInfo* FindPakWithPrefixes(std::string_view name, auto test) {
+    for (const std::string& prefix : Cmd::Args(fs_pakprefixes.Get())) {
+        if (const PakInfo* pak = FindPakNoPrefix(Path::Build(prefix, name), test))
+            return pak;
+    }
+    return FindPakNoPrefix(name, test);
+}
+
+} // namespace
+
+void RefreshPaks() {
+    availablePaks.clear();
+    for (const std::string& path : pakPaths)
+        FindPaksInPath(path, "");
+    std::stable_sort(availablePaks.begin(), availablePaks.end(), ComesBefore);
+}
+
+const PakInfo* FindPak(std::string_view name) {
+    return FindPakWithPrefixes(name, [](const PakInfo&) { return true; });
+}
+
+const PakInfo* FindPak(std::string_view name, std::string_view version) {
+    return FindPakWithPrefixes(name, [&](const PakInfo& pak) { return pak.version == version; });
+}
+
+const PakInfo* FindPak(std::string_view name, std::string_view version, uint32_t checksum) {
+    auto findArchive = [&](std::optional<uint32_t> inFileName) {
+        return FindPakNoPrefix(name, [&](const PakInfo& pak) {
+            return pak.type == PAK_ZIP && pak.version == version && pak.checksum == inFileName;
+        });
+    };
+    const PakInfo* exact = findArchive(checksum);
+    return exact ? exact : findArchive(std::nullopt);
+}
+
+const PakInfo* FindLegacyPak(std::string_view name) {
+    return FindPakNoPrefix(name, [](const PakInfo& pak) { return pak.type == PAK_ZIP && pak.IsLegacy(); });
+}
+
+} // namespace FS

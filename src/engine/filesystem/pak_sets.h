@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Which paks get loaded: the engine's own, or those that a server lists. Main thread only.
+
+struct missingPak_t {
+    std::string name;
+    std::string version;
+    uint32_t checksum; ///< Means nothing for a legacy pak
+};
+
+/// What the last FS_LoadServerPaks could not load, in the server's order.
+extern std::vector<missingPak_t> fs_missingPaks;
+
+/// Loads the newest pak of a name whole, with its dependencies. Warns and returns false on failure.
+bool FS_LoadPak(std::string_view name);
+
+/// Loads fs_extrapaks, then fs_basepak or else the default base pak. Failure is fatal.
+void FS_LoadBasePak();
+
+/// Loads exactly the paks of a server's list, and for a demo fs_extrapaks after them. Returns false if
+/// some must be downloaded first. Drops if the list cannot be used.
+bool FS_LoadServerPaks(std::string_view paks, bool isDemo);
+
+/// The list that a server publishes: the paks that are loaded whole, with their computed checksums.
+std::string FS_LoadedPaks();

@@ -1,0 +1,175 @@
+#include "engine/filesystem/raw_path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "common/format.h"
+#include "common/scope_exit.h"
+#include "engine/filesystem/path.h"
+
+namespace FS {
+
+std::optional<std::string> GetRealPath(std::string_view path, std::string& error) {
+    char resolved[PATH_MAX];
+    if (realpath(std::string(path).c_str(), resolved))
+        return resolved;
+    error = std::generic_category().message(errno);
+    return std::nullopt;
+}
+
+} // namespace FS
+
+namespace FS::RawPath {
+namespace {
+
+constexpr mode_t FILE_PERMISSIONS = 0666;
+constexpr mode_t FOLDER_PERMISSIONS = 0700;
+constexpr size_t COPY_BLOCK_SIZE = 65536;
+
+/// Indexed by openMode_t.
+constexpr struct {
+    int flags;
+    const char* streamMode;
+} OPEN_MODES[] = {
+    {O_RDONLY, "rb"},
+    {O_WRONLY | O_CREAT | O_TRUNC, "wb"},
+    {O_WRONLY | O_CREAT | O_APPEND, "ab"},
+    {O_RDWR | O_CREAT, "rb+"},
+};
+
+void ThrowUnless(bool succeeded) {
+    ReportErrno(throw_err, succeeded);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+UniqueFd Open(const std::string& path, openMode_t mode) {
+    auto tryOpen = [&] { return UniqueFd(open(path.c_str(), OPEN_MODES[mode].flags | O_CLOEXEC, FILE_PERMISSIONS)); };
+    UniqueFd fd = tryOpen();
+    if (!fd && mode != MODE_READ && errno == ENOENT) {
+        CreatePathTo(path);
+        fd = tryOpen();
+    }
+    ThrowUnless(static_cast<bool>(fd));
+
+    if (mode == MODE_READ) {
+        struct stat status;
+        ThrowUnless(fstat(fd.Get(), &status) == 0);
+        if (S_ISDIR(status.st_mode))
+            throw std::system_error(std::make_error_code(std::errc::is_a_directory));
+    }
+    return fd;
+}
+
+/// Goes through a sibling of `dest`, so that a failure leaves no half-written file under that name.
+void Copy(const std::string& dest, const std::string& src) {
+    File from = OpenRead(src);
+    std::string sibling = Str::Format("%s.%d.part", dest, gettid());
+    File to = OpenMode(sibling, MODE_WRITE);
+    ScopeExit discard([&] { unlink(sibling.c_str()); });
+
+    std::vector<char> block(COPY_BLOCK_SIZE);
+    while (size_t count = from.Read(block.data(), block.size()))
+        to.Write(block.data(), count);
+    to.Close();
+    ThrowUnless(std::rename(sibling.c_str(), dest.c_str()) == 0);
+}
+
+/// Null at the end of the folder.
+const dirent* NextEntry(DIR* folder) {
+    errno = 0;
+    const dirent* entry = readdir(folder);
+    ThrowUnless(entry || errno == 0);
+    return entry;
+}
+
+void List(std::string_view root, const std::string& subfolder, bool recursive, std::vector<std::string>& names) {
+    std::string path = Path::Build(root, subfolder);
+    DIR* folder = opendir(path.c_str());
+    ThrowUnless(folder != nullptr);
+    ScopeExit closeFolder([&] { closedir(folder); });
+
+    while (const dirent* entry = NextEntry(folder)) {
+        struct stat status;
+        if (!Path::IsValid(entry->d_name, false) || stat(Path::Build(path, entry->d_name).c_str(), &status) != 0)
+            continue;
+        bool isFile = S_ISREG(status.st_mode);
+        std::string name = subfolder + entry->d_name + (isFile ? "" : "/");
+        names.push_back(name);
+        if (recursive && !isFile)
+            List(root, name, true, names);
+    }
+}
+
+} // namespace
+
+UniqueFd OpenDescriptor(std::string_view path, openMode_t mode, std::error_code& err) {
+    UniqueFd fd;
+    ReportOutcome(err, [&] { fd = Open(std::string(path), mode); });
+    return fd;
+}
+
+File OpenMode(std::string_view path, openMode_t mode, std::error_code& err) {
+    UniqueFd fd = OpenDescriptor(path, mode, err);
+    if (!fd)
+        return {};
+    File file(fdopen(fd.Get(), OPEN_MODES[mode].streamMode));
+    if (file)
+        fd.Release();
+    else
+        ReportErrno(err);
+    return file;
+}
+
+File OpenRead(std::string_view path, std::error_code& err) {
+    return OpenMode(path, MODE_READ, err);
+}
+
+void CreatePathTo(std::string_view path, std::error_code& err) {
+    for (size_t end = path.find('/', path.find_first_not_of('/')); end != path.npos; end = path.find('/', end + 1)) {
+        std::string folder(path.substr(0, end));
+        if (!IsFolder(folder) && mkdir(folder.c_str(), FOLDER_PERMISSIONS) != 0 && errno != EEXIST)
+            return ReportErrno(err);
+    }
+    ReportSuccess(err);
+}
+
+void MoveFile(std::string_view dest, std::string_view src, std::error_code& err) {
+    ReportOutcome(err, [to = std::string(dest), from = std::string(src)] {
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            Copy(to, from);
+            DeleteFile(from);
+        }
+    });
+}
+
+void DeleteFile(std::string_view path, std::error_code& err) {
+    ReportErrno(err, unlink(std::string(path).c_str()) == 0);
+}
+
+int64_t FileTimestamp(std::string_view path, std::error_code& err) {
+    struct stat status = {};
+    ReportErrno(err, stat(std::string(path).c_str(), &status) == 0);
+    return std::max(status.st_mtime, status.st_ctime);
+}
+
+std::vector<std::string> ListFiles(std::string_view path, std::error_code& err) {
+    std::vector<std::string> names;
+    ReportOutcome(err, [&] { List(path, "", false, names); });
+    return names;
+}
+
+std::vector<std::string> ListFilesRecursive(std::string_view path, std::error_code& err) {
+    std::vector<std::string> names;
+    ReportOutcome(err, [&] { List(path, "", true, names); });
+    return names;
+}
+
+} // namespace FS::RawPath

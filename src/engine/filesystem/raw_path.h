@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/unique_fd.h"
+#include "engine/filesystem/file.h"
+
+namespace FS {
+
+/// The canonical absolute form of a host path. On failure `error` receives the system's text.
+std::optional<std::string> GetRealPath(std::string_view path, std::string& error);
+
+} // namespace FS
+
+// Operations on host paths, which reach the operating system untested. A name that comes from a
+// player, a script, a server or a module belongs in FS::HomePath instead. Any thread.
+namespace FS::RawPath {
+
+/// Opens with close-on-exec. Every mode but MODE_READ creates missing parent folders; MODE_READ
+/// refuses a folder with EISDIR.
+File OpenMode(std::string_view path, openMode_t mode, std::error_code& err = throw_err);
+File OpenRead(std::string_view path, std::error_code& err = throw_err);
+/// OpenMode without the buffer.
+UniqueFd OpenDescriptor(std::string_view path, openMode_t mode, std::error_code& err = throw_err);
+
+/// Creates, for the user alone, every missing folder up to the last '/'.
+void CreatePathTo(std::string_view path, std::error_code& err = throw_err);
+
+/// Renames, or else copies and deletes. `dest` is either replaced whole or left as it was.
+void MoveFile(std::string_view dest, std::string_view src, std::error_code& err = throw_err);
+
+void DeleteFile(std::string_view path, std::error_code& err = throw_err);
+
+/// The later of the modification and status-change times, in seconds since the Unix epoch.
+int64_t FileTimestamp(std::string_view path, std::error_code& err = throw_err);
+
+/// The entries of a folder in the system's order, with a '/' after all but regular files. Follows
+/// links, and skips dangling ones and names that fail Path::IsValid. After an error, gives the names
+/// found before it.
+std::vector<std::string> ListFiles(std::string_view path, std::error_code& err = throw_err);
+
+/// As ListFiles, with each folder followed by its content. Names are relative to `path`.
+std::vector<std::string> ListFilesRecursive(std::string_view path, std::error_code& err = throw_err);
+
+} // namespace FS::RawPath

@@ -1,0 +1,9 @@
+#include "standin/content/assets.h"
+
+namespace Content {
+
+void AddBaseAssets([[maybe_unused]] Pak& pak) {}
+
+void AddYardAssets([[maybe_unused]] Pak& pak) {}
+
+} // namespace Content
