@@ -1,0 +1,91 @@
+#include "support/renderer/renderer_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "engine/core/cvar_registry.h"
+#include "engine/core/hunk.h"
+#include "engine/core/legacy_cvar.h"
+#include "engine/renderer/gl/errors.h"
+#include "support/virtual_display.h"
+
+namespace Testing {
+
+namespace {
+
+constexpr refimport_t IMPORTS = {
+    .IN_Init = [](SDL_Window* window) { RendererHost::inputWindow = window; },
+    .IN_Shutdown = [] { RendererHost::inputWindow = nullptr; },
+};
+
+} // namespace
+
+RendererHost::RendererHost(const Options& options) : re(GetRefAPI(IMPORTS)), environment_(options.environment) {
+    UseVirtualDisplay();
+    for (const auto& [name, value] : environment_)
+        setenv(name.c_str(), value.c_str(), true);
+    if (!options.files.empty())
+        files.Mount(options.files);
+
+    Set({{"r_mode", "-1"},
+         {"r_customwidth", std::to_string(WIDTH)},
+         {"r_customheight", std::to_string(HEIGHT)},
+         {"r_fullscreen", "0"},
+         {"r_lazyShaders", "2"},
+         {"r_checkGLErrors", "1"}});
+    Set(options.settings);
+    Hunk_Init();
+    if (options.start)
+        Start();
+}
+
+RendererHost::~RendererHost() {
+    Stop(true);
+    Hunk_Shutdown();
+    for (const std::string& line : wholeLog_.Lines()) {
+        if (line.find("OpenGL error") != line.npos)
+            ADD_FAILURE() << line;
+    }
+
+    for (const auto& [name, value] : formerSettings_) {
+        if (value.empty())
+            Cvar_Reset(name);
+        else
+            Cvar_Set(name, value);
+    }
+    for (const auto& [name, value] : environment_)
+        unsetenv(name.c_str());
+}
+
+void RendererHost::Start() {
+    glconfig_t config;
+    glconfig2_t config2;
+    if (!re.BeginRegistration(config, config2))
+        throw std::runtime_error("The renderer did not start:\n" + wholeLog_.Text());
+}
+
+void RendererHost::Stop(bool destroyWindow) {
+    re.Shutdown(false);
+    if (glConfig.windowWidth != 0)
+        GL_CheckErrors_(__FILE__, __LINE__);
+    if (destroyWindow)
+        re.Shutdown(true);
+    Hunk_Clear();
+}
+
+void RendererHost::Restart(const Settings& settings, bool destroyWindow) {
+    Stop(destroyWindow);
+    Set(settings);
+    Start();
+}
+
+void RendererHost::Set(const Settings& settings) {
+    for (const auto& [name, value] : settings) {
+        formerSettings_.try_emplace(name, Cvar::GetValue(name));
+        Cvar::SetValue(name, value);
+    }
+}
+
+} // namespace Testing

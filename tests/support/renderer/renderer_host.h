@@ -1,0 +1,67 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/renderer/exports.h"
+#include "support/core/log_capture.h"
+#include "support/filesystem/test_file_system.h"
+
+namespace Testing {
+
+/// Runs the real renderer in this process: on a virtual display, with a temporary home path and a hunk. When it goes,
+/// it shuts the renderer down and fails the test if GL has reported an error.
+///
+///     Testing::RendererHost host({.files = {{"scripts/wall.shader", text}}, .settings = {{"r_picMip", "1"}}});
+class RendererHost {
+public:
+    static constexpr int WIDTH = 320;
+    static constexpr int HEIGHT = 240;
+
+    using Settings = std::map<std::string, std::string>;
+
+    struct Options {
+        /// Mounted as one pak.
+        std::vector<PakFile> files = {};
+        /// Cvars, over the host's own: a small window, programs built on first use, GL errors checked.
+        Settings settings = {};
+        /// For the driver, such as MESA_GL_VERSION_OVERRIDE. It reads some of these only once in a process.
+        Settings environment = {};
+        /// False leaves the start to the test.
+        bool start = true;
+    };
+
+    RendererHost() : RendererHost(Options{}) {}
+    explicit RendererHost(const Options& options);
+    ~RendererHost();
+
+    /// Begins a registration, and throws if that fails.
+    void Start();
+
+    /// Shuts the renderer down and clears the hunk.
+    void Stop(bool destroyWindow);
+
+    /// Changes the settings and restarts: as for a new map, or with `destroyWindow` as "vid_restart" does.
+    void Restart(const Settings& settings = {}, bool destroyWindow = false);
+
+    TestFileSystem files;
+
+    /// Everything logged since the host was made. Clearing it hides no GL error from the host.
+    LogCapture& Log() { return log_; }
+
+    const refexport_t re;
+
+    /// The window that input was started on; null while input is stopped.
+    static inline SDL_Window* inputWindow = nullptr;
+
+private:
+    void Set(const Settings& settings);
+
+    LogCapture wholeLog_;
+    LogCapture log_;
+    Settings formerSettings_;
+    Settings environment_;
+};
+
+} // namespace Testing

@@ -1,0 +1,56 @@
+#include "support/virtual_display.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "common/text.h"
+
+namespace Testing {
+
+namespace {
+
+// Without -noreset the server is briefly gone whenever its last client leaves, as in a restart of the renderer.
+// With no fonts but its own, the box of a fatal error cannot open and wait for a click.
+std::vector<std::string> ServerCommand() {
+    const std::string screen = Str::Format("%dx%dx24", VirtualDisplay::WIDTH, VirtualDisplay::HEIGHT);
+    return {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-fp", "built-ins"};
+}
+
+/// The server prints its number on a line of its own, perhaps after complaints about numbers that were taken.
+std::string_view DisplayNumber(std::string_view output) {
+    while (output.find('\n') != output.npos) {
+        const std::string_view line = Str::TakeUntil(output, '\n');
+        if (!line.empty() && line.find_first_not_of("0123456789") == line.npos)
+            return line;
+    }
+    return {};
+}
+
+} // namespace
+
+VirtualDisplay::VirtualDisplay() : server_({.command = ServerCommand()}) {
+    if (!server_.WaitForOutput([](std::string_view output) { return !DisplayNumber(output).empty(); }))
+        throw std::runtime_error("Xvfb did not start: " + server_.Output());
+    name_ = Str::Format(":%s", DisplayNumber(server_.Output()));
+}
+
+// Asked politely, it removes its socket.
+VirtualDisplay::~VirtualDisplay() {
+    server_.Signal(SIGTERM);
+    server_.Wait();
+}
+
+EnvironmentChanges VirtualDisplay::Environment() const {
+    // Tests run side by side already, so the rasteriser need not take every core.
+    return {{"DISPLAY", name_}, {"SDL_VIDEODRIVER", "x11"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"LP_NUM_THREADS", "2"}};
+}
+
+const VirtualDisplay& UseVirtualDisplay() {
+    static const VirtualDisplay display;
+    for (const auto& [name, value] : display.Environment())
+        setenv(name.c_str(), value->c_str(), true);
+    return display;
+}
+
+} // namespace Testing
