@@ -10,6 +10,14 @@ namespace Testing {
 
 namespace {
 
+// Tests run side by side already, so the rasteriser need not take every core. The thread sanitizer cannot see how
+// its workers synchronise; having none is better than ignoring every race that passes through the driver.
+#ifdef __SANITIZE_THREAD__
+constexpr const char* RASTER_THREADS = "0";
+#else
+constexpr const char* RASTER_THREADS = "2";
+#endif
+
 // Without -noreset the server is briefly gone whenever its last client leaves, as in a restart of the renderer.
 // With no fonts but its own, the box of a fatal error cannot open and wait for a click.
 std::vector<std::string> ServerCommand() {
@@ -42,8 +50,10 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 EnvironmentChanges VirtualDisplay::Environment() const {
-    // Tests run side by side already, so the rasteriser need not take every core.
-    return {{"DISPLAY", name_}, {"SDL_VIDEODRIVER", "x11"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"LP_NUM_THREADS", "2"}};
+    return {{"DISPLAY", name_},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"LIBGL_ALWAYS_SOFTWARE", "1"},
+            {"LP_NUM_THREADS", RASTER_THREADS}};
 }
 
 const VirtualDisplay& UseVirtualDisplay() {
