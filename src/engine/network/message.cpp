@@ -217,6 +217,19 @@ int32_t MSG_ReadLong(msg_t& msg) {
 }
 
 void MSG_ReadData(msg_t& msg, std::span<std::byte> bytes) {
+    // Well inside the message, one word of the stream serves for several codes.
+    constexpr size_t RUN = (64 - 7) / MAX_CODE_BITS;
+    for (; !msg.oob && bytes.size() > RUN && (msg.bit >> 3) + 8 <= msg.cursize; bytes = bytes.subspan(RUN)) {
+        int bit = msg.bit;
+        uint64_t stream = WordAt(msg, bit >> 3) >> (bit & 7);
+        for (std::byte& byte : bytes.first<RUN>()) {
+            Decoded code = DECODE_TABLE[LowBits(stream, MAX_CODE_BITS)];
+            byte = static_cast<std::byte>(code.symbol);
+            stream >>= code.length;
+            bit += code.length;
+        }
+        msg.bit = bit;
+    }
     for (std::byte& byte : bytes)
         byte = static_cast<std::byte>(MSG_ReadByte(msg));
 }

@@ -47,7 +47,8 @@ TEST(Address, ATwoFamilyAddressStandsForThePreferredOne) {
 }
 
 TEST(Address, OnlyPrivateNetworksAreLan) {
-    for (const char* text : {"loopback", "10.9.8.7", "127.0.0.2", "172.31.255.255", "192.168.0.1", "fe80::1", "fd00::1"})
+    for (const char* text :
+         {"loopback", "10.9.8.7", "127.0.0.2", "172.31.255.255", "192.168.0.1", "fe80::1", "fd00::1"})
         EXPECT_TRUE(Sys_IsLANAddress(Address(text))) << text;
     for (const char* text : {"172.32.0.1", "192.169.0.1", "203.0.113.1", "fec0::1", "2001:db8::1"})
         EXPECT_FALSE(Sys_IsLANAddress(Address(text))) << text;

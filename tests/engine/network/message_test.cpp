@@ -61,7 +61,11 @@ TEST(Message, OddBitsGoFirstAndTheLastByteIsClean) {
     msg.storage.fill(std::byte{0xFF});
     MSG_WriteBits(msg, 65 << 5 | 0b00110, 13);
     MSG_WriteShort(msg, 0);
-    EXPECT_EQ(Written(msg), "01100" "0000101" "01" "01");
+    EXPECT_EQ(Written(msg),
+              "01100"
+              "0000101"
+              "01"
+              "01");
     EXPECT_EQ(msg.cursize, 3);
     EXPECT_EQ(msg.Content().back(), std::byte{0});
     EXPECT_EQ(msg.uncodedBits, 29);
@@ -141,8 +145,8 @@ TEST(EntityDelta, EachFieldHasItsPlaceAndWidth) {
             fields.emplace_back(offset + 4 * i, bits);
     };
     for (auto [offset, bits, count] :
-         {std::tuple{12, 8, 1}, {16, 32, 2},  {24, 0, 6},  {48, 8, 1},   {52, 32, 2},  {60, 0, 6},   {84, 32, 2},
-          {92, 0, 12},          {140, 13, 3}, {156, 8, 1}, {152, 32, 1}, {160, 9, 2},  {172, 16, 1}, {168, 8, 1},
+         {std::tuple{12, 8, 1}, {16, 32, 2},  {24, 0, 6},   {48, 8, 1},   {52, 32, 2},  {60, 0, 6},   {84, 32, 2},
+          {92, 0, 12},          {140, 13, 3}, {156, 8, 1},  {152, 32, 1}, {160, 9, 2},  {172, 16, 1}, {168, 8, 1},
           {176, 24, 1},         {180, 10, 1}, {184, 8, 11}, {228, 10, 2}, {240, 10, 1}, {236, 16, 1}, {244, 10, 1}})
         add(offset, bits, count);
     ASSERT_EQ(fields.size(), 61u);
@@ -189,7 +193,8 @@ TEST(EntityDelta, RemovalsRepeatsAndJunk) {
 }
 
 TEST(PlayerDelta, FollowsTheModulesTable) {
-    MSG_InitNetcodeTables({{"x", 0, 0}, {"ping", 12, 10}, {"stats", 116, 99}, {"height", 80, -8}, {"time", 112, 32}}, 180);
+    MSG_InitNetcodeTables({{"x", 0, 0}, {"ping", 12, 10}, {"stats", 116, 99}, {"height", 80, -8}, {"time", 112, 32}},
+                          180);
     OpaquePlayerState from{.origin = {1, 0, 0}, .ping = 30, .commandTime = 9}, to = from;
     to.origin.x = 0;
     to.viewHeight = -3;

@@ -81,7 +81,8 @@ TEST_F(Sockets, MessagesCrossInFragmentsOverBothFamilies) {
         netchan_t client, server;
         Netchan_Setup(client, NETSRC_CLIENT, Address(host), 0);
         Netchan_Setup(server, NETSRC_SERVER, Address(host), 0);
-        for (auto [size, datagrams] : {std::pair{1299, std::vector{1305}}, {1300, {1310, 10}}, {2600, {1310, 1310, 10}}}) {
+        for (auto [size, datagrams] :
+             {std::pair{1299, std::vector{1305}}, {1300, {1310, 10}}, {2600, {1310, 1310, 10}}}) {
             SendWhole(client, Pattern(size, size));
             for (int expected : datagrams) {
                 EXPECT_EQ(std::ssize(Receive()), expected);
@@ -103,10 +104,11 @@ TEST_F(Sockets, ADatagramThatFillsTheBufferIsDropped) {
 }
 
 TEST_F(Sockets, AServerHearsBroadcastsAndTheGroupAlsoAfterARestart) {
-    Testing::Shell("ip link add lan type veth peer name far && ip link set far up && ip link set lan up && "
-                   "ip address add 10.1.0.1/24 dev lan && ip route add default dev lan && "
-                   "ip address add fd00::1/64 dev lan nodad && "
-                   "until ip -6 route show table local | grep -q 'ff00.*lan'; do sleep 0.05; done");
+    Testing::Shell(
+        "ip link add lan type veth peer name far && ip link set far up && ip link set lan up && "
+        "ip address add 10.1.0.1/24 dev lan && ip route add default dev lan && "
+        "ip address add fd00::1/64 dev lan nodad && "
+        "until ip -6 route show table local | grep -q 'ff00.*lan'; do sleep 0.05; done");
     Cvar::SetValue("net_mcast6iface", "lan");
     // Bound to one address, the IPv6 socket needs a second one for the group.
     for (const char* bound : {"::", "fd00::1"}) {
