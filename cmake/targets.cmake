@@ -48,6 +48,8 @@ function(torvex_tests name)
     cmake_parse_arguments(ARG "" "" "FOLDERS;LINK;DEPENDS" ${ARGN})
     torvex_sources(sources ${ARG_FOLDERS})
     torvex_tool(${name}_tests SOURCES ${sources} LINK ${ARG_LINK} support GTest::gmock_main DEPENDS ${ARG_DEPENDS})
+    # Optimising the tests' own code would take far longer than it saves.
+    target_compile_options(${name}_tests PRIVATE -O0)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
