@@ -16,7 +16,6 @@
 namespace Sys {
 namespace {
 
-constexpr int EXIT_NESTED_ERROR = 255;
 constexpr int64_t DROP_RUN_GAP = 100 * NANOSECONDS_PER_MILLISECOND;
 constexpr int FATAL_DROP_RUN = 5;
 
@@ -54,7 +53,7 @@ void SetShutdownHook(ShutdownHook hook) {
 }
 
 bool PedanticShutdown() {
-    return pedanticShutdown;
+    return pedanticShutdown && OnMainThread();
 }
 
 void Drop(std::string_view message) {
@@ -66,7 +65,7 @@ void Drop(std::string_view message) {
 void Error(std::string_view message) {
     static std::atomic<bool> errorEntered = false;
     if (errorEntered.exchange(true))
-        std::_Exit(EXIT_NESTED_ERROR);
+        std::_Exit(EXIT_ABANDONED);
 
     // The last words must not be lost for having been said before, as a drop.
     Log::defaultLogger.WithoutSuppression().Warn(message);
@@ -87,7 +86,7 @@ void Warn(std::string_view message) {
 
 void OSExit(int status) {
     processTerminating = true;
-    if (pedanticShutdown)
+    if (PedanticShutdown())
         std::exit(status);
     std::_Exit(status);
 }

@@ -6,6 +6,9 @@
 // How the process ends. Sys::Drop and Sys::Error themselves are declared in common/errors.h.
 namespace Sys {
 
+/// The status of a process that gave up on its own shutdown.
+constexpr int EXIT_ABANDONED = 255;
+
 /// Set once the process has begun to end. Nothing is logged after that.
 extern std::atomic<bool> processTerminating;
 
@@ -18,7 +21,8 @@ using ShutdownHook = void (*)(bool error, std::string_view message);
 /// application: a fatal error is written to standard error, and fast runs of drops are not fatal.
 void SetShutdownHook(ShutdownHook hook);
 
-/// The value of "common.pedanticShutdown". Any thread.
+/// Whether a shutdown frees everything: "common.pedanticShutdown". Never off the main thread, which may still be
+/// using it all.
 bool PedanticShutdown();
 
 /// Ends the process. Exit handlers and static destructors run only in a pedantic shutdown.

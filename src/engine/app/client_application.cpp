@@ -1,0 +1,115 @@
+#include <SDL.h>
+
+#include "common/cvar_flags.h"
+#include "common/product.h"
+#include "engine/app/application.h"
+#include "engine/app/config_files.h"
+#include "engine/app/frame.h"
+#include "engine/app/locale.h"
+#include "engine/app/platform.h"
+#include "engine/core/clock.h"
+#include "engine/core/command_buffer.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/frame_state.h"
+#include "engine/core/hunk.h"
+#include "engine/core/log.h"
+#include "engine/core/process.h"
+#include "engine/filesystem/pak_load.h"
+#include "engine/filesystem/pak_sets.h"
+#include "engine/sys/window/window.h"
+
+namespace Application {
+namespace {
+
+constexpr size_t MAX_COMMAND_NAME = 1023;
+
+/// The game's client, together with a server that the player can start.
+class ClientApplication final : public Application {
+public:
+    ClientApplication();
+
+    void LoadInitialConfig(bool resetConfig) override;
+    void Initialize() override;
+    void Frame() override;
+    void OnDrop(bool error, std::string_view message) override;
+    void Shutdown(bool error, std::string_view message) override;
+    void OnUnhandledCommand(const Cmd::Args& args) override;
+};
+
+/// Without a display there is no box, and the log has to do.
+void ShowErrorBox(std::string_view message) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(PRODUCT_NAME).c_str(), std::string(message).c_str(),
+                             GLimp_Window());
+}
+
+ClientApplication::ClientApplication() {
+    isClient = Com_IsClient();
+    acceptsConnectUri = true;
+    defaultHomePath = Sys::DefaultHomePath();
+}
+
+void ClientApplication::LoadInitialConfig(bool resetConfig) {
+    FS_LoadBasePak();
+
+    Cmd::BufferCommandText("preset default.cfg");
+    if (resetConfig)
+        return;
+    Cmd::BufferCommandText("exec -f autogen.cfg");
+    if (isClient)
+        Cmd::BufferCommandText("exec -f keybindings.cfg");
+    Cmd::BufferCommandText("exec -f autoexec.cfg");
+}
+
+void ClientApplication::Initialize() {
+    Hunk_Init();
+    Sys::ChooseLanguage();
+
+    // What was just read from the configuration files need not be written back.
+    cvar_modifiedFlags &= ~Cvar::ARCHIVE_FLAGS;
+    Com_RegisterFrameCvars();
+    Com_RegisterConfigCommands();
+    Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
+
+    com_frameTime = Sys::Milliseconds();
+    com_fullyInitialized = true;
+    Log::Notice("--- Common Initialization Complete ---");
+}
+
+void ClientApplication::Frame() {
+    Com_Frame();
+    Application::Frame();
+}
+
+void ClientApplication::OnDrop(bool error, std::string_view message) {
+    FS::PakPath::ClearPaks();
+    FS_LoadBasePak();
+
+    if (error)
+        Cvar::SetValue("com_errorMessage", Str::Format("^3%s", message));
+}
+
+void ClientApplication::Shutdown(bool error, std::string_view message) {
+    if (error)
+        ShowErrorBox(message);
+
+    if (Sys::PedanticShutdown())
+        Hunk_Shutdown();
+    SDL_Quit();
+}
+
+void ClientApplication::OnUnhandledCommand(const Cmd::Args& args) {
+    const std::string name = args.Argv(0).substr(0, MAX_COMMAND_NAME);
+    // The release of any key that is bound to a "+" command.
+    if (name.starts_with('-'))
+        return;
+    Log::Notice("Unknown command \"%s\"", name);
+}
+
+} // namespace
+
+Application& GetApp() {
+    static ClientApplication application;
+    return application;
+}
+
+} // namespace Application

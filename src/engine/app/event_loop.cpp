@@ -1,0 +1,67 @@
+#include "engine/app/event_loop.h"
+
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "engine/app/terminal.h"
+#include "engine/core/command_buffer.h"
+#include "engine/core/console_field.h"
+#include "engine/core/event_queue.h"
+
+namespace {
+
+/// Standard input waits while this many lines do, so that an endless script cannot hold up the frame.
+constexpr size_t MAX_TYPED_LINES = 4096;
+
+/// Lines go to the front of the command buffer, so to keep their order they must go there together.
+std::vector<std::string> typedLines;
+
+std::unique_ptr<Sys::EventBase> Com_GetEvent() {
+    if (std::unique_ptr<Sys::EventBase> event = Com_TakeEvent())
+        return event;
+
+    if (typedLines.size() < MAX_TYPED_LINES)
+        CON_Input_TTY();
+    return Com_TakeEvent();
+}
+
+void HandleConsoleInput(const Sys::ConsoleInputEvent& event) {
+    for (const std::string_view line : Str::Split(event.text, '\n'))
+        typedLines.emplace_back(Str::UpToNul(line));
+}
+
+void HandleEvent(const Sys::EventBase& event) {
+    switch (event.type) {
+    case Sys::EventType::CONSOLE_INPUT: return HandleConsoleInput(event.As<Sys::ConsoleInputEvent>());
+    default: Sys::Error("Com_EventLoop: bad event type %s", event.type);
+    }
+}
+
+void BufferTypedLines() {
+    for (; !typedLines.empty(); typedLines.pop_back()) {
+        const std::string& line = typedLines.back();
+        const bool marked = Console::HasCommandMark(line);
+        const std::string text = marked ? line.substr(1) : com_consoleCommand.Get() + ' ' + line;
+        Cmd::BufferCommandTextInternal(text, marked, nullptr, false);
+    }
+}
+
+} // namespace
+
+void Com_EventLoop() {
+    while (const std::unique_ptr<Sys::EventBase> event = Com_GetEvent())
+        HandleEvent(*event);
+}
+
+void Com_RunCommands() {
+    // A drop can leave typed lines in the buffer, which newer ones must not overtake.
+    static bool typedLinesBuffered = false;
+    if (!typedLinesBuffered) {
+        typedLinesBuffered = !typedLines.empty();
+        BufferTypedLines();
+    }
+    Cmd::ExecuteCommandBuffer();
+    typedLinesBuffered = false;
+}

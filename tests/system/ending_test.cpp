@@ -1,0 +1,104 @@
+#include <gmock/gmock.h>
+#include <termios.h>
+
+#include <csignal>
+
+#include "system/harness/engine.h"
+
+using namespace Testing;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+TEST(Ending, EachWayHasItsStatusAndCleansUp) {
+    const struct {
+        const char* commands;
+        int status;
+        const char* lastWords;
+    } cases[] = {
+        {"quit bye now", 0, "Quitting: bye now"},
+        {"common.shutdownOnDrop 1; injectFault drop", 1, "Warn: drop from injectFault command"},
+        {"injectFault ERROR", 1, "Warn: error from injectFault command"},
+        {"injectFault drop thread", 1, "Warn: drop from injectFault command"},
+        {"injectFault segfault", 1, "Crashed with signal 11: Segmentation fault"},
+        {"injectFault intdiv thread", 1, "Crashed with signal 8: "},
+        {"injectFault abort", 1, "Crashed with signal 6: "},
+        {"injectFault terminate", 1, "Crashed with signal 6: "},
+        {"injectFault exception", 1, "Unhandled exception (St12out_of_range): "},
+        {"injectFault throw", 1, "Unhandled exception of unknown type"},
+        {"alias again \"injectFault drop; again\"; demo.timedemo 1; again", 1, "Warn: drop from"},
+    };
+    for (const auto& [commands, status, lastWords] : cases) {
+        SCOPED_TRACE(commands);
+        Engine engine({.arguments = {std::string("+") + commands}});
+        EXPECT_EQ(engine.Wait(), status);
+        EXPECT_THAT(engine.Home().Read("torvex.log"), HasSubstr(lastWords));
+        EXPECT_FALSE(engine.Home().Exists("lock"));
+    }
+}
+
+TEST(Ending, TheQuickExitLosesNoLog) {
+    Engine engine({.settings = {{"common.pedanticShutdown", "0"}}, .arguments = {"+quit"}});
+    EXPECT_EQ(engine.Wait(), 0);
+    EXPECT_THAT(engine.Home().Read("torvex.log"), HasSubstr("Quitting\n"));
+}
+
+TEST(Ending, ADropDuringStartUpIsFatal) {
+    TempDir home;
+    home.Write("config/autoexec.cfg", "injectFault drop");
+    Engine engine({.home = &home});
+    EXPECT_EQ(engine.Wait(), 1);
+    EXPECT_THAT(engine.Log(), HasSubstr("Error during initialization: drop from injectFault command"));
+}
+
+TEST(Ending, HarmlessFaultsAndDropsDoNotEndIt) {
+    Engine engine;
+    EXPECT_EQ(engine.Run("injectFault floatdiv; injectFault freeze 0.01; injectFault wrong thread; -unknown"), "");
+    for (const std::string arguments : {"", "unreachable", "drop now", "freeze", "freeze x"})
+        EXPECT_THAT(engine.Run("injectfault " + arguments), StartsWith("Usage: injectfault (drop | ")) << arguments;
+
+    EXPECT_THAT(engine.Run("injectFault drop; unknown"), HasSubstr("Unknown command \"unknown\""));
+    EXPECT_EQ(engine.Get("com_errorMessage"), "^3drop from injectFault command");
+    EXPECT_THAT(engine.Run("preset default.cfg"), StartsWith("execing"));
+}
+
+TEST(SignalThread, TheFirstSignalQuits) {
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) {
+        Engine engine;
+        engine.WaitUntilReady();
+        engine.Process().Signal(signal);
+        EXPECT_EQ(engine.Wait(), 0) << signal;
+        EXPECT_THAT(engine.Log(), HasSubstr("Quitting\n"));
+    }
+}
+
+TEST(SignalThread, TheSecondEndsAFrozenEngine) {
+    Engine engine({.arguments = {"+echo", "freezing", "+injectFault", "freeze", "1000"}});
+    engine.WaitFor("\nfreezing");
+    engine.Process().Signal(SIGINT);
+    engine.Process().Signal(SIGTERM);
+    EXPECT_EQ(engine.Wait(), 1);
+    EXPECT_THAT(engine.Home().Read("torvex.log"), HasSubstr("Forcing shutdown from signal: Terminated"));
+    EXPECT_FALSE(engine.Home().Exists("lock"));
+}
+
+TEST(Signals, TheThirdEndsAShutdownThatHangs) {
+    Engine engine({.terminal = true});
+    engine.WaitUntilReady();
+    // Whoever logs now blocks.
+    ASSERT_EQ(tcflow(engine.Process().Terminal(), TCOOFF), 0);
+    for (int tries = 0; tries < ChildProcess::TIMEOUT_SECONDS; tries++) {
+        engine.Process().Signal(SIGINT);
+        engine.Process().Signal(SIGTERM);
+        engine.Process().Wait(1);
+    }
+    EXPECT_EQ(engine.Wait(), 255);
+}
+
+TEST(Ending, AFatalErrorDuringAnotherEndsItAtOnce) {
+    Engine engine({.terminal = true});
+    engine.WaitUntilReady();
+    // The first error blocks as it logs its message.
+    ASSERT_EQ(tcflow(engine.Process().Terminal(), TCOOFF), 0);
+    Engine({.arguments = {"+injectFault error thread", "+injectFault error"}, .home = &engine.Home()}).Wait();
+    EXPECT_EQ(engine.Wait(), 255);
+}
