@@ -11,3 +11,8 @@ T RandomValue() {
     RandomBytes(std::as_writable_bytes(std::span(&value, 1)));
     return value;
 }
+
+/// RandomBytes in the shape that the crypto library asks of a random function. `context` is ignored.
+inline void gnettle_random(void* /*context*/, size_t length, uint8_t* destination) {
+    RandomBytes(std::as_writable_bytes(std::span(destination, length)));
+}

@@ -25,7 +25,8 @@ void SetUp() {
     Log::SetTarget(Log::Slot::TERMINAL, nullptr);
     Cmd::RemoveFlaggedCommands(~0);
     Cmd::RemoveCommand("injectFault");
-    static const Cmd::FunctionCmd pick("pick", Cmd::FLAG_NONE, "", [](const Cmd::Args&) {}, CompletePick);
+    static const Cmd::FunctionCmd pick(
+        "pick", Cmd::FLAG_NONE, "", [](const Cmd::Args&) {}, CompletePick);
     Console::History::Load("/pick é\n\n\xC3\n");
 }
 

@@ -97,6 +97,8 @@ TEST(Signals, TheThirdEndsAShutdownThatHangs) {
 TEST(Ending, AFatalErrorDuringAnotherEndsItAtOnce) {
     Engine engine({.terminal = true});
     engine.WaitUntilReady();
+    engine.Process().Write("idle");
+    engine.WaitFor("]idle");
     // The first error blocks as it logs its message.
     ASSERT_EQ(tcflow(engine.Process().Terminal(), TCOOFF), 0);
     Engine({.arguments = {"+injectFault error thread", "+injectFault error"}, .home = &engine.Home()}).Wait();

@@ -122,9 +122,8 @@ TEST(LogFile, HoldsTheRunFromItsFirstLineAndNoPassword) {
     Engine engine({.settings = {{"rcon.server.password", "hunter2"}}});
     engine.Run("echo first; logs.logFile.active 0; echo unlogged; logs.logFile.active 1; echo second");
     engine.Quit();
-    EXPECT_THAT(engine.Home().Read("torvex.log"),
-                AllOf(StartsWith("Graventhorpe 0.55"), HasSubstr("first \nsecond \n"), HasSubstr("\nQuitting\n"),
-                      Not(HasSubstr("hunter2"))));
+    EXPECT_THAT(engine.Home().Read("torvex.log"), AllOf(StartsWith("Graventhorpe 0.55"), HasSubstr("first \nsecond \n"),
+                                                        HasSubstr("\nQuitting\n"), Not(HasSubstr("hunter2"))));
 }
 
 TEST(LogFile, FollowsItsStartSettings) {

@@ -31,7 +31,8 @@ TEST(CommandLine, GathersCommandsAndReportsMistakes) {
         {"-connect-trusted|host|+echo|hi", "connect host\necho hi", ""},
         {"-connect-trusted", "", "^3Warn: Missing command line parameter for -connect-trusted"},
         {"-set|a", "", "^3Warn: Missing argument for -set\n^3Warn: Ignoring unrecognized parameter \"a\""},
-        {"-psn|-homepath", "", "^3Warn: Ignoring unrecognized parameter \"-psn\"\n^3Warn: Missing argument for -homepath"},
+        {"-psn|-homepath", "",
+         "^3Warn: Ignoring unrecognized parameter \"-psn\"\n^3Warn: Missing argument for -homepath"},
     };
     for (const auto& [arguments, commands, log] : cases) {
         Testing::LogCapture capture;

@@ -10,9 +10,9 @@ using testing::HasSubstr;
 TEST(Exec, RunsAScriptNextWithItsArguments) {
     TestFileSystem files;
     files.Mount({{"a.cfg", "echo packed"}});
-    files.WriteHome("config/a.cfg", "echo $arg_count$ [$arg_0$] [$arg_1$] [$arg_all$]\necho end");
-    files.WriteHome("config/b.cfg", "echo b");
-    files.WriteHome("outside.cfg", "echo outside");
+    files.Home().Write("config/a.cfg", "echo $arg_count$ [$arg_0$] [$arg_1$] [$arg_all$]\necho end");
+    files.Home().Write("config/b.cfg", "echo b");
+    files.Home().Write("outside.cfg", "echo outside");
 
     for (auto [commands, output] : {
              std::pair{R"(exec a.cfg one "two; words"; echo after)",
@@ -33,7 +33,7 @@ TEST(Exec, RunsAScriptNextWithItsArguments) {
 TEST(Exec, CompletesScriptNames) {
     TestFileSystem files;
     files.Mount({{"packed.cfg", ""}, {"packed.txt", ""}});
-    files.WriteHome("config/mine.cfg", "");
+    files.Home().Write("config/mine.cfg", "");
     EXPECT_THAT(CompleteLine("exec m"), ElementsAre("mine.cfg"));
     EXPECT_THAT(CompleteLine("preset -q p"), ElementsAre("packed.cfg"));
     EXPECT_THAT(CompleteLine("exec mine.cfg m"), ElementsAre());

@@ -24,8 +24,8 @@ TEST(FrameTiming, GameTimeIsScaledAndBounded) {
         bool serving;
         int time;
     } cases[] = {
-        {9, 0, 0.5, false, 4},   {1, 0, 0.5, false, 1},      {0, 0, 0, false, 0},     {9, 0, 0, false, 9},
-        {9, 16, 2, false, 16},   {9, -5, 1, false, 1},       {900, 0, 1, true, 200},  {900, 0, 1, false, 900},
+        {9, 0, 0.5, false, 4},     {1, 0, 0.5, false, 1},      {0, 0, 0, false, 0},      {9, 0, 0, false, 9},
+        {9, 16, 2, false, 16},     {9, -5, 1, false, 1},       {900, 0, 1, true, 200},   {900, 0, 1, false, 900},
         {7000, 0, 1, false, 5000}, {9, 0, 1e30f, false, 5000}, {9, 0, -1e30f, false, 1}, {9, 0, NAN, false, 1},
     };
     for (const auto& [elapsed, fixed, scale, serving, time] : cases)

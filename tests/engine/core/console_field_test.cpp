@@ -78,8 +78,12 @@ TEST_F(ConsoleField, BrowsesTheHistoryAndComesBackToTheDraft) {
     Run("/echo");
     Run("/echo");
     Type("draft");
-    for (auto [up, shown] : {std::pair{true, "/echo|"}, {true, "old|"}, {true, "old|"}, {false, "/echo|"},
-                             {false, "draft|"}, {false, "|"}}) {
+    for (auto [up, shown] : {std::pair{true, "/echo|"},
+                             {true, "old|"},
+                             {true, "old|"},
+                             {false, "/echo|"},
+                             {false, "draft|"},
+                             {false, "|"}}) {
         up ? field.HistoryPrev() : field.HistoryNext();
         EXPECT_EQ(Shown(), shown);
     }
@@ -95,17 +99,30 @@ TEST_F(ConsoleField, SavesTheNewestLines) {
 }
 
 TEST_F(ConsoleField, CompletesTheArgumentBeforeTheCursor) {
-    const Cmd::FunctionCmd pick("pick", Cmd::FLAG_NONE, "", nullptr, [](int, const Cmd::Args&, std::string_view prefix) {
-        Cmd::CompletionResult result;
-        Cmd::AddToCompletion(result, prefix,
-                             {{"Mango", "sweet"}, {"mandarin", "sour"}, {"dir/", ""}, {"éclair", ""}, {"éclair", ""},
-                              {"aé", ""}, {"aè", ""}});
-        return result;
-    });
+    const Cmd::FunctionCmd pick("pick", Cmd::FLAG_NONE, "", nullptr,
+                                [](int, const Cmd::Args&, std::string_view prefix) {
+                                    Cmd::CompletionResult result;
+                                    Cmd::AddToCompletion(result, prefix,
+                                                         {{"Mango", "sweet"},
+                                                          {"mandarin", "sour"},
+                                                          {"dir/", ""},
+                                                          {"éclair", ""},
+                                                          {"éclair", ""},
+                                                          {"aé", ""},
+                                                          {"aè", ""}});
+                                    return result;
+                                });
     for (auto [typed, completed] : {
-             std::pair{"|", "/|"}, {"pic|", "/pick |"}, {"|/pic", "|/pic"}, {"\\echo; pic| x", "\\echo; pick| x"},
-             {"pic;|", "/pic;|"}, {"pick d|", "/pick dir/|"}, {"pick é|", "/pick éclair |"}, {"pick a|", "/pick a|"},
-             {"pick z|", "/pick z|"}, {"pick |", "/pick |"},
+             std::pair{"|", "/|"},
+             {"pic|", "/pick |"},
+             {"|/pic", "|/pic"},
+             {"\\echo; pic| x", "\\echo; pick| x"},
+             {"pic;|", "/pic;|"},
+             {"pick d|", "/pick dir/|"},
+             {"pick é|", "/pick éclair |"},
+             {"pick a|", "/pick a|"},
+             {"pick z|", "/pick z|"},
+             {"pick |", "/pick |"},
          }) {
         Type(typed);
         field.AutoComplete();

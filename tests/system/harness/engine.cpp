@@ -63,7 +63,8 @@ Engine::~Engine() {
     for (const std::string_view sign : SANITIZER_SIGNS)
         EXPECT_EQ(log.find(sign), log.npos) << "A sanitizer found a fault in the engine";
     if (unwinding || testing::Test::HasFailure())
-        std::printf("Log of engine %d:\n%s\nEnd of the log of engine %d\n", process_.Pid(), log.c_str(), process_.Pid());
+        std::printf("Log of engine %d:\n%s\nEnd of the log of engine %d\n", process_.Pid(), log.c_str(),
+                    process_.Pid());
 }
 
 void Engine::WaitUntilReady() {
