@@ -49,7 +49,13 @@ struct glState_t {
     FBO_t* currentFBO = nullptr; ///< Null for the window.
     VBO_t* currentVBO = nullptr;
     IBO_t* currentIBO = nullptr;
-    uint32_t vertexAttribsState = 0; ///< The attribute arrays that are enabled.
+    uint32_t vertexAttribsState = 0;      ///< The attribute arrays that are enabled.
+    uint32_t vertexAttribPointersSet = 0; ///< Those that point into the bound vertex buffer.
+
+    // The key frames to draw from the bound vertex buffer. Binding another resets them.
+    float vertexAttribsInterpolation = -1; ///< The share of the old frame; negative without vertex animation.
+    int vertexAttribsOldFrame = 0;
+    int vertexAttribsNewFrame = 0;
 
     int stackIndex = 0;
     std::array<glMatrices_t, MAX_GLSTACK> matrixStack;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "common/geometry.h"
+
+/// The values of cplane_t::type. The first three are also the index of the axis.
+enum planeType_t : uint8_t { PLANE_X, PLANE_Y, PLANE_Z, PLANE_NON_AXIAL, PLANE_NON_PLANAR };
+
+/// A plane with what makes box tests quick. Its front is the inside.
+struct cplane_t {
+    /// Sets the sign bits from the normal.
+    static cplane_t Make(Vec3 normal, float dist, planeType_t type = PLANE_NON_AXIAL);
+
+    /// Positive in front of the plane.
+    float Distance(Vec3 point) const { return glm::dot(normal, point) - dist; }
+
+    Vec3 normal;
+    float dist;
+    planeType_t type;
+    uint8_t signbits; ///< Bits 0, 1 and 2 are set where x, y and z of the normal are negative.
+};
+
+enum { FRUSTUM_LEFT, FRUSTUM_RIGHT, FRUSTUM_BOTTOM, FRUSTUM_TOP, FRUSTUM_NEAR, FRUSTUM_FAR, FRUSTUM_PLANES };
+
+using frustum_t = std::array<cplane_t, FRUSTUM_PLANES>;
+
+enum cullResult_t : int32_t { CULL_IN, CULL_CLIP, CULL_OUT };
+
+/// The planes of the volume that a matrix maps into the clip cube. A plane at infinity keeps its zero normal.
+frustum_t R_SetupFrustum2(const Mat4& modelViewProjection);
+
+cullResult_t CullSphere(std::span<const cplane_t> planes, Vec3 center, float radius);
