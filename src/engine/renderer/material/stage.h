@@ -114,8 +114,8 @@ struct shaderStage_t {
     collapseType_t collapseType = collapseType_t::NONE;
     bool active = false; ///< Always set in a finished material.
     uint32_t stateBits = 0;
-    colorGen_t rgbGen = colorGen_t::Unset;
-    alphaGen_t alphaGen = alphaGen_t::Identity;
+    colorGen_t rgbGen = colorGen_t::UNSET;
+    alphaGen_t alphaGen = alphaGen_t::IDENTITY;
     waveForm_t rgbWave;
     waveForm_t alphaWave;
     std::array<uint8_t, 4> constantColor{};
