@@ -1,0 +1,38 @@
+#include "engine/vm/command_buffer_host.h"
+
+#include "abi/common_messages.h"
+#include "abi/ipc/dispatcher.h"
+#include "common/errors.h"
+
+namespace IPC {
+
+CommandBufferHost::CommandBufferHost(std::string_view name) : name_(name), logger_(name_ + ".commandBufferHost") {}
+
+void CommandBufferHost::Syscall(int minor, Util::Reader& reader, Channel& channel) {
+    Dispatcher call(MakeId(VM::MAJOR_COMMAND_BUFFER, minor), reader, channel);
+    call.On<VM::CommandBufferSetMemoryMsg>([&](SharedMemory memory) { SetMemory(std::move(memory)); });
+    call.On<VM::CommandBufferConsumeMsg>([&] { Consume(); });
+    if (!call.Served())
+        Sys::Drop("Bad CGame Command Buffer syscall minor number: %d", minor);
+}
+
+void CommandBufferHost::SetMemory(SharedMemory memory) {
+    // The view goes with the old region, even if the new one is refused.
+    buffer_ = {};
+    memory_ = std::move(memory);
+    buffer_ = CommandBuffer(memory_.Data());
+    logger_.Debug("Received buffers of size %i for %s", buffer_.Size(), name_);
+}
+
+void CommandBufferHost::Consume() {
+    buffer_.LoadWriterData();
+    logger_.Debug("Consuming up to %i data from buffer for %s", buffer_.Pending(), name_);
+
+    Util::Reader record;
+    while (buffer_.Take(record, name_)) {
+        const auto id = record.Read<uint32_t>();
+        HandleCommandBufferSyscall(MajorOf(id), MinorOf(id), record);
+    }
+}
+
+} // namespace IPC

@@ -1,0 +1,135 @@
+#include "engine/vm/common_services.h"
+
+#include "abi/common_messages.h"
+#include "abi/ipc/dispatcher.h"
+#include "common/errors.h"
+#include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/log.h"
+#include "engine/vm/crash_dump.h"
+#include "engine/vm/filesystem_syscalls.h"
+#include "engine/vm/legacy_syscalls.h"
+#include "engine/vm/vm_base.h"
+
+namespace VM {
+namespace {
+
+/// A user-created cvar is exempt from every protection, so a module may not declare one to be that.
+int PermittedFlags(int flags) {
+    return flags & ~Cvar::USER_CREATED;
+}
+
+} // namespace
+
+/// Stands for every command of the module, which tells them apart by their first argument.
+class CommonVMServices::ProxyCmd final : public Cmd::CmdBase {
+public:
+    ProxyCmd(VMBase& vm, int flags) : CmdBase(flags), vm_(vm) {}
+
+    void Run(const Cmd::Args& args) const override { vm_.SendMsg<ExecuteCommandMsg>(args.EscapedArgs(0)); }
+
+    Cmd::CompletionResult Complete(int argNum, const Cmd::Args& args, std::string_view prefix) const override {
+        return vm_.SendMsg<CompleteCommandMsg>(argNum, args.EscapedArgs(0), prefix);
+    }
+
+private:
+    VMBase& vm_;
+};
+
+/// Lets the module judge each new value of one of its cvars.
+class CommonVMServices::ProxyCvar final : public Cvar::CvarProxy {
+public:
+    ProxyCvar(VMBase& vm, std::string_view name, std::string_view description, int flags, std::string defaultValue)
+        : CvarProxy(name, flags, std::move(defaultValue)), vm_(vm) {
+        Register(description);
+    }
+
+    Cvar::ChangeResult OnValueChanged(std::string_view text) override {
+        auto [success, description] = vm_.SendMsg<OnValueChangedMsg>(Name(), text);
+        return {success, std::move(description)};
+    }
+
+private:
+    VMBase& vm_;
+};
+
+CommonVMServices::CommonVMServices(VMBase& vm, std::string_view vmName, FS::Owner owner, int commandFlag)
+    : vm_(vm), vmName_(vmName), owner_(owner), commandProxy_(std::make_unique<ProxyCmd>(vm, commandFlag)) {}
+
+CommonVMServices::~CommonVMServices() {
+    FS_CloseAllForOwner(owner_);
+    for (const std::string& name : registeredCommands_)
+        RemoveCommand(name);
+}
+
+void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::Channel& channel) {
+    IPC::Dispatcher call(IPC::MakeId(major, minor), reader, channel);
+    switch (major) {
+    case MAJOR_LEGACY:
+        return HandleCommonGVMSyscall(minor, reader, channel, vmName_, owner_);
+    case MAJOR_MISC:
+        return ServeMisc(call);
+    case MAJOR_COMMAND:
+        return ServeCommands(call);
+    case MAJOR_CVAR:
+        return ServeCvars(call);
+    case MAJOR_LOG:
+        return ServeLog(call);
+    case MAJOR_FILESYSTEM:
+        return FS::HandleFileSystemSyscall(minor, reader, channel, vmName_);
+    default:
+        Sys::Drop("Unhandled common engine syscall major number %i", major);
+    }
+}
+
+// An unknown call of this group is ignored.
+void CommonVMServices::ServeMisc(IPC::Dispatcher& call) {
+    call.On<CreateSharedMemoryMsg>(IPC::SharedMemory::Create);
+    call.On<CrashDumpMsg>([&](const Bytes& dump) { WriteCrashDump(dump, vmName_); });
+}
+
+void CommonVMServices::ServeCommands(IPC::Dispatcher& call) {
+    call.On<AddCommandMsg>([&](const std::string& name, const std::string& text) { AddCommand(name, text); });
+    call.On<RemoveCommandMsg>([&](const std::string& name) { RemoveCommand(name); });
+    call.On<EnvPrintMsg>([](std::string_view text) { Cmd::Print(text); });
+    call.On<EnvExecuteAfterMsg>(Cmd::ExecuteAfter);
+    RequireServed(call, "command");
+}
+
+void CommonVMServices::ServeCvars(IPC::Dispatcher& call) {
+    call.On<RegisterCvarMsg>([&](std::string_view name, std::string_view description, int flags, std::string value) {
+        registeredCvars_.push_back(std::make_unique<ProxyCvar>(vm_, name, description, PermittedFlags(flags), std::move(value)));
+    });
+    call.On<GetCvarMsg>(Cvar::GetValue);
+    call.On<SetCvarMsg>(Cvar::SetValue);
+    call.On<AddCvarFlagsMsg>([](std::string_view name, int flags) { return Cvar::AddFlags(name, PermittedFlags(flags)); });
+    RequireServed(call, "cvar");
+}
+
+void CommonVMServices::ServeLog(IPC::Dispatcher& call) {
+    call.On<DispatchLogEventMsg>([](std::string text, int targets) { Log::Dispatch({std::move(text)}, targets); });
+    RequireServed(call, "log");
+}
+
+void CommonVMServices::AddCommand(const std::string& name, const std::string& description) {
+    if (Cmd::FindCommand(name)) {
+        Log::Warn("VM '%s' tried to register command '%s' which is already registered", vmName_, name);
+        return;
+    }
+    Cmd::AddCommand(name, *commandProxy_, description);
+    registeredCommands_.insert(name);
+}
+
+void CommonVMServices::RemoveCommand(const std::string& name) {
+    // A name that the module once had may have gone to someone else since.
+    if (registeredCommands_.contains(name) && Cmd::FindCommand(name) == commandProxy_.get())
+        Cmd::RemoveCommand(name);
+}
+
+void CommonVMServices::RequireServed(const IPC::Dispatcher& call, std::string_view group) const {
+    if (!call.Served())
+        Sys::Drop("Bad %s syscall number '%d' for VM '%s'", group, IPC::MinorOf(call.MessageId()), vmName_);
+}
+
+} // namespace VM

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <set>
+
+#include "abi/ipc/channel.h"
+#include "engine/filesystem/handles.h"
+
+namespace IPC {
+class Dispatcher;
+}
+
+namespace VM {
+
+class VMBase;
+
+/// The services that both modules use: commands, cvars, the log, files and shared memory. It owns what its
+/// module registered or opened, so a host makes one for each start and destroys it after VMBase::Free.
+class CommonVMServices {
+public:
+    /// `vmName` appears in messages; `commandFlag` is the group of the module's commands (Cmd::cmdFlags).
+    CommonVMServices(VMBase& vm, std::string_view vmName, FS::Owner owner, int commandFlag);
+    /// Closes the module's files and removes its commands. Its cvars stay, as user-created ones.
+    ~CommonVMServices();
+
+    /// Serves a call of the majors 1 to 6, and drops for any other. `reader` stands after the id.
+    void Syscall(int major, int minor, Util::Reader reader, IPC::Channel& channel);
+
+private:
+    class ProxyCmd;
+    class ProxyCvar;
+
+    void ServeMisc(IPC::Dispatcher& call);
+    void ServeCommands(IPC::Dispatcher& call);
+    void ServeCvars(IPC::Dispatcher& call);
+    void ServeLog(IPC::Dispatcher& call);
+    void AddCommand(const std::string& name, const std::string& description);
+    void RemoveCommand(const std::string& name);
+    void RequireServed(const IPC::Dispatcher& call, std::string_view group) const;
+
+    VMBase& vm_;
+    std::string vmName_;
+    FS::Owner owner_;
+    std::unique_ptr<ProxyCmd> commandProxy_;
+    std::set<std::string> registeredCommands_;
+    std::vector<std::unique_ptr<ProxyCvar>> registeredCvars_;
+};
+
+} // namespace VM

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/vm/runner.h"
+#include "engine/vm/settings.h"
+
+namespace VM {
+
+/// Finds the module of the kind that its settings ask for and starts it on `socket`. A missing sandboxed
+/// module, loader or runtime is a fatal error; any other failure drops.
+std::unique_ptr<Runner> LaunchModule(const std::string& name, const VMParams& params, UniqueFd socket);
+
+} // namespace VM

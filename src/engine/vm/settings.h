@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/core/cvar.h"
+
+namespace VM {
+
+/// How a module is run: the values of "vm.<name>.type".
+enum vmType_t : int {
+    TYPE_SANDBOXED_FROM_PAK, ///< <name>-amd64.nexe, extracted from the loaded paks to the home path
+    TYPE_SANDBOXED,          ///< <name>-amd64.nexe in the library path
+    TYPE_NATIVE_EXE,         ///< <name>-native-exe in the library path
+    TYPE_NATIVE_DLL,         ///< <name>-native-dll.so in the library path, on a thread of the engine
+};
+
+/// The cvars of one module.
+struct VMParams {
+    VMParams(std::string_view name, int typeFlags);
+
+    Cvar::Cvar<bool> logSyscalls;
+    Cvar::Range<Cvar::Cvar<int>> type;
+    Cvar::Cvar<bool> debug;
+    Cvar::Range<Cvar::Cvar<int>> debugLoader;
+};
+
+extern Cvar::Cvar<bool> loaderQualification;
+
+} // namespace VM

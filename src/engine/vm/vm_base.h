@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+
+#include "abi/ipc/channel.h"
+#include "engine/filesystem/file.h"
+#include "engine/vm/settings.h"
+
+namespace VM {
+
+class Runner;
+
+/// The engine's side of one gamelogic module. A host derives from it, and serves the module's calls in
+/// Syscall. Main thread only.
+class VMBase : private IPC::Channel::Listener {
+public:
+    /// Registers the cvars "vm.<name>.*"; `typeFlags` are those of "vm.<name>.type".
+    VMBase(std::string_view name, int typeFlags);
+    virtual ~VMBase();
+
+    /// Stops any running module, starts the configured one and awaits its handshake. After a drop,
+    /// whatever was started stays until Free.
+    void Create();
+
+    /// Stops the module, if one runs. Never drops.
+    void Free();
+
+    /// Whether there is a process or a thread, even one that has stopped answering.
+    bool IsActive() const { return runner_ != nullptr; }
+
+    /// Sends a message, serves the module's calls until it answers, and returns the results. Drops if the
+    /// module fails, misbehaves or falls silent.
+    template <typename Msg, typename... Values>
+    typename Msg::Result SendMsg(const Values&... values) {
+        static_assert(Msg::SYNC, "a module answers every message");
+        return IPC::DecodeReply<Msg>(Converse(Msg::ID, IPC::Encode<Msg>(values...)));
+    }
+
+protected:
+    /// Serves one call of the module, normally through an IPC::Dispatcher. `reader` stands after the id.
+    virtual void Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) = 0;
+
+    /// The major number of a call. Drops for one that no host knows.
+    static int CheckedMajor(uint32_t id);
+
+private:
+    void OpenSyscallLog();
+    void ReceiveHandshake();
+    Util::Reader Converse(uint32_t id, const Util::Writer& message);
+    void OnMessage(uint32_t id, Util::Reader reader) final;
+    void LogMessage(bool fromModule, bool start, uint32_t id);
+
+    std::string name_;
+    VMParams params_;
+    std::unique_ptr<Runner> runner_;
+    IPC::Channel channel_;
+    FS::File syscallLog_;
+};
+
+} // namespace VM
