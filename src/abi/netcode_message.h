@@ -9,6 +9,7 @@ struct Util::SerializeTraits<netField_t> : Fields<&netField_t::bits, &netField_t
 namespace VM {
 
 /// From the engine to either module: () -> (the fields of its player state, the state's size in bytes)
-using GetNetcodeTablesMsg = IPC::SyncMessage<IPC::Id<MAJOR_MISC, 0>, IPC::Args<>, IPC::Reply<std::vector<netField_t>, int32_t>>;
+using GetNetcodeTablesMsg =
+    IPC::SyncMessage<IPC::Id<MAJOR_MISC, 0>, IPC::Args<>, IPC::Reply<std::vector<netField_t>, int32_t>>;
 
 } // namespace VM

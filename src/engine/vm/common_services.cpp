@@ -66,20 +66,13 @@ CommonVMServices::~CommonVMServices() {
 void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::Channel& channel) {
     IPC::Dispatcher call(IPC::MakeId(major, minor), reader, channel);
     switch (major) {
-    case MAJOR_LEGACY:
-        return HandleCommonGVMSyscall(minor, reader, channel, vmName_, owner_);
-    case MAJOR_MISC:
-        return ServeMisc(call);
-    case MAJOR_COMMAND:
-        return ServeCommands(call);
-    case MAJOR_CVAR:
-        return ServeCvars(call);
-    case MAJOR_LOG:
-        return ServeLog(call);
-    case MAJOR_FILESYSTEM:
-        return FS::HandleFileSystemSyscall(minor, reader, channel, vmName_);
-    default:
-        Sys::Drop("Unhandled common engine syscall major number %i", major);
+    case MAJOR_LEGACY: return HandleCommonGVMSyscall(minor, reader, channel, vmName_, owner_);
+    case MAJOR_MISC: return ServeMisc(call);
+    case MAJOR_COMMAND: return ServeCommands(call);
+    case MAJOR_CVAR: return ServeCvars(call);
+    case MAJOR_LOG: return ServeLog(call);
+    case MAJOR_FILESYSTEM: return FS::HandleFileSystemSyscall(minor, reader, channel, vmName_);
+    default: Sys::Drop("Unhandled common engine syscall major number %i", major);
     }
 }
 
@@ -99,11 +92,13 @@ void CommonVMServices::ServeCommands(IPC::Dispatcher& call) {
 
 void CommonVMServices::ServeCvars(IPC::Dispatcher& call) {
     call.On<RegisterCvarMsg>([&](std::string_view name, std::string_view description, int flags, std::string value) {
-        registeredCvars_.push_back(std::make_unique<ProxyCvar>(vm_, name, description, PermittedFlags(flags), std::move(value)));
+        registeredCvars_.push_back(
+            std::make_unique<ProxyCvar>(vm_, name, description, PermittedFlags(flags), std::move(value)));
     });
     call.On<GetCvarMsg>(Cvar::GetValue);
     call.On<SetCvarMsg>(Cvar::SetValue);
-    call.On<AddCvarFlagsMsg>([](std::string_view name, int flags) { return Cvar::AddFlags(name, PermittedFlags(flags)); });
+    call.On<AddCvarFlagsMsg>(
+        [](std::string_view name, int flags) { return Cvar::AddFlags(name, PermittedFlags(flags)); });
     RequireServed(call, "cvar");
 }
 

@@ -77,11 +77,13 @@ void HandleFileSystemSyscall(int minor, Util::Reader& reader, IPC::Channel& chan
     IPC::Dispatcher call(IPC::MakeId(VM::MAJOR_FILESYSTEM, minor), reader, channel);
     call.On<VM::FSGetStateMsg>(GetState);
     call.On<VM::FSHomeFileExistsMsg>(VM::GameFileExists);
-    call.On<VM::FSHomeTimestampMsg>([](std::string_view path) { return Attempt(HomePath::FileTimestamp, GamePath(path)); });
+    call.On<VM::FSHomeTimestampMsg>(
+        [](std::string_view path) { return Attempt(HomePath::FileTimestamp, GamePath(path)); });
     call.On<VM::FSHomeMoveFileMsg>(MoveHomeFile);
     call.On<VM::FSHomeDeleteFileMsg>(DeleteHomeFile);
     call.On<VM::FSHomeListFilesMsg>([](std::string_view path) { return Attempt(HomePath::ListFiles, GamePath(path)); });
-    call.On<VM::FSHomeListFilesRecursiveMsg>([](std::string_view path) { return Attempt(HomePath::ListFilesRecursive, GamePath(path)); });
+    call.On<VM::FSHomeListFilesRecursiveMsg>(
+        [](std::string_view path) { return Attempt(HomePath::ListFilesRecursive, GamePath(path)); });
     call.On<VM::FSPakTimestampMsg>(PakFileTimestamp);
     call.On<VM::FSLoadAvailablePakMsg>(LoadPak);
     if (!call.Served())

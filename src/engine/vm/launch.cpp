@@ -105,12 +105,9 @@ std::unique_ptr<Runner> LaunchLibrary(const std::string& name, UniqueFd socket) 
 std::unique_ptr<Runner> LaunchModule(const std::string& name, const VMParams& params, UniqueFd socket) {
     switch (params.type.Get()) {
     case TYPE_SANDBOXED_FROM_PAK:
-    case TYPE_SANDBOXED:
-        return LaunchSandboxed(name, params, std::move(socket));
-    case TYPE_NATIVE_EXE:
-        return LaunchExecutable(name, params, std::move(socket));
-    case TYPE_NATIVE_DLL:
-        return LaunchLibrary(name, std::move(socket));
+    case TYPE_SANDBOXED: return LaunchSandboxed(name, params, std::move(socket));
+    case TYPE_NATIVE_EXE: return LaunchExecutable(name, params, std::move(socket));
+    case TYPE_NATIVE_DLL: return LaunchLibrary(name, std::move(socket));
     }
     Sys::Drop("VM: Invalid type %d", params.type.Get());
 }

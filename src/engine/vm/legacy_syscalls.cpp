@@ -43,8 +43,7 @@ OpenedFile FS_Game_FOpenFileByMode(std::string_view name, bool wantHandle, FileM
     case FileMode::WRITE_VIA_TEMPORARY:
         return OpenedForWriting(FS_FOpenFileWrite_internal(path, mode == FileMode::WRITE_VIA_TEMPORARY));
     case FileMode::APPEND:
-    case FileMode::APPEND_FLUSHED:
-        return OpenedForWriting(FS_FOpenFileAppend(path, mode == FileMode::APPEND_FLUSHED));
+    case FileMode::APPEND_FLUSHED: return OpenedForWriting(FS_FOpenFileAppend(path, mode == FileMode::APPEND_FLUSHED));
     }
     Sys::Drop("FS_Game_FOpenFileByMode: bad mode %s", mode);
 }
@@ -64,7 +63,8 @@ std::pair<std::string, int> ReadFile(fileHandle_t handle, int length) {
 }
 
 /// The count, and a buffer of the matching names that fit, each ended by a zero byte.
-std::pair<int, std::string> ListFiles(std::string_view folder, std::string_view extension, int bufferSize, bool recursive) {
+std::pair<int, std::string> ListFiles(std::string_view folder, std::string_view extension, int bufferSize,
+                                      bool recursive) {
     const size_t capacity = CheckedBufferSize(bufferSize);
     std::vector<std::string> names;
     if (folder != "$modlist") {
@@ -116,7 +116,8 @@ void ServeHandles(IPC::Dispatcher& call, FS::Owner owner) {
     call.On<FSOpenPakFileMsg>([&](std::string_view path) { return claim(OpenPakFile(path)); });
     call.On<FSReadMsg>([&](int handle, int length) { return ReadFile(own(handle), length); });
     call.On<FSWriteMsg>([&](int handle, std::string_view data) { return FS_Write(data, own(handle)); });
-    call.On<FSSeekMsg>([&](int handle, int offset, int origin) { return FS_Seek(own(handle), offset, fsOrigin_t{origin}); });
+    call.On<FSSeekMsg>(
+        [&](int handle, int offset, int origin) { return FS_Seek(own(handle), offset, fsOrigin_t{origin}); });
     call.On<FSTellMsg>([&](int handle) { return static_cast<int>(FS_FTell(own(handle))); });
     call.On<FSFileLengthMsg>([&](int handle) { return static_cast<int>(FS_FileLength(own(handle))); });
     call.On<FSFCloseFileMsg>([&](int handle) { FS_FCloseFile(own(handle)); });
@@ -124,7 +125,8 @@ void ServeHandles(IPC::Dispatcher& call, FS::Owner owner) {
 
 } // namespace
 
-void HandleCommonGVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel, std::string_view vmName, FS::Owner owner) {
+void HandleCommonGVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel, std::string_view vmName,
+                            FS::Owner owner) {
     IPC::Dispatcher call(IPC::MakeId(MAJOR_LEGACY, minor), reader, channel);
     call.On<ErrorMsg>([&](std::string_view message) { Sys::Drop("%s VM: %s", vmName, message); });
     call.On<SendConsoleCommandMsg>([](std::string_view text) { Cmd::BufferCommandText(text); });

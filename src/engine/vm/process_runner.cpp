@@ -56,7 +56,8 @@ void ArrangeSignals(posix_spawnattr_t& attributes) {
 
 } // namespace
 
-std::unique_ptr<Runner> InternalLoadModule(UniqueFd socket, const std::vector<std::string>& command, UniqueFd errorLog) {
+std::unique_ptr<Runner> InternalLoadModule(UniqueFd socket, const std::vector<std::string>& command,
+                                           UniqueFd errorLog) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (posix_spawn_file_actions_init(&actions) != 0 || posix_spawnattr_init(&attributes) != 0 ||

@@ -19,7 +19,8 @@ inline constexpr int CHILD_SOCKET = 3;
 
 /// Runs a program with an empty environment, default signals, and no descriptor but `socket` and standard
 /// error, which is `errorLog` if there is one. Stopping kills it at once.
-std::unique_ptr<Runner> InternalLoadModule(UniqueFd socket, const std::vector<std::string>& command, UniqueFd errorLog = {});
+std::unique_ptr<Runner> InternalLoadModule(UniqueFd socket, const std::vector<std::string>& command,
+                                           UniqueFd errorLog = {});
 
 /// Runs a library's vmMain on a thread. Stopping waits briefly for it to return, and otherwise abandons it.
 std::unique_ptr<Runner> LoadModuleLibrary(UniqueFd socket, std::string path);

@@ -12,9 +12,9 @@ Cvar::Cvar<bool> loaderBootstrap("vm.nacl.bootstrap", "Use NaCl bootstrap helper
 Cvar::Cvar<bool> arm64Workaround("workaround.naclArchitecture.arm64.disableQualification",
                                  "Disable platform qualification when running armhf NaCl loader on arm64 Linux",
                                  Cvar::NONE, true);
-Cvar::Cvar<bool> freebsdWorkaround("workaround.naclSystem.freebsd.disableQualification",
-                      "Disable platform qualification when running Linux NaCl loader on FreeBSD through Linuxulator",
-                      Cvar::NONE, true);
+Cvar::Cvar<bool> freebsdWorkaround(
+    "workaround.naclSystem.freebsd.disableQualification",
+    "Disable platform qualification when running Linux NaCl loader on FreeBSD through Linuxulator", Cvar::NONE, true);
 
 } // namespace
 
@@ -22,11 +22,13 @@ Cvar::Cvar<bool> loaderQualification("vm.nacl.qualification", "Enable NaCl loade
                                      Cvar::SET_AT_START, true);
 
 VMParams::VMParams(std::string_view name, int typeFlags)
-    : logSyscalls(Str::Format("vm.%s.logSyscalls", name), Str::Format("dump all the syscalls in the %s.syscallLog file", name), Cvar::NONE, false),
+    : logSyscalls(Str::Format("vm.%s.logSyscalls", name),
+                  Str::Format("dump all the syscalls in the %s.syscallLog file", name), Cvar::NONE, false),
       type(Str::Format("vm.%s.type", name), Str::Format("how the vm should be loaded for %s", name), typeFlags,
            TYPE_SANDBOXED_FROM_PAK, TYPE_SANDBOXED_FROM_PAK, TYPE_NATIVE_DLL),
       debug(Str::Format("vm.%s.debug", name), "run a gdbserver on localhost:4014 to debug the VM", Cvar::NONE, false),
-      debugLoader(Str::Format("vm.%s.debugLoader", name), Str::Format("make nacl_loader dump information to %s-nacl_loader.log", name),
-                  Cvar::NONE, 1, 0, MAX_LOADER_VERBOSITY) {}
+      debugLoader(Str::Format("vm.%s.debugLoader", name),
+                  Str::Format("make nacl_loader dump information to %s-nacl_loader.log", name), Cvar::NONE, 1, 0,
+                  MAX_LOADER_VERBOSITY) {}
 
 } // namespace VM

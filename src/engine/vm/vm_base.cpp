@@ -87,8 +87,10 @@ void VMBase::ReceiveHandshake() {
                   version, ABI_VERSION);
     }
     if (handshake.Read<bool>()) {
-        Sys::Drop("Couldn't load the %s gamelogic module: it has compatibility-breaking ABI changes but Torvex engine "
-                  "uses the vanilla %s ABI", name_, ABI_VERSION);
+        Sys::Drop(
+            "Couldn't load the %s gamelogic module: it has compatibility-breaking ABI changes but Torvex engine "
+            "uses the vanilla %s ABI",
+            name_, ABI_VERSION);
     }
 }
 
@@ -110,7 +112,8 @@ void VMBase::LogMessage(bool fromModule, bool start, uint32_t id) {
         return;
     std::error_code err;
     syscallLog_.Write(Str::Format("%s %s %s %s %s\n", fromModule ? "V->E" : "E->V", start ? "start" : "end",
-                                  IPC::MajorOf(id), IPC::MinorOf(id), Sys::Nanoseconds()), err);
+                                  IPC::MajorOf(id), IPC::MinorOf(id), Sys::Nanoseconds()),
+                      err);
     if (err)
         Log::Warn("Error while writing the VM syscall log: %s", err.message());
 }

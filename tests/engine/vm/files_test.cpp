@@ -1,0 +1,153 @@
+#include "abi/filesystem_messages.h"
+#include "engine/filesystem/pak_load.h"
+#include "engine/filesystem/pak_path.h"
+#include "engine/filesystem/pak_search.h"
+#include "engine/vm/fixture.h"
+
+using namespace std::literals;
+using testing::Optional;
+using testing::UnorderedElementsAre;
+using VM::FileMode;
+
+namespace {
+
+struct ModuleFiles : RunningVmFixture {
+    std::tuple<int, int> Open(std::string_view path, FileMode mode, bool wantHandle = true) {
+        return host.Call<VM::FSFOpenFileMsg>(path, wantHandle, mode);
+    }
+
+    uint32_t AvailableIndex(std::string_view name) { return FS::FindPak(name) - FS::availablePaks.data(); }
+
+    const Testing::TempDir& home = host.files.Home();
+};
+
+} // namespace
+
+TEST_F(ModuleFiles, WritesAndReadsBelowTheGameFolder) {
+    const std::pair<FileMode, std::string> writes[] = {{FileMode::WRITE, "x"},
+                                                       {FileMode::APPEND, "xx"},
+                                                       {FileMode::WRITE_VIA_TEMPORARY, "x"},
+                                                       {FileMode::APPEND_FLUSHED, "xx"}};
+    for (const auto& [mode, content] : writes) {
+        ASSERT_EQ(Open("logs/a.txt", mode, false), std::tuple(0, 1));
+        EXPECT_EQ(host.Call<VM::FSWriteMsg>(1, "x"), 1);
+        EXPECT_EQ(home.Exists("game/logs/a.txt.tmp"), mode == FileMode::WRITE_VIA_TEMPORARY);
+        EXPECT_EQ(home.Read("game/logs/a.txt") == content, mode == FileMode::APPEND_FLUSHED);
+        host.Call<VM::FSFCloseFileMsg>(1);
+        EXPECT_EQ(home.Read("game/logs/a.txt"), content);
+    }
+
+    home.Write("game/b.txt", "hello");
+    EXPECT_EQ(Open("b.txt", FileMode::READ, false), std::tuple(1, 0));
+    EXPECT_EQ(Open("c.txt", FileMode::READ, false), std::tuple(0, 0));
+    EXPECT_EQ(Open("c.txt", FileMode::READ), std::tuple(-1, 0));
+    ASSERT_EQ(Open("b.txt", FileMode::READ), std::tuple(5, 1));
+    EXPECT_EQ(host.Call<VM::FSSeekMsg>(1, -3, static_cast<int>(fsOrigin_t::END)), 0);
+    EXPECT_EQ(host.Call<VM::FSTellMsg>(1), 2);
+    EXPECT_EQ(host.Call<VM::FSReadMsg>(1, 100), std::tuple("llo"s, 3));
+    EXPECT_EQ(host.Call<VM::FSFileLengthMsg>(1), 5);
+}
+
+TEST_F(ModuleFiles, CannotLeaveTheGameFolder) {
+    home.Write("game/inside", "");
+    home.Write("config", "secret");
+    for (std::string_view path : {"../config"sv, "/../config"sv, "inside\0/../../config"sv}) {
+        for (int mode = 0; mode <= 4; ++mode)
+            EXPECT_EQ(Open(path, FileMode{mode}), std::tuple(-1, 0)) << path;
+        EXPECT_FALSE(host.Call<VM::FSHomeFileExistsMsg>(path));
+        EXPECT_FALSE(host.Call<VM::FSHomeTimestampMsg>(path));
+        EXPECT_FALSE(host.Call<VM::FSHomeMoveFileMsg>(path, "inside"));
+        EXPECT_FALSE(host.Call<VM::FSHomeMoveFileMsg>("inside", path));
+        EXPECT_FALSE(host.Call<VM::FSHomeDeleteFileMsg>(path));
+    }
+    EXPECT_FALSE(host.Call<VM::FSHomeListFilesMsg>(".."));
+    EXPECT_FALSE(host.Call<VM::FSHomeListFilesRecursiveMsg>(".."));
+    EXPECT_EQ(host.Call<VM::FSGetFileListMsg>("..", "", 8), std::tuple(0, std::string(8, '\0')));
+    EXPECT_EQ(host.Call<VM::FSOpenPakFileMsg>("config"), std::tuple(-1, 0));
+    EXPECT_EQ(home.Read("config"), "secret");
+}
+
+TEST_F(ModuleFiles, UsesOnlyItsOwnHandlesWhichGoWithIt) {
+    const fileHandle_t engines = FS_FOpenFileWrite_internal("engine.log", false);
+    const std::string foreign = "VM 2 tried to access file handle it doesn't own";
+    EXPECT_EQ(Refusal<VM::FSReadMsg>(engines, 1), foreign);
+    EXPECT_EQ(Refusal<VM::FSWriteMsg>(engines, "x"), foreign);
+    EXPECT_EQ(Refusal<VM::FSSeekMsg>(engines, 0, 0), foreign);
+    EXPECT_EQ(Refusal<VM::FSTellMsg>(engines), foreign);
+    EXPECT_EQ(Refusal<VM::FSFileLengthMsg>(engines), foreign);
+    EXPECT_EQ(Refusal<VM::FSFileLengthMsg>(0), "FS_CheckHandle: closed handle");
+    EXPECT_EQ(Refusal<VM::FSTellMsg>(64), "FS_CheckHandle: invalid handle");
+    EXPECT_EQ(Refusal<VM::FSFOpenFileMsg>("a", true, FileMode{-1}), "FS_Game_FOpenFileByMode: bad mode -1");
+
+    const auto [result, own] = Open("own", FileMode::WRITE);
+    EXPECT_EQ(Refusal<VM::FSReadMsg>(own, -1), "VM asked for a buffer of -1 bytes");
+    EXPECT_EQ(Refusal<VM::FSGetFileListMsg>("", "", INT32_MAX), "VM asked for a buffer of 2147483647 bytes");
+    EXPECT_EQ(Refusal<VM::FSFCloseFileMsg>(engines), foreign);
+
+    host.Start();
+    EXPECT_EQ(Refusal<VM::FSTellMsg>(own), "FS_CheckHandle: closed handle");
+    EXPECT_EQ(FS_Write("still open", engines), 10);
+}
+
+TEST_F(ModuleFiles, ListsThePaksAndThenTheHomePathIntoABuffer) {
+    host.files.Mount(
+        {{"maps/a.bsp", ""}, {"maps/bb.bsp", ""}, {"maps/c.BSP", ""}, {"maps/deep/d.bsp", ""}, {"$modlist/a", ""}});
+    home.Write("game/maps/a.bsp", "");
+    home.Write("game/maps/old/e.bsp", "");
+    EXPECT_EQ(host.Call<VM::FSGetFileListMsg>("maps", ".bsp", 19), std::tuple(3, "a.bsp\0bb.bsp\0a.bsp\0"s));
+    EXPECT_EQ(host.Call<VM::FSGetFileListMsg>("maps", ".bsp", 12), std::tuple(1, "a.bsp\0\0\0\0\0\0\0"s));
+    EXPECT_EQ(host.Call<VM::FSGetFileListMsg>("maps", "/", 5), std::tuple(1, "old\0\0"s));
+    EXPECT_EQ(host.Call<VM::FSGetFileListMsg>("$modlist", "", 2), std::tuple(0, "\0\0"s));
+    EXPECT_EQ(host.Call<VM::FSGetFileListRecursiveMsg>("maps", ".bsp", 30),
+              std::tuple(4, "a.bsp\0bb.bsp\0deep/d.bsp\0a.bsp\0"s));
+}
+
+TEST_F(ModuleFiles, ManagesItsHomeFolder) {
+    EXPECT_FALSE(host.Call<VM::FSHomeFileExistsMsg>(""));
+    home.Write("game/b.txt", "b");
+    EXPECT_TRUE(host.Call<VM::FSHomeFileExistsMsg>(""));
+    EXPECT_FALSE(host.Call<VM::FSHomeTimestampMsg>(""));
+    EXPECT_NEAR(host.Call<VM::FSHomeTimestampMsg>("b.txt").value(), time(nullptr), 600);
+
+    home.Write("game/sub/c.txt", "");
+    EXPECT_TRUE(host.Call<VM::FSHomeMoveFileMsg>("a.txt", "b.txt"));
+    EXPECT_THAT(host.Call<VM::FSHomeListFilesMsg>(""), Optional(UnorderedElementsAre("a.txt", "sub/")));
+    EXPECT_TRUE(host.Call<VM::FSHomeDeleteFileMsg>("a.txt"));
+    EXPECT_FALSE(host.Call<VM::FSHomeDeleteFileMsg>("a.txt"));
+    EXPECT_THAT(host.Call<VM::FSHomeListFilesRecursiveMsg>(""), Optional(UnorderedElementsAre("sub/", "sub/c.txt")));
+    EXPECT_FALSE(host.Call<VM::FSHomeListFilesMsg>("missing"));
+}
+
+TEST_F(ModuleFiles, LoadsPaks) {
+    host.files.AddPak("zip_1.tvx", {{"in/a", "a"}, {"out/b", "b"}});
+    host.files.AddPak("folder_1.tvxdir/", {{"c", "c"}});
+    EXPECT_TRUE(host.Call<VM::FSFindPakMsg>("zip"));
+    EXPECT_FALSE(host.Call<VM::FSFindPakMsg>("none"));
+    EXPECT_FALSE(host.Call<VM::FSLoadPakMsg>("none", ""));
+    EXPECT_TRUE(host.Call<VM::FSLoadPakMsg>("zip", "in/"));
+    EXPECT_EQ(host.Act("read in/a") + host.Act("read out/b"), "a(missing)");
+
+    host.Call<VM::FSLoadAvailablePakMsg>(2u, std::nullopt, "", false);
+    host.Call<VM::FSLoadAvailablePakMsg>(AvailableIndex("folder"), std::nullopt, "", true);
+    EXPECT_EQ(host.Act("read c"), "c");
+    EXPECT_TRUE(host.Call<VM::FSPakTimestampMsg>(1u, "c"));
+    for (auto [pak, path] : {std::pair{0u, "in/a"}, {1u, ""}, {1u, "../zip_1.tvx"}, {2u, "c"}})
+        EXPECT_FALSE(host.Call<VM::FSPakTimestampMsg>(pak, path)) << path;
+
+    host.Call<VM::FSLoadAvailablePakMsg>(AvailableIndex("zip"), 1234u, "", false);
+    EXPECT_TRUE(log.Contains("Could not load pak " + home.Path("pkg/zip_1.tvx") + ": ")) << log.Text();
+}
+
+TEST_F(ModuleFiles, ReadsZipMembersThroughTheDescriptorsItIsGiven) {
+    host.files.AddPak("folder_1.tvxdir/", {{"loose", ""}});
+    ASSERT_TRUE(host.Call<VM::FSLoadPakMsg>("folder", ""));
+    const auto content = [](int i) { return std::string(1000 * i, 'a' + i) + "end"; };
+    for (int i = 0; i < 12; ++i)
+        host.files.Mount({{"first", ""}, {"member" + std::to_string(i), content(i)}});
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(host.Act("unzip member" + std::to_string(i)), content(i));
+
+    const std::string large(2'500'000, 'z');
+    host.files.Mount({{"large", large}});
+    EXPECT_TRUE(host.Act("read large") == large);
+}

@@ -1,0 +1,156 @@
+#include <filesystem>
+
+#include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
+#include "engine/vm/fixture.h"
+
+using Testing::RunCommands;
+
+namespace {
+
+using Services = RunningVmFixture;
+
+/// Keeps what a command prints and queues, as a remote console would.
+struct RecordingEnvironment : Cmd::Environment {
+    void Print(std::string_view text) override { record.emplace_back(text); }
+    void ExecuteAfter(std::string_view text, bool parseCvars) override {
+        record.push_back(Str::Format("%s %d", text, parseCvars));
+    }
+
+    std::vector<std::string> record;
+};
+
+} // namespace
+
+TEST_F(Services, ACommandRunsCompletesAndGoesWithItsModule) {
+    host.Act("register");
+    RecordingEnvironment remote;
+    Cmd::ExecuteCommand(R"(Scripted.Echo "a b" "\"; %s")", false, &remote);
+    EXPECT_THAT(remote.record, testing::ElementsAre("Scripted.Echo", "a b", "\"; %s"));
+    EXPECT_THAT(Testing::CompleteLine("scripted.echo one tw"), testing::ElementsAre("tw-2-one"));
+    EXPECT_EQ(Cmd::FindCommand("scripted.echo")->Flags(), Cmd::FLAG_SGAME);
+
+    host.Stop();
+    EXPECT_EQ(Cmd::FindCommand("scripted.echo"), nullptr);
+}
+
+TEST_F(Services, AModuleTouchesOnlyItsOwnCommands) {
+    host.Call<VM::AddCommandMsg>("ECHO", "");
+    EXPECT_TRUE(log.Contains("VM 'Scripted' tried to register command 'ECHO' which is already registered"));
+    host.Call<VM::RemoveCommandMsg>("echo");
+
+    host.Call<VM::AddCommandMsg>("passed.on", "");
+    host.Call<VM::RemoveCommandMsg>("passed.on");
+    const Cmd::FunctionCmd heir("passed.on", Cmd::FLAG_BASE, "", [](const Cmd::Args&) {});
+    host.Call<VM::RemoveCommandMsg>("passed.on");
+    host.Stop();
+    EXPECT_NE(Cmd::FindCommand("echo"), nullptr);
+    EXPECT_EQ(Cmd::FindCommand("passed.on"), &heir);
+}
+
+TEST_F(Services, QueuesConsoleTextAndLogsLines) {
+    host.Call<VM::SendConsoleCommandMsg>("set order a");
+    host.Call<VM::SendConsoleCommandMsg>("set literal $order$");
+    host.Call<VM::EnvExecuteAfterMsg>("set order b; set seen $order$", true);
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_EQ(Cvar::GetValue("order") + Cvar::GetValue("seen") + Cvar::GetValue("literal"), "ab$order$");
+
+    log.Clear();
+    host.Call<VM::DispatchLogEventMsg>("nowhere", 0);
+    host.Call<VM::DispatchLogEventMsg>("100%s as it is", Log::TO_ALL);
+    EXPECT_EQ(log.Text(), "100%s as it is");
+}
+
+TEST_F(Services, ACvarRefusesAValueAndOutlivesItsModule) {
+    host.Act("register");
+    RunCommands("set scripted.even 4");
+    EXPECT_THAT(RunCommands("set scripted.even 5"),
+                HasSubstr("Value '5^*' is not valid for cvar scripted.even: it is odd"));
+    EXPECT_EQ(Cvar::GetValue("scripted.even"), "4");
+
+    // The module's own set calls back into it.
+    host.Call<VM::SetCvarMsg>("scripted.even", "6");
+    EXPECT_EQ(host.Act("count"), "6");
+
+    host.Start();
+    EXPECT_EQ(Cvar::GetFlags("scripted.even"), Cvar::USER_CREATED);
+    host.Act("register");
+    EXPECT_EQ(host.Act("count"), "6");
+}
+
+TEST_F(Services, AModuleCannotLiftTheProtectionOfACvar) {
+    const Cvar::Cvar<int> guarded("guarded", "", Cvar::READ_ONLY, 1);
+    EXPECT_TRUE(host.Call<VM::AddCvarFlagsMsg>("guarded", Cvar::USER_CREATED | Cvar::SERVER_INFO));
+    host.Call<VM::RegisterCvarMsg>("guarded", "", Cvar::NONE, "3");
+    host.Call<VM::SetCvarMsg>("guarded", "2");
+    host.Call<VM::RegisterCvarMsg>("its.own", "", Cvar::USER_CREATED | Cvar::CHEAT, "");
+    EXPECT_EQ(Cvar::GetFlags("its.own"), Cvar::CHEAT);
+    EXPECT_FALSE(host.Call<VM::AddCvarFlagsMsg>("unknown", Cvar::ARCHIVE));
+
+    host.Stop();
+    EXPECT_EQ(guarded.Get(), 1);
+    EXPECT_EQ(Cvar::GetFlags("guarded"), Cvar::READ_ONLY | Cvar::SERVER_INFO);
+}
+
+TEST_F(Services, WritesACrashDumpUnlessItIsTooLarge) {
+    host.Call<VM::CrashDumpMsg>(Bytes(589'825));
+    EXPECT_TRUE(log.Contains("Ignoring NaCl crash dump request: size too large"));
+    EXPECT_FALSE(host.files.Home().Exists("crashdump"));
+
+    host.Call<VM::CrashDumpMsg>(Bytes(589'824));
+    const auto dump = *std::filesystem::directory_iterator(host.files.Home().Path("crashdump"));
+    EXPECT_THAT(dump.path().filename().string(), testing::MatchesRegex("crash-nacl-Scripted-[0-9]+\\.dmp"));
+    EXPECT_EQ(dump.file_size(), 589'824u);
+}
+
+TEST_F(Services, DropsOnUnknownCalls) {
+    const std::tuple<int, int, std::string> cases[] = {
+        {0, 0, "Unhandled common engine syscall major number 0"},
+        {1, 14, "Bad common syscall number '14' for VM 'Scripted'"},
+        {2, 2, ""},
+        {3, 4, "Bad command syscall number '4' for VM 'Scripted'"},
+        {4, 4, "Bad cvar syscall number '4' for VM 'Scripted'"},
+        {5, 1, "Bad log syscall number '1' for VM 'Scripted'"},
+        {6, 9, "Bad filesystem syscall number '9' for VM 'Scripted'"},
+        {7, 2, "Bad CGame Command Buffer syscall minor number: 2"},
+        {8, 0, "Bad major game syscall number: 8"},
+    };
+    for (const auto& [major, minor, expected] : cases) {
+        Util::Writer call;
+        call.Write<uint32_t>(IPC::MakeId(major, minor));
+        host.Start();
+        EXPECT_EQ(DropMessage([&] { host.Relay(call, false); }), expected);
+    }
+}
+
+TEST_F(Services, RunsQueuedCallsInOrderAsTheRingWraps) {
+    constexpr int COUNT = 20'000;
+    host.Act("queue " + std::to_string(COUNT));
+    ASSERT_EQ(host.queued.size(), size_t{COUNT});
+    for (int i = 0; i < COUNT; ++i)
+        ASSERT_EQ(host.queued[i], std::to_string(i));
+}
+
+TEST(CommandBufferHost, DropsOnAConsumeWithoutARegion) {
+    struct Host : IPC::CommandBufferHost {
+        using CommandBufferHost::CommandBufferHost;
+        void HandleCommandBufferSyscall(int, int, Util::Reader&) override {}
+    } host("test");
+    auto [ours, theirs] = IPC::Socket::CreatePair();
+    IPC::Channel channel;
+    channel.Reset(IPC::Socket(std::move(ours)));
+    const auto memory = IPC::SharedMemory::Create(1);
+    const IPC::CommandBufferWriter ring(memory.Data());
+
+    const auto call = [&](int minor, uint64_t regionSize = 0) {
+        Util::Reader reader;
+        if (regionSize > 0)
+            reader.AppendHandle({dup(memory.Desc().fd), IPC::DescKind::SHARED_MEMORY, regionSize});
+        return DropMessage([&] { host.Syscall(minor, reader, channel); });
+    };
+    EXPECT_EQ(call(1), "Invalid writerOffset 0 for size 0");
+    EXPECT_EQ(call(0, 4096), "");
+    EXPECT_EQ(call(1), "");
+    EXPECT_EQ(call(0, 127), "Buffer is too small, size is 127");
+    EXPECT_EQ(call(1), "Invalid writerOffset 0 for size 0");
+}
