@@ -199,15 +199,15 @@ bool CanRunMaterialSystem(const glconfig2_t& config) {
 } // namespace
 
 void GLimp_ReadExtensionList() {
-    std::string& list = glConfig2.glExtensionsString;
-    const auto append = [&list](const GLubyte* names) {
+    const auto append = [](const GLubyte* names) {
         if (names)
-            AppendWord(list, reinterpret_cast<const char*>(names));
+            AppendWord(glConfig2.glExtensionsString, reinterpret_cast<const char*>(names));
         else
             glconfigLog.Warn("Error when fetching OpenGL extension list.");
         return names != nullptr;
     };
 
+    std::string& list = glConfig2.glExtensionsString;
     list.clear();
     if (glConfig.driverClass == glDriverClass_t::OPENGL3) {
         const int count = GL_GetInteger(GL_NUM_EXTENSIONS);
