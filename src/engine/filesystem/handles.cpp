@@ -93,6 +93,16 @@ int OpenForReading(std::string_view path, bool fromPak, std::string_view caller,
     return static_cast<int>(length);
 }
 
+/// A read or a seek would flush by itself, but its failure would not show that data was lost.
+void FlushTemporary(Slot& slot) {
+    if (!slot.finalPath)
+        return;
+    std::error_code err;
+    slot.file.Flush(err);
+    slot.writeFailed |= static_cast<bool>(err);
+    FS::Report(FS::throw_err, err);
+}
+
 void DiscardTemporary(Slot& slot) {
     slot.file = {};
     Attempt([&] { FS::RawPath::DeleteFile(slot.TempPath()); }, "Failed to delete file '%s': %s", slot.TempPath());
@@ -161,8 +171,11 @@ int FS_Read(void* buffer, int length, fileHandle_t handle) {
 
     size_t count = 0;
     if (!slot.IsPakFile()) {
-        // Reading flushes what was written, and that may be what fails.
-        slot.writeFailed |= !Attempt([&] { count = slot.file.Read(buffer, length); }, "FS_Read failed: %s");
+        auto read = [&] {
+            FlushTemporary(slot);
+            count = slot.file.Read(buffer, length);
+        };
+        Attempt(read, "FS_Read failed: %s");
     } else if (slot.position >= 0 && slot.position < std::ssize(slot.pakData)) {
         count = slot.pakData.copy(static_cast<char*>(buffer), length, slot.position);
         slot.position += count;
@@ -205,12 +218,7 @@ int FS_Seek(fileHandle_t handle, int64_t offset, fsOrigin_t origin) {
     }
 
     auto seek = [&] {
-        // A seek would flush anyway, but here a failure is known to have lost data.
-        std::error_code flushError;
-        slot.file.Flush(flushError);
-        slot.writeFailed |= static_cast<bool>(flushError);
-        FS::Report(FS::throw_err, flushError);
-
+        FlushTemporary(slot);
         switch (origin) {
         case fsOrigin_t::START: return slot.file.SeekSet(offset);
         case fsOrigin_t::CURRENT: return slot.file.SeekCur(offset);

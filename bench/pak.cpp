@@ -1,0 +1,128 @@
+// Loading paks and reading from them, against the bare libraries underneath.
+
+#include <algorithm>
+#include <random>
+
+#include <unzip.h>
+
+#include "engine/core/cvar_registry.h"
+#include "engine/filesystem/pak_load.h"
+#include "engine/filesystem/pak_path.h"
+#include "harness/bench.h"
+#include "standin/content/pak.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr size_t SMALL_COUNT = 20'000;
+constexpr size_t SMALL_SIZE = 4096;
+constexpr size_t LARGE_SIZE = 32 << 20;
+
+/// Words and numbers, which deflate to about a third, as scripts and models do.
+std::string MakeContent(size_t size, std::minstd_rand& random) {
+    constexpr std::string_view WORDS[] = {"vertex ", "weight ", "( ", ") ", "map textures/", "blend add\n", "\t"};
+    std::string text;
+    while (text.size() < size) {
+        text += WORDS[random() % std::size(WORDS)];
+        text += std::to_string(random() % 100);
+    }
+    text.resize(size);
+    return text;
+}
+
+struct Member {
+    std::string name;
+    std::string deflated;
+    uLong crc;
+};
+
+/// A pak on disk, and its members' deflated bytes in memory and in random order.
+class Sample {
+public:
+    Sample(size_t count, size_t size) : size_(size) {
+        std::minstd_rand random;
+        Content::Pak pak;
+        for (size_t i = 0; i < count; i++)
+            pak.Add(Str::Format("textures/set%d/file%d.dat", i % 100, i), MakeContent(size, random));
+        pak.Save(path_);
+        Walk([&](unzFile zip, const char* name, const unz_file_info64& info) {
+            std::string deflated(info.compressed_size, '\0');
+            int method = 0;
+            unzOpenCurrentFile2(zip, &method, nullptr, true);
+            unzReadCurrentFile(zip, deflated.data(), deflated.size());
+            members_.push_back({name, std::move(deflated), info.crc});
+        });
+        std::shuffle(members_.begin(), members_.end(), random);
+        Cvar::SetValue("logs.level.fs", "warning");
+    }
+
+    void Walk(auto visit) const {
+        unzFile zip = unzOpen64(path_.c_str());
+        for (int result = unzGoToFirstFile(zip); result == UNZ_OK; result = unzGoToNextFile(zip)) {
+            char name[256];
+            unz_file_info64 info;
+            unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
+            visit(zip, name, info);
+        }
+        unzClose(zip);
+    }
+
+    /// Returns the seconds that loading took.
+    double Mount() const {
+        FS::PakPath::ClearPaks();
+        double seconds = Bench::Time([&] { FS::PakPath::InternalLoadPak({{"a", "1"}, FS::PAK_ZIP, path_}, {}, "", true); });
+        Bench::Check(FS::PakPath::fileMap.size() == members_.size(), "members are missing");
+        return seconds;
+    }
+
+    Bench::Figures CompareReading() const {
+        Mount();
+        for (const Member& member : members_)
+            Bench::Check(Crc(FS::PakPath::ReadFile(member.name).data()) == member.crc, "wrong content");
+        return Bench::Compare([&] { ReadAll(); }, [&] { InflateAll(); });
+    }
+
+private:
+    uLong Crc(const void* data) const { return crc32_z(0, static_cast<const Bytef*>(data), size_); }
+
+    void ReadAll() const {
+        for (const Member& member : members_)
+            Bench::Check(FS::PakPath::ReadFile(member.name).size() == size_, "wrong size");
+    }
+
+    /// From memory, into a new buffer for each member.
+    void InflateAll() const {
+        z_stream stream = {};
+        inflateInit2(&stream, -MAX_WBITS);
+        for (const Member& member : members_) {
+            auto content = std::make_unique_for_overwrite<Bytef[]>(size_);
+            inflateReset(&stream);
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.deflated.data()));
+            stream.avail_in = member.deflated.size();
+            stream.next_out = content.get();
+            stream.avail_out = size_;
+            Bench::Check(inflate(&stream, Z_FINISH) == Z_STREAM_END && Crc(content.get()) == member.crc, "bad inflate");
+        }
+        inflateEnd(&stream);
+    }
+
+    size_t size_;
+    Testing::TempDir folder_;
+    std::string path_ = folder_.Path("a_1.tvx");
+    std::vector<Member> members_;
+};
+
+const Bench::Case mount("pak-mount", 2.0, [] {
+    Sample sample(SMALL_COUNT, SMALL_SIZE);
+    auto walk = [&] {
+        size_t count = 0;
+        sample.Walk([&](auto&&...) { count++; });
+        Bench::Check(count == SMALL_COUNT, "the walk ended early");
+    };
+    return Bench::CompareMeasured([&] { return sample.Mount(); }, [&] { return Bench::Time(walk); });
+});
+
+const Bench::Case readSmall("pak-read-small", 2.0, [] { return Sample(SMALL_COUNT, SMALL_SIZE).CompareReading(); });
+const Bench::Case readLarge("pak-read-large", 1.15, [] { return Sample(1, LARGE_SIZE).CompareReading(); });
+
+} // namespace

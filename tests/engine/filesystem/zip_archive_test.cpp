@@ -1,0 +1,163 @@
+#include <sys/resource.h>
+
+#include "common/scope_exit.h"
+#include "engine/filesystem/fixture.h"
+#include "engine/filesystem/pak_path.h"
+#include "engine/filesystem/settings.h"
+#include "engine/filesystem/zip_archive.h"
+#include "standin/content/pak.h"
+
+namespace {
+
+using namespace FS;
+using PakPath::ReadFile;
+
+std::string Numbers(int count) {
+    std::string text;
+    for (int i = 0; i < count; i++)
+        text += std::to_string(i * 7919);
+    return text;
+}
+
+class Zip : public FileSystemTest {
+protected:
+    std::error_code Mount(std::string_view zip) {
+        home.Write("pkg/a_1.tvx", zip);
+        PakPath::ClearPaks();
+        return Load("a");
+    }
+
+    static std::error_code ReadError(std::string_view name) {
+        std::error_code err;
+        std::string content = ReadFile(name, err);
+        EXPECT_TRUE(!err || content.empty());
+        return err;
+    }
+
+    static std::string ZipOf(std::string_view name, std::string_view content) {
+        Content::Pak pak;
+        pak.Add(name, content);
+        return pak.Zip();
+    }
+
+    /// A field's offsets in a member's local header and in its central directory entry.
+    using Field = std::pair<size_t, size_t>;
+    static constexpr Field METHOD = {8, 10}, CRC = {14, 16}, PACKED_SIZE = {18, 20}, SIZE = {22, 24};
+
+    /// Changes both headers of the only member, so that they agree on the lie.
+    static std::string Lie(std::string zip, Field field, uint32_t value) {
+        std::memcpy(&zip[zip.rfind("PK\1\2") + field.second], &value, sizeof(value));
+        std::memcpy(&zip[field.first], &value, sizeof(value));
+        return zip;
+    }
+};
+
+TEST_F(Zip, ReadsWhatTheZipToolWrites) {
+    std::string large = Numbers(100'000);
+    home.Write("tree/models/b/file.md3", large);
+    home.Write("tree/empty", "");
+    for (const char* options : {"-9", "-0", "-fd"}) {
+        Testing::Shell(Str::Format("cd %s && mkdir -p models/a && ln -sf ../b/file.md3 models/a/link && "
+                                   "rm -f ../made.zip && zip -qry %s ../made.zip .",
+                                   home.Path("tree"), options));
+        ASSERT_FALSE(Mount(home.Read("made.zip")));
+        EXPECT_THAT(PakPath::ListFilesRecursive(""), ElementsAre("empty", "models/a/link", "models/b/file.md3"));
+        EXPECT_TRUE(ReadFile("models/a/link") == large) << options;
+        EXPECT_EQ(ReadFile("empty"), "");
+    }
+}
+
+TEST_F(Zip, LinksStayInsideTheirArchive) {
+    const struct {
+        const char* name;
+        std::string_view target;
+        std::error_code error;
+        const char* warning = "";
+    } links[] = {
+        {"d/e/up", "../../file"},
+        {"cut", {"file\0more", 9}},
+        {"twice", "cut", FsError::no_such_file, "file 'cut': maximum depth of 1 exceeded"},
+        {"above", "../file", FsError::no_such_directory},
+        {"absolute", "/etc/passwd", FsError::invalid_filename, "invalid filename 'absolute' → '/etc/passwd'"},
+        {"d/dot", "./file", FsError::invalid_filename},
+        {"case", "FILE", FsError::no_such_file},
+        {"foreign", "elsewhere", FsError::no_such_file, "nonexistent file 'foreign' → 'elsewhere'"},
+    };
+    Content::Pak pak;
+    pak.Add("file", "content");
+    for (const auto& link : links)
+        pak.AddLink(link.name, link.target);
+    ASSERT_FALSE(Mount(pak.Zip()));
+    files.Mount({{"elsewhere", "x"}});
+    for (const auto& link : links) {
+        EXPECT_EQ(ReadError(link.name), link.error) << link.name;
+        EXPECT_TRUE(log.Contains(link.warning)) << link.name;
+    }
+
+    ScopeExit restore([] { fs_maxSymlinkDepth.Set(1); });
+    fs_maxSymlinkDepth.Set(2);
+    EXPECT_EQ(ReadFile("twice"), "content");
+    fs_maxSymlinkDepth.Set(0);
+    EXPECT_EQ(ErrorText([] { ReadFile("cut"); }), "No such file [cut]");
+}
+
+TEST_F(Zip, WhatIsNoWholeArchiveDoesNotLoad) {
+    std::string zip = ZipOf("x", Numbers(100));
+    std::string claimsTwo = zip;
+    claimsTwo[zip.size() - 14] = claimsTwo[zip.size() - 12] = 2;
+    for (const std::string& bad : {std::string(), Numbers(100), Content::Pak().Zip(), zip.substr(0, zip.size() / 2),
+                                   zip.substr(0, zip.size() - 8), claimsTwo}) {
+        std::error_code err = Mount(bad);
+        EXPECT_EQ(err.message(), "Bad zip file") << bad.size();
+        EXPECT_STREQ(err.category().name(), "unzip");
+    }
+}
+
+TEST_F(Zip, ALyingMemberIsAnErrorAndCostsNoMemory) {
+    std::string deflated = ZipOf("x", Numbers(1000));
+    std::string stored = ZipOf("x", "short");
+    const std::pair<std::string, const char*> cases[] = {
+        {Lie(deflated, CRC, 1), "CRC error"},
+        {Lie(ZipOf("x", ""), CRC, 1), "CRC error"},
+        {Lie(deflated, SIZE, 100), "CRC error"},
+        {Lie(deflated, SIZE, 0xf0000000), "Bad zip file"},
+        {Lie(deflated, PACKED_SIZE, 100), "Unknown error"},
+        {Lie(stored, SIZE, 6), "Bad zip file"},
+        {Lie(Lie(stored, SIZE, 0xf0000000), PACKED_SIZE, 0xf0000000), "Bad zip file"},
+        {Lie(stored, METHOD, 12), "Bad zip file"},
+    };
+    auto peakKiB = [] {
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    long before = peakKiB();
+    for (const auto& [zip, message] : cases) {
+        ASSERT_FALSE(Mount(zip));
+        errno = ENOENT;
+        EXPECT_EQ(ReadError("x").message(), message);
+        EXPECT_EQ(ErrorText([] { ReadFile("x"); }), message);
+    }
+    EXPECT_LT(peakKiB() - before, 100 * 1024);
+
+    for (const char* list : {"DEPS", "DELETED"})
+        EXPECT_EQ(Mount(Lie(ZipOf(list, "\n"), CRC, 1)).message(), "CRC error");
+}
+
+TEST_F(Zip, OnlyAFailedReadIsReportedAsOne) {
+    ASSERT_FALSE(Mount(ZipOf("x", Numbers(1000))));
+    int fd = PakPath::loadedPaks[0].fd;
+    int saved = dup(fd);
+    std::FILE* writeOnly = std::fopen("/dev/null", "w");
+    dup2(fileno(writeOnly), fd);
+    EXPECT_EQ(ReadError("x"), std::errc::bad_file_descriptor);
+    std::fclose(writeOnly);
+
+    dup2(saved, fd);
+    close(saved);
+    EXPECT_EQ(ReadFile("x"), Numbers(1000));
+    ASSERT_EQ(truncate(home.Path("pkg/a_1.tvx").c_str(), 100), 0);
+    EXPECT_EQ(ReadError("x").category(), minizip_category());
+}
+
+} // namespace
