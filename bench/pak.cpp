@@ -1,6 +1,7 @@
 // Loading paks and reading from them, against the bare libraries underneath.
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include <unzip.h>
@@ -70,7 +71,9 @@ public:
     /// Returns the seconds that loading took.
     double Mount() const {
         FS::PakPath::ClearPaks();
-        double seconds = Bench::Time([&] { FS::PakPath::InternalLoadPak({{"a", "1"}, FS::PAK_ZIP, path_}, {}, "", true); });
+        double seconds = Bench::Time([&] {
+            FS::PakPath::InternalLoadPak({{"a", "1"}, FS::PAK_ZIP, path_}, {}, "", true);
+        });
         Bench::Check(FS::PakPath::fileMap.size() == members_.size(), "members are missing");
         return seconds;
     }

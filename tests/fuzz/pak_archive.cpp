@@ -19,8 +19,8 @@ void Fuzz::Run(ByteSpan input) {
     UniqueFd file(memfd_create("pak", MFD_CLOEXEC));
     Check(write(file.Get(), input.data(), input.size()) == std::ssize(input));
     std::error_code err;
-    FS::PakPath::InternalLoadPak({{"fuzz", "1"}, FS::PAK_ZIP, Str::Format("/proc/self/fd/%d", file.Get())}, {}, "", true,
-                                 err);
+    FS::PakPath::InternalLoadPak({{"fuzz", "1"}, FS::PAK_ZIP, Str::Format("/proc/self/fd/%d", file.Get())}, {}, "",
+                                 true, err);
 
     // What a failed load has added stays readable, so it is read too.
     for (const std::string& name : FS::PakPath::ListFilesRecursive("")) {

@@ -147,12 +147,10 @@ int ZipArchive::Check(int result) {
     int readError = input_->TakeError();
     if (result >= 0)
         return result;
-    if (result != UNZ_ERRNO)
-        throw std::system_error(result, minizip_category());
+    if (readError != 0)
+        throw std::system_error(readError, std::generic_category());
     // minizip also says "see errno" when the archive merely ends too early.
-    if (readError == 0)
-        ThrowBadZip();
-    throw std::system_error(readError, std::generic_category());
+    throw std::system_error(result == UNZ_ERRNO ? UNZ_BADZIPFILE : result, minizip_category());
 }
 
 void ZipArchive::ForEachMember(const std::function<void(const Member&)>& visit) {

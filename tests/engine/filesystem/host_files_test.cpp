@@ -73,7 +73,8 @@ TEST_F(HostFiles, ErrorsComeAsCodesOrExceptions) {
     EXPECT_EQ(err, std::errc::no_space_on_device);
 
     EXPECT_EQ(ErrorText([] { HomePath::ReadFile("missing"); }), "No such file or directory");
-    EXPECT_EQ(ErrorText([] { HomePath::MoveFile("../to", "../from"); }), "Filename contains invalid characters [../to]");
+    EXPECT_EQ(ErrorText([] { HomePath::MoveFile("../to", "../from"); }),
+              "Filename contains invalid characters [../to]");
     EXPECT_FALSE(throw_err);
 
     std::string error;

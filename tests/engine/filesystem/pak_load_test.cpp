@@ -159,7 +159,8 @@ TEST_F(PakLoad, CommandsShowWhereFilesAre) {
     home.Write("s/c.shader", "");
 
     EXPECT_EQ(RunCommands("dir s *.SHADER"), "In Paks:\n--------\na.shader\n\n\nIn Homepath\n-----------\nc.shader");
-    EXPECT_EQ(RunCommands("dir .."), "In Paks:\n--------\n\n\nIn Homepath\n-----------\n^1ERROR^*: Path does not exist");
+    EXPECT_EQ(RunCommands("dir .."),
+              "In Paks:\n--------\n\n\nIn Homepath\n-----------\n^1ERROR^*: Path does not exist");
     EXPECT_EQ(RunCommands("which S/B.txt"), "File \"S/B.txt\" found in \"" + pak + "\"");
     EXPECT_EQ(RunCommands("which s/c.shader"), "File not found: \"s/c.shader\"");
     EXPECT_EQ(RunCommands("listPaths"), "Home path: " + home.Path() + "\nLoaded pak: " + pak);

@@ -36,8 +36,23 @@ TEST(PakName, IsMade) {
 }
 
 TEST(PakVersion, OrdersAsDpkgDoes) {
-    const Names versions = {"0",   "0.55", "0.55.1", "1.0~~", "1.0~rc1", "1.0", "1.0A", "1.0a", "1.0+",
-                            "1.0.", "1.01", "1.1",    "1.9",   "1.10",    "2",   "10~",  "99999999999999999999"};
+    const Names versions = {"0",
+                            "0.55",
+                            "0.55.1",
+                            "1.0~~",
+                            "1.0~rc1",
+                            "1.0",
+                            "1.0A",
+                            "1.0a",
+                            "1.0+",
+                            "1.0.",
+                            "1.01",
+                            "1.1",
+                            "1.9",
+                            "1.10",
+                            "2",
+                            "10~",
+                            "99999999999999999999"};
     std::string script;
     std::string ours;
     for (size_t i = 0; i < versions.size(); i++) {

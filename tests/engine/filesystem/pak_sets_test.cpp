@@ -43,11 +43,11 @@ TEST_F(PakSets, ExtraPaksOverrideTheBasePakWhichFallsBack) {
 }
 
 TEST_F(PakSets, AMissingBaseOrExtraPakIsFatal) {
-    EXPECT_EXIT(FS_LoadBasePak(), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(FS_LoadBasePak(), testing::ExitedWithCode(1), "Could not load default base pak 'graventhorpe'");
     files.AddPak("graventhorpe_1.tvx", {{"x", ""}});
     RunCommands("set fs_extrapaks missing");
-    EXPECT_EXIT(FS_LoadBasePak(), testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(FS_LoadServerPaks("", true), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(FS_LoadBasePak(), testing::ExitedWithCode(1), "Could not load extra pak 'missing'");
+    EXPECT_EXIT(FS_LoadServerPaks("", true), testing::ExitedWithCode(1), "Could not load extra pak 'missing'");
     EXPECT_TRUE(FS_LoadServerPaks("", false));
 }
 
@@ -72,7 +72,8 @@ TEST_F(PakSets, AbsentDifferentAndBrokenPaksAreToBeDownloaded) {
     home.Write("pkg/broken_1_00000003.tvx", "half a download");
     FS::RefreshPaks();
     for (int attempt = 0; attempt < 2; attempt++) {
-        EXPECT_FALSE(FS_LoadServerPaks("absent_1_00000001.tvx different_1_00000002.tvx broken_1_00000003.tvx o.pk3", false));
+        EXPECT_FALSE(
+            FS_LoadServerPaks("absent_1_00000001.tvx different_1_00000002.tvx broken_1_00000003.tvx o.pk3", false));
         EXPECT_THAT(Missing(),
                     ElementsAre("absent_1_00000001.tvx", "different_1_00000002.tvx", "broken_1_00000003.tvx", "o.pk3"));
     }

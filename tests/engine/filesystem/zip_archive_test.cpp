@@ -57,9 +57,10 @@ TEST_F(Zip, ReadsWhatTheZipToolWrites) {
     home.Write("tree/models/b/file.md3", large);
     home.Write("tree/empty", "");
     for (const char* options : {"-9", "-0", "-fd"}) {
-        Testing::Shell(Str::Format("cd %s && mkdir -p models/a && ln -sf ../b/file.md3 models/a/link && "
-                                   "rm -f ../made.zip && zip -qry %s ../made.zip .",
-                                   home.Path("tree"), options));
+        Testing::Shell(
+            Str::Format("cd %s && mkdir -p models/a && ln -sf ../b/file.md3 models/a/link && "
+                        "rm -f ../made.zip && zip -qry %s ../made.zip .",
+                        home.Path("tree"), options));
         ASSERT_FALSE(Mount(home.Read("made.zip")));
         EXPECT_THAT(PakPath::ListFilesRecursive(""), ElementsAre("empty", "models/a/link", "models/b/file.md3"));
         EXPECT_TRUE(ReadFile("models/a/link") == large) << options;
