@@ -1,0 +1,208 @@
+// What the GLSL sources compute, judged by one point drawn into one floating-point pixel.
+
+#include <gmock/gmock.h>
+
+#include <numbers>
+
+#include "engine/renderer/gl/state.h"
+#include "engine/renderer/glsl/compiler.h"
+#include "engine/renderer/glsl/deform.h"
+#include "engine/renderer/glsl/programs.h"
+#include "engine/renderer/glsl/shader_manager.h"
+#include "engine/renderer/glsl/sources.h"
+#include "support/renderer/renderer_host.h"
+
+namespace {
+
+constexpr Vec4 UNTOUCHED{-7};
+constexpr float HALF_ROOT = std::numbers::sqrt2_v<float> / 2;
+
+MATCHER_P(IsNear, expected, "") {
+    *result_listener << "which is " << arg.x << ' ' << arg.y << ' ' << arg.z << ' ' << arg.w;
+    return glm::length(arg - expected) < 0.002f;
+}
+
+class Drawing : public testing::Test {
+protected:
+    Drawing() {
+        target_ = Texture(0, {UNTOUCHED});
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.Get());
+        glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target_.Get(), 0);
+        GL_Viewport(0, 0, 1, 1);
+        Attribute(ATTR_INDEX_QTANGENT, {0, 0, 0, 1});
+    }
+
+    /// One row of texels, bound to the unit.
+    static GL::Texture Texture(int unit, const std::vector<Vec4>& texels) {
+        GL::Texture texture = GL::Texture::Create();
+        GL_SelectTexture(unit);
+        GL_BindTexture(GL_TEXTURE_2D, texture.Get());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, static_cast<int>(texels.size()), 1, 0, GL_RGBA, GL_FLOAT, &texels[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    }
+
+    static void Attribute(AttributeIndex index, const Vec4& value) { glVertexAttrib4fv(index, &value.x); }
+
+    static Vec4 DrawPoint() {
+        glClearBufferfv(GL_COLOR, 0, &UNTOUCHED.x);
+        glDrawArrays(GL_POINTS, 0, 1);
+        Vec4 pixel;
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, &pixel);
+        return pixel;
+    }
+
+    /// Binds a program that draws `expression` of a vertex that was fetched and then deformed at time 2.
+    void BindProbe(std::string_view macro, std::string_view expression, int deformIndex = 0) {
+        const GLHeaders& headers = gl_shaderManager.headers;
+        std::string text = ProcessInserts(Str::Format(R"(
+            #define %s
+            #insert vertexSimple_vp
+            #insert vertexSkinning_vp
+            #insert vertexAnimation_vp
+            void DeformVertex(inout vec4 pos, inout vec3 normal, inout vec2 st, inout vec4 color, in float time);
+            out vec4 result;
+            void main() {
+                vec4 position, color;
+                localBasis basis;
+                vec2 st, lightSt;
+                VertexFetch(position, basis, color, st, lightSt);
+                DeformVertex(position, basis.normal, st, color, 2.0);
+                result = %s;
+                gl_Position = vec4(0, 0, 0, 1);
+            })", macro, expression), 0);
+        GL::Shader vertex = CompileShader("probe", headers.For(ShaderStage::VERTEX) + text, ShaderStage::VERTEX);
+        GL::Shader fragment = CompileShader(
+            "probe", "#version 450\nin vec4 result; out vec4 pixel; void main() { pixel = result; }", ShaderStage::FRAGMENT);
+        probe = LinkProgram(std::array{vertex.Get(), gl_shaderManager.deformShaders[deformIndex].Get(), fragment.Get()});
+        GL_BindProgram(probe.Get());
+    }
+
+    /// Binds a generic program that draws its texture as it is.
+    static GLShader& BindGeneric(GLShader& program, std::vector<CompileMacro> macros = {}) {
+        program.SetActiveMacros(0);
+        for (CompileMacro macro : macros)
+            program.SetMacro(macro, true);
+        program.BindProgram();
+        for (const auto* matrix : {&u_ModelViewProjectionMatrix, &u_ModelMatrix, &u_TextureMatrix})
+            program.Set(*matrix, Mat4(1));
+        program.Set(u_Color, Vec4(1));
+        program.Set(u_InverseLightFactor, 1);
+        program.SetAlphaTest(STATE_ATEST_NONE, 0);
+        return program;
+    }
+
+    Testing::RendererHost host;
+    GL::Program probe;
+
+private:
+    GL::Framebuffer framebuffer_ = GL::Framebuffer::Create();
+    GL::Texture target_;
+};
+
+TEST_F(Drawing, EveryKindOfDeformStepWorks) {
+    Attribute(ATTR_INDEX_POSITION, {0, 1, 2, 1});
+    Attribute(ATTR_INDEX_TEXCOORD, {0.5f, 9, 9, 9});
+    Attribute(ATTR_INDEX_COLOR, Vec4(1));
+
+    // At this vertex and time the wave is 1/8 of the way through its cycle; its value adds to z, as does the base.
+    auto wave = [](genFunc_t func) {
+        return deformStage_t{.kind = DeformKind::WAVE, .wave = {func, 10, 1, -0.875f, 0.125f}, .spread = 0.25f};
+    };
+    const deformStage_t move = {DeformKind::MOVE, {1, 2, 0}, {genFunc_t::SIN, 1, 2, 0.05f, 0.1f}};
+    const struct {
+        std::vector<deformStage_t> steps;
+        Vec4 expected;
+        std::string_view expression = "position";
+    } cases[] = {
+        {{wave(genFunc_t::SIN)}, {0, 1, 12 + HALF_ROOT, 1}},
+        {{wave(genFunc_t::SQUARE)}, {0, 1, 13, 1}},
+        {{wave(genFunc_t::TRIANGLE)}, {0, 1, 12.5f, 1}},
+        {{wave(genFunc_t::SAWTOOTH)}, {0, 1, 12.125f, 1}},
+        {{wave(genFunc_t::INVERSE_SAWTOOTH)}, {0, 1, 12.875f, 1}},
+        {{wave(genFunc_t::NOISE)}, {0, 1, 0, 0}, "vec4(position.xy, floor(abs(position.z - 12.0) / 1.01), 0)"},
+        {{{.kind = DeformKind::NORMAL, .wave = {.amplitude = 1}}}, {0, 1, 2, 1}, "vec4(position.xyz, length(basis.normal))"},
+        {{{.kind = DeformKind::BULGE, .bulgeWidth = 0.25f, .bulgeHeight = 3, .bulgeSpeed = 62.5f}}, {0, 1, 5, 1}},
+        {{move, wave(genFunc_t::NONE), move}, {6, 13, 2, 1}},
+        {{{DeformKind::ROTGROW, {2, 1, 0}}}, {1, 1, 1, 1}, "color"},
+        {{{DeformKind::ROTGROW, {2, 2, 0}}}, {0.5f, 0.5f, 0.5f, 1}, "color"},
+        {{{DeformKind::ROTGROW, {0.5f, 1, 0}}}, {0, 0, 0, 1}, "color"},
+        {{{DeformKind::ROTGROW, {NAN, 1, 0}}}, {1, 1, 1, 1}, "color"},
+    };
+    for (const auto& [steps, expected, expression] : cases) {
+        BindProbe("PLAIN", expression, GetDeformShaderIndex(steps));
+        EXPECT_THAT(DrawPoint(), IsNear(expected)) << DeformStepsLine(steps);
+    }
+    EXPECT_TRUE(host.Log().Contains("Ignoring a vertex deform"));
+}
+
+TEST_F(Drawing, VerticesFollowTheirBonesAndKeyFrames) {
+    const Vec4 quarterTurnAboutZ = {0, 0, HALF_ROOT, HALF_ROOT};
+    Attribute(ATTR_INDEX_POSITION, {1, 0, 0, 1});
+    Attribute(ATTR_INDEX_BONE_FACTORS, {204 * 256 + 3, 0, 0, 51 * 256 + 1});
+    BindProbe("USE_VERTEX_SKINNING", "position");
+    const Vec4 bones[] = {{}, {}, {0, 0, 0, 1}, {0, 0, 10, 1}, {}, {}, quarterTurnAboutZ, {0, 0, 0, 5}};
+    glUniform4fv(glGetUniformLocation(probe.Get(), "u_Bones"), std::size(bones), &bones[0].x);
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(0.2f, 4, 2, 1)));
+
+    Attribute(ATTR_INDEX_POSITION2, {0, 1, 0, 1});
+    Attribute(ATTR_INDEX_QTANGENT2, -quarterTurnAboutZ); // a mirrored frame
+    BindProbe("USE_VERTEX_ANIMATION", "vec4(position.xy, basis.tangent.xy)");
+    glUniform1f(glGetUniformLocation(probe.Get(), "u_VertexInterpolation"), 0.25f);
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(384, 128, glm::normalize(Vec2(3, -1)))));
+}
+
+TEST_F(Drawing, GenericTintsItsTextureAfterTheAlphaTest) {
+    GL::Texture texture = Texture(0, {{1, 0.5f, 0.25f, 0.6f}});
+    Attribute(ATTR_INDEX_COLOR, {0.5f, 0.5f, 0.5f, 0.9f});
+    for (GLShader* program : {gl_genericShader, gl_generic2DShader}) {
+        BindGeneric(*program).Set(u_ColorModulate, Vec4(-1));
+        program->Set(u_InverseLightFactor, 0.5f);
+        program->SetAlphaTest(STATE_ATEST_GE_128, 0);
+        float scale = program == gl_genericShader ? 0.25f : 0.5f;
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(Vec3(1, 0.5f, 0.25f) * scale, 0.06f)));
+        program->SetAlphaTest(STATE_ATEST_LT_128, 0);
+        EXPECT_EQ(DrawPoint(), UNTOUCHED);
+    }
+}
+
+TEST_F(Drawing, GenericChoosesItsTextureCoordinates) {
+    GL::Texture texture = Texture(0, {Vec4(0), Vec4(1), Vec4(2), Vec4(3), Vec4(4)});
+    Attribute(ATTR_INDEX_TEXCOORD, {0.1f, 0, 0.3f, 0});
+    const std::pair<std::vector<CompileMacro>, float> cases[] = {{{}, 2}, {{USE_TCGEN_LIGHTMAP}, 3}, {{USE_TCGEN_ENVIRONMENT}, 0}};
+    for (const auto& [macros, texel] : cases) {
+        GLShader& program = BindGeneric(*gl_genericShader, macros);
+        program.Set(u_TextureMatrix, Mat4({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0.4f, 0, 0, 1}));
+        program.Set(u_ViewOrigin, {0, 8, 6});
+        EXPECT_EQ(DrawPoint(), Vec4(texel));
+    }
+}
+
+TEST_F(Drawing, GenericFadesTowardsTheDepthAlreadyDrawn) {
+    GL::Texture texture = Texture(0, {Vec4(1)});
+    Attribute(ATTR_INDEX_QTANGENT, {1, 0, 0, 0}); // facing the viewer
+    BindGeneric(*gl_genericShader, {USE_DEPTH_FADE}).Set(u_DepthScale, 0.4f);
+    for (auto [depth, alpha] : {std::pair{0.5f, 0.0f}, {0.6f, 0.5f}, {0.8f, 1.0f}}) {
+        GL::Texture depthMap = Texture(gl_genericShader->Unit(u_DepthMap), {Vec4(depth)});
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(1, 1, 1, alpha)));
+    }
+}
+
+TEST_F(Drawing, ComputeRecordsCompileWithAndWithoutAMap) {
+    for (int commands : {0, 3}) {
+        gl_shaderManager.headers.world = GenWorldHeader(commands);
+        std::string text = ProcessInserts(R"(
+            #insert common_cp
+            layout(local_size_x = 2) in;
+            layout(std430) buffer Commands { SurfaceCommand commands[]; };
+            uniform uvec4 words[2];
+            void main() {
+                commands[GLOBAL_INVOCATION_ID].drawCommand.count =
+                    UINT_FROM_UVEC4_ARRAY(words, GLOBAL_GROUP_ID) + UVEC2_FROM_UVEC4_ARRAY(words, 1).y;
+            })", 0);
+        EXPECT_NO_THROW(CompileShader("probe", gl_shaderManager.headers.For(ShaderStage::COMPUTE) + text, ShaderStage::COMPUTE));
+    }
+}
+
+} // namespace

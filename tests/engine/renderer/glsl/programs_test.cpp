@@ -1,0 +1,364 @@
+// The life of the programs in a running renderer: set-up, permutations, uniforms, the cache and external sources.
+
+#include "engine/renderer/glsl/programs.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <set>
+
+#include "common/scope_exit.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/renderer/gl/render_thread.h"
+#include "engine/renderer/gl/state.h"
+#include "engine/renderer/glsl/catalogue.h"
+#include "engine/renderer/glsl/compiler.h"
+#include "engine/renderer/glsl/deform.h"
+#include "engine/renderer/glsl/setup.h"
+#include "engine/renderer/glsl/shader_exception.h"
+#include "engine/renderer/glsl/shader_manager.h"
+#include "engine/renderer/glsl/sources.h"
+#include "engine/renderer/glsl/stage_inputs.h"
+#include "support/renderer/renderer_host.h"
+
+namespace {
+
+using testing::HasSubstr;
+using Testing::RendererHost;
+using testing::ThrowsMessage;
+
+/// Counts the calls of one GL entry point while it lives.
+template <auto& ENTRY>
+class CallCounter {
+public:
+    CallCounter() { calls_ = 0, real_ = std::exchange(ENTRY, [](auto... args) { calls_++, real_(args...); }); }
+    ~CallCounter() { ENTRY = real_; }
+
+    int Take() { return std::exchange(calls_, 0); }
+
+private:
+    static inline std::remove_reference_t<decltype(ENTRY)> real_;
+    static inline int calls_;
+};
+
+template <typename T>
+T ValueInGl(const UniformInfo& uniform) {
+    T value{};
+    GLint location = glGetUniformLocation(glState.currentProgram, uniform.name);
+    glGetUniformfv(glState.currentProgram, location, reinterpret_cast<float*>(&value));
+    return value;
+}
+
+int BulgeIndex(float height) {
+    return GetDeformShaderIndex(std::array{deformStage_t{.kind = DeformKind::BULGE, .bulgeHeight = height}});
+}
+
+struct Driver {
+    int glslVersion;
+    RendererHost::Settings environment;
+};
+
+class EveryDriver : public testing::TestWithParam<Driver> {};
+
+TEST_P(EveryDriver, BuildsEveryLegalPermutationAtStartAndNoOther) {
+    RendererHost host({.settings = {{"r_lazyShaders", "0"}, {"r_glslCache", "0"}, {"logs.level.default", "debug"}},
+                       .environment = GetParam().environment});
+    ASSERT_EQ(glConfig2.glslVersion, GetParam().glslVersion);
+    EXPECT_EQ(host.Log().Count("building generic2D shader permutation"), 2);
+    EXPECT_EQ(host.Log().Count("building generic shader permutation"), 3 * 3 * 2);
+    EXPECT_EQ(host.Log().Count("USE_VERTEX_SKINNING USE_VERTEX_ANIMATION"), 0);
+    EXPECT_EQ(host.Log().Count("glsl shaders took"), 1);
+
+    // No program loads these, so nothing else would show that they have rotted.
+    for (std::string name : {"dispersion_C", "refraction_C"}) {
+        auto compile = [&](ShaderStage stage, const char* suffix) {
+            return CompileShader(name, gl_shaderManager.headers.For(stage) + GetShaderText(name + suffix), stage);
+        };
+        GL::Shader vertex = compile(ShaderStage::VERTEX, "_vp.glsl");
+        GL::Shader fragment = compile(ShaderStage::FRAGMENT, "_fp.glsl");
+        LinkProgram(std::array{vertex.Get(), fragment.Get()});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, EveryDriver,
+    testing::Values(Driver{450}, Driver{150, {{"MESA_GL_VERSION_OVERRIDE", "3.2"}, {"MESA_GLSL_VERSION_OVERRIDE", "150"}}},
+                    Driver{120, {{"MESA_GL_VERSION_OVERRIDE", "2.1"}, {"MESA_GLSL_VERSION_OVERRIDE", "120"}}}),
+    [](const auto& driver) { return "Glsl" + std::to_string(driver.param.glslVersion); });
+
+TEST(Programs, AreBuiltOnFirstUseAndShareTheirStagesAmongDeforms) {
+    RendererHost host({.settings = {{"r_glslCache", "0"}}});
+    int bulge = BulgeIndex(1);
+    CallCounter<glCompileShader> compiles;
+    CallCounter<glUseProgram> binds;
+    GLShader& program = *gl_genericShader;
+
+    program.BindProgram();
+    GLuint plain = glState.currentProgram;
+    EXPECT_EQ(compiles.Take(), 2);
+    EXPECT_NE(program.GetProgram(bulge), plain);
+    EXPECT_EQ(compiles.Take(), 0);
+
+    program.BindProgram();
+    binds.Take();
+    program.BindProgram();
+    EXPECT_EQ(binds.Take(), 0);
+
+    program.SetMacro(USE_TCGEN_ENVIRONMENT, true);
+    program.SetMacro(USE_TCGEN_LIGHTMAP, true);
+    program.SetMacro(USE_SHADOWING, true);
+    EXPECT_THAT([&] { program.BindProgram(); },
+                ThrowsMessage<ShaderException>("Invalid shader configuration: shader = 'generic', macros = "
+                                               "'USE_TCGEN_ENVIRONMENT USE_TCGEN_LIGHTMAP '"));
+}
+
+TEST(Programs, AskForTheAttributesOfTheirMacrosAndColours) {
+    RendererHost host;
+    GLShader& program = *gl_genericShader;
+    program.SetMacro(USE_VERTEX_ANIMATION, true);
+    program.BindProgram();
+    program.SetColorModulate(colorGen_t::ONE_MINUS_VERTEX, alphaGen_t::VERTEX);
+    EXPECT_EQ(ValueInGl<Vec4>(u_ColorModulate), Vec4(-1, -1, -1, 1));
+    EXPECT_EQ(program.VertexAttributes(), 0b1101111u);
+
+    program.SetColorModulate(colorGen_t::CONST, alphaGen_t::WAVEFORM);
+    program.SetMacro(USE_VERTEX_ANIMATION, false);
+    EXPECT_EQ(program.VertexAttributes(), 0b111u);
+}
+
+TEST(Uniforms, ReachTheGlOnlyWhenTheyChange) {
+    RendererHost host;
+    CallCounter<glUniform1f> floats;
+    CallCounter<glUniform4f> vectors;
+    CallCounter<glUniformMatrix4fv> matrices;
+    CallCounter<glUniform4fv> arrays;
+    GLShader& program = *gl_genericShader;
+    program.BindProgram();
+
+    for (float value : {0.0f, -0.0f, 2.0f, 2.0f}) {
+        program.Set(u_AlphaThreshold, value);
+        program.Set(u_Color, Vec4(value));
+        program.Set(u_TextureMatrix, Mat4(value));
+        program.Set(u_Bones, std::array{Vec4(value)});
+        program.Set(u_LightRadius, value);
+    }
+    EXPECT_EQ(std::tuple(floats.Take(), vectors.Take(), matrices.Take(), arrays.Take()), std::tuple(1, 2, 1, 4));
+    EXPECT_EQ(ValueInGl<Mat4>(u_TextureMatrix), Mat4(2));
+
+    // Each permutation has values of its own.
+    for (bool fade : {true, false}) {
+        program.SetMacro(USE_DEPTH_FADE, fade);
+        program.BindProgram();
+        program.Set(u_AlphaThreshold, 2);
+        EXPECT_EQ(floats.Take(), fade ? 1 : 0);
+    }
+}
+
+TEST(MaterialRecords, HaveTheLayoutThatTheDriverExpects) {
+    RendererHost host;
+    for (ProgramSpec spec : ProgramCatalogue()) {
+        UniformLayout layout = LayOutUniforms(spec.uniforms, spec.useMaterialSystem);
+        if (layout.std430Size == 0)
+            continue;
+        SCOPED_TRACE(spec.name);
+        std::string source = ShaderPostProcess(layout, "void main() { Material m = materials[gl_VertexID];"
+                                                       "gl_Position = vec4(materials.length()); }\n");
+        GL::Shader shader = CompileShader(spec.name, "#version 450\n" + source, ShaderStage::VERTEX);
+        GL::Program program = LinkProgram(std::array{shader.Get()});
+
+        for (const UniformSlot& slot : layout.slots) {
+            if (!slot.inRecord)
+                continue;
+            std::string name = std::string("materials[0].") + slot.info->name;
+            const GLenum properties[] = {GL_OFFSET, GL_TOP_LEVEL_ARRAY_STRIDE};
+            GLint bytes[2] = {};
+            glGetProgramResourceiv(program.Get(), GL_BUFFER_VARIABLE,
+                                   glGetProgramResourceIndex(program.Get(), GL_BUFFER_VARIABLE, name.c_str()), 2,
+                                   properties, 2, nullptr, bytes);
+            EXPECT_THAT(bytes, testing::ElementsAre(4 * slot.offset, 4 * (layout.std430Size + layout.padding))) << name;
+        }
+    }
+}
+
+TEST(MaterialRecords, CollectWhatIsSetOnATwinWithoutTheGl) {
+    RendererHost host;
+    ScopedValue bindless(glConfig2.bindlessTexturesInUse, true);
+    const ProgramSpec spec = {.name = "twin", .mainShaderName = "generic", .useMaterialSystem = true,
+                              .uniforms = {u_lightLayer, {u_ColorMap, 0}, u_ViewOrigin, u_FogColor}};
+    GLShader twin(spec);
+    twin.Set(u_lightLayer, 7);
+    twin.Set(u_ColorMap, 0x200000001);
+    twin.Set(u_FogColor, {1, 0, 2});
+
+    std::vector<uint32_t> record(twin.RecordSize(), 9);
+    twin.WriteToBuffer(record);
+    EXPECT_THAT(record, testing::ElementsAre(0x3F800000, 0, 0x40000000, 0, 1, 2, 7, 0));
+}
+
+TEST(GlslRestart, ReplacesTheProgramsAndKeepsWhatOthersHold) {
+    RendererHost host;
+    int first = BulgeIndex(1), second = BulgeIndex(2);
+    EXPECT_EQ(std::tuple(first, second, BulgeIndex(1), BulgeIndex(INFINITY)), std::tuple(1, 2, 1, 0));
+    gl_genericShader->BindProgram(second);
+    GLSL_InitWorldShaders(3);
+    glConfig2.cubeProbesBuilt = true;
+
+    Testing::RunCommands("glsl_restart");
+    EXPECT_EQ(glState.currentProgram, 0u);
+    gl_genericShader->BindProgram(second);
+    EXPECT_EQ(BulgeIndex(2), second);
+    EXPECT_TRUE(glConfig2.cubeProbesBuilt);
+    EXPECT_THAT(gl_shaderManager.headers.world, HasSubstr("MAX_SURFACE_COMMANDS 3\n"));
+
+    host.Restart();
+    EXPECT_EQ(BulgeIndex(2), 1);
+    EXPECT_THAT(gl_shaderManager.headers.world, HasSubstr("MAX_SURFACE_COMMANDS 0\n"));
+    host.Stop(true);
+    EXPECT_EQ(gl_genericShader, nullptr);
+}
+
+TEST(Programs, ExistOnlyWhereTheConfigurationCallsForThem) {
+    auto wanted = [] {
+        std::set<std::string> names;
+        for (const ProgramSpec& spec : ProgramCatalogue()) {
+            bool calledFor = !spec.useMaterialSystem && (!spec.wanted || spec.wanted());
+            if (calledFor && spec.wanted)
+                names.insert(spec.name);
+            EXPECT_TRUE(calledFor || !*spec.variable) << spec.name;
+        }
+        return names;
+    };
+    using testing::UnorderedElementsAre;
+    RendererHost host;
+    EXPECT_THAT(wanted(), UnorderedElementsAre("depthtile1", "depthtile2", "lighttile", "skybox", "heatHaze", "portal",
+                                               "motionblur"));
+    host.Restart({{"r_realtimeLightingRenderer", "0"}, {"r_bloom", "1"}, {"r_drawSky", "0"}, {"r_heatHaze", "0"}});
+    EXPECT_THAT(wanted(), UnorderedElementsAre("forwardLighting_projXYZ", "forwardLighting_omniXYZ",
+                                               "forwardLighting_directionalSun", "screen", "contrast", "blurX", "blurY",
+                                               "portal", "motionblur"));
+
+    host.Restart({{"r_ssao", "1"}, {"r_arb_texture_gather", "0"}}, true);
+    EXPECT_EQ(host.Log().Count("SSAO not used because GL_ARB_texture_gather is not available."), 1);
+}
+
+TEST(Programs, AnImpossiblePermutationOnTheRenderThreadIsAFatalError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto bindOnRenderThread = [] {
+        RendererHost host({.settings = {{"r_smp", "1"}}});
+        GLimp_PostRenderJob([] { gl_genericShader->BindProgram(99); });
+        GLimp_AwaitRenderThread();
+    };
+    EXPECT_EXIT(bindOnRenderThread(), testing::ExitedWithCode(1), "");
+}
+
+class BinaryCacheTest : public testing::Test {
+protected:
+    static constexpr std::string_view FILE_NAME = "glsl/generic2D/generic2D_1.bin";
+
+    /// Sets the programs up anew and binds one permutation. Returns how many stages of it were compiled.
+    int Rebuild() {
+        CallCounter<glCompileShader> compiles;
+        host.Log().Clear();
+        GLSL_RestartGPUShaders();
+        EXPECT_EQ(compiles.Take(), 1) << "the deform shader";
+        gl_generic2DShader->SetMacro(USE_DEPTH_FADE, true);
+        gl_generic2DShader->BindProgram();
+        EXPECT_EQ(ValueInGl<float>(u_DepthMap), 1) << "its texture unit";
+        return compiles.Take();
+    }
+
+    /// The driver has a binary format only while its own cache is on.
+    Testing::TempDir driverCache;
+    RendererHost host{{.environment = {{"MESA_SHADER_CACHE_DISABLE", "false"}, {"MESA_SHADER_CACHE_DIR", driverCache.Path()}}}};
+};
+
+TEST_F(BinaryCacheTest, SparesTheSecondStartAllCompilingAndWriting) {
+    EXPECT_EQ(Rebuild(), 2);
+    CallCounter<glGetProgramBinary> saves;
+    EXPECT_EQ(Rebuild(), 0);
+    gl_generic2DShader->BindProgram(BulgeIndex(1));
+    EXPECT_EQ(saves.Take(), 0);
+
+    host.Restart({{"r_halfLambertLighting", "0"}});
+    EXPECT_EQ(Rebuild(), 2) << "the engine constants have changed";
+    host.Restart({{"r_glslCache", "0"}});
+    EXPECT_EQ(Rebuild(), 2);
+    EXPECT_EQ(saves.Take(), 1);
+}
+
+TEST_F(BinaryCacheTest, ReplacesDamagedFiles) {
+    Rebuild();
+    const std::string sound = host.files.ReadHome(FILE_NAME);
+    auto flipped = [&](size_t offset) { return sound.substr(0, offset) + char(~sound[offset]) + sound.substr(offset + 1); };
+    const struct {
+        std::string_view what;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"header cut", sound.substr(0, 63)},
+        {"binary cut", sound.substr(0, 100), "^3Warn: Shader cache " + std::string(FILE_NAME) + " has wrong size"},
+        {"version", flipped(0), "Invalidating shader binary cache"},
+        {"source", flipped(4)},
+        {"driver", flipped(8), "Invalidating shader binary cache"},
+        {"macro", flipped(12)},
+        {"macro count", flipped(55)},
+        {"format", flipped(56)},
+        {"binary", sound.substr(0, 64) + std::string(sound.size() - 64, 'x')},
+    };
+    for (const auto& [what, file, message] : cases) {
+        SCOPED_TRACE(what);
+        host.files.WriteHome(FILE_NAME, file);
+        EXPECT_EQ(Rebuild(), 2);
+        EXPECT_EQ(host.Log().Text(), message);
+        EXPECT_EQ(Rebuild(), 0);
+    }
+}
+
+class ShaderPath : public testing::TestWithParam<const char*> {
+protected:
+    ShaderPath() {
+        std::filesystem::copy(Testing::SourcePath("src/engine/renderer/shaders"), folder.Path());
+        Cvar::SetValueForce("shaderpath", folder.Path());
+    }
+
+    Testing::TempDir folder;
+};
+
+TEST_P(ShaderPath, ABrokenSourceIsListedWithItsMarkerAndTheBuiltInOnesTakeOver) {
+    RendererHost host({.settings = {{"r_lazyShaders", "1"}}, .environment = {{"MESA_GLSL_VERSION_OVERRIDE", GetParam()}}});
+    GLSL_InitWorldShaders(0);
+    const std::string fault = "float f = missing;\n";
+    for (auto [name, inFront] : {std::pair{"generic_vp.glsl", true}, {"generic_vp.glsl", false},
+                                 {"vertexSimple_vp.glsl", false}, {"deformVertexes_vp.glsl", true}}) {
+        SCOPED_TRACE(name);
+        std::string sound = folder.Read(name);
+        folder.Write(name, inFront ? fault + sound : sound + fault);
+        host.Log().Clear();
+        GLSL_RestartGPUShaders();
+        EXPECT_THAT(host.Log().Text(), testing::ContainsRegex("[0-9]: " + fault + "-+\\^-*\n0:[^\n]*missing"));
+        EXPECT_TRUE(host.Log().Contains("External shaders failed: Couldn't compile vertex shader: "));
+        EXPECT_TRUE(host.Log().Contains("Now using built-in shaders because external shaders failed."));
+        gl_generic2DShader->BindProgram();
+        folder.Write(name, sound);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Glsl, ShaderPath, testing::Values("450", "150"));
+
+TEST_F(ShaderPath, SourcesAreUsedWithInsertsAndConstantsAndNeverCached) {
+    folder.Write("own.glsl", "uniform float u_Time;\nfloat Own() { return u_Time * r_FBufSize.x; }");
+    folder.Write("generic_fp.glsl", "#insert own\nDECLARE_OUTPUT(vec4)\nvoid main() { outputColor = vec4(Own()); }\n");
+    RendererHost host;
+    EXPECT_TRUE(host.Log().Contains("External shaders in use."));
+    gl_generic2DShader->BindProgram();
+    gl_generic2DShader->Set(u_Time, 3);
+    EXPECT_EQ(ValueInGl<float>(u_Time), 3);
+    EXPECT_FALSE(std::filesystem::exists(host.files.HostPath("glsl")));
+
+    folder.Write("generic_fp.glsl", "void Missing();\nvoid main() { Missing(); }\n");
+    GLSL_RestartGPUShaders();
+    for (int attempt = 0; attempt < 2; attempt++)
+        EXPECT_THAT([] { gl_generic2DShader->BindProgram(); }, ThrowsMessage<ShaderException>("Shaders failed to link!"));
+}
+
+} // namespace
