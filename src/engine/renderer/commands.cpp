@@ -2,6 +2,7 @@
 
 #include "engine/core/legacy_command.h"
 #include "engine/renderer/gl/gfx_info.h"
+#include "engine/renderer/glsl/setup.h"
 #include "engine/sys/window/video_modes.h"
 
 namespace {
@@ -11,6 +12,7 @@ constexpr struct {
     void (*run)();
 } COMMANDS[] = {
     {"gfxinfo", GfxInfo_f},
+    {"glsl_restart", GLSL_RestartGPUShaders},
     {"listModes", R_ListModes_f},
 };
 

@@ -10,6 +10,7 @@
 #include "engine/renderer/gl/gfx_info.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/state.h"
+#include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/scene/tr.h"
 
 namespace {
@@ -23,12 +24,17 @@ bool StartContext() {
     if (!windowKept && !GLimp_Init())
         return false;
 
+    if (windowKept)
+        GLSL_ShutdownGPUShaders();
+    GLSL_InitGPUShaders();
+
     if (!windowKept && r_smp.Get())
         GLimp_SpawnRenderThread();
     return true;
 }
 
 void DestroyContext() {
+    GLSL_ShutdownGPUShaders();
     GLimp_Shutdown();
 }
 
@@ -73,6 +79,8 @@ bool RE_BeginRegistration(glconfig_t& config, glconfig2_t& config2) {
 
 void RE_EndRegistration() {
     GLimp_AwaitRenderThread();
+    if (r_lazyShaders.Get() == BUILD_SHADERS_AT_MAP_LOAD)
+        GLSL_BuildAll();
 
     if (!glConfig2.reflectionMapping && r_reflectionMapping.Get() && r_autoBuildCubeMaps.Get())
         Log::Notice("Unable to build reflection cubemaps due to incorrect graphics settings");

@@ -18,9 +18,6 @@ GLShaderManager& gl_shaderManager = *new GLShaderManager;
 
 namespace {
 
-/// Values of r_lazyShaders.
-enum BuildTime { BUILD_AT_SET_UP, BUILD_AT_MAP_LOAD };
-
 /// What a set-up in a running renderer must restore.
 struct Inheritance {
     std::optional<int> maxSurfaceCommands;
@@ -69,7 +66,7 @@ void GLSL_InitGPUShadersOrError(ShaderKind kind, const Inheritance& inheritance)
     LoadPrograms(false);
     if (inheritance.maxSurfaceCommands)
         GLSL_InitWorldShaders(*inheritance.maxSurfaceCommands);
-    if (r_lazyShaders.Get() == BUILD_AT_SET_UP)
+    if (r_lazyShaders.Get() == BUILD_SHADERS_AT_SET_UP)
         GLSL_BuildAll();
 }
 
@@ -78,7 +75,7 @@ bool TryExternalShaders(const Inheritance& inheritance) {
     try {
         GLSL_InitGPUShadersOrError(ShaderKind::EXTERNAL, inheritance);
         // The map's loading is over, so this is the last chance to fall back.
-        if (r_lazyShaders.Get() == BUILD_AT_MAP_LOAD && inheritance.maxSurfaceCommands)
+        if (r_lazyShaders.Get() == BUILD_SHADERS_AT_MAP_LOAD && inheritance.maxSurfaceCommands)
             GLSL_BuildAll();
     } catch (const ShaderException& failure) {
         Log::Warn("External shaders failed: %s", failure.what());

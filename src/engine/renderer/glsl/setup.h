@@ -2,6 +2,9 @@
 
 // The life cycle of the GLSL programs. All of it runs on the main thread, and first waits for the render thread.
 
+/// The values of r_lazyShaders.
+enum ShaderBuildTime { BUILD_SHADERS_AT_SET_UP, BUILD_SHADERS_AT_MAP_LOAD, BUILD_SHADERS_ON_USE };
+
 /// Settles the renderer's features and creates the programs that they call for, from the sources in `shaderpath` if
 /// those work and else from the built-in ones. It is a fatal error if these fail too.
 void GLSL_InitGPUShaders();
