@@ -17,7 +17,8 @@ void Fuzz::Run(ByteSpan input) {
 }
 
 std::vector<Bytes> Fuzz::Seeds() {
-    std::string source = '\0' + std::string("#version 450\n\tx = x + 1;\n\t\t\n#line 2147483647\n\n#line 10000 // a\ny\n");
+    std::string source =
+        '\0' + std::string("#version 450\n\tx = x + 1;\n\t\t\n#line 2147483647\n\n#line 10000 // a\ny\n");
     return {
         ToBytes("0:2(3): error: x\n0:3(1): error\n0:10000: error\n" + source),
         ToBytes("0(2) : error C1008: undefined variable \"x\"\n0(3) : \"\t\"\n" + source),

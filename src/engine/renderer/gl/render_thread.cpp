@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 #include <utility>
 
+#include "common/errors.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/sys/window/log.h"
 #include "engine/sys/window/window.h"
@@ -17,6 +19,15 @@ namespace {
 
 /// A fatal error in a command list shuts the renderer down from the render thread, which must not wait for itself.
 thread_local bool onRenderThread = false;
+
+/// An exception, such as that of a program built on first use, ends as it would on the main thread.
+void Execute(const RenderJob& job) {
+    try {
+        job();
+    } catch (const std::exception& exception) {
+        Sys::Error("Unhandled exception (%s): %s", typeid(exception).name(), exception.what());
+    }
+}
 
 /// The thread and its mailbox of one list.
 class RenderThread {
@@ -70,7 +81,7 @@ private:
         lock.unlock();
         renderThreadActive_ = true;
         GLimp_TakeContext();
-        smpData_();
+        Execute(smpData_);
         GLimp_ReleaseContext();
         renderThreadActive_ = false;
         lock.lock();

@@ -87,5 +87,6 @@ void BinaryCache::Save(const ProgramSpec& spec, uint32_t sourceChecksum, MacroBi
     Bytes binary(length);
     GLenum format = 0;
     glGetProgramBinary(program.Get(), length, nullptr, &format, binary.data());
-    FS_WriteFile(CachePath(spec, macros), WriteCacheFile({sourceChecksum, driverChecksum_, spec.macros}, format, binary));
+    FS_WriteFile(CachePath(spec, macros),
+                 WriteCacheFile({sourceChecksum, driverChecksum_, spec.macros}, format, binary));
 }

@@ -16,8 +16,8 @@ struct CacheKey {
 struct CachedBinary {
     enum class Status {
         USABLE,
-        STALE,      ///< Of other sources, or no cache file at all.
-        FOREIGN,    ///< Of another driver or format version, as the other files will then be.
+        STALE,   ///< Of other sources, or no cache file at all.
+        FOREIGN, ///< Of another driver or format version, as the other files will then be.
         WRONG_SIZE,
     };
 

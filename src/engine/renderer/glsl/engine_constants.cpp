@@ -101,7 +101,8 @@ std::string Shadows() {
 std::string Lighting() {
     std::string text = Switch("r_highPrecisionRendering", r_highPrecisionRendering.Get());
     if (glConfig2.realtimeLighting)
-        text += Define("r_realtimeLighting", 1) + Define("r_realtimeLightingRenderer", r_realtimeLightingRenderer.Get());
+        text +=
+            Define("r_realtimeLighting", 1) + Define("r_realtimeLightingRenderer", r_realtimeLightingRenderer.Get());
     return text + Switch("r_precomputedLighting", r_precomputedLighting.Get());
 }
 

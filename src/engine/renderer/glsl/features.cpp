@@ -46,11 +46,12 @@ bool CanTileLights(const glconfig2_t& gl) {
                      "Tiled dynamic light renderer disabled because GL_ARB_uniform_buffer_object is not available.");
     can &= Check(gl.textureIntegerAvailable,
                  "Tiled dynamic light renderer disabled because GL_EXT_texture_integer is not available.");
-    can &= Check(gl.max3DTextureSize != 0,
-                 "Tiled dynamic light renderer disabled because of missing 3D texture support.");
+    can &=
+        Check(gl.max3DTextureSize != 0, "Tiled dynamic light renderer disabled because of missing 3D texture support.");
     can &= Check(LimitSuffices(gl.maxAluInstructions, MIN_ALU_INSTRUCTIONS),
                  Str::Format("Tiled dynamic light rendered disabled because GL_MAX_PROGRAM_ALU_INSTRUCTIONS_ARB is "
-                             "too small: %d", gl.maxAluInstructions));
+                             "too small: %d",
+                             gl.maxAluInstructions));
     return can;
 }
 
@@ -83,13 +84,14 @@ void EnableSurfaceMapping(glconfig2_t& gl) {
 void EnableAvailableFeatures() {
     glconfig2_t& gl = glConfig2;
 
-    gl.realtimeLighting = r_realtimeLighting.Get() &&
-                          (r_realtimeLightingRenderer.Get() != REALTIME_LIGHTING_TILED || CanTileLights(gl));
+    gl.realtimeLighting =
+        r_realtimeLighting.Get() && (r_realtimeLightingRenderer.Get() != REALTIME_LIGHTING_TILED || CanTileLights(gl));
     gl.colorGrading = r_colorGrading.Get() &&
                       Check(gl.max3DTextureSize != 0, "Color grading disabled because of missing 3D texture support.");
     gl.shadowingMode = r_shadows.Get();
-    gl.shadowMapping = gl.shadowingMode >= FIRST_SHADOW_MAP_MODE &&
-                       Check(gl.textureFloatAvailable, "Shadow mapping disabled because ARB_texture_float is not available");
+    gl.shadowMapping =
+        gl.shadowingMode >= FIRST_SHADOW_MAP_MODE &&
+        Check(gl.textureFloatAvailable, "Shadow mapping disabled because ARB_texture_float is not available");
     EnableSurfaceMapping(gl);
 
     gl.bloom = r_bloom.Get();

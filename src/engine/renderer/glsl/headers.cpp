@@ -91,18 +91,21 @@ std::string GenCompatHeader() {
 std::string GenVertexHeader() {
     std::string text;
     if (HasInAndOut()) {
-        text = "#define IN in\n"
-               "#define OUT(mode) mode out\n";
+        text =
+            "#define IN in\n"
+            "#define OUT(mode) mode out\n";
         text += TEXTURE_ALIASES;
     } else {
-        text = "#define IN attribute\n"
-               "#define OUT(mode) varying\n";
+        text =
+            "#define IN attribute\n"
+            "#define OUT(mode) varying\n";
     }
     if (HasDrawParameters()) {
-        text += "OUT(flat) int in_drawID;\n"
-                "OUT(flat) int in_baseInstance;\n"
-                "#define drawID gl_DrawIDARB\n"
-                "#define baseInstance gl_BaseInstanceARB\n\n";
+        text +=
+            "OUT(flat) int in_drawID;\n"
+            "OUT(flat) int in_baseInstance;\n"
+            "#define drawID gl_DrawIDARB\n"
+            "#define baseInstance gl_BaseInstanceARB\n\n";
     }
     return text;
 }
@@ -110,24 +113,28 @@ std::string GenVertexHeader() {
 std::string GenFragmentHeader() {
     std::string text;
     if (HasInAndOut()) {
-        text = "#define IN(mode) mode in\n"
-               "#define DECLARE_OUTPUT(type) out type outputColor;\n";
+        text =
+            "#define IN(mode) mode in\n"
+            "#define DECLARE_OUTPUT(type) out type outputColor;\n";
         text += TEXTURE_ALIASES;
     } else if (glConfig2.gpuShader4Available) {
-        text = "#define IN(mode) varying\n"
-               "#define DECLARE_OUTPUT(type) varying out type outputColor;\n";
+        text =
+            "#define IN(mode) varying\n"
+            "#define DECLARE_OUTPUT(type) varying out type outputColor;\n";
     } else {
-        text = "#define IN(mode) varying\n"
-               "#define outputColor gl_FragColor\n"
-               "#define DECLARE_OUTPUT(type) /* empty*/\n";
+        text =
+            "#define IN(mode) varying\n"
+            "#define outputColor gl_FragColor\n"
+            "#define DECLARE_OUTPUT(type) /* empty*/\n";
     }
     if (glConfig2.bindlessTexturesInUse)
         text += "layout(bindless_sampler) uniform;\n";
     if (HasDrawParameters()) {
-        text += "IN(flat) int in_drawID;\n"
-                "IN(flat) int in_baseInstance;\n"
-                "#define drawID in_drawID\n"
-                "#define baseInstance in_baseInstance\n\n";
+        text +=
+            "IN(flat) int in_drawID;\n"
+            "IN(flat) int in_baseInstance;\n"
+            "#define drawID in_drawID\n"
+            "#define baseInstance in_baseInstance\n\n";
     }
     return text;
 }

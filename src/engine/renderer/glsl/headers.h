@@ -23,4 +23,3 @@ struct GLHeaders {
 GLHeaders GenerateHeaders();
 
 std::string GenWorldHeader(int maxSurfaceCommands);
-

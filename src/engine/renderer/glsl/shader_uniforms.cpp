@@ -143,8 +143,9 @@ void GLShader::SetAlphaTest(uint32_t stateBits, uint8_t entityAlpha) {
 }
 
 void GLShader::SetColorModulate(colorGen_t colorGen, alphaGen_t alphaGen) {
-    GLimp_LogComment("--- u_ColorModulate::SetUniform_ColorModulate( program = %s, colorGen = %s, alphaGen = %s ) ---\n",
-                     spec_.name, colorGen, alphaGen);
+    GLimp_LogComment(
+        "--- u_ColorModulate::SetUniform_ColorModulate( program = %s, colorGen = %s, alphaGen = %s ) ---\n", spec_.name,
+        colorGen, alphaGen);
     Vec4 modulation = ColorModulation(colorGen, alphaGen);
     vertexAttribs_ = modulation == Vec4(0) ? 0 : ATTR_COLOR;
     Set(u_ColorModulate, modulation);

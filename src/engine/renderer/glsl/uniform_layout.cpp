@@ -16,8 +16,8 @@ struct KindInfo {
 
 /// By UniformKind. A sampler counts as its bindless handle, since the material system always uses those.
 constexpr KindInfo KINDS[] = {
-    {"float", 1, 1}, {"int", 1, 1},       {"uint", 1, 1},      {"bool", 1, 1},        {"vec2", 2, 2},
-    {"vec3", 3, 4},  {"vec4", 4, 4},      {"mat4", 16, 4},     {"vec4", 4, 4},        {"mat4", 16, 4},
+    {"float", 1, 1},     {"int", 1, 1},       {"uint", 1, 1},        {"bool", 1, 1}, {"vec2", 2, 2},
+    {"vec3", 3, 4},      {"vec4", 4, 4},      {"mat4", 16, 4},       {"vec4", 4, 4}, {"mat4", 16, 4},
     {"sampler2D", 2, 2}, {"sampler3D", 2, 2}, {"samplerCube", 2, 2}, {"", 0, 0},
 };
 static_assert(std::size(KINDS) == static_cast<size_t>(UniformKind::BLOCK) + 1);

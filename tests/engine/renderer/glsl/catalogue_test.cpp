@@ -24,7 +24,8 @@ TEST(Catalogue, IsWholeAndConsistent) {
         EXPECT_LE(row.macros.size(), MAX_SHADER_MACROS);
         for (const ProgramUniform& uniform : row.uniforms) {
             uniforms.insert(uniform.info->id);
-            EXPECT_EQ(uniform.unit != ProgramUniform::NO_UNIT, IsSampler(uniform.info->kind) || uniform.info == &u_Lights)
+            EXPECT_EQ(uniform.unit != ProgramUniform::NO_UNIT,
+                      IsSampler(uniform.info->kind) || uniform.info == &u_Lights)
                 << row.name << ' ' << uniform.info->name;
         }
     }
@@ -70,8 +71,9 @@ TEST(MaterialRewriting, MovesUniformsIntoAPaddedRecord) {
 
 TEST(StageInputs, AlphaTestsBecomeThresholds) {
     const std::pair<uint32_t, float> cases[] = {
-        {STATE_ATEST_NONE, 1.5f},    {STATE_ATEST_GT_0, 1},      {STATE_ATEST_LT_128, -1.5f}, {STATE_ATEST_GE_128, 0.5f},
-        {STATE_ATEST_LT_ENT, -1.8f}, {STATE_ATEST_GT_ENT, 0.8f}, {STATE_ATEST_BITS, 1.5f},
+        {STATE_ATEST_NONE, 1.5f},   {STATE_ATEST_GT_0, 1},       {STATE_ATEST_LT_128, -1.5f},
+        {STATE_ATEST_GE_128, 0.5f}, {STATE_ATEST_LT_ENT, -1.8f}, {STATE_ATEST_GT_ENT, 0.8f},
+        {STATE_ATEST_BITS, 1.5f},
     };
     for (auto [test, threshold] : cases)
         EXPECT_FLOAT_EQ(AlphaThreshold(test | STATE_DEFAULT, 51), threshold) << test;

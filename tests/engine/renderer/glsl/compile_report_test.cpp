@@ -48,10 +48,14 @@ TEST(SourceListing, MarksTheColumnOrTheTokenOrTheWholeLine) {
         std::string token;
         std::string marker;
     } cases[] = {
-        {"\tfoo = 1;", 3, "", "------\t--^-----"}, {"\t\tab", 0, "", "------\t\t^---"},
-        {"\t\t", 1, "", "-------^"},                {"x = x + 1;", -1, "x", "------^---^-----"},
-        {"\taaa", -1, "aa", "------\t^^-"},         {"\t\t", -1, "\t", "--------"},
-        {"ab", 2, "", "^^^^^^^^"},                  {"", -1, "x", "^^^^^^"},
+        {"\tfoo = 1;", 3, "", "------\t--^-----"},
+        {"\t\tab", 0, "", "------\t\t^---"},
+        {"\t\t", 1, "", "-------^"},
+        {"x = x + 1;", -1, "x", "------^---^-----"},
+        {"\taaa", -1, "aa", "------\t^^-"},
+        {"\t\t", -1, "\t", "--------"},
+        {"ab", 2, "", "^^^^^^^^"},
+        {"", -1, "x", "^^^^^^"},
     };
     for (const auto& [line, column, token, marker] : cases) {
         const InfoLogEntry entries[] = {{1, column, token, "why"}};

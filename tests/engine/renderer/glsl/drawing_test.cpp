@@ -29,6 +29,7 @@ protected:
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.Get());
         glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target_.Get(), 0);
         GL_Viewport(0, 0, 1, 1);
+        Position({0, 0, 0});
         Attribute(ATTR_INDEX_QTANGENT, {0, 0, 0, 1});
     }
 
@@ -37,13 +38,22 @@ protected:
         GL::Texture texture = GL::Texture::Create();
         GL_SelectTexture(unit);
         GL_BindTexture(GL_TEXTURE_2D, texture.Get());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, static_cast<int>(texels.size()), 1, 0, GL_RGBA, GL_FLOAT, &texels[0]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, static_cast<int>(texels.size()), 1, 0, GL_RGBA, GL_FLOAT,
+                     &texels[0]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         return texture;
     }
 
     static void Attribute(AttributeIndex index, const Vec4& value) { glVertexAttrib4fv(index, &value.x); }
+
+    /// Unlike the other attributes, it cannot be a constant.
+    void Position(const Vec3& position) {
+        glBindBuffer(GL_ARRAY_BUFFER, positions_.Get());
+        glBufferData(GL_ARRAY_BUFFER, sizeof(position), &position, GL_STATIC_DRAW);
+        glVertexAttribPointer(ATTR_INDEX_POSITION, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        GL_EnableVertexAttribs(ATTR_POSITION);
+    }
 
     static Vec4 DrawPoint() {
         glClearBufferfv(GL_COLOR, 0, &UNTOUCHED.x);
@@ -71,11 +81,15 @@ protected:
                 DeformVertex(position, basis.normal, st, color, 2.0);
                 result = %s;
                 gl_Position = vec4(0, 0, 0, 1);
-            })", macro, expression), 0);
+            })",
+                                                      macro, expression),
+                                          0);
         GL::Shader vertex = CompileShader("probe", headers.For(ShaderStage::VERTEX) + text, ShaderStage::VERTEX);
-        GL::Shader fragment = CompileShader(
-            "probe", "#version 450\nin vec4 result; out vec4 pixel; void main() { pixel = result; }", ShaderStage::FRAGMENT);
-        probe = LinkProgram(std::array{vertex.Get(), gl_shaderManager.deformShaders[deformIndex].Get(), fragment.Get()});
+        GL::Shader fragment =
+            CompileShader("probe", "#version 450\nin vec4 result; out vec4 pixel; void main() { pixel = result; }",
+                          ShaderStage::FRAGMENT);
+        probe =
+            LinkProgram(std::array{vertex.Get(), gl_shaderManager.deformShaders[deformIndex].Get(), fragment.Get()});
         GL_BindProgram(probe.Get());
     }
 
@@ -99,10 +113,11 @@ protected:
 private:
     GL::Framebuffer framebuffer_ = GL::Framebuffer::Create();
     GL::Texture target_;
+    GL::Buffer positions_ = GL::Buffer::Create();
 };
 
 TEST_F(Drawing, EveryKindOfDeformStepWorks) {
-    Attribute(ATTR_INDEX_POSITION, {0, 1, 2, 1});
+    Position({0, 1, 2});
     Attribute(ATTR_INDEX_TEXCOORD, {0.5f, 9, 9, 9});
     Attribute(ATTR_INDEX_COLOR, Vec4(1));
 
@@ -122,7 +137,9 @@ TEST_F(Drawing, EveryKindOfDeformStepWorks) {
         {{wave(genFunc_t::SAWTOOTH)}, {0, 1, 12.125f, 1}},
         {{wave(genFunc_t::INVERSE_SAWTOOTH)}, {0, 1, 12.875f, 1}},
         {{wave(genFunc_t::NOISE)}, {0, 1, 0, 0}, "vec4(position.xy, floor(abs(position.z - 12.0) / 1.01), 0)"},
-        {{{.kind = DeformKind::NORMAL, .wave = {.amplitude = 1}}}, {0, 1, 2, 1}, "vec4(position.xyz, length(basis.normal))"},
+        {{{.kind = DeformKind::NORMAL, .wave = {.amplitude = 1}}},
+         {0, 1, 2, 1},
+         "vec4(position.xyz, length(basis.normal))"},
         {{{.kind = DeformKind::BULGE, .bulgeWidth = 0.25f, .bulgeHeight = 3, .bulgeSpeed = 62.5f}}, {0, 1, 5, 1}},
         {{move, wave(genFunc_t::NONE), move}, {6, 13, 2, 1}},
         {{{DeformKind::ROTGROW, {2, 1, 0}}}, {1, 1, 1, 1}, "color"},
@@ -139,7 +156,7 @@ TEST_F(Drawing, EveryKindOfDeformStepWorks) {
 
 TEST_F(Drawing, VerticesFollowTheirBonesAndKeyFrames) {
     const Vec4 quarterTurnAboutZ = {0, 0, HALF_ROOT, HALF_ROOT};
-    Attribute(ATTR_INDEX_POSITION, {1, 0, 0, 1});
+    Position({1, 0, 0});
     Attribute(ATTR_INDEX_BONE_FACTORS, {204 * 256 + 3, 0, 0, 51 * 256 + 1});
     BindProbe("USE_VERTEX_SKINNING", "position");
     const Vec4 bones[] = {{}, {}, {0, 0, 0, 1}, {0, 0, 10, 1}, {}, {}, quarterTurnAboutZ, {0, 0, 0, 5}};
@@ -170,7 +187,8 @@ TEST_F(Drawing, GenericTintsItsTextureAfterTheAlphaTest) {
 TEST_F(Drawing, GenericChoosesItsTextureCoordinates) {
     GL::Texture texture = Texture(0, {Vec4(0), Vec4(1), Vec4(2), Vec4(3), Vec4(4)});
     Attribute(ATTR_INDEX_TEXCOORD, {0.1f, 0, 0.3f, 0});
-    const std::pair<std::vector<CompileMacro>, float> cases[] = {{{}, 2}, {{USE_TCGEN_LIGHTMAP}, 3}, {{USE_TCGEN_ENVIRONMENT}, 0}};
+    const std::pair<std::vector<CompileMacro>, float> cases[] = {
+        {{}, 2}, {{USE_TCGEN_LIGHTMAP}, 3}, {{USE_TCGEN_ENVIRONMENT}, 0}};
     for (const auto& [macros, texel] : cases) {
         GLShader& program = BindGeneric(*gl_genericShader, macros);
         program.Set(u_TextureMatrix, Mat4({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0.4f, 0, 0, 1}));
@@ -200,8 +218,10 @@ TEST_F(Drawing, ComputeRecordsCompileWithAndWithoutAMap) {
             void main() {
                 commands[GLOBAL_INVOCATION_ID].drawCommand.count =
                     UINT_FROM_UVEC4_ARRAY(words, GLOBAL_GROUP_ID) + UVEC2_FROM_UVEC4_ARRAY(words, 1).y;
-            })", 0);
-        EXPECT_NO_THROW(CompileShader("probe", gl_shaderManager.headers.For(ShaderStage::COMPUTE) + text, ShaderStage::COMPUTE));
+            })",
+                                          0);
+        EXPECT_NO_THROW(
+            CompileShader("probe", gl_shaderManager.headers.For(ShaderStage::COMPUTE) + text, ShaderStage::COMPUTE));
     }
 }
 

@@ -31,7 +31,9 @@ using testing::ThrowsMessage;
 template <auto& ENTRY>
 class CallCounter {
 public:
-    CallCounter() { calls_ = 0, real_ = std::exchange(ENTRY, [](auto... args) { calls_++, real_(args...); }); }
+    CallCounter() {
+        calls_ = 0, real_ = std::exchange(ENTRY, [](auto... args) { calls_++, real_(args...); });
+    }
     ~CallCounter() { ENTRY = real_; }
 
     int Take() { return std::exchange(calls_, 0); }
@@ -58,6 +60,10 @@ struct Driver {
     RendererHost::Settings environment;
 };
 
+void PrintTo(const Driver& driver, std::ostream* out) {
+    *out << driver.glslVersion;
+}
+
 class EveryDriver : public testing::TestWithParam<Driver> {};
 
 TEST_P(EveryDriver, BuildsEveryLegalPermutationAtStartAndNoOther) {
@@ -82,9 +88,9 @@ TEST_P(EveryDriver, BuildsEveryLegalPermutationAtStartAndNoOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, EveryDriver,
-    testing::Values(Driver{450}, Driver{150, {{"MESA_GL_VERSION_OVERRIDE", "3.2"}, {"MESA_GLSL_VERSION_OVERRIDE", "150"}}},
-                    Driver{120, {{"MESA_GL_VERSION_OVERRIDE", "2.1"}, {"MESA_GLSL_VERSION_OVERRIDE", "120"}}}),
-    [](const auto& driver) { return "Glsl" + std::to_string(driver.param.glslVersion); });
+    testing::Values(Driver{450},
+                    Driver{150, {{"MESA_GL_VERSION_OVERRIDE", "3.2"}, {"MESA_GLSL_VERSION_OVERRIDE", "150"}}},
+                    Driver{120, {{"MESA_GL_VERSION_OVERRIDE", "2.1"}, {"MESA_GLSL_VERSION_OVERRIDE", "120"}}}));
 
 TEST(Programs, AreBuiltOnFirstUseAndShareTheirStagesAmongDeforms) {
     RendererHost host({.settings = {{"r_glslCache", "0"}}});
@@ -161,8 +167,9 @@ TEST(MaterialRecords, HaveTheLayoutThatTheDriverExpects) {
         if (layout.std430Size == 0)
             continue;
         SCOPED_TRACE(spec.name);
-        std::string source = ShaderPostProcess(layout, "void main() { Material m = materials[gl_VertexID];"
-                                                       "gl_Position = vec4(materials.length()); }\n");
+        std::string source = ShaderPostProcess(layout,
+                                               "void main() { Material m = materials[gl_VertexID];"
+                                               "gl_Position = vec4(materials.length()); }\n");
         GL::Shader shader = CompileShader(spec.name, "#version 450\n" + source, ShaderStage::VERTEX);
         GL::Program program = LinkProgram(std::array{shader.Get()});
 
@@ -183,7 +190,9 @@ TEST(MaterialRecords, HaveTheLayoutThatTheDriverExpects) {
 TEST(MaterialRecords, CollectWhatIsSetOnATwinWithoutTheGl) {
     RendererHost host;
     ScopedValue bindless(glConfig2.bindlessTexturesInUse, true);
-    const ProgramSpec spec = {.name = "twin", .mainShaderName = "generic", .useMaterialSystem = true,
+    const ProgramSpec spec = {.name = "twin",
+                              .mainShaderName = "generic",
+                              .useMaterialSystem = true,
                               .uniforms = {u_lightLayer, {u_ColorMap, 0}, u_ViewOrigin, u_FogColor}};
     GLShader twin(spec);
     twin.Set(u_lightLayer, 7);
@@ -269,7 +278,8 @@ protected:
 
     /// The driver has a binary format only while its own cache is on.
     Testing::TempDir driverCache;
-    RendererHost host{{.environment = {{"MESA_SHADER_CACHE_DISABLE", "false"}, {"MESA_SHADER_CACHE_DIR", driverCache.Path()}}}};
+    RendererHost host{
+        {.environment = {{"MESA_SHADER_CACHE_DISABLE", "false"}, {"MESA_SHADER_CACHE_DIR", driverCache.Path()}}}};
 };
 
 TEST_F(BinaryCacheTest, SparesTheSecondStartAllCompilingAndWriting) {
@@ -288,8 +298,10 @@ TEST_F(BinaryCacheTest, SparesTheSecondStartAllCompilingAndWriting) {
 
 TEST_F(BinaryCacheTest, ReplacesDamagedFiles) {
     Rebuild();
-    const std::string sound = host.files.ReadHome(FILE_NAME);
-    auto flipped = [&](size_t offset) { return sound.substr(0, offset) + char(~sound[offset]) + sound.substr(offset + 1); };
+    const std::string sound = host.files.Home().Read(FILE_NAME);
+    auto flipped = [&](size_t offset) {
+        return sound.substr(0, offset) + char(~sound[offset]) + sound.substr(offset + 1);
+    };
     const struct {
         std::string_view what;
         std::string file;
@@ -307,7 +319,7 @@ TEST_F(BinaryCacheTest, ReplacesDamagedFiles) {
     };
     for (const auto& [what, file, message] : cases) {
         SCOPED_TRACE(what);
-        host.files.WriteHome(FILE_NAME, file);
+        host.files.Home().Write(FILE_NAME, file);
         EXPECT_EQ(Rebuild(), 2);
         EXPECT_EQ(host.Log().Text(), message);
         EXPECT_EQ(Rebuild(), 0);
@@ -325,11 +337,14 @@ protected:
 };
 
 TEST_P(ShaderPath, ABrokenSourceIsListedWithItsMarkerAndTheBuiltInOnesTakeOver) {
-    RendererHost host({.settings = {{"r_lazyShaders", "1"}}, .environment = {{"MESA_GLSL_VERSION_OVERRIDE", GetParam()}}});
+    RendererHost host(
+        {.settings = {{"r_lazyShaders", "1"}}, .environment = {{"MESA_GLSL_VERSION_OVERRIDE", GetParam()}}});
     GLSL_InitWorldShaders(0);
     const std::string fault = "float f = missing;\n";
-    for (auto [name, inFront] : {std::pair{"generic_vp.glsl", true}, {"generic_vp.glsl", false},
-                                 {"vertexSimple_vp.glsl", false}, {"deformVertexes_vp.glsl", true}}) {
+    for (auto [name, inFront] : {std::pair{"generic_vp.glsl", true},
+                                 {"generic_vp.glsl", false},
+                                 {"vertexSimple_vp.glsl", false},
+                                 {"deformVertexes_vp.glsl", true}}) {
         SCOPED_TRACE(name);
         std::string sound = folder.Read(name);
         folder.Write(name, inFront ? fault + sound : sound + fault);
@@ -353,12 +368,13 @@ TEST_F(ShaderPath, SourcesAreUsedWithInsertsAndConstantsAndNeverCached) {
     gl_generic2DShader->BindProgram();
     gl_generic2DShader->Set(u_Time, 3);
     EXPECT_EQ(ValueInGl<float>(u_Time), 3);
-    EXPECT_FALSE(std::filesystem::exists(host.files.HostPath("glsl")));
+    EXPECT_FALSE(host.files.Home().Exists("glsl"));
 
     folder.Write("generic_fp.glsl", "void Missing();\nvoid main() { Missing(); }\n");
     GLSL_RestartGPUShaders();
     for (int attempt = 0; attempt < 2; attempt++)
-        EXPECT_THAT([] { gl_generic2DShader->BindProgram(); }, ThrowsMessage<ShaderException>("Shaders failed to link!"));
+        EXPECT_THAT([] { gl_generic2DShader->BindProgram(); },
+                    ThrowsMessage<ShaderException>("Shaders failed to link!"));
 }
 
 } // namespace
