@@ -50,9 +50,6 @@ enum imageFlag_t : int {
 /// Any of these says that the data are blocks of 4 x 4 texels.
 inline constexpr int IMGFLAG_BLOCK_BITS = IMGFLAG_DXT1 | IMGFLAG_DXT3 | IMGFLAG_DXT5 | IMGFLAG_RGTC1 | IMGFLAG_RGTC2;
 
-/// The bit that describes data of a format; none for pixels.
-int R_FormatBit(PixelFormat format);
-
 /// The format of the data that the bits describe.
 PixelFormat R_DataFormat(int bits);
 
@@ -88,6 +85,9 @@ struct wrapType_t {
 
 /// How an image is to be made.
 struct imageParams_t {
+    /// A copy whose bits describe data of that format.
+    imageParams_t For(PixelFormat format) const;
+
     int bits = 0;
     imageFilter_t filter = FILTER_DEFAULT;
     wrapType_t wrapType = WRAP_REPEAT;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include "engine/renderer/formats/image_reader.h"
+
+/// The loader for an extension without its dot, in any letter case, or null.
+const ImageLoader* R_LoaderForExtension(std::string_view extension);
+
+/// Reads one file and logs what its reader says, which may be a drop. A missing file gives no message.
+std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view path, int bits);
+
+/// The name without the extension of its last component.
+std::string_view R_StripImageExtension(std::string_view name);
