@@ -1,6 +1,7 @@
 #include "engine/renderer/image/listing.h"
 
 #include "common/text.h"
+#include "engine/core/legacy_command.h"
 #include "engine/core/log.h"
 #include "engine/renderer/gl/api.h"
 #include "engine/renderer/image/registry.h"
@@ -115,7 +116,7 @@ void PrintLine(std::string text) {
 
 } // namespace
 
-void R_ListImages_f(const Cmd::Args& args) {
+void R_ListImages_f() {
     std::string header =
         Str::Format(ROW, "num", "width", "height", "layers", "mm", "type", "format", "wrap.t", "wrap.s", "name");
     std::string rule(header.size(), '-');
@@ -127,7 +128,7 @@ void R_ListImages_f(const Cmd::Args& args) {
     uint64_t texels = 0;
     uint64_t bytes = 0;
     for (size_t i = 0; i < images.size(); i++) {
-        if (args.Argc() > 1 && !Com_Filter(args.Argv(1), images[i].name, true))
+        if (Cmd_Argc() > 1 && !Com_Filter(Cmd_Argv(1), images[i].name, true))
             continue;
         PrintLine(Row(i, images[i]));
         texels += CountTiles(images[i], 1);

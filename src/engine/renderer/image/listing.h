@@ -1,6 +1,4 @@
 #pragma once
 
-#include "common/command_args.h"
-
 /// "listImages [filter]": prints a table of the images, and an estimate of the memory that they take.
-void R_ListImages_f(const Cmd::Args& args);
+void R_ListImages_f();

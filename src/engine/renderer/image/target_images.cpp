@@ -11,7 +11,6 @@ namespace {
 
 constexpr int BLOOM_DIVISOR = 4;
 constexpr int DEPTH_TILE_SIZE = 4;
-constexpr int LIGHT_TILE_SIZE = 16;
 constexpr int LIGHT_TILE_LAYERS = 4;
 
 /// The modes from here on keep moments of the depth, which r_softShadowsPP blurs.
@@ -68,7 +67,7 @@ void CreateDepthPyramid() {
 
 void CreateTileImages() {
     int bits = r_highPrecisionRendering.Get() ? IMGFLAG_RGBA_FLOAT : IMGFLAG_RGBA_HALF;
-    Size tiles = Tiles(LIGHT_TILE_SIZE);
+    Size tiles = Tiles(TILE_SIZE);
     trImages.depthtile1RenderImage = Create("_depthtile1Render", Tiles(DEPTH_TILE_SIZE), Params(bits, WRAP_ONE_CLAMP));
     trImages.depthtile2RenderImage = Create("_depthtile2Render", tiles, Params(bits));
     trImages.lighttileRenderImage =
