@@ -3,6 +3,7 @@
 #include "engine/core/legacy_command.h"
 #include "engine/renderer/gl/gfx_info.h"
 #include "engine/renderer/glsl/setup.h"
+#include "engine/renderer/image/listing.h"
 #include "engine/sys/window/video_modes.h"
 
 namespace {
@@ -13,6 +14,7 @@ constexpr struct {
 } COMMANDS[] = {
     {"gfxinfo", GfxInfo_f},
     {"glsl_restart", GLSL_RestartGPUShaders},
+    {"listImages", R_ListImages_f},
     {"listModes", R_ListModes_f},
 };
 

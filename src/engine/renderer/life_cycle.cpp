@@ -11,6 +11,7 @@
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/setup.h"
+#include "engine/renderer/image/registry.h"
 #include "engine/renderer/scene/tr.h"
 
 namespace {
@@ -41,11 +42,13 @@ void DestroyContext() {
 /// Creates what every start makes anew, lower rooms first.
 void CreateResources() {
     GL_SetDefaultState();
+    R_InitImages();
 }
 
 /// Must cope with a CreateResources that got only part of the way.
 void FreeResources() {
     GL_EnableVertexAttribs(0);
+    R_ShutdownImages();
 }
 
 bool R_Init() {

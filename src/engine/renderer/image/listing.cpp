@@ -137,8 +137,8 @@ void R_ListImages_f() {
 
     PrintLine(rule);
     PrintLine(Str::Format("%i total texels (not including mipmaps)", texels));
-    PrintLine(Str::Format("%d.%02d MB total image memory (estimated)", bytes / MEGABYTE,
-                          bytes % MEGABYTE * 100 / MEGABYTE));
+    PrintLine(
+        Str::Format("%d.%02d MB total image memory (estimated)", bytes / MEGABYTE, bytes % MEGABYTE * 100 / MEGABYTE));
     PrintLine(Str::Format("%i total images", images.size()));
     PrintLine(rule);
 }

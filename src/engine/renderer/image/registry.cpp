@@ -34,7 +34,8 @@ void ForgetImages() {
 
 void Export(const image_t& image) {
     std::string name = image.name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !Str::IsAlnum(c) && c != '-' && c != '.'; }, 'z');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !Str::IsAlnum(c) && c != '-' && c != '.'; }, 'z');
     SaveImageKTX(Str::Format("texexp/%s.ktx", name), image);
 }
 

@@ -46,12 +46,9 @@ Filters mipmapFilters = {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR};
 
 Filters FiltersOf(const image_t& image) {
     switch (image.filter) {
-    case FILTER_DEFAULT:
-        return mipmapFilters;
-    case FILTER_LINEAR:
-        return {GL_LINEAR, GL_LINEAR};
-    case FILTER_NEAREST:
-        return {GL_NEAREST, GL_NEAREST};
+    case FILTER_DEFAULT: return mipmapFilters;
+    case FILTER_LINEAR: return {GL_LINEAR, GL_LINEAR};
+    case FILTER_NEAREST: return {GL_NEAREST, GL_NEAREST};
     }
     Log::Warn("unknown filter type for image '%s'", image.name);
     return {GL_LINEAR, GL_LINEAR};

@@ -53,18 +53,15 @@ StorageFormat BlockStorage(std::string_view name, PixelFormat data) {
     if (glConfig.textureCompressionKind != textureCompression_t::S3TC)
         return FallBack("compressed image '%s' cannot be loaded", name);
     switch (data) {
-    case PixelFormat::DXT1:
-        return Blocks(GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
-    case PixelFormat::DXT3:
-        return Blocks(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT);
+    case PixelFormat::DXT1: return Blocks(GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    case PixelFormat::DXT3: return Blocks(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT);
     case PixelFormat::RGTC1:
         return glConfig2.rgtcAvailable ? Blocks(GL_COMPRESSED_RED_RGTC1)
                                        : Blocks(GL_COMPRESSED_RGB_S3TC_DXT1_EXT, ConvertRgtc1ToDxt1);
     case PixelFormat::RGTC2:
         return glConfig2.rgtcAvailable ? Blocks(GL_COMPRESSED_RG_RGTC2)
                                        : Blocks(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, ConvertRgtc2ToDxt5);
-    default:
-        return Blocks(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+    default: return Blocks(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
     }
 }
 

@@ -77,18 +77,12 @@ void CreateTileImages() {
 /// 0 for a mode without shadow maps.
 int ShadowFormatBit() {
     switch (glConfig2.shadowingMode) {
-    case 2:
-        return IMGFLAG_ONE_HALF;
-    case 3:
-        return IMGFLAG_ONE_FLOAT;
-    case 4:
-        return IMGFLAG_TWO_HALF;
-    case 5:
-        return IMGFLAG_TWO_FLOAT;
-    case 6:
-        return r_evsmPostProcess.Get() ? IMGFLAG_ONE_FLOAT : IMGFLAG_RGBA_FLOAT;
-    default:
-        return 0;
+    case 2: return IMGFLAG_ONE_HALF;
+    case 3: return IMGFLAG_ONE_FLOAT;
+    case 4: return IMGFLAG_TWO_HALF;
+    case 5: return IMGFLAG_TWO_FLOAT;
+    case 6: return r_evsmPostProcess.Get() ? IMGFLAG_ONE_FLOAT : IMGFLAG_RGBA_FLOAT;
+    default: return 0;
     }
 }
 

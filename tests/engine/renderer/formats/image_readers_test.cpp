@@ -61,7 +61,8 @@ TEST(ImageReaders, AgreeWithOutsideTools) {
         {LoadJPG, "convert in.png -colorspace Gray jpg:out", 2},
         {LoadWEBP, "cwebp -quiet -lossless -exact in.png -o out", 0, "convert in.png -depth 8 rgba:-"},
         {LoadWEBP, "cwebp -quiet in.png -o out", 0, "dwebp -quiet out -pam -o - | convert pam:- rgba:-"},
-        {LoadTGA, "ffmpeg -v error -i in.png -y -c targa -rle 1 -f image2 out", 0, "convert in.png -depth 8 rgba:-"},
+        {LoadTGA, "ffmpeg -v error -i in.png -y -pix_fmt bgra -c targa -rle 1 -f image2 out", 0,
+         "convert in.png -depth 8 rgba:-"},
     };
     TempDir dir;
     auto run = [&](std::string_view command) { return Shell(Str::Format("cd '%s' && %s", dir.Path(), command)); };
