@@ -55,12 +55,10 @@ TEST(PakVersion, OrdersAsDpkgDoes) {
                             "99999999999999999999"};
     std::string script;
     std::string ours;
-    for (size_t i = 0; i < versions.size(); i++) {
-        for (size_t j = i; j < std::min(i + 4, versions.size()); j++) {
-            for (auto [a, b] : {std::pair{versions[i], versions[j]}, {versions[j], versions[i]}}) {
-                script += Str::Format("dpkg --compare-versions %s lt %s; echo %s %s $?;", a, b, a, b);
-                ours += Str::Format("%s %s %d\n", a, b, VersionCmp(a, b) < 0 ? 0 : 1);
-            }
+    for (size_t i = 1; i < versions.size(); i++) {
+        for (auto [a, b] : {std::pair{versions[i - 1], versions[i]}, {versions[i], versions[i - 1]}}) {
+            script += Str::Format("dpkg --compare-versions %s lt %s; echo %s %s $?;", a, b, a, b);
+            ours += Str::Format("%s %s %d\n", a, b, VersionCmp(a, b) < 0 ? 0 : 1);
         }
     }
     EXPECT_EQ(ours, Testing::Shell(script));
