@@ -13,7 +13,7 @@
 
 void Fuzz::Run(ByteSpan input) {
     constexpr size_t BEST_DEFLATE_RATIO = 1032;
-    Testing::LogCapture quiet;
+    Testing::DiscardLog();
     Cvar::SetValue("fs_maxSymlinkDepth", "3");
 
     UniqueFd file(memfd_create("pak", MFD_CLOEXEC));

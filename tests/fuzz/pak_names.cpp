@@ -38,7 +38,7 @@ struct InstalledPaks : Testing::TestFileSystem {
 } // namespace
 
 void Fuzz::Run(ByteSpan input) {
-    Testing::LogCapture quiet;
+    Testing::DiscardLog();
     static const InstalledPaks installed;
     ScopeExit unload(FS::PakPath::ClearPaks);
 

@@ -67,6 +67,15 @@ bool LogCapture::Process(const std::vector<Log::Event>& events) {
     return !outer_ || outer_->Process(events);
 }
 
+void DiscardLog() {
+    static struct : Log::Target {
+        bool Process(const std::vector<Log::Event>&) override { return true; }
+    } nowhere;
+    Cvar::SetValue(SUPPRESSION, "off");
+    for (Log::Slot slot : {Log::Slot::CONSOLE, Log::Slot::TERMINAL, Log::Slot::FILE})
+        Log::SetTarget(slot, &nowhere);
+}
+
 std::string RunCommands(std::string_view text) {
     const LogCapture capture;
     Cmd::BufferCommandText(text, true);

@@ -37,6 +37,10 @@ private:
     std::string previousSuppression_;
 };
 
+/// Throws away whatever is logged from now on. For fuzz targets: lines that wait for a target look like
+/// a leak to libFuzzer, which then spends its time searching for one.
+void DiscardLog();
+
 /// Runs command text as if it were typed at the console, and returns what was printed and logged, as
 /// LogCapture::Text does.
 std::string RunCommands(std::string_view text);
