@@ -89,7 +89,7 @@ TEST(Configuration, ArchivedValuesSurviveARestartEvenWhenSetAsItQuits) {
     EXPECT_EQ(engine.Get("kept"), value);
     EXPECT_EQ(engine.Get("lost"), "");
     engine.Run("set kept changed");
-    engine.Run("");
+    engine.WaitFrames(1);
     EXPECT_THAT(home.Read("config/autogen.cfg"), HasSubstr("seta kept changed\n"));
 }
 

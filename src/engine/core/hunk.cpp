@@ -21,6 +21,8 @@ constexpr int64_t PERMANENT_ALIGNMENT = 32;
 constexpr int64_t TEMP_ALIGNMENT = 8;
 /// How far "com_hunkused" may lag, so that a run of small allocations does not set it each time.
 constexpr int64_t USAGE_SLACK = 2500;
+/// How much free space beyond the blocks the address sanitizer watches. All of it would be slow to mark.
+constexpr int64_t GUARD_SIZE = MEGABYTE;
 
 struct TempHeader {
     static constexpr uint32_t LIVE = 0x89537892, FREED = 0x89537893;
@@ -37,6 +39,8 @@ struct HunkEnd {
     /// Permanent and temporary blocks together.
     int64_t temp = 0;
     int64_t tempHighwater = 0;
+    /// How far free space is poisoned for the address sanitizer. A clear keeps it.
+    int64_t watched = 0;
 
     int64_t Margin() const { return tempHighwater - permanent; }
 };
@@ -68,9 +72,22 @@ bool Fits(int64_t size) {
     return size >= 0 && size <= s_hunkTotal - hunk_low.temp - hunk_high.temp;
 }
 
+/// Where the bytes from `from` to `to`, counted from an end, begin.
+std::byte* Address(const HunkEnd& end, int64_t from, int64_t to) {
+    return s_hunkData + (&end == &hunk_low ? from : s_hunkTotal - to);
+}
+
 /// Where the last `size` bytes in use at an end begin.
 std::byte* LastBlock(const HunkEnd& end, int64_t size) {
-    return s_hunkData + (&end == &hunk_low ? end.temp - size : s_hunkTotal - end.temp);
+    return Address(end, end.temp - size, end.temp);
+}
+
+/// Poisons an end that has grown, as far as its guard reaches.
+void ExtendWatch(HunkEnd& end) {
+    const int64_t unwatched = s_hunkTotal - hunk_low.watched - hunk_high.watched;
+    const int64_t growth = std::clamp<int64_t>(end.temp + GUARD_SIZE - end.watched, 0, unwatched);
+    ASAN_POISON_MEMORY_REGION(Address(end, end.watched, end.watched + growth), growth);
+    end.watched += growth;
 }
 
 void PrintMemoryInfo() {
@@ -116,17 +133,22 @@ void Hunk_Init() {
 void Hunk_Shutdown() {
     if (!s_hunkData)
         return;
-    ASAN_UNPOISON_MEMORY_REGION(s_hunkData, s_hunkTotal);
+    for (HunkEnd* end : {&hunk_low, &hunk_high}) {
+        ASAN_UNPOISON_MEMORY_REGION(Address(*end, 0, end->watched), end->watched);
+        *end = {};
+    }
     munmap(s_hunkData, s_hunkTotal);
     s_hunkData = nullptr;
     s_hunkTotal = 0;
 }
 
 void Hunk_Clear() {
-    hunk_low = hunk_high = {};
+    for (HunkEnd* end : {&hunk_low, &hunk_high}) {
+        ASAN_POISON_MEMORY_REGION(Address(*end, 0, end->watched), end->watched);
+        *end = {.watched = end->watched};
+    }
     hunk_permanent = &hunk_low;
     hunk_temp = &hunk_high;
-    ASAN_POISON_MEMORY_REGION(s_hunkData, s_hunkTotal);
     Cvar_Set("com_hunkused", "0");
     Log::Debug("Hunk_Clear: reset the hunk ok");
 }
@@ -140,6 +162,7 @@ void* Hunk_Alloc(int64_t size) {
     if (!Fits(blockSize))
         Sys::Drop("Hunk_Alloc failed on %i", blockSize);
     hunk_permanent->temp = hunk_permanent->permanent += blockSize;
+    ExtendWatch(*hunk_permanent);
 
     std::byte* block = LastBlock(*hunk_permanent, blockSize);
     ASAN_UNPOISON_MEMORY_REGION(block, blockSize);
@@ -159,6 +182,7 @@ void* Hunk_AllocateTempMemory(int64_t size) {
         Sys::Drop("Hunk_AllocateTempMemory: failed on %i", blockSize);
     hunk_temp->temp += blockSize;
     hunk_temp->tempHighwater = std::max(hunk_temp->tempHighwater, hunk_temp->temp);
+    ExtendWatch(*hunk_temp);
 
     std::byte* block = LastBlock(*hunk_temp, blockSize);
     ASAN_UNPOISON_MEMORY_REGION(block, sizeof(TempHeader) + size);

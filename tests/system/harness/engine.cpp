@@ -117,6 +117,12 @@ std::string Engine::RunUntil(std::string_view commands, std::string_view text) {
     throw std::runtime_error(Str::Format("Timed out waiting for '%s' to log '%s'", commands, text));
 }
 
+void Engine::WaitFrames(int count) {
+    WaitUntilReady();
+    // The frames in which the delay begins and ends are not whole.
+    RunNow("", Str::Format("delay %df ", count + 1));
+}
+
 int Engine::Wait() {
     waited_ = true;
     if (const std::optional<int> status = process_.Wait())
@@ -145,10 +151,10 @@ void Engine::WriteCommands(std::string_view commands) {
     process_.Write(lines);
 }
 
-std::string Engine::RunNow(std::string_view commands) {
+std::string Engine::RunNow(std::string_view commands, std::string_view deferral) {
     const std::string marker = Str::Format("%s%d \n", MARKER, ++markers_);
     const size_t start = process_.Output().size();
-    WriteCommands(Str::Format("%s\necho %s", commands, marker));
+    WriteCommands(Str::Format("%s\n%secho %s", commands, deferral, marker));
     const size_t end = Find(marker, start);
     const std::string log = process_.Output().substr(start, end - start);
     std::string_view lines = log;

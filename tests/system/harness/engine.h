@@ -57,6 +57,9 @@ public:
     /// Runs `commands` frame after frame until they log `text`, for changes that log nothing by themselves.
     std::string RunUntil(std::string_view commands, std::string_view text);
 
+    /// Waits until it has run this many whole frames from now.
+    void WaitFrames(int count);
+
     /// Waits for its end. Returns the exit status, or minus the number of the signal that killed it.
     int Wait();
     /// Sends "quit", then waits.
@@ -69,7 +72,8 @@ public:
 
 private:
     void WriteCommands(std::string_view commands);
-    std::string RunNow(std::string_view commands);
+    /// `deferral` goes before the command that reports back.
+    std::string RunNow(std::string_view commands, std::string_view deferral = "");
     /// Returns where `text` begins in the output.
     size_t Find(std::string_view text, size_t from) const;
 
