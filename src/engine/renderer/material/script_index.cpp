@@ -1,0 +1,131 @@
+#include "engine/renderer/material/script_index.h"
+
+#include <algorithm>
+
+#include "common/tokenizer.h"
+#include "engine/core/log.h"
+#include "engine/renderer/gl/function_tables.h"
+#include "engine/renderer/material/names.h"
+
+namespace {
+
+int DepthChange(std::string_view token) {
+    return token == "{" ? 1 : token == "}" ? -1 : 0;
+}
+
+/// Skips words until the braces balance. False if the text ends first.
+bool SkipBraces(TextCursor& cursor, int depth) {
+    do {
+        depth += DepthChange(COM_ParseExt(cursor, true));
+    } while (depth != 0 && !cursor.ended);
+    return depth == 0;
+}
+
+/// Knows nothing of quotes. A line comment leaves its line break; a block comment leaves nothing.
+void RemoveComments(std::string& text) {
+    size_t kept = 0;
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == '/' && text[at + 1] == '/') {
+            at = text.find('\n', at);
+        } else if (text[at] == '/' && text[at + 1] == '*') {
+            at = std::min(text.find("*/", at + 2), text.size()) + 2;
+        } else {
+            text[kept++] = text[at++];
+        }
+    }
+    text.resize(kept);
+}
+
+/// Reads a table's name and body. Surplus values are passed over, so that they are not taken for materials.
+shaderTable_t ParseTable(TextCursor& cursor) {
+    shaderTable_t table;
+    table.name = CutName(COM_ParseExt2(cursor, true));
+    size_t numValues = 0;
+    int depth = 0;
+    do {
+        std::string_view token = COM_ParseExt2(cursor, true);
+        if (int change = DepthChange(token))
+            depth += change;
+        else if (Str::IsIEqual(token, "snap"))
+            table.snap = true;
+        else if (Str::IsIEqual(token, "clamp"))
+            table.clamp = true;
+        else if (token != "," && ++numValues <= FUNCTABLE_SIZE)
+            table.values.push_back(Str::Atof(token));
+    } while (depth != 0 && !cursor.ended);
+
+    if (numValues > FUNCTABLE_SIZE)
+        Log::Warn("FUNCTABLE_SIZE hit");
+    return table;
+}
+
+} // namespace
+
+bool IsWellFormedScript(std::string_view text) {
+    TextCursor cursor(text);
+    while (true) {
+        std::string_view name = COM_ParseExt2(cursor, true);
+        if (Str::IsIEqual(name, "table"))
+            name = COM_ParseExt2(cursor, true);
+        if (name.empty())
+            return true;
+        if (COM_ParseExt2(cursor, true) != "{" || !SkipBraces(cursor, 1))
+            return false;
+    }
+}
+
+// Each file stays a text of its own: a comment or a brace that one leaves open cannot reach into the next.
+void ScriptIndex::Add(std::string text) {
+    text.resize(Str::UpToNul(text).size());
+    std::replace(text.begin(), text.end(), '\\', '/');
+    RemoveComments(text);
+    const std::string& file = files_.emplace_back(std::move(text));
+
+    TextCursor cursor(file);
+    while (true) {
+        Position position{files_.size() - 1, file.size() - cursor.rest.size()};
+        std::string name = COM_ParseExt(cursor, true);
+        if (name.empty())
+            return;
+        if (Str::IsIEqual(name, "table")) {
+            GeneratePermanentShaderTable(ParseTable(cursor));
+        } else {
+            bodies_.try_emplace(std::move(name), position);
+            SkipBraces(cursor, 0);
+        }
+    }
+}
+
+std::optional<std::string_view> ScriptIndex::FindBody(std::string_view name) const {
+    auto found = bodies_.find(name);
+    if (found == bodies_.end())
+        return std::nullopt;
+    // The index splits at blanks only. The name must also be one token to the parser.
+    TextCursor cursor(std::string_view(files_[found->second.file]).substr(found->second.offset));
+    if (!Str::IsIEqual(COM_ParseExt2(cursor, true), name))
+        return std::nullopt;
+    return cursor.rest;
+}
+
+std::optional<size_t> ScriptIndex::FindTable(std::string_view name) const {
+    auto found = tableIndexes_.find(name);
+    if (found == tableIndexes_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void ScriptIndex::GeneratePermanentShaderTable(shaderTable_t table) {
+    if (FindTable(table.name))
+        return;
+    Log::Debug("...generating '%s'", table.name);
+    if (tables_.size() == MAX_SHADER_TABLES) {
+        Log::Warn("GeneratePermanentShaderTable - MAX_SHADER_TABLES hit");
+        return;
+    }
+    if (table.values.empty()) {
+        Log::Warn("Empty shader table");
+        table.values.push_back(0);
+    }
+    tableIndexes_.emplace(table.name, tables_.size());
+    tables_.push_back(std::move(table));
+}

@@ -1,0 +1,69 @@
+#include "engine/renderer/material/values.h"
+
+#include "engine/renderer/material/names.h"
+
+namespace {
+
+constexpr Named<genFunc_t> WAVE_FUNCTIONS[] = {
+    {"sin", genFunc_t::Sin},
+    {"square", genFunc_t::Square},
+    {"triangle", genFunc_t::Triangle},
+    {"sawtooth", genFunc_t::Sawtooth},
+    {"inversesawtooth", genFunc_t::InverseSawtooth},
+    {"noise", genFunc_t::Noise},
+};
+
+constexpr Named<wrapTypeEnum_t> CLAMP_MODES[] = {
+    {"noClamp", WRAP_REPEAT},
+    {"clamp", WRAP_CLAMP},
+    {"edgeClamp", WRAP_EDGE_CLAMP},
+    {"zeroClamp", WRAP_ZERO_CLAMP},
+    {"alphaZeroClamp", WRAP_ALPHA_ZERO_CLAMP},
+};
+
+bool ExpectParenthesis(ScriptReader& in, std::string_view parenthesis) {
+    if (in.Argument() == parenthesis)
+        return true;
+    in.Warn("missing parenthesis in shader '%s'");
+    return false;
+}
+
+} // namespace
+
+genFunc_t NameToGenFunc(const ScriptReader& in, std::string_view name) {
+    if (auto* function = FindByName(WAVE_FUNCTIONS, name))
+        return function->value;
+    in.Warn("invalid genfunc name '%s' in shader '%s'", name);
+    return genFunc_t::Sin;
+}
+
+void ParseWaveForm(ScriptReader& in, waveForm_t& wave) {
+    std::string_view function = in.Argument();
+    if (!function.empty())
+        wave.func = NameToGenFunc(in, function);
+    if (function.empty() || !in.Numbers({&wave.base, &wave.amplitude, &wave.phase, &wave.frequency}))
+        in.Warn("missing waveform parm in shader '%s'");
+}
+
+bool ParseVector(ScriptReader& in, Vec3& vector) {
+    if (!ExpectParenthesis(in, "("))
+        return false;
+    if (!in.Numbers({&vector.x, &vector.y, &vector.z})) {
+        in.Warn("missing vector element in shader '%s'");
+        return false;
+    }
+    return ExpectParenthesis(in, ")");
+}
+
+bool ParseClampType(std::string_view name, wrapType_t& wrap) {
+    bool onlyS = Str::IsIPrefix("s", name);
+    bool onlyT = Str::IsIPrefix("t", name);
+    auto* mode = FindByName(CLAMP_MODES, name.substr(onlyS || onlyT ? 1 : 0));
+    if (!mode)
+        return false;
+    if (!onlyT)
+        wrap.s = mode->value;
+    if (!onlyS)
+        wrap.t = mode->value;
+    return true;
+}
