@@ -46,12 +46,12 @@ void SetImplicitStages(MaterialBuilder& builder, image_t* image) {
     switch (builder.shader.type) {
     case shaderType_t::SCREEN_2D: return SetPictureStage(builder, image);
     case shaderType_t::DYNAMIC_3D:
-        return SetStage(builder.Stage(0), COLLAPSE_DIFFUSEMAP, image, IdentityLighting, builder.implicitStateBits);
+        return SetStage(builder.Stage(0), COLLAPSE_DIFFUSEMAP, image, IDENTITY_LIGHTING, builder.implicitStateBits);
     case shaderType_t::STATIC_3D:
-        return SetStage(builder.Stage(0), COLLAPSE_DIFFUSEMAP, image, Identity, builder.implicitStateBits);
+        return SetStage(builder.Stage(0), COLLAPSE_DIFFUSEMAP, image, IDENTITY, builder.implicitStateBits);
     case shaderType_t::LIGHT:
-        SetStage(builder.Stage(0), ATTENUATIONMAP_XZ, trImages.noFalloffImage, Identity, STATE_DEFAULT);
-        return SetStage(builder.Stage(1), ATTENUATIONMAP_XY, image, Identity, STATE_DEFAULT);
+        SetStage(builder.Stage(0), ATTENUATIONMAP_XZ, trImages.noFalloffImage, IDENTITY, STATE_DEFAULT);
+        return SetStage(builder.Stage(1), ATTENUATIONMAP_XY, image, IDENTITY, STATE_DEFAULT);
     }
 }
 
@@ -93,6 +93,6 @@ void DefineMaterial(MaterialBuilder& builder, std::string_view requestedName) {
 
 void SetPictureStage(MaterialBuilder& builder, image_t* image) {
     shaderStage_t& stage = builder.Stage(0);
-    SetStage(stage, stage.type, image, colorGen_t::Vertex, STATE_SRCBLEND_SRC_ALPHA | STATE_DSTBLEND_ONE_MINUS_SRC_ALPHA);
-    stage.alphaGen = alphaGen_t::Vertex;
+    SetStage(stage, stage.type, image, colorGen_t::VERTEX, STATE_SRCBLEND_SRC_ALPHA | STATE_DSTBLEND_ONE_MINUS_SRC_ALPHA);
+    stage.alphaGen = alphaGen_t::VERTEX;
 }

@@ -33,8 +33,8 @@ constexpr struct {
 };
 
 bool IsUntinted(const shaderStage_t& stage) {
-    return (stage.rgbGen == colorGen_t::IdentityLighting || stage.rgbGen == colorGen_t::Identity) &&
-           stage.alphaGen == alphaGen_t::Identity;
+    return (stage.rgbGen == colorGen_t::IDENTITY_LIGHTING || stage.rgbGen == colorGen_t::IDENTITY) &&
+           stage.alphaGen == alphaGen_t::IDENTITY;
 }
 
 /// A plain colour map with a plain light map after it is one lit stage. The light map's stage is only deactivated.

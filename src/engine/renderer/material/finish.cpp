@@ -51,7 +51,7 @@ void CompleteLightStages(shader_t& shader) {
         shaderStage_t falloff = stages.empty() ? shaderStage_t{} : stages.front();
         falloff.active = true;
         falloff.type = ATTENUATIONMAP_XZ;
-        falloff.rgbGen = colorGen_t::Identity;
+        falloff.rgbGen = colorGen_t::IDENTITY;
         falloff.stateBits = STATE_DEFAULT;
         falloff.wrapExplicit = true;
         falloff.wrapType = WRAP_EDGE_CLAMP;
@@ -158,8 +158,8 @@ shader_t* FindDepthCompanion(const shader_t& shader) {
         stage.bundle[BUNDLE_COLOR] = {};
         stage.bundle[BUNDLE_COLOR].image[0] = trImages.whiteImage;
         stage.tcGenEnvironment = stage.tcGenLightmap = false;
-        stage.rgbGen = colorGen_t::Identity;
-        stage.alphaGen = alphaGen_t::Identity;
+        stage.rgbGen = colorGen_t::IDENTITY;
+        stage.alphaGen = alphaGen_t::IDENTITY;
     }
     SetStagesRenderers(depth);
     return MakeShaderPermanent(std::move(depth));

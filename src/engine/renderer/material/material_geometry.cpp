@@ -22,7 +22,7 @@ constexpr struct {
     float divisor;
 } RELIEF_BIASES[] = {{"bias", 0, 1}, {"match", 1, 1}, {"match8", 1, 255}, {"match16", 1, 65535}};
 
-/// The kind stays None unless the step's own numbers are all there.
+/// The kind stays NONE unless the step's own numbers are all there.
 deformStage_t ParseDeformStep(ScriptReader& in, std::string_view subtype) {
     deformStage_t step;
     auto is = [subtype](std::string_view name) { return Str::IsIEqual(subtype, name); };
@@ -36,26 +36,26 @@ deformStage_t ParseDeformStep(ScriptReader& in, std::string_view subtype) {
     float divisor = 0;
     Vec3& vector = step.moveVector;
     if (is("wave"))
-        read(DeformKind::Wave, {&divisor});
+        read(DeformKind::WAVE, {&divisor});
     else if (is("normal"))
-        read(DeformKind::Normal, {&step.wave.amplitude, &step.wave.frequency});
+        read(DeformKind::NORMAL, {&step.wave.amplitude, &step.wave.frequency});
     else if (is("bulge"))
-        read(DeformKind::Bulge, {&step.bulgeWidth, &step.bulgeHeight, &step.bulgeSpeed}, "bulge parm");
+        read(DeformKind::BULGE, {&step.bulgeWidth, &step.bulgeHeight, &step.bulgeSpeed}, "bulge parm");
     else if (is("move"))
-        read(DeformKind::Move, {&vector.x, &vector.y, &vector.z});
+        read(DeformKind::MOVE, {&vector.x, &vector.y, &vector.z});
     else if (is("rotgrow"))
-        read(DeformKind::RotGrow, {&vector.x, &vector.y, &vector.z});
+        read(DeformKind::ROTGROW, {&vector.x, &vector.y, &vector.z});
     else if (is("flare"))
-        read(DeformKind::None, {&step.flareSize}, "flare parm");
+        read(DeformKind::NONE, {&step.flareSize}, "flare parm");
     else
         in.Warn("unknown deformVertexes subtype '%s' found in shader '%s'", subtype);
 
-    if (step.kind == DeformKind::Wave) {
+    if (step.kind == DeformKind::WAVE) {
         if (divisor == 0)
             in.Warn("illegal div value of 0 in deformVertexes command for shader '%s'");
         step.spread = divisor == 0 ? SPREAD_FOR_ZERO_DIVISOR : 1 / divisor;
     }
-    if (step.kind == DeformKind::Wave || step.kind == DeformKind::Move)
+    if (step.kind == DeformKind::WAVE || step.kind == DeformKind::MOVE)
         ParseWaveForm(in, step.wave);
     return step;
 }

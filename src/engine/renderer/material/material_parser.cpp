@@ -70,7 +70,7 @@ void ParseStandaloneStage(MaterialParser& p, const StandaloneStage& kind) {
 
     stage->active = true;
     stage->type = kind.type;
-    stage->rgbGen = colorGen_t::Identity;
+    stage->rgbGen = colorGen_t::IDENTITY;
     stage->stateBits = kind.stateBits;
     stage->isCubeMap = kind.type == REFLECTIONMAP;
     if (kind.type == REFLECTIONMAP || kind.type == ATTENUATIONMAP_XZ) {

@@ -7,27 +7,27 @@
 namespace {
 
 constexpr Named<colorGen_t> COLOR_GENERATORS[] = {
-    {"wave", colorGen_t::Waveform},
-    {"const", colorGen_t::Const},
-    {"identity", colorGen_t::Identity},
-    {"identityLighting", colorGen_t::IdentityLighting},
-    {"lightingDiffuse", colorGen_t::IdentityLighting},
-    {"entity", colorGen_t::Entity},
-    {"oneMinusEntity", colorGen_t::OneMinusEntity},
-    {"vertex", colorGen_t::Vertex},
-    {"exactVertex", colorGen_t::Vertex},
-    {"oneMinusVertex", colorGen_t::OneMinusVertex},
+    {"wave", colorGen_t::WAVEFORM},
+    {"const", colorGen_t::CONST},
+    {"identity", colorGen_t::IDENTITY},
+    {"identityLighting", colorGen_t::IDENTITY_LIGHTING},
+    {"lightingDiffuse", colorGen_t::IDENTITY_LIGHTING},
+    {"entity", colorGen_t::ENTITY},
+    {"oneMinusEntity", colorGen_t::ONE_MINUS_ENTITY},
+    {"vertex", colorGen_t::VERTEX},
+    {"exactVertex", colorGen_t::VERTEX},
+    {"oneMinusVertex", colorGen_t::ONE_MINUS_VERTEX},
 };
 
 constexpr Named<alphaGen_t> ALPHA_GENERATORS[] = {
-    {"wave", alphaGen_t::Waveform},
-    {"const", alphaGen_t::Const},
-    {"identity", alphaGen_t::Identity},
-    {"entity", alphaGen_t::Entity},
-    {"oneMinusEntity", alphaGen_t::OneMinusEntity},
-    {"vertex", alphaGen_t::Vertex},
-    {"oneMinusVertex", alphaGen_t::OneMinusVertex},
-    {"portal", alphaGen_t::Portal},
+    {"wave", alphaGen_t::WAVEFORM},
+    {"const", alphaGen_t::CONST},
+    {"identity", alphaGen_t::IDENTITY},
+    {"entity", alphaGen_t::ENTITY},
+    {"oneMinusEntity", alphaGen_t::ONE_MINUS_ENTITY},
+    {"vertex", alphaGen_t::VERTEX},
+    {"oneMinusVertex", alphaGen_t::ONE_MINUS_VERTEX},
+    {"portal", alphaGen_t::PORTAL},
 };
 
 /// Truncates, and wraps outside 0 to 1.
@@ -39,7 +39,7 @@ uint8_t ToByte(float value) {
 template <colorGen_t COLOR, alphaGen_t ALPHA>
 void UseVertexColors(StageParser& p) {
     p.stage.rgbGen = COLOR;
-    if (p.stage.alphaGen == alphaGen_t::Identity)
+    if (p.stage.alphaGen == alphaGen_t::IDENTITY)
         p.stage.alphaGen = ALPHA;
 }
 
@@ -52,14 +52,14 @@ void ParseRgbGen(StageParser& p) {
         return p.in.Warn("unknown rgbGen parameter '%s' in shader '%s'", word);
 
     p.stage.rgbGen = generator->value;
-    if (generator->value == colorGen_t::Waveform) {
+    if (generator->value == colorGen_t::WAVEFORM) {
         ParseWaveForm(p.in, p.stage.rgbWave);
-    } else if (generator->value == colorGen_t::Const) {
+    } else if (generator->value == colorGen_t::CONST) {
         Vec3 color(0);
         ParseVector(p.in, color);
         p.stage.constantColor = {ToByte(color.x), ToByte(color.y), ToByte(color.z), p.stage.constantColor.back()};
     } else if (generator->name == "vertex") {
-        UseVertexColors<colorGen_t::Vertex, alphaGen_t::Vertex>(p);
+        UseVertexColors<colorGen_t::VERTEX, alphaGen_t::VERTEX>(p);
     } else if (generator->name == "lightingDiffuse") {
         p.stage.type = stageType_t::DIFFUSEMAP;
     }
@@ -76,11 +76,11 @@ void ParseAlphaGen(StageParser& p) {
         return p.in.Warn("unknown alphaGen parameter '%s' in shader '%s'", word);
 
     p.stage.alphaGen = generator->value;
-    if (generator->value == alphaGen_t::Waveform) {
+    if (generator->value == alphaGen_t::WAVEFORM) {
         ParseWaveForm(p.in, p.stage.alphaWave);
-    } else if (generator->value == alphaGen_t::Const) {
+    } else if (generator->value == alphaGen_t::CONST) {
         p.stage.constantColor.back() = ToByte(p.in.Number().value_or(0));
-    } else if (generator->value == alphaGen_t::Portal) {
+    } else if (generator->value == alphaGen_t::PORTAL) {
         p.stage.type = stageType_t::PORTALMAP;
         p.in.Numbers({&p.shader.portalRange});
     }
@@ -88,18 +88,18 @@ void ParseAlphaGen(StageParser& p) {
 
 void ParseRgb(StageParser& p) {
     p.stage.rgbExp = ParseExpression(p.in);
-    p.stage.rgbGen = colorGen_t::CustomRgb;
+    p.stage.rgbGen = colorGen_t::CUSTOM_RGB;
 }
 
 template <expression_t shaderStage_t::*CHANNEL>
 void ParseChannel(StageParser& p) {
     p.stage.*CHANNEL = ParseExpression(p.in);
-    p.stage.rgbGen = colorGen_t::CustomChannels;
+    p.stage.rgbGen = colorGen_t::CUSTOM_CHANNELS;
 }
 
 void ParseAlpha(StageParser& p) {
     p.stage.alphaExp = ParseExpression(p.in);
-    p.stage.alphaGen = alphaGen_t::Custom;
+    p.stage.alphaGen = alphaGen_t::CUSTOM;
 }
 
 void ParseColor(StageParser& p) {
@@ -110,8 +110,8 @@ void ParseColor(StageParser& p) {
 }
 
 void UseEntityColor(StageParser& p) {
-    p.stage.rgbGen = colorGen_t::Entity;
-    p.stage.alphaGen = alphaGen_t::Entity;
+    p.stage.rgbGen = colorGen_t::ENTITY;
+    p.stage.alphaGen = alphaGen_t::ENTITY;
 }
 
 constexpr StageKeyword KEYWORDS[] = {
@@ -124,8 +124,8 @@ constexpr StageKeyword KEYWORDS[] = {
     {"alpha", ParseAlpha},
     {"color", ParseColor},
     {"colored", UseEntityColor},
-    {"vertexColor", UseVertexColors<colorGen_t::Vertex, alphaGen_t::Vertex>},
-    {"inverseVertexColor", UseVertexColors<colorGen_t::OneMinusVertex, alphaGen_t::OneMinusVertex>},
+    {"vertexColor", UseVertexColors<colorGen_t::VERTEX, alphaGen_t::VERTEX>},
+    {"inverseVertexColor", UseVertexColors<colorGen_t::ONE_MINUS_VERTEX, alphaGen_t::ONE_MINUS_VERTEX>},
 };
 
 } // namespace

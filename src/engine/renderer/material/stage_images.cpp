@@ -57,7 +57,7 @@ void ParsePhysicalMap(StageParser& p) {
     if (p.stage.collapseType == collapseType_t::PHONG)
         return p.in.Warn("Supposedly you shouldn't have a physicalMap after a specularMap (in shader '%s')?");
     p.stage.collapseType = collapseType_t::PBR;
-    p.stage.rgbGen = colorGen_t::Identity;
+    p.stage.rgbGen = colorGen_t::IDENTITY;
     ParsePackedMap(p, PHYSICALMAP, BUNDLE_MATERIAL);
 }
 

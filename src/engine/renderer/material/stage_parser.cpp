@@ -44,10 +44,10 @@ void CloseStage(StageParser& p) {
     if (stage.type == stageType_t::COLORMAP && shiny)
         stage.type = stageType_t::COLLAPSE_COLORMAP;
 
-    if (stage.rgbGen == colorGen_t::Unset) {
+    if (stage.rgbGen == colorGen_t::UNSET) {
         uint32_t source = p.stateBits & STATE_SRCBLEND_BITS;
         bool emits = source == 0 || source == STATE_SRCBLEND_ONE || source == STATE_SRCBLEND_SRC_ALPHA;
-        stage.rgbGen = emits ? colorGen_t::IdentityLighting : colorGen_t::Identity;
+        stage.rgbGen = emits ? colorGen_t::IDENTITY_LIGHTING : colorGen_t::IDENTITY;
     }
 
     if ((p.stateBits & STATE_BLEND_BITS) == (STATE_SRCBLEND_ONE | STATE_DSTBLEND_ZERO))

@@ -5,12 +5,12 @@
 namespace {
 
 constexpr Named<genFunc_t> WAVE_FUNCTIONS[] = {
-    {"sin", genFunc_t::Sin},
-    {"square", genFunc_t::Square},
-    {"triangle", genFunc_t::Triangle},
-    {"sawtooth", genFunc_t::Sawtooth},
-    {"inversesawtooth", genFunc_t::InverseSawtooth},
-    {"noise", genFunc_t::Noise},
+    {"sin", genFunc_t::SIN},
+    {"square", genFunc_t::SQUARE},
+    {"triangle", genFunc_t::TRIANGLE},
+    {"sawtooth", genFunc_t::SAWTOOTH},
+    {"inversesawtooth", genFunc_t::INVERSE_SAWTOOTH},
+    {"noise", genFunc_t::NOISE},
 };
 
 constexpr Named<wrapTypeEnum_t> CLAMP_MODES[] = {
@@ -34,7 +34,7 @@ genFunc_t NameToGenFunc(const ScriptReader& in, std::string_view name) {
     if (auto* function = FindByName(WAVE_FUNCTIONS, name))
         return function->value;
     in.Warn("invalid genfunc name '%s' in shader '%s'", name);
-    return genFunc_t::Sin;
+    return genFunc_t::SIN;
 }
 
 void ParseWaveForm(ScriptReader& in, waveForm_t& wave) {

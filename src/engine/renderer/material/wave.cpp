@@ -9,10 +9,10 @@ namespace {
 
 const waveTable_t& TableOf(genFunc_t function) {
     switch (function) {
-    case genFunc_t::Square: return trTables.squareTable;
-    case genFunc_t::Triangle: return trTables.triangleTable;
-    case genFunc_t::Sawtooth: return trTables.sawToothTable;
-    case genFunc_t::InverseSawtooth: return trTables.inverseSawToothTable;
+    case genFunc_t::SQUARE: return trTables.squareTable;
+    case genFunc_t::TRIANGLE: return trTables.triangleTable;
+    case genFunc_t::SAWTOOTH: return trTables.sawToothTable;
+    case genFunc_t::INVERSE_SAWTOOTH: return trTables.inverseSawToothTable;
     default: return trTables.sinTable;
     }
 }
@@ -30,7 +30,7 @@ float EvalWave(const waveForm_t& wave, float time) {
 }
 
 float EvalWaveWithNoise(const waveForm_t& wave, float time) {
-    if (wave.func != genFunc_t::Noise)
+    if (wave.func != genFunc_t::NOISE)
         return EvalWave(wave, time);
 
     float position = (time + wave.phase) * wave.frequency;

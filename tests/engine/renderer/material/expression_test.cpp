@@ -83,8 +83,8 @@ TEST_F(Expression, WavesFollowTheirFunction) {
     using enum genFunc_t;
     // The time is where a wave of phase 0.25 and frequency 2 is an eighth, and five eighths, through a period.
     const std::tuple<genFunc_t, float, float> cases[] = {
-        {Sin, 0.707f, -0.707f}, {Noise, 0.707f, -0.707f},   {Square, 1, -1},
-        {Triangle, 0.5, -0.5},  {Sawtooth, 0.125, 0.625}, {InverseSawtooth, 0.875, 0.375},
+        {SIN, 0.707f, -0.707f}, {NOISE, 0.707f, -0.707f},   {SQUARE, 1, -1},
+        {TRIANGLE, 0.5, -0.5},  {SAWTOOTH, 0.125, 0.625}, {INVERSE_SAWTOOTH, 0.875, 0.375},
     };
     for (auto [function, early, late] : cases) {
         const waveForm_t wave{function, 10, 2, 0.25, 2};
@@ -94,7 +94,7 @@ TEST_F(Expression, WavesFollowTheirFunction) {
             EXPECT_LE(std::abs(EvalWaveWithNoise(wave, wild) - 10), 2);
     }
 
-    const waveForm_t noise{Noise, 0, 1, 0, 1};
+    const waveForm_t noise{NOISE, 0, 1, 0, 1};
     EXPECT_NE(EvalWaveWithNoise(noise, 1), EvalWaveWithNoise(noise, 2));
     EXPECT_NEAR(EvalWaveWithNoise(noise, 1.5), (EvalWaveWithNoise(noise, 1) + EvalWaveWithNoise(noise, 2)) / 2, 1e-6);
 }

@@ -29,9 +29,9 @@ TEST_F(Keywords, SetTheMaterialsProperties) {
         ROW("skyparms env/day 0 -", s.isSky && s.sky.outerbox->name == "cube:env/day" && s.sky.cloudHeight == 512 && !s.sky.innerbox && trMaterials.hasSkybox),
         ROW("g3map_sun 3 0 4 10 90 60", s.stages.size() == 1 && glm::distance(trMaterials.sunLight, Vec3(6, 0, 8)) < 1e-5 && glm::distance(trMaterials.sunDirection, Vec3(0, .5, .866)) < 1e-3),
         ROW("deform autosprite2", s.autoSpriteMode == 2 && s.deforms.empty()),
-        ROW("deformVertexes wave 4 square 1 2 3 4", s.deforms.at(0).spread == 0.25 && s.deforms[0].wave == waveForm_t(genFunc_t::Square, 1, 2, 3, 4)),
-        ROW("deform bulge 1 2 3 ;deform normal 4 5 ;deform flare 8", s.deforms.at(0).bulgeSpeed == 3 && s.deforms.at(1).wave.frequency == 5 && s.deforms.at(2).kind == DeformKind::None && s.stages[0].deformIndex == 3),
-        ROW("deform move 1 2 3 sin 0 1 0 1 ;deform rotgrow 4 5 6", s.deforms.at(0).wave.amplitude == 1 && s.deforms.at(1).kind == DeformKind::RotGrow && s.deforms[1].moveVector == Vec3(4, 5, 6)),
+        ROW("deformVertexes wave 4 square 1 2 3 4", s.deforms.at(0).spread == 0.25 && s.deforms[0].wave == waveForm_t(genFunc_t::SQUARE, 1, 2, 3, 4)),
+        ROW("deform bulge 1 2 3 ;deform normal 4 5 ;deform flare 8", s.deforms.at(0).bulgeSpeed == 3 && s.deforms.at(1).wave.frequency == 5 && s.deforms.at(2).kind == DeformKind::NONE && s.stages[0].deformIndex == 3),
+        ROW("deform move 1 2 3 sin 0 1 0 1 ;deform rotgrow 4 5 6", s.deforms.at(0).wave.amplitude == 1 && s.deforms.at(1).kind == DeformKind::ROTGROW && s.deforms[1].moveVector == Vec3(4, 5, 6)),
         ROW("otoffsetmapping off 2 match8 51", s.noRelief && s.reliefDepthScale == 2 && s.reliefOffsetBias == 0.8f),
         ROW("wez_x noFog ;g3map_y noFog ;tesssize noFog ;light noFog implicitMapGL1 a+b solid nocompress", !s.noFog),
     };

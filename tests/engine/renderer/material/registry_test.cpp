@@ -53,7 +53,7 @@ TEST_F(Registry, BuildsImplicitMaterialsAroundAnImage) {
     for (int handle : {RE_RegisterShader("icon", REGISTER_FIT_SCREEN | REGISTER_NO_PICMIP), RE_RegisterShaderFromImage("page.1", &image)}) {
         const shader_t& picture = *R_GetShaderByHandle(handle);
         EXPECT_EQ(picture.stages.at(0).stateBits, 0x4010u);
-        EXPECT_TRUE(picture.cullType == cullType_t::TWO_SIDED && picture.stages[0].alphaGen == alphaGen_t::Vertex);
+        EXPECT_TRUE(picture.cullType == cullType_t::TWO_SIDED && picture.stages[0].alphaGen == alphaGen_t::VERTEX);
         EXPECT_EQ(RE_RegisterShaderFromImage(picture.name, nullptr), handle);
     }
     EXPECT_EQ(assets.requests["icon"].bits, IMGFLAG_FIT_SCREEN | IMGFLAG_NO_PICMIP);
