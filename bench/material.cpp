@@ -1,6 +1,6 @@
-#include "harness/bench.h"
 #include "common/tokenizer.h"
 #include "engine/renderer/material/registry.h"
+#include "harness/bench.h"
 #include "support/material/fake_assets.h"
 
 namespace {

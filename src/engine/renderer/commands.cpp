@@ -4,6 +4,7 @@
 #include "engine/renderer/gl/gfx_info.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/image/listing.h"
+#include "engine/renderer/material/commands.h"
 #include "engine/sys/window/video_modes.h"
 
 namespace {
@@ -12,10 +13,9 @@ constexpr struct {
     std::string_view name;
     void (*run)();
 } COMMANDS[] = {
-    {"gfxinfo", GfxInfo_f},
-    {"glsl_restart", GLSL_RestartGPUShaders},
-    {"listImages", R_ListImages_f},
-    {"listModes", R_ListModes_f},
+    {"gfxinfo", GfxInfo_f},       {"glsl_restart", GLSL_RestartGPUShaders}, {"listImages", R_ListImages_f},
+    {"listModes", R_ListModes_f}, {"listShaders", R_ListShaders_f},         {"listSkins", R_ListSkins_f},
+    {"shaderexp", R_ShaderExp_f},
 };
 
 } // namespace

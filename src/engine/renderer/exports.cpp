@@ -2,6 +2,10 @@
 
 #include "engine/core/log.h"
 #include "engine/renderer/life_cycle.h"
+#include "engine/renderer/material/alternates.h"
+#include "engine/renderer/material/dynamic_texts.h"
+#include "engine/renderer/material/registry.h"
+#include "engine/renderer/material/textures.h"
 
 refexport_t GetRefAPI(const refimport_t& imports) {
     Log::Debug("GetRefAPI()");
@@ -10,5 +14,14 @@ refexport_t GetRefAPI(const refimport_t& imports) {
         .Shutdown = RE_Shutdown,
         .BeginRegistration = RE_BeginRegistration,
         .EndRegistration = RE_EndRegistration,
+
+        .RegisterShader = RE_RegisterShader,
+        .RegisterSkin = RE_RegisterSkin,
+        .GetShaderNameFromHandle = RE_GetShaderNameFromHandle,
+        .RemapShader = R_RemapShader,
+        .SetAltShaderTokens = R_SetAltShaderTokens,
+        .LoadDynamicShader = RE_LoadDynamicShader,
+        .GenerateTexture = RE_GenerateTexture,
+        .GetTextureSize = RE_GetTextureSize,
     };
 }

@@ -12,6 +12,7 @@
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/image/registry.h"
+#include "engine/renderer/material/setup.h"
 #include "engine/renderer/scene/tr.h"
 
 namespace {
@@ -43,6 +44,7 @@ void DestroyContext() {
 void CreateResources() {
     GL_SetDefaultState();
     R_InitImages();
+    R_InitShaders();
 }
 
 /// Must cope with a CreateResources that got only part of the way.

@@ -24,7 +24,8 @@ shapeless {
 )";
 
 TEST(Materials, AreBuiltFromThePaksAtEveryStart) {
-    Testing::RendererHost host({.files = {{"scripts/a.shader", SCRIPT}, {"gfx/white.tga", TGA}, {"a.skin", "face,waving"}}});
+    Testing::RendererHost host(
+        {.files = {{"scripts/a.shader", SCRIPT}, {"gfx/white.tga", TGA}, {"a.skin", "face,waving"}}});
     for (int start = 0; start < 2; start++) {
         const int waving = host.re.RegisterShader("waving", REGISTER_DEFAULT);
         int width = 0;

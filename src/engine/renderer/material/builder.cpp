@@ -10,7 +10,8 @@ namespace {
 
 image_t* FindImplicitImage(MaterialBuilder& builder) {
     const shader_t& shader = builder.shader;
-    const std::string& name = builder.implicitMap.empty() || builder.implicitMap == "-" ? shader.name : builder.implicitMap;
+    const std::string& name =
+        builder.implicitMap.empty() || builder.implicitMap == "-" ? shader.name : builder.implicitMap;
     Log::Debug("loading '%s' image as shader", name);
 
     imageParams_t params;
@@ -93,6 +94,7 @@ void DefineMaterial(MaterialBuilder& builder, std::string_view requestedName) {
 
 void SetPictureStage(MaterialBuilder& builder, image_t* image) {
     shaderStage_t& stage = builder.Stage(0);
-    SetStage(stage, stage.type, image, colorGen_t::VERTEX, STATE_SRCBLEND_SRC_ALPHA | STATE_DSTBLEND_ONE_MINUS_SRC_ALPHA);
+    SetStage(stage, stage.type, image, colorGen_t::VERTEX,
+             STATE_SRCBLEND_SRC_ALPHA | STATE_DSTBLEND_ONE_MINUS_SRC_ALPHA);
     stage.alphaGen = alphaGen_t::VERTEX;
 }

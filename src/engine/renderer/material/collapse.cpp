@@ -41,7 +41,8 @@ bool IsUntinted(const shaderStage_t& stage) {
 void MergeLightmap(shader_t& shader) {
     std::vector<shaderStage_t*> drawn;
     for (shaderStage_t& stage : shader.stages) {
-        if (stage.type != NORMALMAP && stage.type != HEIGHTMAP && stage.type != PHYSICALMAP && stage.type != SPECULARMAP)
+        if (stage.type != NORMALMAP && stage.type != HEIGHTMAP && stage.type != PHYSICALMAP &&
+            stage.type != SPECULARMAP)
             drawn.push_back(&stage);
     }
     if (drawn.size() < 2)

@@ -169,8 +169,9 @@ void DisableMipmaps(MaterialParser& p) {
 }
 
 void SkipParallax(MaterialParser& p) {
-    p.in.Warn("deprecated keyword '%s' in shader '%s', this was a workaround for a design flaw, there is no need for it",
-              p.keyword);
+    p.in.Warn(
+        "deprecated keyword '%s' in shader '%s', this was a workaround for a design flaw, there is no need for it",
+        p.keyword);
     p.in.SkipLine();
 }
 

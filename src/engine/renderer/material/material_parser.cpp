@@ -60,9 +60,10 @@ void ParseBracedStage(MaterialParser& p) {
 
 void ParseStandaloneStage(MaterialParser& p, const StandaloneStage& kind) {
     if (!kind.advice.empty()) {
-        Log::Warn("deprecated Strovian4 standalone stage '%s' in shader '%s', %s move this line and pack related "
-                  "textures within one single curly bracket stage pair",
-                  p.keyword, p.shader.name, kind.advice);
+        Log::Warn(
+            "deprecated Strovian4 standalone stage '%s' in shader '%s', %s move this line and pack related "
+            "textures within one single curly bracket stage pair",
+            p.keyword, p.shader.name, kind.advice);
     }
     shaderStage_t* stage = AddStage(p);
     if (!stage)

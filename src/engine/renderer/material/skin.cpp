@@ -43,7 +43,8 @@ void ParseSkin(std::string_view text, skin_t& skin) {
             if (skin.models.size() < MAX_SKIN_MODELS)
                 skin.models.push_back({std::string(key), std::string(CutName(value)), HashModelKey(key)});
         } else if (skin.surfaces.size() < MAX_SKIN_SURFACES) {
-            skin.surfaces.push_back({Str::ToLower(key), R_FindShader(value, shaderType_t::DYNAMIC_3D, REGISTER_DEFAULT)});
+            skin.surfaces.push_back(
+                {Str::ToLower(key), R_FindShader(value, shaderType_t::DYNAMIC_3D, REGISTER_DEFAULT)});
         }
     }
 }

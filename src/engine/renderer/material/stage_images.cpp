@@ -159,9 +159,10 @@ void ParseNormalScale(StageParser& p) {
         }
         p.stage.normalScale[channel] = scale.value_or(1);
         if (p.stage.normalScale[channel] < 0) {
-            Log::Warn("not recommended negative normalScale parm in shader '%s': '%f', better use 'normalFormat' to "
-                      "swap normal map channel direction",
-                      p.in.MaterialName(), *scale);
+            Log::Warn(
+                "not recommended negative normalScale parm in shader '%s': '%f', better use 'normalFormat' to "
+                "swap normal map channel direction",
+                p.in.MaterialName(), *scale);
         }
     }
     p.in.SkipLine();

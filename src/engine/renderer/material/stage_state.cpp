@@ -67,9 +67,10 @@ constexpr Named<stageType_t> OTHER_KINDS[] = {
 };
 
 void WarnOfUnpackedMap(const ScriptReader& in, std::string_view syntax, std::string_view kind) {
-    Log::Warn("deprecated %s parameter '%s' in shader '%s', better use %s in place of 'map' keyword and pack related "
-              "textures within the same stage",
-              syntax, kind, in.MaterialName(), Str::IsIEqual(kind, "bumpMap") ? "'normalMap' keyword" : "it");
+    Log::Warn(
+        "deprecated %s parameter '%s' in shader '%s', better use %s in place of 'map' keyword and pack related "
+        "textures within the same stage",
+        syntax, kind, in.MaterialName(), Str::IsIEqual(kind, "bumpMap") ? "'normalMap' keyword" : "it");
 }
 
 void SetKind(shaderStage_t& stage, stageType_t type) {
@@ -146,12 +147,14 @@ void ParseAlphaFunc(StageParser& p) {
     if (!function) {
         p.in.Warn("invalid alphaFunc name '%s' in shader '%s'", word);
     } else if (function->value == STATE_ATEST_GT_0 && r_otBlend.Get()) {
-        p.in.Warn("alphaFunc 'GT0' will be replaced by 'GE128' in shader '%s' because r_otBlend compatibility layer is "
-                  "enabled");
+        p.in.Warn(
+            "alphaFunc 'GT0' will be replaced by 'GE128' in shader '%s' because r_otBlend compatibility layer is "
+            "enabled");
         p.SetState(STATE_ATEST_BITS, STATE_ATEST_GE_128);
     } else if (function->value == STATE_ATEST_GT_0 && r_otMaterial.Get()) {
-        p.in.Warn("alphaFunc 'GT0' will not be replaced by 'GE128' in shader '%s' because r_otBlend compatibility "
-                  "layer is disabled");
+        p.in.Warn(
+            "alphaFunc 'GT0' will not be replaced by 'GE128' in shader '%s' because r_otBlend compatibility "
+            "layer is disabled");
     }
 }
 

@@ -28,7 +28,8 @@ int RE_GenerateTexture(ByteSpan pixels, int width, int height) {
 
     const std::string name = Str::Format("rocket%d", numGenerated++);
     GLimp_AwaitRenderThread();
-    image_t* image = R_CreateImage(name, pixels.first(size), width, height, {IMGFLAG_NO_PICMIP, FILTER_LINEAR, WRAP_CLAMP});
+    image_t* image =
+        R_CreateImage(name, pixels.first(size), width, height, {IMGFLAG_NO_PICMIP, FILTER_LINEAR, WRAP_CLAMP});
     return image ? RE_RegisterShaderFromImage(name, image) : 0;
 }
 

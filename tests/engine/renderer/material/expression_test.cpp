@@ -10,7 +10,8 @@ constexpr float DEFAULT = -99;
 
 class Expression : public MaterialTest {
 protected:
-    static float Eval(std::string_view text, const EvalContext& context = {.time = 3, .entity{}, .lightColor{}, .materialName = "m"}) {
+    static float Eval(std::string_view text,
+                      const EvalContext& context = {.time = 3, .entity{}, .lightColor{}, .materialName = "m"}) {
         ScriptReader in(text, "m");
         return RB_EvalExpression(ParseExpression(in), DEFAULT, context);
     }
@@ -25,12 +26,36 @@ protected:
 
 TEST_F(Expression, Computes) {
     const std::pair<std::string, float> cases[] = {
-        {"", DEFAULT}, {"time*2-1", 5}, {"-time", -3}, {"1 - - 2", 3}, {"1 + 2 * 3", 7}, {"(1 + 2) * 3", 9},
-        {"8 - 4 - 2", 2}, {"(4) - 1", 3}, {"1 < 2 == 1", 1}, {"0 && 0 || 1", 1}, {"1 || 1 && 0", 1},
-        {"2 >= 2", 1}, {"3 <= 2", 0}, {"2 > 2", 0}, {"1 != 2", 1}, {"7 % 2.5", 1}, {"-7 % 3", -1}, {"5 / 0", 5},
-        {"5.5 % 0.5", 5.5}, {"-1e30 % -1", 0}, {"1 2", 1}, {"(1 + 2", 3}, {"1.5e1 + .5", 15.5}, {"1, 2", 1},
-        {"1\n+ 2", 1}, {"1 /* a */ + 2 // 3", 3}, {"c + SOUND + distance", 0.5}, {"table 1", DEFAULT},
-        {"parm11 + global7 + fragmentShaders + frameBufferObjects", 4}, {"1" + Repeat("+1", 15), 16},
+        {"", DEFAULT},
+        {"time*2-1", 5},
+        {"-time", -3},
+        {"1 - - 2", 3},
+        {"1 + 2 * 3", 7},
+        {"(1 + 2) * 3", 9},
+        {"8 - 4 - 2", 2},
+        {"(4) - 1", 3},
+        {"1 < 2 == 1", 1},
+        {"0 && 0 || 1", 1},
+        {"1 || 1 && 0", 1},
+        {"2 >= 2", 1},
+        {"3 <= 2", 0},
+        {"2 > 2", 0},
+        {"1 != 2", 1},
+        {"7 % 2.5", 1},
+        {"-7 % 3", -1},
+        {"5 / 0", 5},
+        {"5.5 % 0.5", 5.5},
+        {"-1e30 % -1", 0},
+        {"1 2", 1},
+        {"(1 + 2", 3},
+        {"1.5e1 + .5", 15.5},
+        {"1, 2", 1},
+        {"1\n+ 2", 1},
+        {"1 /* a */ + 2 // 3", 3},
+        {"c + SOUND + distance", 0.5},
+        {"table 1", DEFAULT},
+        {"parm11 + global7 + fragmentShaders + frameBufferObjects", 4},
+        {"1" + Repeat("+1", 15), 16},
         {Repeat("(", 30) + "[", DEFAULT},
     };
     for (const auto& [text, value] : cases) {
@@ -56,12 +81,14 @@ TEST_F(Expression, WarnsOfFaults) {
 }
 
 TEST_F(Expression, LooksUpTables) {
-    Start("table wraps { { 0, 1 } } table clamps { clamp { 0, 1 } } table snaps { snap { 2, 3, 4 } } "
-          "table time { { 7 } }");
+    Start(
+        "table wraps { { 0, 1 } } table clamps { clamp { 0, 1 } } table snaps { snap { 2, 3, 4 } } "
+        "table time { { 7 } }");
     const std::pair<std::string, float> cases[] = {
-        {"wraps[0.25]", 0.5}, {"wraps[0.75]", 0.5}, {"wraps[-0.375]", 0.75}, {"CLAMPS[0.75]", 1},
-        {"clamps[-5]", 0}, {"clamps[1e30]", 1}, {"snaps[-0.1]", 4}, {"snaps[0.5] - 0.5", 2.5},
-        {"2 * snaps[wraps[0.25]]", 6}, {"wraps[1e99 - 1e99]", 0}, {"clamps[1e99]", 1}, {"time[0]", 7},
+        {"wraps[0.25]", 0.5},      {"wraps[0.75]", 0.5},      {"wraps[-0.375]", 0.75},
+        {"CLAMPS[0.75]", 1},       {"clamps[-5]", 0},         {"clamps[1e30]", 1},
+        {"snaps[-0.1]", 4},        {"snaps[0.5] - 0.5", 2.5}, {"2 * snaps[wraps[0.25]]", 6},
+        {"wraps[1e99 - 1e99]", 0}, {"clamps[1e99]", 1},       {"time[0]", 7},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(Eval(text), value) << text;
@@ -69,7 +96,8 @@ TEST_F(Expression, LooksUpTables) {
 
 TEST_F(Expression, ReadsTheLightBeforeTheEntity) {
     auto parameters = [](const EvalContext& context) {
-        return std::array{Eval("parm0", context), Eval("parm2", context), Eval("parm3", context), Eval("parm4", context)};
+        return std::array{Eval("parm0", context), Eval("parm2", context), Eval("parm3", context),
+                          Eval("parm4", context)};
     };
     EvalContext context;
     EXPECT_EQ(parameters(context), (std::array{1.f, 1.f, 1.f, 0.f}));
@@ -83,7 +111,7 @@ TEST_F(Expression, WavesFollowTheirFunction) {
     using enum genFunc_t;
     // The time is where a wave of phase 0.25 and frequency 2 is an eighth, and five eighths, through a period.
     const std::tuple<genFunc_t, float, float> cases[] = {
-        {SIN, 0.707f, -0.707f}, {NOISE, 0.707f, -0.707f},   {SQUARE, 1, -1},
+        {SIN, 0.707f, -0.707f}, {NOISE, 0.707f, -0.707f}, {SQUARE, 1, -1},
         {TRIANGLE, 0.5, -0.5},  {SAWTOOTH, 0.125, 0.625}, {INVERSE_SAWTOOTH, 0.875, 0.375},
     };
     for (auto [function, early, late] : cases) {

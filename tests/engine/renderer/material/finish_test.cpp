@@ -67,8 +67,9 @@ TEST_F(Finish, MergesAndDropsStages) {
 }
 
 TEST_F(Finish, FoldsMapsIntoTheStagesThatUseThem) {
-    const shader_t& shader = Build("diffuseMap d ;{ ;map n ;stage bumpMap tcMod scale 2 2 ;normalIntensity 3 ;} "
-                                   "specularMap s ;glowMap g ;reflectionMapBlended r");
+    const shader_t& shader = Build(
+        "diffuseMap d ;{ ;map n ;stage bumpMap tcMod scale 2 2 ;normalIntensity 3 ;} "
+        "specularMap s ;glowMap g ;reflectionMapBlended r");
     ASSERT_EQ(TypesOf(shader), (Types{DIFFUSEMAP, COLLAPSE_REFLECTIONMAP}));
     const shaderStage_t& lit = shader.stages[0];
     EXPECT_EQ(Images(lit), "d n - s g");
@@ -76,7 +77,8 @@ TEST_F(Finish, FoldsMapsIntoTheStagesThatUseThem) {
     EXPECT_EQ(lit.bundle[BUNDLE_NORMAL].texMods.size(), 1u);
     EXPECT_EQ(lit.normalIntensityExp.numOps, 1u);
     EXPECT_EQ(lit.normalScale, Vec3(1, -1, 1));
-    EXPECT_TRUE(lit.enableNormalMapping && lit.enableDeluxeMapping && lit.enableSpecularMapping && lit.enableGlowMapping);
+    EXPECT_TRUE(lit.enableNormalMapping && lit.enableDeluxeMapping && lit.enableSpecularMapping &&
+                lit.enableGlowMapping);
     EXPECT_TRUE(shader.interactsWithLight && lit.dynamicLightPass && lit.shadowFillPass);
     EXPECT_EQ(log.Count("better move this line"), 4);
 }
@@ -94,7 +96,8 @@ TEST_F(Finish, FollowsTheFeatureSwitches) {
 
     Set("r_heatHaze", "0");
     Set("r_lightStyles", "0");
-    EXPECT_EQ(TypesOf(Build(COLOR + With("stage heathazeMap") + With("tcGen lightmap") + With("tcGen reflect"))), Types{COLORMAP});
+    EXPECT_EQ(TypesOf(Build(COLOR + With("stage heathazeMap") + With("tcGen lightmap") + With("tcGen reflect"))),
+              Types{COLORMAP});
     Set("r_showLightMaps", "1");
     EXPECT_EQ(TypesOf(Build(LIGHT + COLOR)), Types{LIGHTMAP});
 }
@@ -137,13 +140,15 @@ TEST_F(Finish, MovesDepthWritesToACompanion) {
         ASSERT_TRUE(shader.depthPrepassShader) << script;
         const shader_t& depth = *shader.depthPrepassShader;
         const shaderStage_t& stage = depth.stages.at(0);
-        EXPECT_EQ(std::tuple(depth.name, stage.bundle[0].image[0]->name, stage.stateBits), std::tuple(name, image, bits));
+        EXPECT_EQ(std::tuple(depth.name, stage.bundle[0].image[0]->name, stage.stateBits),
+                  std::tuple(name, image, bits));
         EXPECT_TRUE(depth.sort == SS_DEPTH && depth.stages.size() == 1 && stage.bundle[0].texMods.empty()) << script;
         EXPECT_EQ(stage.deformIndex, shader.stages[0].deformIndex);
         EXPECT_FALSE(shader.stages[0].stateBits & STATE_DEPTHMASK_TRUE) << script;
     }
 
-    for (const std::string& script : {With("depthfunc equal"), With("maskDepth"), "DECAL_MACRO " + COLOR, "skyparms - 1 - " + COLOR})
+    for (const std::string& script :
+         {With("depthfunc equal"), With("maskDepth"), "DECAL_MACRO " + COLOR, "skyparms - 1 - " + COLOR})
         EXPECT_FALSE(Build(script).depthPrepassShader) << script;
 
     EXPECT_TRUE(R_FindShader(std::string(57, 'x'), shaderType_t::STATIC_3D, 0)->depthPrepassShader);

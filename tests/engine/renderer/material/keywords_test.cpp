@@ -25,13 +25,22 @@ TEST_F(Keywords, SetTheMaterialsProperties) {
         ROW("DECAL_MACRO", s.polygonOffset && s.polygonOffsetValue == 1),
         ROW("portal 300", s.isPortal && s.sort == SS_PORTAL && s.portalRange == 300),
         ROW("mirror", s.isPortal && s.portalRange == 1024),
-        ROW("fogParms ( 1 .5 0 ) 200 junk", s.fogParms.color == Vec3(1, .5, 0) && s.fogParms.depthForOpaque == 200 && s.sort == SS_FOG),
-        ROW("skyparms env/day 0 -", s.isSky && s.sky.outerbox->name == "cube:env/day" && s.sky.cloudHeight == 512 && !s.sky.innerbox && trMaterials.hasSkybox),
-        ROW("g3map_sun 3 0 4 10 90 60", s.stages.size() == 1 && glm::distance(trMaterials.sunLight, Vec3(6, 0, 8)) < 1e-5 && glm::distance(trMaterials.sunDirection, Vec3(0, .5, .866)) < 1e-3),
+        ROW("fogParms ( 1 .5 0 ) 200 junk",
+            s.fogParms.color == Vec3(1, .5, 0) && s.fogParms.depthForOpaque == 200 && s.sort == SS_FOG),
+        ROW("skyparms env/day 0 -", s.isSky && s.sky.outerbox->name == "cube:env/day" && s.sky.cloudHeight == 512 &&
+                                        !s.sky.innerbox && trMaterials.hasSkybox),
+        ROW("g3map_sun 3 0 4 10 90 60", s.stages.size() == 1 &&
+                                            glm::distance(trMaterials.sunLight, Vec3(6, 0, 8)) < 1e-5 &&
+                                            glm::distance(trMaterials.sunDirection, Vec3(0, .5, .866)) < 1e-3),
         ROW("deform autosprite2", s.autoSpriteMode == 2 && s.deforms.empty()),
-        ROW("deformVertexes wave 4 square 1 2 3 4", s.deforms.at(0).spread == 0.25 && s.deforms[0].wave == waveForm_t(genFunc_t::SQUARE, 1, 2, 3, 4)),
-        ROW("deform bulge 1 2 3 ;deform normal 4 5 ;deform flare 8", s.deforms.at(0).bulgeSpeed == 3 && s.deforms.at(1).wave.frequency == 5 && s.deforms.at(2).kind == DeformKind::NONE && s.stages[0].deformIndex == 3),
-        ROW("deform move 1 2 3 sin 0 1 0 1 ;deform rotgrow 4 5 6", s.deforms.at(0).wave.amplitude == 1 && s.deforms.at(1).kind == DeformKind::ROTGROW && s.deforms[1].moveVector == Vec3(4, 5, 6)),
+        ROW("deformVertexes wave 4 square 1 2 3 4",
+            s.deforms.at(0).spread == 0.25 && s.deforms[0].wave == waveForm_t(genFunc_t::SQUARE, 1, 2, 3, 4)),
+        ROW("deform bulge 1 2 3 ;deform normal 4 5 ;deform flare 8",
+            s.deforms.at(0).bulgeSpeed == 3 && s.deforms.at(1).wave.frequency == 5 &&
+                s.deforms.at(2).kind == DeformKind::NONE && s.stages[0].deformIndex == 3),
+        ROW("deform move 1 2 3 sin 0 1 0 1 ;deform rotgrow 4 5 6", s.deforms.at(0).wave.amplitude == 1 &&
+                                                                       s.deforms.at(1).kind == DeformKind::ROTGROW &&
+                                                                       s.deforms[1].moveVector == Vec3(4, 5, 6)),
         ROW("otoffsetmapping off 2 match8 51", s.noRelief && s.reliefDepthScale == 2 && s.reliefOffsetBias == 0.8f),
         ROW("wez_x noFog ;g3map_y noFog ;tesssize noFog ;light noFog implicitMapGL1 a+b solid nocompress", !s.noFog),
     };
@@ -60,11 +69,15 @@ TEST_F(Keywords, WarnAndKeepTheNextLine) {
         {"deform wave 1 cos 0", "invalid genfunc name 'cos' in shader 'm'|missing waveform parm in shader 'm'"},
         {"deform flare 1 deform flare 1 deform flare 1 deform sprite", "MAX_SHADER_DEFORMS in 'm'"},
         {"otoffsetmapping", "invalid parm for otoffsetmapping keyword in shader 'm'"},
-        {"otoffsetmapping linear 1 bias", "unsupported parm for otoffsetmapping keyword in shader 'm'|missing parm for otoffsetmapping keyword in shader 'm'"},
+        {"otoffsetmapping linear 1 bias",
+         "unsupported parm for otoffsetmapping keyword in shader 'm'|missing parm for otoffsetmapping keyword in "
+         "shader 'm'"},
         {"otglow 1", "unknown Ostrelle shader parameter 'otglow' in 'm'"},
         {"when blue x", "unknown parameter 'blue' for 'when' in 'm'|unknown general shader parameter 'x' in 'm'"},
         {"when red", "missing shader name for 'when'"},
-        {"parallax 1", "deprecated keyword 'parallax' in shader 'm', this was a workaround for a design flaw, there is no need for it"},
+        {"parallax 1",
+         "deprecated keyword 'parallax' in shader 'm', this was a workaround for a design flaw, there is no need for "
+         "it"},
     };
     for (const auto& [script, message] : cases) {
         EXPECT_TRUE(Build(script + " ;noFog" + STAGE).noFog) << script;
@@ -74,9 +87,10 @@ TEST_F(Keywords, WarnAndKeepTheNextLine) {
 
 TEST_F(Keywords, OfOstrelleNeedTheirSetting) {
     EXPECT_FALSE(Build("otoffsetmapping off 1 ;otreflectcube sky2" + STAGE).noRelief);
-    EXPECT_EQ(Messages(), "disabled Ostrelle shader parameter 'otoffsetmapping' in 'm'|"
-                          "disabled Ostrelle shader parameter 'otreflectcube' in 'm'|"
-                          "unknown general shader parameter 'sky2' in 'm'");
+    EXPECT_EQ(Messages(),
+              "disabled Ostrelle shader parameter 'otoffsetmapping' in 'm'|"
+              "disabled Ostrelle shader parameter 'otreflectcube' in 'm'|"
+              "unknown general shader parameter 'sky2' in 'm'");
 
     Set("r_otMaterial", "1");
     const shaderStage_t& stage = Build("otreflectcube sky2", shaderType_t::SCREEN_2D).stages.at(0);

@@ -66,7 +66,10 @@ protected:
 };
 
 /// A row of a table: a piece of script, and what must hold for what it builds.
-#define HOLDS(script, Type, condition) {script, [](const Type& s) { return condition; }}
+#define HOLDS(script, Type, condition)                  \
+    {                                                   \
+        script, [](const Type& s) { return condition; } \
+    }
 
 template <typename T>
 struct ScriptCase {

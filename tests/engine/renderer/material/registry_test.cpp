@@ -50,7 +50,8 @@ TEST_F(Registry, BuildsImplicitMaterialsAroundAnImage) {
     EXPECT_EQ(Find("plain")->stages.at(0).type, stageType_t::COLLAPSE_DIFFUSEMAP);
 
     image_t image;
-    for (int handle : {RE_RegisterShader("icon", REGISTER_FIT_SCREEN | REGISTER_NO_PICMIP), RE_RegisterShaderFromImage("page.1", &image)}) {
+    for (int handle : {RE_RegisterShader("icon", REGISTER_FIT_SCREEN | REGISTER_NO_PICMIP),
+                       RE_RegisterShaderFromImage("page.1", &image)}) {
         const shader_t& picture = *R_GetShaderByHandle(handle);
         EXPECT_EQ(picture.stages.at(0).stateBits, 0x4010u);
         EXPECT_TRUE(picture.cullType == cullType_t::TWO_SIDED && picture.stages[0].alphaGen == alphaGen_t::VERTEX);
@@ -63,15 +64,18 @@ TEST_F(Registry, BuildsImplicitMaterialsAroundAnImage) {
 TEST_F(Registry, TakesTheLastFileAndLosesOnlyABadOne) {
     assets.files = {
         {"scripts/a.SHADER", Define("both", "old") + Define("dir\\a", "fromA")},
-        {"scripts/b.shader", Define("both", "new") + Define("both", "second") + "// }\n/* { */" + Define("b", "x/* */y")},
+        {"scripts/b.shader",
+         Define("both", "new") + Define("both", "second") + "// }\n/* { */" + Define("b", "x/* */y")},
         {"scripts/c.shader", Define("lost", "fromC") + "open { {\n}"},
         {"scripts/d.shader", Define("d", "textures/*")}, // Opens a comment that never ends.
         {"scripts/e.shader~", Define("both", "backup")},
         {"scripts/" + std::string(60, 'x') + ".shader", ""},
     };
     assets.Start();
-    EXPECT_EQ(Messages(), "Bad shader file scripts/c.shader has incorrect syntax.|Couldn't load shader file scripts/" + std::string(55, 'x'));
-    for (auto [name, image] : {std::pair{"both", "new"}, {"dir/a", "fromA"}, {"b", "xy"}, {"lost", "lost"}, {"dir\\a", "dir\\a"}})
+    EXPECT_EQ(Messages(), "Bad shader file scripts/c.shader has incorrect syntax.|Couldn't load shader file scripts/" +
+                              std::string(55, 'x'));
+    for (auto [name, image] :
+         {std::pair{"both", "new"}, {"dir/a", "fromA"}, {"b", "xy"}, {"lost", "lost"}, {"dir\\a", "dir\\a"}})
         EXPECT_EQ(ImageOf(name), image);
 }
 
@@ -103,7 +107,8 @@ TEST_F(Registry, StaysSortedUntilItIsFull) {
 
     ASSERT_EQ(trMaterials.shaders.size(), MAX_SHADERS);
     const shader_t& last = *trMaterials.shaders.back();
-    EXPECT_TRUE(!last.depthPrepassShader && (last.stages.at(0).stateBits & STATE_DEPTHMASK_TRUE) && !last.altShaders[1]);
+    EXPECT_TRUE(!last.depthPrepassShader && (last.stages.at(0).stateBits & STATE_DEPTHMASK_TRUE) &&
+                !last.altShaders[1]);
     EXPECT_EQ(Find("more"), trMaterials.defaultShader);
     EXPECT_EQ(log.Count("MakeShaderPermanent - MAX_SHADERS hit"), 3);
 
@@ -118,7 +123,8 @@ TEST_F(Registry, ResolvesAlternates) {
     R_SetAltShaderTokens("red,blue,gone,,green");
     Start(Define("a", "a", "when RED b ;when blue a ;when gone missing ;when green") + Define("b", "b", "when red a"));
     const shader_t& a = *Find("a");
-    EXPECT_EQ(std::vector(a.altShaders.begin(), a.altShaders.begin() + 6), (std::vector{0, Find("b")->index, a.index, 0, 0, 0}));
+    EXPECT_EQ(std::vector(a.altShaders.begin(), a.altShaders.begin() + 6),
+              (std::vector{0, Find("b")->index, a.index, 0, 0, 0}));
     EXPECT_EQ(Find("b")->altShaders[1], a.index);
     EXPECT_TRUE(log.Contains("unknown parameter 'green' for 'when' in 'a'"));
 }
@@ -143,7 +149,7 @@ TEST_F(Registry, RemapsEveryKindOfAName) {
 TEST_F(Registry, KeepsDynamicTexts) {
     constexpr auto NONE = std::nullopt;
     const std::tuple<std::optional<std::string_view>, std::optional<std::string_view>, bool> calls[] = {
-        {"a", "a { }", true}, {"b", "b { }", true}, {"A", "a { }", false}, {"c", "", false}, {NONE, "c { }", false},
+        {"a", "a { }", true}, {"b", "b { }", true}, {"A", "a { }", false}, {"c", "", false},   {NONE, "c { }", false},
         {"a", NONE, true},    {"a", NONE, false},   {"b", "b { }", false}, {NONE, NONE, true}, {"b", NONE, false},
     };
     for (const auto& [name, text, result] : calls)
@@ -159,7 +165,8 @@ TEST_F(Registry, ListsMaterials) {
 
     const std::string dashes = std::string(91, '-') + "\n";
     EXPECT_EQ(Testing::RunCommands("listShaders MY/*") + "\n",
-              dashes + "num   shaderType shaderSort     stageType              interactLight stageNumber:shaderName\n" + dashes +
+              dashes + "num   shaderType shaderSort     stageType              interactLight stageNumber:shaderName\n" +
+                  dashes +
                   "5     3D_STATIC  ENV_NOFOG      LIGHTMAP               INTERACTLIGHT 0:my/two\n"
                   "5     3D_STATIC  ENV_NOFOG      COLORMAP               INTERACTLIGHT 1:my/two\n"
                   "6     3D_STATIC  FOG                                                 -:my/missing (DEFAULTED)\n"

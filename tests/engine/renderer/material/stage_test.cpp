@@ -54,19 +54,26 @@ TEST_F(Stage, KeywordsHaveTheirEffect) {
         ROW("alphaGen identity rgbGen vertex", s.rgbGen == colorGen_t::VERTEX && s.alphaGen == alphaGen_t::VERTEX),
         ROW("rgbGen exactVertex", s.rgbGen == colorGen_t::VERTEX && s.alphaGen == alphaGen_t::IDENTITY),
         ROW("colored inverseVertexColor", s.rgbGen == colorGen_t::ONE_MINUS_VERTEX && s.alphaGen == alphaGen_t::ENTITY),
-        ROW("alphaGen const 0.2 rgbGen const ( 1 0.5 2 )", (s.constantColor == std::array<uint8_t, 4>{255, 127, 254, 51})),
-        ROW("rgbGen wave noise 1 2 3 4 alphaGen wave sin 5 6 7 8", s.rgbWave == waveForm_t(genFunc_t::NOISE, 1, 2, 3, 4) && s.alphaWave.base == 5),
+        ROW("alphaGen const 0.2 rgbGen const ( 1 0.5 2 )",
+            (s.constantColor == std::array<uint8_t, 4>{255, 127, 254, 51})),
+        ROW("rgbGen wave noise 1 2 3 4 alphaGen wave sin 5 6 7 8",
+            s.rgbWave == waveForm_t(genFunc_t::NOISE, 1, 2, 3, 4) && s.alphaWave.base == 5),
         ROW("rgbGen lightingDiffuse", s.type == DIFFUSEMAP),
         ROW("alphaGen portal 512", s.type == PORTALMAP && R_FindShaderByName("m")->portalRange == 512),
-        ROW("color 1, 2, 3, 4", Value(s.redExp) == 1 && Value(s.blueExp) == 3 && Value(s.alphaExp) == 4 && s.alphaGen == alphaGen_t::CUSTOM),
+        ROW("color 1, 2, 3, 4", Value(s.redExp) == 1 && Value(s.blueExp) == 3 && Value(s.alphaExp) == 4 &&
+                                    s.alphaGen == alphaGen_t::CUSTOM),
         ROW("color 1, 2 ;fog off", Value(s.greenExp) == 2 && s.blueExp.numOps == 0 && s.noFog),
-        ROW("rgb 1+1 ;if 0 ;fresnelBias 3", s.rgbGen == colorGen_t::CUSTOM_RGB && Value(s.rgbExp) == 2 && Value(s.ifExp) == 0 && Value(s.fresnelBiasExp) == 3),
+        ROW("rgb 1+1 ;if 0 ;fresnelBias 3", s.rgbGen == colorGen_t::CUSTOM_RGB && Value(s.rgbExp) == 2 &&
+                                                Value(s.ifExp) == 0 && Value(s.fresnelBiasExp) == 3),
         ROW("tcGen lightmap texGen environment tcGen base", s.tcGenEnvironment && !s.tcGenLightmap),
         ROW("tcGen skybox", s.type == SKYBOXMAP && s.colorRenderer == StageRenderer::SKYBOX),
         ROW("tcMod transform 1 2 3 4 5 6", Mod(s).matrix == Mat4(1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1)),
-        ROW("tcMod scroll 1 -2 tcMod scale 3 4 tcMod rotate 5", Mod(s).scroll == Vec2(1, -2) && Mod(s, 1).scale == Vec2(3, 4) && Mod(s, 2).rotateSpeed == 5),
-        ROW("tcMod turb 1 2 3 4 tcMod stretch square 5 6 7 8", Mod(s).wave.frequency == 4 && Mod(s, 1).wave == waveForm_t(genFunc_t::SQUARE, 5, 6, 7, 8)),
-        ROW("shear 1, 2 ;rotate 3", Mod(s).texModType == TexModType::SHEAR && Value(Mod(s).tExp) == 2 && Value(Mod(s, 1).rExp) == 3),
+        ROW("tcMod scroll 1 -2 tcMod scale 3 4 tcMod rotate 5",
+            Mod(s).scroll == Vec2(1, -2) && Mod(s, 1).scale == Vec2(3, 4) && Mod(s, 2).rotateSpeed == 5),
+        ROW("tcMod turb 1 2 3 4 tcMod stretch square 5 6 7 8",
+            Mod(s).wave.frequency == 4 && Mod(s, 1).wave == waveForm_t(genFunc_t::SQUARE, 5, 6, 7, 8)),
+        ROW("shear 1, 2 ;rotate 3",
+            Mod(s).texModType == TexModType::SHEAR && Value(Mod(s).tExp) == 2 && Value(Mod(s, 1).rExp) == 3),
         ROW("blend add depthFade 8", s.depthFade && s.depthFadeValue == 8),
         ROW("normalMap n", s.normalScale == Vec3(1, -1, 1) && s.collapseType == collapseType_t::GENERIC),
         ROW("normalFormat -x Y -Z ;normalScale 2 3 ;normalHeightMap n", s.normalScale == Vec3(-2, 3, -1)),
@@ -83,8 +90,11 @@ TEST_F(Stage, WarnsAndKeepsTheNextLine) {
     const std::pair<std::string, std::string> cases[] = {
         {"what ever", "unknown shader stage parameter 'what' in shader 'm'"},
         {"blend", "missing parm for blend in shader 'm'"},
-        {"blend GL_SRC_COLOR", "unknown blend mode 'GL_SRC_COLOR' in shader 'm', substituting GL_ONE|missing parm for blend in shader 'm'"},
-        {"blend diffuseMap", "deprecated Strovian4 blend parameter 'diffuseMap' in shader 'm', better use it in place of 'map' keyword and pack related textures within the same stage"},
+        {"blend GL_SRC_COLOR",
+         "unknown blend mode 'GL_SRC_COLOR' in shader 'm', substituting GL_ONE|missing parm for blend in shader 'm'"},
+        {"blend diffuseMap",
+         "deprecated Strovian4 blend parameter 'diffuseMap' in shader 'm', better use it in place of 'map' keyword and "
+         "pack related textures within the same stage"},
         {"stage what", "unknown stage parameter 'what' in shader 'm'"},
         {"alphaFunc GT1", "invalid alphaFunc name 'GT1' in shader 'm'"},
         {"depthfunc less", "unknown depthfunc 'less' in shader 'm'"},
@@ -99,7 +109,8 @@ TEST_F(Stage, WarnsAndKeepsTheNextLine) {
         {"glowMap", "'map' missing parameter in shader 'm'"},
         {"glowMap missing", "R_FindImageFile could not find image 'missing' in shader 'm'"},
         {"glowMap g ;clampMap b", "keyword 'clampMap' cannot be used in collapsed shader 'm'"},
-        {"specularMap s ;physicalMap", "Supposedly you shouldn't have a physicalMap after a specularMap (in shader 'm')?"},
+        {"specularMap s ;physicalMap",
+         "Supposedly you shouldn't have a physicalMap after a specularMap (in shader 'm')?"},
     };
     for (const auto& [script, message] : cases) {
         EXPECT_TRUE(BuildStage(script + " ;fog off").noFog) << script;
@@ -130,13 +141,16 @@ TEST_F(Stage, FailsItsMaterial) {
 
     const std::string four = "tcMod entityTranslate ;scale 1, 1 ;rotate 1 ;tcMod rotate 1 ;";
     EXPECT_EQ(BuildStage(four).bundle[0].texMods.size(), 4u);
-    EXPECT_EQ(Testing::DropMessage([&] { BuildStage(four + "scroll 1, 1"); }), "ERROR: too many tcMod stages in shader 'm'");
+    EXPECT_EQ(Testing::DropMessage([&] { BuildStage(four + "scroll 1, 1"); }),
+              "ERROR: too many tcMod stages in shader 'm'");
 }
 
 TEST_F(Stage, AsksForImagesWithItsOptions) {
     const std::pair<std::string, imageParams_t> cases[] = {
-        {"{ ;map x ;nearest sclamp tzeroClamp fitScreen alphaFunc GE128", {IMGFLAG_FIT_SCREEN | IMGFLAG_ALPHA_TEST, FILTER_NEAREST, {WRAP_CLAMP, WRAP_ZERO_CLAMP}}},
-        {"nomipmaps edgeClamp imageMinDimension 8 imageMaxDimension 64 { ;map x", {IMGFLAG_NO_PICMIP, FILTER_LINEAR, WRAP_EDGE_CLAMP, 8, 64}},
+        {"{ ;map x ;nearest sclamp tzeroClamp fitScreen alphaFunc GE128",
+         {IMGFLAG_FIT_SCREEN | IMGFLAG_ALPHA_TEST, FILTER_NEAREST, {WRAP_CLAMP, WRAP_ZERO_CLAMP}}},
+        {"nomipmaps edgeClamp imageMinDimension 8 imageMaxDimension 64 { ;map x",
+         {IMGFLAG_NO_PICMIP, FILTER_LINEAR, WRAP_EDGE_CLAMP, 8, 64}},
         {"{ ;highQuality clampmap x nearest", {IMGFLAG_NO_PICMIP, FILTER_DEFAULT, WRAP_CLAMP}},
         {"nopicmip clamp imageMaxDimension 64 { ;animMap 2 x", {0, FILTER_DEFAULT, WRAP_REPEAT, 0, 64}},
         {"{ ;map x ;stage heathazeMap", {IMGFLAG_NORMAL_MAP}},
@@ -155,7 +169,8 @@ TEST_F(Stage, KeepsThirtyTwoFrames) {
     for (int i = 0; i < 32; i++)
         frames += " f" + std::to_string(i);
     const textureBundle_t& bundle = BuildStage("animMap 2.5" + frames + " missing").bundle[0];
-    EXPECT_EQ(std::tuple(bundle.numImages, bundle.imageAnimationSpeed, bundle.image[31]->name), std::tuple(32, 2.5f, "f31"));
+    EXPECT_EQ(std::tuple(bundle.numImages, bundle.imageAnimationSpeed, bundle.image[31]->name),
+              std::tuple(32, 2.5f, "f31"));
     EXPECT_EQ(Messages(), "");
 }
 
@@ -169,7 +184,8 @@ TEST_F(Stage, FindsExtraMapsOnlyWhenAsked) {
     EXPECT_EQ(Images(stage), "alpha.tga alpha_norm - _black alpha_luma");
     EXPECT_TRUE(stage.type == COLLAPSE_COLORMAP && stage.heightMapInNormalMap && stage.normalScale == Vec3(1));
 
-    EXPECT_EQ(Images(R_FindShader("alpha", shaderType_t::STATIC_3D, 0)->stages.at(0)), "alpha alpha_norm - _black alpha_luma");
+    EXPECT_EQ(Images(R_FindShader("alpha", shaderType_t::STATIC_3D, 0)->stages.at(0)),
+              "alpha alpha_norm - _black alpha_luma");
     EXPECT_FALSE(R_GetShaderByHandle(RE_RegisterShader("alpha", REGISTER_FIT_SCREEN))->stages.at(0).hasExtraMaps);
 }
 
