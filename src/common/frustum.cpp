@@ -9,6 +9,14 @@ cplane_t cplane_t::Make(Vec3 normal, float dist, planeType_t type) {
     return {normal, dist, type, signbits};
 }
 
+cplane_t cplane_t::Classify(const plane_t& plane) {
+    for (planeType_t axis : {PLANE_X, PLANE_Y, PLANE_Z}) {
+        if (plane.normal[axis] == 1)
+            return Make(plane.normal, plane.dist, axis);
+    }
+    return Make(plane.normal, plane.dist, plane.normal == Vec3(0) ? PLANE_NON_PLANAR : PLANE_NON_AXIAL);
+}
+
 frustum_t R_SetupFrustum2(const Mat4& modelViewProjection) {
     const Mat4 rows = glm::transpose(modelViewProjection);
     frustum_t frustum;

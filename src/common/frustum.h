@@ -13,6 +13,8 @@ enum planeType_t : uint8_t { PLANE_X, PLANE_Y, PLANE_Z, PLANE_NON_AXIAL, PLANE_N
 struct cplane_t {
     /// Sets the sign bits from the normal.
     static cplane_t Make(Vec3 normal, float dist, planeType_t type = PLANE_NON_AXIAL);
+    /// Also sets the type from the normal.
+    static cplane_t Classify(const plane_t& plane);
 
     /// Positive in front of the plane.
     float Distance(Vec3 point) const { return glm::dot(normal, point) - dist; }

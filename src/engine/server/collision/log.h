@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/core/log.h"
+
+/// "common.cm"
+extern Log::Logger cmLog;
