@@ -2,6 +2,8 @@
 
 #include "engine/renderer/scene/view.h"
 
+struct bspNode_t;
+
 inline constexpr int MAX_DRAWSURFS = 1 << 16;
 inline constexpr int MAX_INTERACTIONS = 1 << 19;
 inline constexpr int MAX_REF_ENTITIES = 1023;
@@ -18,6 +20,11 @@ struct backEndData_t {
     std::span<int> polyIndexes;        ///< As many.
     std::span<visTestQueued_t> visTests;
     int numVisTests = 0;
+
+    /// The nodes that the last world walk entered. A map's load makes room for as many as it has; a leaf that several
+    /// nodes share can be entered more than once.
+    std::span<bspNode_t*> visitedNodes;
+    int numVisitedNodes = 0;
 };
 
 extern std::array<backEndData_t, 2> backEndData;
