@@ -1,5 +1,8 @@
 #include "engine/sys/window/display.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <SDL.h>
 
 #include <vector>
@@ -30,6 +33,17 @@ std::string GLimp_StartVideo() {
 }
 
 void GLimp_StopVideo() {
+#ifdef __SANITIZE_ADDRESS__
+    // What the software driver's globals point to would count as leaked once it is unloaded, so keep it loaded.
+    dl_iterate_phdr(
+        [](dl_phdr_info* library, size_t, void*) {
+            std::string_view name = library->dlpi_name;
+            if (name.ends_with("_dri.so") || name.find("libgallium") != name.npos)
+                dlopen(library->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+            return 0;
+        },
+        nullptr);
+#endif
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
