@@ -11,6 +11,13 @@
 #include "engine/renderer/gl/errors.h"
 #include "support/virtual_display.h"
 
+#ifdef __SANITIZE_ADDRESS__
+// Keeps the GL driver loaded. What its globals hold after a draw would otherwise pass for a leak.
+extern "C" [[gnu::visibility("default")]] int dlclose(void*) noexcept {
+    return 0;
+}
+#endif
+
 namespace Testing {
 
 namespace {
