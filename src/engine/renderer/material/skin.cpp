@@ -49,6 +49,10 @@ void ParseSkin(std::string_view text, skin_t& skin) {
     }
 }
 
+int HandleUnlessEmpty(size_t index) {
+    return trMaterials.skins[index].surfaces.empty() ? 0 : static_cast<int>(index);
+}
+
 } // namespace
 
 std::string_view CommaParse(std::string_view& text) {
@@ -83,10 +87,9 @@ int RE_RegisterSkin(std::string_view name) {
     }
 
     std::vector<skin_t>& skins = trMaterials.skins;
-    auto handleOf = [&skins](size_t index) { return skins[index].surfaces.empty() ? 0 : static_cast<int>(index); };
     for (size_t i = 1; i < skins.size(); i++) {
         if (Str::IsIEqual(skins[i].name, name))
-            return handleOf(i);
+            return HandleUnlessEmpty(i);
     }
     if (skins.size() == MAX_SKINS) {
         Log::Warn("RE_RegisterSkin( '%s' ) MAX_SKINS hit", name);
@@ -102,5 +105,5 @@ int RE_RegisterSkin(std::string_view name) {
     skin.name = name;
     ParseSkin(Str::UpToNul(*text), skin);
     skins.push_back(std::move(skin));
-    return handleOf(skins.size() - 1);
+    return HandleUnlessEmpty(skins.size() - 1);
 }
