@@ -8,6 +8,9 @@
 /// A tangent frame as a unit quaternion (x, y, z, w) times 32767. w is never 0, and negative for a mirrored frame.
 using qtangent_t = std::array<int16_t, 4>;
 
+/// The frame of the x, y and z axes.
+inline constexpr qtangent_t QTANGENT_IDENTITY = {0, 0, 0, INT16_MAX};
+
 /// The directions in which the texture coordinates s and t grow: unit vectors, or zero where there is none.
 struct Tangents {
     Vec3 tangent;

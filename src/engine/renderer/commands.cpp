@@ -1,6 +1,8 @@
 #include "engine/renderer/commands.h"
 
 #include "engine/core/legacy_command.h"
+#include "engine/renderer/gl/buffers.h"
+#include "engine/renderer/gl/framebuffer.h"
 #include "engine/renderer/gl/gfx_info.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/image/listing.h"
@@ -13,9 +15,11 @@ constexpr struct {
     std::string_view name;
     void (*run)();
 } COMMANDS[] = {
-    {"gfxinfo", GfxInfo_f},       {"glsl_restart", GLSL_RestartGPUShaders}, {"listImages", R_ListImages_f},
-    {"listModes", R_ListModes_f}, {"listShaders", R_ListShaders_f},         {"listSkins", R_ListSkins_f},
-    {"shaderexp", R_ShaderExp_f},
+    {"gfxinfo", GfxInfo_f},           {"glsl_restart", GLSL_RestartGPUShaders},
+    {"listImages", R_ListImages_f},   {"listModes", R_ListModes_f},
+    {"listShaders", R_ListShaders_f}, {"listSkins", R_ListSkins_f},
+    {"shaderexp", R_ShaderExp_f},     {"listFBOs", R_ListFBOs_f},
+    {"listVBOs", R_ListVBOs_f},
 };
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "engine/renderer/exports.h"
 
 #include "engine/core/log.h"
+#include "engine/renderer/backend/frame.h"
 #include "engine/renderer/life_cycle.h"
 #include "engine/renderer/material/alternates.h"
 #include "engine/renderer/material/dynamic_texts.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/material/textures.h"
+#include "engine/renderer/scene/draw_2d.h"
 
 refexport_t GetRefAPI(const refimport_t& imports) {
     Log::Debug("GetRefAPI()");
@@ -23,5 +25,22 @@ refexport_t GetRefAPI(const refimport_t& imports) {
         .LoadDynamicShader = RE_LoadDynamicShader,
         .GenerateTexture = RE_GenerateTexture,
         .GetTextureSize = RE_GetTextureSize,
+
+        .BeginFrame = RE_BeginFrame,
+        .EndFrame = RE_EndFrame,
+        .Finish = RE_Finish,
+        .TakeVideoFrame = RE_TakeVideoFrame,
+        .SetColor = RE_SetColor,
+        .SetColorGrading = RE_SetColorGrading,
+        .SetClipRegion = RE_SetClipRegion,
+        .StretchPic = RE_StretchPic,
+        .RotatedPic = RE_RotatedPic,
+        .StretchPicGradient = RE_StretchPicGradient,
+        .Polyies2D = RE_2DPolyies,
+        .Polyies2DIndexed = RE_2DPolyiesIndexed,
+        .ScissorEnable = RE_ScissorEnable,
+        .ScissorSet = RE_ScissorSet,
+        .SetMatrixTransform = RE_SetMatrixTransform,
+        .ResetMatrixTransform = RE_ResetMatrixTransform,
     };
 }

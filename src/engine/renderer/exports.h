@@ -1,9 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "abi/poly_vert.h"
 #include "common/bytes.h"
+#include "common/color.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/imports.h"
 
@@ -21,6 +24,26 @@ struct refexport_t {
     bool (*LoadDynamicShader)(std::optional<std::string_view> name, std::optional<std::string_view> text);
     int (*GenerateTexture)(ByteSpan pixels, int width, int height);
     void (*GetTextureSize)(int handle, int& width, int& height);
+
+    void (*BeginFrame)();
+    void (*EndFrame)(int* frontEndMsec, int* backEndMsec);
+    void (*Finish)();
+    void (*TakeVideoFrame)(int width, int height, bool motionJpeg);
+    void (*SetColor)(const Color::Color& color);
+    void (*SetColorGrading)(int slot, int hShader);
+    void (*SetClipRegion)(std::optional<Vec4> region);
+    void (*StretchPic)(float x, float y, float w, float h, float s1, float t1, float s2, float t2, int hShader);
+    void (*RotatedPic)(float x, float y, float w, float h, float s1, float t1, float s2, float t2, int hShader,
+                       float angle);
+    void (*StretchPicGradient)(float x, float y, float w, float h, float s1, float t1, float s2, float t2, int hShader,
+                               const Color::Color& gradientColor, int gradientType);
+    void (*Polyies2D)(std::span<const polyVert_t> verts, int hShader); ///< RE_2DPolyies.
+    void (*Polyies2DIndexed)(std::span<const polyVert_t> verts, std::span<const int> indexes, int translateX,
+                             int translateY, int hShader); ///< RE_2DPolyiesIndexed.
+    void (*ScissorEnable)(bool enable);
+    void (*ScissorSet)(int x, int y, int w, int h);
+    void (*SetMatrixTransform)(const Mat4& matrix);
+    void (*ResetMatrixTransform)();
 };
 
 /// Gives the renderer what it needs of the engine, and returns what it offers. Call it before anything else.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/renderer/backend/frame.h"
 #include "engine/renderer/commands.h"
 #include "engine/renderer/gl/driver.h"
 #include "engine/renderer/gl/errors.h"
@@ -14,6 +15,7 @@
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/material/setup.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/world/tr_world.h"
 
 namespace {
 
@@ -44,18 +46,21 @@ void DestroyContext() {
 void CreateResources() {
     GL_SetDefaultState();
     R_InitImages();
+    R_InitBackEnd();
     R_InitShaders();
 }
 
 /// Must cope with a CreateResources that got only part of the way.
 void FreeResources() {
     GL_EnableVertexAttribs(0);
+    R_ShutdownBackEnd();
     R_ShutdownImages();
 }
 
 bool R_Init() {
     Log::Debug("----- R_Init -----");
     tr = {};
+    trWorld = {};
     R_InitFunctionTables();
     R_RegisterSettings();
     R_AddCommands();

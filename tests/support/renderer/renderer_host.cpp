@@ -9,6 +9,9 @@
 #include "engine/core/hunk.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/renderer/gl/errors.h"
+#include "engine/renderer/gl/framebuffer.h"
+#include "engine/renderer/gl/render_thread.h"
+#include "engine/renderer/gl/state.h"
 #include "support/virtual_display.h"
 
 #ifdef __SANITIZE_ADDRESS__
@@ -25,7 +28,29 @@ namespace {
 constexpr refimport_t IMPORTS = {
     .IN_Init = [](SDL_Window* window) { RendererHost::inputWindow = window; },
     .IN_Shutdown = [] { RendererHost::inputWindow = nullptr; },
+    .CL_VideoRecording = [] { return true; },
+    .CL_WriteAVIVideoFrame = [](ByteSpan frame) { RendererHost::videoFrame.assign(frame.begin(), frame.end()); },
 };
+
+void ClearWindow() {
+    GLimp_AwaitRenderThread();
+    R_BindNullFBO();
+    GL_Scissor(0, 0, glConfig.windowWidth, glConfig.windowHeight);
+    GL_State(STATE_DEFAULT);
+    GL_ClearColor({0, 0, 0, 1});
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+Picture DecodeVideoFrame(const Bytes& frame, int width, int height) {
+    Picture picture{width, height, {}};
+    picture.pixels.reserve(width * height);
+    for (int y = height - 1; y >= 0 && !frame.empty(); y--) {
+        const auto* bgr = reinterpret_cast<const uint8_t*>(frame.data()) + y * (frame.size() / height);
+        for (int x = 0; x < width; x++, bgr += 3)
+            picture.pixels.push_back({bgr[2], bgr[1], bgr[0]});
+    }
+    return picture;
+}
 
 } // namespace
 
@@ -86,6 +111,17 @@ void RendererHost::Restart(const Settings& settings, bool destroyWindow) {
     Stop(destroyWindow);
     Set(settings);
     Start();
+}
+
+Picture RendererHost::DrawFrame(const std::function<void()>& draw) {
+    re.BeginFrame();
+    re.TakeVideoFrame(glConfig.windowWidth, glConfig.windowHeight, false);
+    ClearWindow();
+    videoFrame.clear();
+    draw();
+    re.EndFrame(nullptr, nullptr);
+    GLimp_AwaitRenderThread();
+    return DecodeVideoFrame(videoFrame, glConfig.windowWidth, glConfig.windowHeight);
 }
 
 void RendererHost::Set(const Settings& settings) {

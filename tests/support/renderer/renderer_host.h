@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/renderer/exports.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
+#include "support/renderer/picture.h"
 
 namespace Testing {
 
@@ -44,6 +46,12 @@ public:
 
     /// Changes the settings and restarts: as for a new map, or with `destroyWindow` as "vid_restart" does.
     void Restart(const Settings& settings = {}, bool destroyWindow = false);
+
+    /// Draws one frame on a black window, in which `draw` makes its calls, and returns the picture that is swapped in.
+    Picture DrawFrame(const std::function<void()>& draw);
+
+    /// The last frame that the renderer gave to the video recorder, which DrawFrame plays.
+    static inline Bytes videoFrame;
 
     TestFileSystem files;
 

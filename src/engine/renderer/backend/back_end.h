@@ -50,7 +50,7 @@ struct backEndState_t {
 
     bool projection2D; ///< RB_SetGL2D is in force.
     bool matrixPushed; ///< For a 2D transform.
-    Color::Color32Bit color2D;
+    Color::Color32Bit color2D{0, 0, 0, 0};
     trRefEntity_t entity2D; ///< All zero.
 
     backEndCounters_t pc;
@@ -70,5 +70,6 @@ void RB_SetGL2D();
 /// Sets the projection, viewport and scissor of the current view. A portal view's near plane is its portal.
 void SetViewportAndScissor();
 
-/// The projection of a pass over the current view's viewport, in window pixels from the bottom left.
+/// The projection of a pass over the current view's viewport (before any view, the window), in window pixels from the
+/// bottom left.
 Mat4 RB_ViewportProjection();

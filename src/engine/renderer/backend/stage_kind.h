@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/renderer/glsl/shader.h"
+#include "engine/renderer/image/binding.h"
 #include "engine/renderer/material/material.h"
 
 /// A stage on a surface: all that a stage kind may know of the geometry.
@@ -34,7 +35,10 @@ void SetModelMatrices(GLShader& program);
 
 /// Binds an image on the sampler's unit, if the program has that sampler.
 template <UniformKind KIND>
-void SetImage(GLShader& program, const Uniform<KIND>& sampler, const image_t* image);
+void SetImage(GLShader& program, const Uniform<KIND>& sampler, const image_t* image) {
+    if (const int unit = program.Unit(sampler); unit >= 0)
+        program.Set(sampler, GL_BindToTMU(unit, image));
+}
 
 /// The same for the image that a bundle shows now.
 void SetAnimatedImage(GLShader& program, const Uniform<UniformKind::SAMPLER_2D>& sampler,

@@ -6,7 +6,7 @@
 
 #include "abi/ref_skeleton.h"
 #include "common/color.h"
-#include "common/tangents.h"
+#include "engine/renderer/gl/surface.h"
 #include "engine/renderer/gl/vertex_attributes.h"
 #include "engine/renderer/material/stage.h"
 
@@ -17,10 +17,6 @@ struct drawSurf_t;
 struct IBO_t;
 struct shader_t;
 struct VBO_t;
-
-/// A batch holds fewer than these.
-inline constexpr uint32_t SHADER_MAX_VERTEXES = 10'000;
-inline constexpr uint32_t SHADER_MAX_INDEXES = 60'000;
 
 inline constexpr int MAX_MULTIDRAW_PRIMITIVES = 1000;
 
@@ -97,6 +93,25 @@ void Tess_Clear();
 /// Makes room in the arrays for so many more, by drawing the batch if need be. Drops if no batch has that much.
 void Tess_CheckOverflow(uint32_t vertexes, uint32_t indexes);
 
+/// Appends indexes that count from the next vertex, so they go in before their vertices. There must be room.
+template <typename Indexes>
+void Tess_AddIndexes(const Indexes& indexes) {
+    const uint32_t base = tess.numVertexes;
+    uint32_t* next = tess.indexArray + tess.numIndexes;
+    for (const uint32_t index : indexes)
+        *next++ = base + index;
+    tess.numIndexes += std::size(indexes);
+}
+
+/// There must be room.
+inline void Tess_AddVertex(const tessVertex_t& vertex) {
+    tess.vertexArray[tess.numVertexes++] = vertex;
+}
+
+inline std::array<uint8_t, 4> Tess_PackColor(Color::Color32Bit color) {
+    return {color.red, color.green, color.blue, color.alpha};
+}
+
 /// Adds a range of static buffers to the batch, joined to the last if they meet. False if either buffer is null.
 bool Tess_SurfaceVBO(VBO_t* vbo, IBO_t* ibo, int numIndexes, int firstIndex);
 
@@ -115,8 +130,8 @@ void GL_VertexAttribsState(AttributeBits attribBits);
 /// The draw call, with whatever program and state are set.
 void Tess_DrawElements();
 
-/// Creates the streaming buffers and the rest of trBuffers.
-void R_InitVBOs();
+/// Zeroes `tess` and creates the streaming buffers.
+void Tess_Init();
 
-/// Deletes every buffer.
-void R_ShutdownVBOs();
+/// Comes before the buffers are deleted.
+void Tess_Shutdown();

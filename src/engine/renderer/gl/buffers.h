@@ -65,6 +65,11 @@ void R_BindIBO(IBO_t* ibo);
 void R_BindNullVBO();
 void R_BindNullIBO();
 
+/// GL takes an offset into a bound buffer in the guise of a pointer.
+inline const void* BufferOffset(size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);
+}
+
 /// Deletes all of trBuffers.
 void R_DeleteBuffers();
 

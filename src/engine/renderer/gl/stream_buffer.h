@@ -7,7 +7,7 @@
 #include "engine/renderer/gl/api.h"
 
 /// The storage of a buffer through which one batch after another goes to the GPU, in the best way that the driver
-/// has. The buffer must be bound to its target for every call that can reach GL.
+/// has. The buffer must be bound to its target, unless a function below says that there is no need.
 class StreamBuffer {
 public:
     enum class Method {
@@ -28,7 +28,8 @@ public:
     /// Write-only room for the next batch, or null if there is none to be had. Asking again gives the same.
     void* Map();
 
-    /// Whether Unmap has anything to do.
+    /// Whether Map and Unmap would reach the buffer through its target.
+    bool MapNeedsBinding() const { return method_ == Method::MAP_RANGE && !batch_; }
     bool NeedsUnmap() const { return method_ == Method::MAP_RANGE && batch_; }
 
     /// Gives up the room of Map, if it was not committed.

@@ -5,6 +5,10 @@
 
 #include "common/tangents.h"
 
+/// A batch holds fewer than these, and so must a surface that is copied into one.
+inline constexpr uint32_t SHADER_MAX_VERTEXES = 10'000;
+inline constexpr uint32_t SHADER_MAX_INDEXES = 60'000;
+
 enum surfaceType_t : int32_t {
     SF_BAD,
     SF_SKIP,

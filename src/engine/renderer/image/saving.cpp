@@ -49,9 +49,11 @@ Bytes ReadBack(GLenum target, int level, const KtxHeader& header, const Readback
 
 } // namespace
 
-void SavePNG(std::string_view fileName, ByteSpan pixels, int width, int height) {
-    if (Result<Bytes> file = WritePNG({pixels, width, height}))
-        FS_WriteFile(fileName, *file);
+bool SavePNG(std::string_view fileName, ByteSpan pixels, int width, int height) {
+    Result<Bytes> file = WritePNG({pixels, width, height});
+    if (!file)
+        Log::Warn("Failed to write file '%s': %s", fileName, file.Error().message);
+    return file && FS_WriteFile(fileName, *file);
 }
 
 size_t SaveJPGToBuffer(std::span<std::byte> buffer, int quality, int width, int height, ByteSpan pixels) {

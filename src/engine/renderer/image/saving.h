@@ -6,7 +6,8 @@
 
 // File names are relative to the home path. Pixels are packed RGB with the bottom row first, as GL reads a frame back.
 
-void SavePNG(std::string_view fileName, ByteSpan pixels, int width, int height);
+/// False, after a warning, when the file cannot be written.
+bool SavePNG(std::string_view fileName, ByteSpan pixels, int width, int height);
 
 /// Returns the length of the JPEG stream. It is a fatal error if that does not fit.
 size_t SaveJPGToBuffer(std::span<std::byte> buffer, int quality, int width, int height, ByteSpan pixels);

@@ -7,7 +7,7 @@
 #include "common/color.h"
 
 // Drawing on the screen, in window pixels from the top left. Each call only queues a command, and does nothing while
-// the renderer is stopped. What does not fit into the frame is dropped without a word.
+// the renderer is stopped. What does not fit into the frame, or into one batch, is dropped without a word.
 
 /// Tints the pictures that follow.
 void RE_SetColor(const Color::Color& color);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "common/math.h"
+
+/// Outlines the triangles of the batch that was just drawn, if r_showTris or r_showBatches asks for that.
+void Tess_DrawOverlay();
+
+/// A colour that differs from one batch to the next.
+Vec4 RB_BatchColor();

@@ -1,0 +1,131 @@
+#include "engine/renderer/backend/capture.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/filesystem/handles.h"
+#include "engine/renderer/backend/execute.h"
+#include "engine/renderer/formats/image_writer.h"
+#include "engine/renderer/gl/config.h"
+#include "engine/renderer/gl/framebuffer.h"
+#include "engine/renderer/gl/imports.h"
+#include "engine/renderer/gl/state.h"
+#include "engine/renderer/image/saving.h"
+
+namespace {
+
+constexpr int RGB_BYTES = 3;
+constexpr int JPEG_QUALITY = 90;
+
+std::vector<ScreenshotCommand> pendingScreenshots;
+std::optional<VideoFrameCommand> pendingVideoFrame;
+
+/// Appends the rows from the bottom up, in the order blue, green, red, each padded to a multiple of `alignment`.
+void AppendBgrRows(Bytes& out, const FramePixels& frame, size_t alignment) {
+    const size_t rowBytes = size_t{RGB_BYTES} * frame.width;
+    const size_t stride = (rowBytes + alignment - 1) / alignment * alignment;
+    const size_t start = out.size();
+    out.resize(start + stride * frame.height);
+    for (int y = 0; y < frame.height; y++) {
+        const std::byte* from = frame.rgb.data() + y * rowBytes;
+        std::byte* to = out.data() + start + y * stride;
+        for (size_t i = 0; i < rowBytes; i += RGB_BYTES)
+            std::reverse_copy(from + i, from + i + RGB_BYTES, to + i);
+    }
+}
+
+Bytes EncodeTGA(const FramePixels& frame) {
+    constexpr uint8_t TRUE_COLOR = 2;
+    const auto low = [](int value) { return static_cast<uint8_t>(value); };
+    const auto high = [](int value) { return static_cast<uint8_t>(value >> 8); };
+    const uint8_t header[18] = {0,
+                                0,
+                                TRUE_COLOR,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                low(frame.width),
+                                high(frame.width),
+                                low(frame.height),
+                                high(frame.height),
+                                8 * RGB_BYTES,
+                                0};
+
+    const ByteSpan headerBytes = std::as_bytes(std::span(header));
+    Bytes file(headerBytes.begin(), headerBytes.end());
+    AppendBgrRows(file, frame, 1);
+    return file;
+}
+
+Bytes EncodeJPG(const FramePixels& frame) {
+    // The headers, and whole blocks of noise, can make the stream of a tiny window far longer than its pixels.
+    constexpr size_t HEADER_ROOM = 2048;
+    constexpr size_t BLOCK_SIDE = 8;
+    Bytes stream(HEADER_ROOM + 2 * RGB_BYTES * (frame.width + BLOCK_SIDE) * (frame.height + BLOCK_SIDE));
+    stream.resize(SaveJPGToBuffer(stream, JPEG_QUALITY, frame.width, frame.height, frame.rgb));
+    return stream;
+}
+
+bool Save(const ScreenshotCommand& shot, const FramePixels& frame) {
+    if (shot.format == ssFormat_t::PNG)
+        return SavePNG(shot.fileName, frame.rgb, frame.width, frame.height);
+    return FS_WriteFile(shot.fileName, shot.format == ssFormat_t::JPEG ? EncodeJPG(frame) : EncodeTGA(frame));
+}
+
+void TakeScreenshot(const ScreenshotCommand& shot) {
+    const Bytes pixels = RB_ReadWindow(GL_RGB, RGB_BYTES, glConfig.windowWidth, glConfig.windowHeight);
+    if (Save(shot, {pixels, glConfig.windowWidth, glConfig.windowHeight}))
+        Log::defaultLogger.WithoutSuppression().Notice("Wrote %s", shot.fileName);
+}
+
+void TakeVideoFrame(const VideoFrameCommand& request) {
+    constexpr size_t AVI_ROW_ALIGNMENT = 4;
+
+    const Bytes pixels = RB_ReadWindow(GL_RGB, RGB_BYTES, request.width, request.height);
+    const FramePixels frame{pixels, request.width, request.height};
+    Bytes encoded;
+    if (request.motionJpeg)
+        encoded = EncodeJPG(frame);
+    else
+        AppendBgrRows(encoded, frame, AVI_ROW_ALIGNMENT);
+    ri.CL_WriteAVIVideoFrame(encoded);
+}
+
+} // namespace
+
+Bytes RB_ReadWindow(GLenum format, int bytesPerPixel, int width, int height) {
+    GLint alignment = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    Bytes pixels(static_cast<size_t>(width) * height * bytesPerPixel);
+
+    R_BindNullFBO();
+    glReadBuffer(glState.drawBuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    return pixels;
+}
+
+void RB_Execute(const ScreenshotCommand& command) {
+    pendingScreenshots.push_back(command);
+}
+
+void RB_Execute(const VideoFrameCommand& command) {
+    pendingVideoFrame = command;
+}
+
+void RB_TakeCaptures() {
+    for (const ScreenshotCommand& shot : std::exchange(pendingScreenshots, {}))
+        TakeScreenshot(shot);
+    if (const auto request = std::exchange(pendingVideoFrame, std::nullopt); request && ri.CL_VideoRecording())
+        TakeVideoFrame(*request);
+}
