@@ -1,0 +1,115 @@
+#include "engine/audio/samples.h"
+
+#include "common/errors.h"
+#include "engine/audio/settings.h"
+#include "engine/filesystem/pak_path.h"
+#include "engine/filesystem/path.h"
+
+namespace Audio {
+namespace {
+
+constexpr std::string_view ERROR_SAMPLE_NAME = "sound/null";
+
+int nextHandle = 0;
+
+struct SoundFile {
+    std::string path;
+    const SoundLoader* loader;
+};
+
+/// Of the files that have this name and a reader's extension, the one in the earliest pak.
+std::optional<SoundFile> FindSoundLoader(std::string_view baseName) {
+    std::optional<SoundFile> best;
+    const FS::LoadedPakInfo* bestPak = nullptr;
+    for (const SoundLoader& loader : soundLoaders) {
+        std::string path = std::string(baseName).append(loader.extension);
+        const FS::LoadedPakInfo* pak = FS::PakPath::LocateFile(path);
+        if (pak && (!bestPak || pak < bestPak)) {
+            bestPak = pak;
+            best = {path, &loader};
+        }
+    }
+    return best;
+}
+
+/// The file of exactly this name, or else one that has another extension.
+std::optional<SoundFile> FindSoundFile(const std::string& name) {
+    for (const SoundLoader& loader : soundLoaders) {
+        if (FS::Path::Extension(name) == loader.extension && FS::PakPath::FileExists(name))
+            return SoundFile{name, &loader};
+    }
+
+    std::string baseName = FS::Path::StripExtension(name);
+    for (const std::string& candidate : {name, baseName}) {
+        if (std::optional<SoundFile> file = FindSoundLoader(candidate))
+            return file;
+    }
+    if (FS::PakPath::FileExists(baseName))
+        audioLogs.Warn("No codec available for opening %s.", baseName);
+    else
+        audioLogs.Notice("Sound file '%s' not found.", baseName);
+    return std::nullopt;
+}
+
+Result<AudioData> Decode(const SoundFile& file) {
+    std::error_code error;
+    std::string content = FS::PakPath::ReadFile(file.path, error);
+    if (error)
+        return Failure("Failed to open %s: %s", file.path, error.message());
+    Result<AudioData> data = file.loader->load(AsBytes(content), file.path);
+    if (data && data->numberOfChannels > 2)
+        return Failure("%s has an unsupported number of channels.", file.path);
+    return data;
+}
+
+} // namespace
+
+bool Sample::Load() {
+    audioLogs.Debug("Loading Sample '%s'", name);
+    std::optional<SoundFile> file = FindSoundFile(name);
+    Result<AudioData> data = file ? Decode(*file) : AudioData{};
+    if (!data)
+        audioLogs.Warn(data.Error().message);
+    if (!data || data->rawSamples.empty()) {
+        audioLogs.Debug("Couldn't load sound %s, it's empty!", name);
+        return false;
+    }
+    if (buffer.emplace().Feed(*data) != AL_NO_ERROR)
+        buffer.reset();
+    return buffer.has_value();
+}
+
+SampleManager::SampleManager() : firstHandle_(nextHandle) {
+    if (!Add(ERROR_SAMPLE_NAME))
+        Sys::Error("Couldn't load the default resource for %s\n", "Audio::Sample");
+}
+
+SampleManager::~SampleManager() {
+    for (const Sample& sample : samples_)
+        audioLogs.Debug("Deleting Sample '%s'", sample.name);
+}
+
+const Sample* SampleManager::Add(std::string_view name) {
+    Sample sample{std::string(name)};
+    if (!inRegistration_ && !sample.Load())
+        return nullptr;
+    sample.handle = nextHandle++;
+    return byName_[std::string(name)] = &samples_.emplace_back(std::move(sample));
+}
+
+const Sample& SampleManager::RegisterSample(std::string_view name) {
+    auto known = byName_.find(name);
+    const Sample* sample = known != byName_.end() ? known->second : Add(name);
+    return sample ? *sample : samples_.front();
+}
+
+const Sample* SampleManager::FromHandle(int handle) const {
+    return handle >= firstHandle_ && handle < nextHandle ? &samples_[handle - firstHandle_] : nullptr;
+}
+
+void SampleManager::EndRegistration() {
+    std::erase_if(byName_, [](const auto& entry) { return !entry.second->buffer && !entry.second->Load(); });
+    inRegistration_ = false;
+}
+
+} // namespace Audio
