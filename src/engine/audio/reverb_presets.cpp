@@ -5,7 +5,8 @@
 namespace Audio::AL {
 
 const ReverbPresets& Presets() {
-#define PRESET(name) {Str::ToLower(#name), EFX_REVERB_PRESET_##name}
+#define PRESET(name) \
+    { Str::ToLower(#name), EFX_REVERB_PRESET_##name }
     static const ReverbPresets presets = {
         PRESET(GENERIC),
         PRESET(PADDEDCELL),

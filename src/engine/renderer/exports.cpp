@@ -26,6 +26,11 @@ refexport_t GetRefAPI(const refimport_t& imports) {
         .GenerateTexture = RE_GenerateTexture,
         .GetTextureSize = RE_GetTextureSize,
 
+        .RegisterFont = RE_RegisterFont,
+        .UnregisterFont = RE_UnregisterFont,
+        .Glyph = RE_Glyph,
+        .GlyphChar = RE_GlyphChar,
+
         .BeginFrame = RE_BeginFrame,
         .EndFrame = RE_EndFrame,
         .Finish = RE_Finish,

@@ -9,6 +9,7 @@
 #include "common/color.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/imports.h"
+#include "engine/renderer/text/font.h"
 
 /// The renderer's entry points. Each is the RE_ or R_ function of its name, and is documented there.
 struct refexport_t {
@@ -24,6 +25,11 @@ struct refexport_t {
     bool (*LoadDynamicShader)(std::optional<std::string_view> name, std::optional<std::string_view> text);
     int (*GenerateTexture)(ByteSpan pixels, int width, int height);
     void (*GetTextureSize)(int handle, int& width, int& height);
+
+    fontInfo_t* (*RegisterFont)(std::string_view name, int pointSize);
+    void (*UnregisterFont)(fontInfo_t* font);
+    const glyphInfo_t& (*Glyph)(fontInfo_t& font, std::string_view text);
+    const glyphInfo_t& (*GlyphChar)(fontInfo_t& font, int codePoint);
 
     void (*BeginFrame)();
     void (*EndFrame)(int* frontEndMsec, int* backEndMsec);

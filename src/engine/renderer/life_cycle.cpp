@@ -15,6 +15,7 @@
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/material/setup.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/text/font.h"
 #include "engine/renderer/world/tr_world.h"
 
 namespace {
@@ -48,11 +49,13 @@ void CreateResources() {
     R_InitImages();
     R_InitBackEnd();
     R_InitShaders();
+    R_InitFreeType();
 }
 
 /// Must cope with a CreateResources that got only part of the way.
 void FreeResources() {
     GL_EnableVertexAttribs(0);
+    R_DoneFreeType();
     R_ShutdownBackEnd();
     R_ShutdownImages();
 }
