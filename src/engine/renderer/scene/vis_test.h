@@ -27,3 +27,14 @@ struct visTestQueued_t {
     bool changed; ///< The square is not the one that was tested last.
     float result; ///< The visible fraction, which the back end writes.
 };
+
+/// The lowest free handle, from 1 up; 0 with a warning if there is none.
+int RE_RegisterVisTest();
+
+/// Has the current scene measure a square. A handle out of range is ignored.
+void RE_AddVisTestToScene(int hTest, Vec3 position, float depthAdjust, float area);
+
+/// The visible fraction, as last measured for a square that had not changed by the time its frame was drawn.
+float RE_CheckVisibility(int hTest);
+
+void RE_UnregisterVisTest(int hTest);
