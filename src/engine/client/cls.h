@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "abi/client_state.h"
+#include "abi/gl_config.h"
+
+/// What the client keeps from one connection to the next. Like all of the client, it belongs to the main thread.
+struct clientStatic_t {
+    ConnectionState state = ConnectionState::UNINITIALIZED;
+    /// Bits of keyCatcher_t.
+    int keyCatchers = 0;
+
+    /// As the player gave it, or "loopback".
+    std::string servername;
+    /// The command that made the connection; empty for a local server.
+    std::string reconnectCmd;
+
+    bool rendererStarted = false;
+    bool soundRegistered = false;
+    /// Whether cgame has entered a map.
+    bool cgameStarted = false;
+
+    int framecount = 0;
+    /// The milliseconds of this frame, and the same for the console's animations.
+    int frametime = 0;
+    int realFrametime = 0;
+    /// The sum of all frame times: the clock by which the connection is timed.
+    int realtime = 0;
+
+    glconfig_t glconfig{};
+};
+
+extern clientStatic_t cls;
