@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "abi/game_limits.h"
 
 /// How far the client has come with a server. The states are ordered.
 enum class ConnectionState : int32_t {
@@ -30,6 +34,20 @@ enum keyCatcher_t : int32_t {
     /// Mouse motion goes to cgame, and does not turn the view.
     KEYCATCH_UI_MOUSE = 4,
 };
+
+enum class MouseMode : int32_t {
+    /// Grabbed and hidden; motion is reported as deltas.
+    RELATIVE,
+    /// Positions are reported, for a cursor that cgame draws.
+    HIDDEN_CURSOR,
+    /// Positions are reported, under the system's cursor.
+    FREE_CURSOR,
+};
+
+/// The lists of the server browser.
+enum serverSource_t : int32_t { AS_LOCAL, AS_GLOBAL };
+
+using ConfigStrings = std::array<std::string, MAX_CONFIGSTRINGS>;
 
 /// What cgame's user interface is told with every frame. The texts end in a zero.
 struct cgClientState_t {
