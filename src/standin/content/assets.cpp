@@ -4,6 +4,4 @@ namespace Content {
 
 void AddBaseAssets([[maybe_unused]] Pak& pak) {}
 
-void AddYardAssets([[maybe_unused]] Pak& pak) {}
-
 } // namespace Content

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "standin/content/assets.h"
+#include "standin/content/yard/yard.h"
 
 namespace {
 
