@@ -40,3 +40,15 @@ cullResult_t CullSphere(std::span<const cplane_t> planes, Vec3 center, float rad
     }
     return result;
 }
+
+cullResult_t CullBox(std::span<const cplane_t> planes, const Bounds& box) {
+    cullResult_t result = CULL_IN;
+    for (const cplane_t& plane : planes) {
+        const boxSide_t side = BoxOnPlaneSide(box, plane);
+        if (side == BOX_BACK)
+            return CULL_OUT;
+        if (side == BOX_CROSSING)
+            result = CULL_CLIP;
+    }
+    return result;
+}

@@ -35,3 +35,17 @@ enum cullResult_t : int32_t { CULL_IN, CULL_CLIP, CULL_OUT };
 frustum_t R_SetupFrustum2(const Mat4& modelViewProjection);
 
 cullResult_t CullSphere(std::span<const cplane_t> planes, Vec3 center, float radius);
+
+/// A flat box that lies in the plane is on neither side.
+enum boxSide_t { BOX_IN_PLANE, BOX_FRONT, BOX_BACK, BOX_CROSSING };
+
+inline boxSide_t BoxOnPlaneSide(const Bounds& box, const cplane_t& plane) {
+    const Vec3 a = plane.normal * box.mins;
+    const Vec3 b = plane.normal * box.maxs;
+    const Vec3 high = glm::max(a, b);
+    const Vec3 low = glm::min(a, b);
+    return static_cast<boxSide_t>((high.x + high.y + high.z > plane.dist ? BOX_FRONT : 0) |
+                                  (low.x + low.y + low.z < plane.dist ? BOX_BACK : 0));
+}
+
+cullResult_t CullBox(std::span<const cplane_t> planes, const Bounds& box);

@@ -8,6 +8,9 @@
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/material/textures.h"
 #include "engine/renderer/scene/draw_2d.h"
+#include "engine/renderer/scene/marks.h"
+#include "engine/renderer/scene/scene.h"
+#include "engine/renderer/scene/vis_test.h"
 
 refexport_t GetRefAPI(const refimport_t& imports) {
     Log::Debug("GetRefAPI()");
@@ -47,5 +50,18 @@ refexport_t GetRefAPI(const refimport_t& imports) {
         .ScissorSet = RE_ScissorSet,
         .SetMatrixTransform = RE_SetMatrixTransform,
         .ResetMatrixTransform = RE_ResetMatrixTransform,
+
+        .ClearScene = RE_ClearScene,
+        .AddRefEntityToScene = RE_AddRefEntityToScene,
+        .AddPolyToSceneVX = RE_AddPolyToSceneVX,
+        .AddPolysToScene = RE_AddPolysToScene,
+        .AddDynamicLightToSceneVX = RE_AddDynamicLightToSceneVX,
+        .AddDynamicLightToSceneG3A = RE_AddDynamicLightToSceneG3A,
+        .RenderScene = RE_RenderScene,
+        .RegisterVisTest = RE_RegisterVisTest,
+        .AddVisTestToScene = RE_AddVisTestToScene,
+        .CheckVisibility = RE_CheckVisibility,
+        .UnregisterVisTest = RE_UnregisterVisTest,
+        .MarkFragments = R_MarkFragments,
     };
 }

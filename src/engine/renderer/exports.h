@@ -4,7 +4,10 @@
 #include <span>
 #include <string_view>
 
+#include "abi/mark_fragment.h"
 #include "abi/poly_vert.h"
+#include "abi/ref_entity.h"
+#include "abi/refdef.h"
 #include "common/bytes.h"
 #include "common/color.h"
 #include "engine/renderer/gl/config.h"
@@ -50,6 +53,20 @@ struct refexport_t {
     void (*ScissorSet)(int x, int y, int w, int h);
     void (*SetMatrixTransform)(const Mat4& matrix);
     void (*ResetMatrixTransform)();
+
+    void (*ClearScene)();
+    void (*AddRefEntityToScene)(const refEntity_t& entity);
+    void (*AddPolyToSceneVX)(int hShader, std::span<const polyVert_t> verts);
+    void (*AddPolysToScene)(int hShader, int numVerts, std::span<const polyVert_t> verts, int numPolys);
+    void (*AddDynamicLightToSceneVX)(Vec3 origin, float radius, float intensity, Vec3 color, int hShader, int flags);
+    void (*AddDynamicLightToSceneG3A)(Vec3 origin, float radius, Vec3 color);
+    void (*RenderScene)(const refdef_t& definition);
+    int (*RegisterVisTest)();
+    void (*AddVisTestToScene)(int hTest, Vec3 position, float depthAdjust, float area);
+    float (*CheckVisibility)(int hTest);
+    void (*UnregisterVisTest)(int hTest);
+    int (*MarkFragments)(std::span<const Vec3> points, Vec3 projection, std::span<Vec3> pointBuffer,
+                         std::span<markFragment_t> fragmentBuffer);
 };
 
 /// Gives the renderer what it needs of the engine, and returns what it offers. Call it before anything else.

@@ -50,3 +50,10 @@ struct srfPoly_t : surface_t {
     int16_t fogIndex;        ///< 0 for none.
     const polyVert_t* verts; ///< In the frame's pool.
 };
+
+/// Adds a surface of tr.currentEntity to the view being built, with the companion that its material may have. It is
+/// ignored once the frame is full.
+void R_AddDrawSurf(const surface_t* surface, shader_t* shader, int lightmapNum, int fogNum, bool bspSurface);
+
+/// Sorts the surfaces of the view being built, and finds where each material sort starts. Drops on SS_BAD.
+void R_SortDrawSurfs();

@@ -55,6 +55,10 @@ cullResult_t R_CullLocalPointAndRadius(Vec3 point, float radius) {
                       TransformPoint(tr.orientation.transformMatrix, point), radius);
 }
 
+cullResult_t R_CullBox(const Bounds& worldBounds) {
+    return r_nocull.Get() ? CULL_CLIP : CullBox(std::span(tr.viewParms.frustum).first<FRUSTUM_FAR>(), worldBounds);
+}
+
 ProjectedPoint R_TransformWorldToClip(Vec3 point, const Mat4& cameraViewMatrix, const Mat4& projectionMatrix) {
     const Vec4 eye = cameraViewMatrix * Vec4(point, 1);
     return {eye, projectionMatrix * eye};

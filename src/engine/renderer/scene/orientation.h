@@ -11,6 +11,9 @@ orientationr_t R_RotateEntityForLight(const trRefEntity_t& entity, const trRefLi
 /// Tests a sphere, whose centre is in the space of tr.orientation, against the view being built.
 cullResult_t R_CullLocalPointAndRadius(Vec3 point, float radius);
 
+/// Tests a box in world space against the view being built.
+cullResult_t R_CullBox(const Bounds& worldBounds);
+
 struct ProjectedPoint {
     Vec4 eye;
     Vec4 clip;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/renderer/scene/pvs_marks.h"
 #include "engine/renderer/scene/view.h"
 
 struct model_t;
@@ -39,9 +40,12 @@ struct trGlobals_t {
     int viewCount;     ///< Only grows: the stamp of what is done once for each view.
     int lightCount;    ///< The same for each light.
 
+    bool tiedRangeOpen; ///< The light added last is tied to entities, and no light has been offered since.
+
     trRefdef_t refdef;
     viewParms_t viewParms;
     int viewCluster;
+    pvsCache_t pvs;
     orientationr_t orientation; ///< Of the current entity.
     trRefEntity_t* currentEntity;
     model_t* currentModel;

@@ -1,0 +1,65 @@
+#include "engine/renderer/scene/draw_surface.h"
+
+#include <algorithm>
+
+#include "common/errors.h"
+#include "engine/renderer/material/material.h"
+#include "engine/renderer/scene/frame_data.h"
+#include "engine/renderer/scene/tr.h"
+
+namespace {
+
+static_assert(MAX_DRAWSURFS == 1 << drawSurf_t::ORDER_BITS && MAX_REF_ENTITIES < 1 << drawSurf_t::ENTITY_BITS);
+
+/// Null when the frame is full.
+drawSurf_t* Append(const surface_t* surface, shader_t* shader, int lightmapNum, int fogNum, bool bspSurface) {
+    trRefdef_t& scene = tr.refdef;
+    if (scene.numDrawSurfs == MAX_DRAWSURFS)
+        return nullptr;
+
+    const int index = scene.numDrawSurfs++;
+    const int order = shader->sort <= SS_OPAQUE ? index : MAX_DRAWSURFS - 1 - index;
+    const int entityNum = tr.currentEntity == &tr.worldEntity ? -1 : tr.currentEntity - scene.entities.data();
+    return &(scene.drawSurfs[index] = {
+                 .entity = tr.currentEntity,
+                 .surface = surface,
+                 .shader = shader,
+                 .sortKey = drawSurf_t::MakeSortKey(shader->sortedIndex, lightmapNum, entityNum, fogNum, order),
+                 .depthSurface = nullptr,
+                 .bspSurface = bspSurface,
+                 .isDepthPass = false,
+             });
+}
+
+void FindSortStarts(viewParms_t& view) {
+    auto& starts = view.firstDrawSurfOfSort;
+    starts.fill(static_cast<int>(view.drawSurfs.size()));
+
+    int nextSort = 0;
+    for (size_t i = 0; i < view.drawSurfs.size(); i++) {
+        const shader_t& shader = *view.drawSurfs[i].shader;
+        if (shader.sort == SS_BAD)
+            Sys::Drop("Shader '%s'with sort == SS_BAD", shader.name);
+        while (nextSort < NUM_SORT_STARTS - 1 && shader.sort > nextSort - 1)
+            starts[nextSort++] = static_cast<int>(i);
+    }
+}
+
+} // namespace
+
+void R_AddDrawSurf(const surface_t* surface, shader_t* shader, int lightmapNum, int fogNum, bool bspSurface) {
+    drawSurf_t* added = Append(surface, shader, lightmapNum, fogNum, bspSurface);
+    if (!added || !shader->depthPrepassShader)
+        return;
+
+    added->depthSurface = Append(surface, shader->depthPrepassShader, 0, 0, bspSurface);
+    if (added->depthSurface)
+        added->depthSurface->isDepthPass = true;
+}
+
+void R_SortDrawSurfs() {
+    const std::span surfaces = tr.viewParms.drawSurfs;
+    std::sort(surfaces.begin(), surfaces.end(),
+              [](const drawSurf_t& a, const drawSurf_t& b) { return a.sortKey < b.sortKey; });
+    FindSortStarts(tr.viewParms);
+}
