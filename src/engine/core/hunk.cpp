@@ -2,6 +2,7 @@
 
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -90,6 +91,20 @@ void ExtendWatch(HunkEnd& end) {
     end.watched += growth;
 }
 
+/// The whole pages of a large block go back to the system instead, which zeroes them if they are ever used. Arrays
+/// that are sized for the worst case then cost neither time nor memory.
+void Zero(std::byte* block, int64_t size) {
+    const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t head = -reinterpret_cast<uintptr_t>(block) % pageSize;
+    const size_t pages = size >= MEGABYTE ? (size - head) / pageSize * pageSize : 0;
+    if (pages == 0 || madvise(block + head, pages, MADV_DONTNEED) != 0) {
+        std::memset(block, 0, size);
+        return;
+    }
+    std::memset(block, 0, head);
+    std::memset(block + head + pages, 0, size - head - pages);
+}
+
 void PrintMemoryInfo() {
     const Log::Logger log = Log::defaultLogger.WithoutSuppression();
     const auto print = [&](int64_t bytes, const std::string& what) {
@@ -166,7 +181,7 @@ void* Hunk_Alloc(int64_t size) {
 
     std::byte* block = LastBlock(*hunk_permanent, blockSize);
     ASAN_UNPOISON_MEMORY_REGION(block, blockSize);
-    std::memset(block, 0, blockSize);
+    Zero(block, blockSize);
     ASAN_POISON_MEMORY_REGION(block + size, blockSize - size);
 
     if (const int64_t used = hunk_low.permanent + hunk_high.permanent; used > com_hunkused->intValue + USAGE_SLACK)

@@ -42,6 +42,18 @@ TEST_F(Hunk, PermanentBlocksAreZeroedAgainAfterAClear) {
     EXPECT_EQ(std::count(first, first + 3000, 0), 3000);
 }
 
+TEST_F(Hunk, ALargeBlockIsZeroedToItsEndsAndNoFurther) {
+    constexpr int64_t SIZE = (2 << 20) + 64;
+    std::memset(Alloc(2 * SIZE), 0xFF, 2 * SIZE);
+    Hunk_Clear();
+
+    char* before = Alloc(96);
+    std::memset(before, 1, 96);
+    char* large = Alloc(SIZE);
+    EXPECT_EQ(std::count(large, large + SIZE, 0), SIZE);
+    EXPECT_EQ(std::count(before, before + 96, 1), 96);
+}
+
 TEST_F(Hunk, TheEndsSwapOnlyWhileNoTemporaryBlockLives) {
     char* bottom = Alloc(0);
     void* temporary = Hunk_AllocateTempMemory(100);

@@ -23,6 +23,12 @@ constexpr int JPEG_QUALITY = 90;
 std::vector<ScreenshotCommand> pendingScreenshots;
 std::optional<VideoFrameCommand> pendingVideoFrame;
 
+Bytes ReadWindow(int width, int height) {
+    R_BindNullFBO();
+    glReadBuffer(glState.drawBuffer);
+    return RB_ReadPixels(GL_RGB, RGB_BYTES, width, height);
+}
+
 /// Appends the rows from the bottom up, in the order blue, green, red, each padded to a multiple of `alignment`.
 void AppendBgrRows(Bytes& out, const FramePixels& frame, size_t alignment) {
     const size_t rowBytes = size_t{RGB_BYTES} * frame.width;
@@ -82,7 +88,7 @@ bool Save(const ScreenshotCommand& shot, const FramePixels& frame) {
 }
 
 void TakeScreenshot(const ScreenshotCommand& shot) {
-    const Bytes pixels = RB_ReadWindow(GL_RGB, RGB_BYTES, glConfig.windowWidth, glConfig.windowHeight);
+    const Bytes pixels = ReadWindow(glConfig.windowWidth, glConfig.windowHeight);
     if (Save(shot, {pixels, glConfig.windowWidth, glConfig.windowHeight}))
         Log::defaultLogger.WithoutSuppression().Notice("Wrote %s", shot.fileName);
 }
@@ -90,7 +96,7 @@ void TakeScreenshot(const ScreenshotCommand& shot) {
 void TakeVideoFrame(const VideoFrameCommand& request) {
     constexpr size_t AVI_ROW_ALIGNMENT = 4;
 
-    const Bytes pixels = RB_ReadWindow(GL_RGB, RGB_BYTES, request.width, request.height);
+    const Bytes pixels = ReadWindow(request.width, request.height);
     const FramePixels frame{pixels, request.width, request.height};
     Bytes encoded;
     if (request.motionJpeg)
@@ -102,13 +108,11 @@ void TakeVideoFrame(const VideoFrameCommand& request) {
 
 } // namespace
 
-Bytes RB_ReadWindow(GLenum format, int bytesPerPixel, int width, int height) {
+Bytes RB_ReadPixels(GLenum format, int bytesPerPixel, int width, int height) {
     GLint alignment = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     Bytes pixels(static_cast<size_t>(width) * height * bytesPerPixel);
 
-    R_BindNullFBO();
-    glReadBuffer(glState.drawBuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);

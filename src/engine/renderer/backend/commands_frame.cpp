@@ -3,12 +3,12 @@
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/capture.h"
 #include "engine/renderer/backend/execute.h"
+#include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/stage_generic.h"
 #include "engine/renderer/backend/stamps.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/errors.h"
-#include "engine/renderer/gl/framebuffer.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/image/registry.h"
 #include "engine/sys/window/window.h"
@@ -49,12 +49,14 @@ void RB_ShowImages() {
     GL_CheckErrors();
 }
 
-/// Every pixel drawn in this frame has raised its stencil value.
+/// Every pixel drawn into the scene has raised its stencil value. The window itself has no stencil buffer.
 void MeasureOverdraw() {
+    R_BindFBO(trTargets.mainFBO[backEnd.currentMainFBO]);
     int64_t sum = 0;
-    for (const std::byte value : RB_ReadWindow(GL_STENCIL_INDEX, 1, glConfig.windowWidth, glConfig.windowHeight))
+    for (const std::byte value : RB_ReadPixels(GL_STENCIL_INDEX, 1, glConfig.windowWidth, glConfig.windowHeight))
         sum += std::to_integer<int>(value);
     backEnd.pc.overDraw += static_cast<float>(sum);
+    R_BindNullFBO();
 }
 
 } // namespace
