@@ -70,7 +70,7 @@ int64_t BlockSize(int64_t size, int64_t header, int64_t alignment) {
 }
 
 bool Fits(int64_t size) {
-    return size >= 0 && size <= s_hunkTotal - hunk_low.temp - hunk_high.temp;
+    return size >= 0 && size <= Hunk_MemoryRemaining();
 }
 
 /// Where the bytes from `from` to `to`, counted from an end, begin.
@@ -166,6 +166,10 @@ void Hunk_Clear() {
     hunk_temp = &hunk_high;
     Cvar_Set("com_hunkused", "0");
     Log::Debug("Hunk_Clear: reset the hunk ok");
+}
+
+int64_t Hunk_MemoryRemaining() {
+    return s_hunkTotal - hunk_low.temp - hunk_high.temp;
 }
 
 void* Hunk_Alloc(int64_t size) {

@@ -15,6 +15,8 @@ void Hunk_Init();
 void Hunk_Shutdown();
 /// Empties the hunk: every block handed out so far becomes invalid.
 void Hunk_Clear();
+/// The bytes that are still free.
+int64_t Hunk_MemoryRemaining();
 
 /// A zero-filled block, aligned to 32 bytes, that lasts until the next clear.
 /// Drops when `size` is negative or does not fit.

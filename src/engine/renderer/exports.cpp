@@ -3,14 +3,18 @@
 #include "engine/core/log.h"
 #include "engine/renderer/backend/frame.h"
 #include "engine/renderer/life_cycle.h"
+#include "engine/renderer/map_loading.h"
 #include "engine/renderer/material/alternates.h"
 #include "engine/renderer/material/dynamic_texts.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/material/textures.h"
+#include "engine/renderer/model/registry.h"
 #include "engine/renderer/scene/draw_2d.h"
 #include "engine/renderer/scene/marks.h"
 #include "engine/renderer/scene/scene.h"
 #include "engine/renderer/scene/vis_test.h"
+#include "engine/renderer/world/entities.h"
+#include "engine/renderer/world/visibility.h"
 
 refexport_t GetRefAPI(const refimport_t& imports) {
     Log::Debug("GetRefAPI()");
@@ -28,6 +32,15 @@ refexport_t GetRefAPI(const refimport_t& imports) {
         .LoadDynamicShader = RE_LoadDynamicShader,
         .GenerateTexture = RE_GenerateTexture,
         .GetTextureSize = RE_GetTextureSize,
+
+        .LoadWorldMap = RE_LoadWorldMap,
+        .GetEntityToken = R_GetEntityToken,
+        .inPVS = R_inPVS,
+        .inPVVS = R_inPVVS,
+        .LightForPoint = R_LightForPoint,
+
+        .RegisterModel = RE_RegisterModel,
+        .ModelBounds = R_ModelBounds,
 
         .RegisterFont = RE_RegisterFont,
         .UnregisterFont = RE_UnregisterFont,

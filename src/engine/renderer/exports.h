@@ -13,6 +13,7 @@
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/imports.h"
 #include "engine/renderer/text/font.h"
+#include "engine/renderer/world/light_grid.h"
 
 /// The renderer's entry points. Each is the RE_ or R_ function of its name, and is documented there.
 struct refexport_t {
@@ -28,6 +29,15 @@ struct refexport_t {
     bool (*LoadDynamicShader)(std::optional<std::string_view> name, std::optional<std::string_view> text);
     int (*GenerateTexture)(ByteSpan pixels, int width, int height);
     void (*GetTextureSize)(int handle, int& width, int& height);
+
+    void (*LoadWorldMap)(std::string_view name);
+    std::optional<std::string_view> (*GetEntityToken)();
+    bool (*inPVS)(Vec3 p1, Vec3 p2);
+    bool (*inPVVS)(Vec3 p1, Vec3 p2);
+    std::optional<LightSample> (*LightForPoint)(Vec3 point);
+
+    int (*RegisterModel)(std::string_view name);
+    Bounds (*ModelBounds)(int handle);
 
     fontInfo_t* (*RegisterFont)(std::string_view name, int pointSize);
     void (*UnregisterFont)(fontInfo_t* font);

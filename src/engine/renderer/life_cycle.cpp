@@ -14,6 +14,7 @@
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/material/setup.h"
+#include "engine/renderer/model/registry.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/text/font.h"
 #include "engine/renderer/world/tr_world.h"
@@ -49,12 +50,15 @@ void CreateResources() {
     R_InitImages();
     R_InitBackEnd();
     R_InitShaders();
+    R_InitModels();
     R_InitFreeType();
 }
 
 /// Must cope with a CreateResources that got only part of the way.
 void FreeResources() {
     GL_EnableVertexAttribs(0);
+    trWorld = {};
+    R_InitModels();
     R_DoneFreeType();
     R_ShutdownBackEnd();
     R_ShutdownImages();

@@ -20,7 +20,9 @@ std::string PathOf(const ImageFileChoice& choice, std::string_view baseName) {
     return Str::Format("%s%s.%s", choice.prefix, baseName, choice.extension);
 }
 
-void Publish(const ImageReport& report) {
+} // namespace
+
+void R_PublishReport(const ImageReport& report) {
     for (const auto& [severity, text] : report.messages) {
         if (severity == ImageReport::Severity::DROP)
             Sys::Drop(text);
@@ -30,8 +32,6 @@ void Publish(const ImageReport& report) {
             Log::Notice(text);
     }
 }
-
-} // namespace
 
 const ImageLoader* R_LoaderForExtension(std::string_view extension) {
     for (const ImageLoader& loader : imageLoaders) {
@@ -49,7 +49,7 @@ std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view
         return std::nullopt;
     ImageReport report;
     std::optional<Image> image = loader.read({path, AsBytes(content)}, report);
-    Publish(report);
+    R_PublishReport(report);
     return image;
 }
 

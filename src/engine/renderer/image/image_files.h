@@ -12,3 +12,6 @@ std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view
 
 /// The name without the extension of its last component.
 std::string_view R_StripImageExtension(std::string_view name);
+
+/// Logs what a reader has said, and drops if it has asked for that.
+void R_PublishReport(const ImageReport& report);

@@ -85,6 +85,8 @@ void SetWraps(const image_t& image) {
         Log::Warn("mismatched wrap types for image '%s'", image.name);
     SetWrap(image, GL_TEXTURE_WRAP_S, s);
     SetWrap(image, GL_TEXTURE_WRAP_T, t);
+    if (image.type == GL_TEXTURE_3D)
+        SetWrap(image, GL_TEXTURE_WRAP_R, t);
 }
 
 } // namespace

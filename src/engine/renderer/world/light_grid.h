@@ -1,8 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
-#include "engine/renderer/world/world.h"
+#include "common/math.h"
+
+struct world_t;
 
 /// The baked light at a point. 1 is full intensity.
 struct LightSample {

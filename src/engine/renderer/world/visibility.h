@@ -8,8 +8,6 @@ bspNode_t& R_PointInLeaf(const world_t& world, Vec3 point);
 
 /// Every cluster, if the map has no row for this one.
 ClusterRow R_ClusterPVS(const world_t& world, int cluster);
-/// The same from the two-step table.
-ClusterRow R_ClusterPVVS(const world_t& world, int cluster);
 
 // These ask the loaded world, and drop when there is none.
 

@@ -26,7 +26,7 @@ struct bspNode_t {
     const cplane_t* plane = nullptr;
     std::array<bspNode_t*, 2> children{}; ///< Front and back.
 
-    // Of a leaf. Cluster and area are -1 for none, and otherwise any number that the file gave.
+    // Of a leaf. Cluster and area are -1 for none, and have no upper bound.
     int cluster = 0;
     int area = 0;
     int firstMarkSurface = 0;
@@ -100,12 +100,11 @@ struct world_t {
     std::span<bspGridPoint1_t> lightGridData1;
     std::span<bspGridPoint2_t> lightGridData2;
 
-    // Rows of `clusterBytes` bytes with a bit for each cluster. Both tables are empty if the map has none.
+    // Rows of `clusterBytes` bytes with a bit for each cluster. `vis` is empty if the map has none.
     int numClusters;
     int clusterBytes;
     std::span<const uint8_t> vis;
-    std::span<const uint8_t> visvis; ///< What can be seen from anywhere that can be seen.
-    std::span<const uint8_t> novis;  ///< One row with every bit set.
+    std::span<const uint8_t> novis; ///< One row with every bit set.
 
     std::string_view entityString;
     TextCursor entityParsePoint; ///< Of R_GetEntityToken.
