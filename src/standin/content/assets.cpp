@@ -2,6 +2,8 @@
 
 namespace Content {
 
-void AddBaseAssets([[maybe_unused]] Pak& pak) {}
+void AddBaseAssets(Pak& pak) {
+    AddSounds(pak);
+}
 
 } // namespace Content

@@ -8,5 +8,6 @@
 namespace Content {
 
 void AddBaseAssets(Pak& pak);
+void AddSounds(Pak& pak);
 
 } // namespace Content

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "abi/ipc/dispatcher.h"
+#include "common/errors.h"
 
 // A gamelogic module's side of the conversation with the engine. A module defines Serve, and calls the
 // engine from inside its handlers:

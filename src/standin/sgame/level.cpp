@@ -8,7 +8,8 @@ Level::Level(std::string_view mapName, int maxClients, int startTime) : map(mapN
     memory_ = Module::Call<VM::CreateSharedMemoryMsg>(size);
     entities = {reinterpret_cast<sharedEntity_t*>(memory_.Data().data()), MAX_GENTITIES};
     players = {reinterpret_cast<SharedPlayer*>(entities.data() + MAX_GENTITIES), static_cast<size_t>(maxClients)};
-    Module::Call<VM::LocateGameDataShmMsg>(memory_, entityCount_, int{sizeof(sharedEntity_t)}, int{sizeof(SharedPlayer)});
+    Module::Call<VM::LocateGameDataShmMsg>(memory_, entityCount_, int{sizeof(sharedEntity_t)},
+                                           int{sizeof(SharedPlayer)});
 }
 
 sharedEntity_t& Level::NewEntity(Game::EntityType type) {

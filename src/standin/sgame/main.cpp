@@ -10,7 +10,8 @@ namespace {
 
 struct Match {
     Match(const std::string& serverInfo, int time, int seed)
-        : level(Info_ValueForKey(serverInfo, "mapname"), Str::Atoi(Info_ValueForKey(serverInfo, "sv_maxclients")), time),
+        : level(Info_ValueForKey(serverInfo, "mapname"), Str::Atoi(Info_ValueForKey(serverInfo, "sv_maxclients")),
+                time),
           things(level),
           players(level, seed) {}
 

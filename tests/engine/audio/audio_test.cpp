@@ -1,0 +1,272 @@
+// Judged by the mix that OpenAL writes to a file.
+
+#include "engine/audio/audio.h"
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+
+#include "engine/core/clock.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/frame_state.h"
+#include "mix.h"
+#include "support/core/log_capture.h"
+#include "support/filesystem/test_file_system.h"
+
+namespace {
+
+using namespace Audio;
+using Content::WriteWav;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Testing::RunCommands;
+
+constexpr int LISTENER = 0, OTHER = 5, NO_ENTITY = -1;
+constexpr size_t BYTES_PER_SECOND = Content::Sound::RATE * 4;
+
+class AudioMix : public testing::Test {
+protected:
+    AudioMix() {
+        std::string microphone = dir.Write("microphone.raw", Microphone());
+        setenv("ALSA_CONFIG_PATH", dir.Write("alsa.conf", Str::Format(ALSA_CONFIG, microphone)).c_str(), 1);
+        setenv("ALSOFT_CONF", dir.Write("openal.conf", Str::Format(OPENAL_CONFIG, dir.Path("mix.wav"))).c_str(), 1);
+        unsetenv("ALSOFT_DRIVERS");
+        Com_RegisterFrameCvars();
+        RunCommands("audio.al.checkAllCalls on; audio.volume.master 1; audio.volume.effects 1; audio.volume.music 1");
+    }
+
+    ~AudioMix() override {
+        Shutdown();
+        EXPECT_FALSE(log.Contains("OpenAL error")) << log.Text();
+    }
+
+    /// Starts with the listener at the origin, facing +x, and without reverb.
+    void Start() {
+        ASSERT_TRUE(Init());
+        UpdateListener(LISTENER, Axis(1));
+        for (int slot = 0; slot < 3; slot++)
+            SetReverb(slot, "none", 0);
+        Update();
+    }
+
+    size_t Recorded() const { return std::filesystem::file_size(dir.Path("mix.wav")) / 4 * 4; }
+
+    /// Runs audio frames until the mix has grown by this much.
+    void Play(float seconds) {
+        for (size_t end = Recorded() + static_cast<size_t>(seconds * BYTES_PER_SECOND); Recorded() < end;) {
+            Frames(1);
+            Sys::SleepMilliseconds(2);
+        }
+    }
+
+    void Frames(int count) {
+        for (int i = 0; i < count; i++) {
+            everyFrame();
+            Update();
+        }
+    }
+
+    /// A stretch of the mix, from when what has been asked for so far is surely in it.
+    Mix Listen(float seconds = 0.1f) {
+        Play(0.12f);
+        size_t start = Recorded();
+        Play(seconds + 0.01f);
+        return Mix(AsBytes(dir.Read("mix.wav").substr(start, static_cast<size_t>(seconds * BYTES_PER_SECOND + 4))));
+    }
+
+    static Bytes Microphone() {
+        // At the capture's 16 kHz this is 500 Hz.
+        return ToBytes(ByteSpan(WriteWav(Tone(500.0f / 3, 3))).subspan(44));
+    }
+
+    static constexpr std::string_view ALSA_CONFIG =
+        R"(pcm.fake { type file; slave.pcm { type null }; file "/dev/null"; infile "%s"; format raw })";
+    static constexpr std::string_view OPENAL_CONFIG =
+        "[general]\ndrivers=wave,alsa\nsample-type=int16\nchannels=stereo\nfrequency=48000\nstereo-encoding=panpot\n"
+        "hrtf=false\ndither=false\noutput-limiter=false\nperiod_size=256\n[alsa]\ncapture=fake\n[wave]\nfile=%s\n";
+
+    Testing::TempDir dir;
+    Testing::TestFileSystem files{{
+        {"sound/null.wav", WriteWav({{0}})},
+        {"low.wav", WriteWav(Tone(400, 30))},
+        {"low-loop.wav", WriteWav(Tone(400, 0.1f))},
+        {"high-loop.ogg", Content::WriteVorbis(Tone(1000, 0.1f))},
+        {"Surround.ogg", Content::WriteVorbis({Tone(400, 0.1f).samples, 6})},
+        {"junk.wav", "junk"},
+    }};
+    Testing::LogCapture log;
+    std::function<void()> everyFrame = [] {};
+};
+
+TEST_F(AudioMix, TheLevelFollowsTheVolumes) {
+    Start();
+    RunCommands("playSound low");
+    float full = Listen().Level(400);
+    EXPECT_GT(full, 0.4f);
+
+    RunCommands("audio.volume.master 0.8");
+    EXPECT_NEAR(Listen().Level(400) / full, 0.549f, 0.01f);
+    RunCommands("audio.volume.master 1; audio.volume.effects 0.8; audio.volume.music 0");
+    Frames(50);
+    EXPECT_NEAR(Listen().Level(400) / full, 0.44f, 0.01f);
+    RunCommands("audio.muteWhenUnfocused on");
+    Cvar_Set("com_unfocused", "1");
+    EXPECT_LT(Listen().left.Peak(), 0.001f);
+}
+
+TEST_F(AudioMix, APlacedSoundHasASideAndFadesWithDistance) {
+    Start();
+    auto hear = [&](Vec3 place) {
+        StopAllSounds();
+        StartSound(place, NO_ENTITY, RegisterSFX("low"));
+        return Listen();
+    };
+    Mix left = hear({0, 120, 0}), right = hear({0, -120, 0}), far = hear({0, 480, 0});
+    EXPECT_GT(left.left.Level(400), 5 * left.right.Level(400));
+    EXPECT_GT(right.right.Level(400), 5 * right.left.Level(400));
+    EXPECT_NEAR(far.Level(400) / left.Level(400), 0.25f, 0.02f);
+    EXPECT_EQ(hear({NAN, 0, 0}).left.Peak(), 0);
+}
+
+TEST_F(AudioMix, MusicLeadsInAndThenLoops) {
+    Start();
+    StartMusic("low-loop", "high-loop");
+    Play(0.5f);
+    Mix later = Listen(0.3f);
+    EXPECT_GT(later.Level(1000), 0.3f);
+    EXPECT_LT(later.Level(400), 0.02f);
+    Channel whole = Mix(AsBytes(dir.Read("mix.wav"))).left;
+    EXPECT_GT(whole.Level(400), 0.002f);
+
+    // Asked for while samples wait to be loaded, and with nothing but a lead-in.
+    BeginRegistration();
+    RunCommands("playMusic low-loop.opus");
+    Frames(2);
+    EndRegistration();
+    Play(0.3f);
+    EXPECT_GT(Listen().Level(400), 0.3f);
+    RunCommands("stopSounds");
+    EXPECT_EQ(Listen().left.Peak(), 0);
+}
+
+TEST_F(AudioMix, ALoopFollowsItsEntityAndFadesWhenNoLongerAdded) {
+    Start();
+    int sfx = RegisterSFX("low-loop");
+    everyFrame = [&] { AddEntityLoopingSound(OTHER, sfx); };
+    UpdateEntityPosition(OTHER, {0, 100, 0});
+    Mix before = Listen();
+    UpdateEntityPositionVelocity(OTHER, {0, -100, 0}, {NAN, 0, 0});
+    Mix after = Listen();
+    EXPECT_GT(before.left.Level(400), 5 * before.right.Level(400));
+    EXPECT_GT(after.right.Level(400), 5 * after.left.Level(400));
+
+    sfx = RegisterSFX("high-loop");
+    Frames(51);
+    Mix changed = Listen();
+    EXPECT_GT(changed.Level(1000), 20 * changed.Level(400));
+
+    everyFrame = [] {};
+    Frames(51);
+    EXPECT_EQ(Listen().right.Peak(), 0);
+}
+
+TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
+    auto tail = [&](int slot, int entity, std::string_view commands = "") {
+        Shutdown();
+        Start();
+        SetReverb(slot, "hangar", 7);
+        RunCommands(commands);
+        Update();
+        StartSound({50, 0, 0}, entity, RegisterSFX("low-loop"));
+        Play(0.15f);
+        return Listen().left.Peak();
+    };
+    for (int slot = 0; slot < 3; slot++)
+        EXPECT_GT(tail(slot, NO_ENTITY), 0.002f) << slot;
+    EXPECT_EQ(tail(0, LISTENER), 0);
+    EXPECT_EQ(tail(1, NO_ENTITY, "testReverb none"), 0);
+    EXPECT_GT(tail(1, NO_ENTITY, "testReverb none; testReverb stop"), 0.002f);
+
+    SetReverb(0, "CAVE", 1);
+    EXPECT_TRUE(log.Contains("Reverb preset 'CAVE' doesn't exist."));
+}
+
+TEST_F(AudioMix, MusicThatLostItsSourceDoesNotStopTheNewOwner) {
+    Start();
+    StartMusic("", "high-loop");
+    int far = RegisterSFX("low");
+    for (int i = 0; i < 139; i++)
+        StartSound({1e7f, 0, 0}, NO_ENTITY, far);
+    StartLocalSound(far);
+    StopMusic();
+    Mix mix = Listen();
+    EXPECT_GT(mix.Level(400), 0.4f);
+    EXPECT_LT(mix.Level(1000), 0.02f);
+}
+
+TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
+    files.Mount({{"high-loop.wav", "in a later pak"}, {"bare", "no extension"}});
+    Start();
+    int error = RegisterSFX("sound/null");
+    for (auto [name, warning] : {std::pair{"junk", "The format label in junk.wav"},
+                                 {"Surround", "Surround.ogg has an unsupported number of channels."},
+                                 {"bare.mp3", "No codec available for opening bare."},
+                                 {"missing", ""}}) {
+        EXPECT_EQ(RegisterSFX(name), error);
+        EXPECT_TRUE(log.Contains(warning)) << warning;
+    }
+
+    BeginRegistration();
+    int late = RegisterSFX("junk"), high = RegisterSFX("high-loop");
+    EndRegistration();
+    EXPECT_NE(late, error);
+    StartLocalSound(late);
+    EXPECT_EQ(RunCommands("listAudioSamples"), "high-loop\nsound/null\n2 samples");
+
+    // A handle of the run before names nothing.
+    Shutdown();
+    Start();
+    EXPECT_GT(RegisterSFX("low"), high);
+    for (int sfx = -1; sfx <= high; sfx++)
+        StartLocalSound(sfx);
+    EXPECT_EQ(Listen().left.Peak(), 0);
+}
+
+TEST_F(AudioMix, TheCaptureTestPlaysTheMicrophone) {
+    Start();
+    RunCommands("startSoundCaptureTest");
+    EXPECT_THAT(RunCommands("printALInfo"), HasSubstr(" - Using Capture Device: "));
+    EXPECT_GT(Listen(0.3f).Level(500), 0.1f);
+    Shutdown();
+    Start();
+    RunCommands("startSoundCaptureTest");
+    Frames(3);
+    RunCommands("stopSoundCaptureTest");
+}
+
+TEST_F(AudioMix, AMissingDeviceFallsBackToTheDefault) {
+    RunCommands("audio.al.device nowhere");
+    Start();
+    EXPECT_TRUE(log.Contains("Could not open OpenAL device 'nowhere', trying the default device."));
+    EXPECT_EQ(Cvar::GetValue("audio.al.availableDevices"), "Wave File Writer\n");
+}
+
+TEST_F(AudioMix, WithoutADeviceEverythingIsHarmless) {
+    setenv("ALSOFT_DRIVERS", "none", 1);
+    EXPECT_FALSE(Init());
+    EXPECT_TRUE(log.Contains("Could not open an OpenAL device."));
+    EXPECT_EQ(RegisterSFX("low"), 0);
+    AddEntityLoopingSound(OTHER, 0);
+    Update();
+    EXPECT_EQ(
+        RunCommands("playSound low; playMusic low; stopSounds; startSoundCaptureTest; printALInfo; testReverb cave;"
+                    "listAudioSamples"),
+        "Audio is not running.\nAudio is not running.\n0 samples");
+
+    EXPECT_THAT(Testing::CompleteLine("testReverb ST"), ElementsAre("stop"));
+    EXPECT_EQ(Testing::CompleteLine("testReverb ").size(), 115u);
+    EXPECT_THAT(Testing::CompleteLine("playSound low hi"), ElementsAre("high-loop.ogg"));
+    EXPECT_THAT(Testing::CompleteLine("playMusic low hi"), ElementsAre());
+}
+
+} // namespace

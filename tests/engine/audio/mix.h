@@ -1,0 +1,52 @@
+#pragma once
+
+#include <complex>
+
+#include "common/math.h"
+#include "standin/content/sound_files.h"
+
+/// One side of a recording, at Content::Sound::RATE.
+struct Channel {
+    /// The amplitude of the tone of this pitch: the mean over tenths of a second, so that a small gap does no harm.
+    float Level(float hertz) const {
+        constexpr size_t WINDOW = Content::Sound::RATE / 10;
+        double total = 0;
+        for (size_t start = 0; start + WINDOW <= samples.size(); start += WINDOW) {
+            std::complex<double> sum;
+            for (size_t i = 0; i < WINDOW; i++)
+                sum += std::polar<double>(1, 2 * PI * hertz * i / Content::Sound::RATE) * double{samples[start + i]};
+            total += 2 * std::abs(sum) / WINDOW;
+        }
+        return static_cast<float>(total / (samples.size() / WINDOW));
+    }
+
+    float Peak() const {
+        float peak = 0;
+        for (float sample : samples)
+            peak = std::max(peak, std::abs(sample));
+        return peak;
+    }
+
+    std::vector<float> samples;
+};
+
+struct Mix {
+    /// From 16-bit stereo.
+    explicit Mix(ByteSpan pcm) {
+        for (ByteReader reader(pcm); reader.Remaining() >= 2 * sizeof(int16_t);) {
+            left.samples.push_back(reader.Read<int16_t>() / 32768.0f);
+            right.samples.push_back(reader.Read<int16_t>() / 32768.0f);
+        }
+    }
+
+    float Level(float hertz) const { return left.Level(hertz) + right.Level(hertz); }
+
+    Channel left, right;
+};
+
+inline Content::Sound Tone(float hertz, float seconds, float amplitude = 0.5f) {
+    Content::Sound sound;
+    for (int i = 0; i < std::round(seconds * Content::Sound::RATE); i++)
+        sound.samples.push_back(amplitude * std::sin(2 * PI * hertz * i / Content::Sound::RATE));
+    return sound;
+}

@@ -1,0 +1,40 @@
+#include "engine/audio/readers.h"
+#include "fuzz/harness/fuzz.h"
+#include "standin/content/sound_files.h"
+
+#include <ogg/ogg.h>
+
+namespace {
+
+/// Gives every Ogg page its right checksum, or no mutation would ever reach the decoders.
+Bytes WithChecksums(ByteSpan input) {
+    constexpr size_t SEGMENT_COUNT_OFFSET = 26;
+    Bytes file = ToBytes(input);
+    auto* bytes = reinterpret_cast<unsigned char*>(file.data());
+    for (size_t at = 0; (at = AsText(file).find("OggS", at)) != std::string_view::npos; at++) {
+        ByteReader reader(ByteSpan(file).subspan(at));
+        long bodySize = 0;
+        for (std::byte size : reader.Take(reader.Seek(SEGMENT_COUNT_OFFSET).Read<uint8_t>()))
+            bodySize += std::to_integer<int>(size);
+        auto headerSize = static_cast<long>(reader.Position());
+        reader.Skip(bodySize);
+        if (ogg_page page{bytes + at, headerSize, bytes + at + headerSize, bodySize}; reader.Ok())
+            ogg_page_checksum_set(&page);
+    }
+    return file;
+}
+
+} // namespace
+
+void Fuzz::Run(ByteSpan input) {
+    Bytes file = WithChecksums(input);
+    for (const Audio::SoundLoader& loader : Audio::soundLoaders) {
+        if (Result<Audio::AudioData> data = loader.load(file, "input"))
+            Check(data->sampleRate > 0 && data->rawSamples.size() % (data->byteDepth * data->numberOfChannels) == 0);
+    }
+}
+
+std::vector<Bytes> Fuzz::Seeds() {
+    Content::Sound sound{std::vector(400, 0.5f), 2};
+    return {Content::WriteWav(sound), Content::WriteVorbis(sound), Content::WriteOpus(sound)};
+}
