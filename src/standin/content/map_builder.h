@@ -50,7 +50,7 @@ using MapEntity = std::vector<std::pair<std::string, std::string>>;
 ///     MapBuilder map;
 ///     map.world.AddHollowBox("textures/wall", {{-256, -256, 0}, {256, 256, 128}});
 ///     map.world.Add(Panel("textures/sign", {255, 32, 32}, {0, -64, 0}, {0, 0, 64})).lightmap = map.AddLightmap(64, 0,
-///     0); map.entities.push_back({{"classname", "spawn"}, {"origin", "0 0 32"}}); pak.Add("maps/room.bsp",
+///     0); map.entities.push_back({{"classname", "spawn_point"}, {"origin", "0 0 32"}}); pak.Add("maps/room.bsp",
 ///     map.Write());
 struct MapBuilder {
     /// Adds a lightmap of one colour and gives its number.

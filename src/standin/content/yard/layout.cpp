@@ -259,15 +259,15 @@ Scene Layout() {
     // No line through the doorway gets past the corner of the passage and into the cellar.
     map.sees = [](int from, int to) { return std::minmax(from, to) != std::minmax<int>(COURT, CELLAR); };
     map.entities = {
-        {{"classname", "spawn"}, {"origin", "-96 -48 32"}, {"angle", "10"}},
-        {{"classname", "spawn"}, {"origin", "-96 160 32"}, {"angle", "340"}},
-        {{"classname", "spawn"}, {"origin", "0 -224 32"}, {"angle", "30"}},
-        {{"classname", "spawn"}, {"origin", "272 176 32"}, {"angle", "200"}},
-        {{"classname", "door"}, {"model", "*1"}, {"move", "0 0 124"}},
+        {{"classname", "spawn_point"}, {"origin", "-96 -48 32"}, {"angle", "10"}},
+        {{"classname", "spawn_point"}, {"origin", "-96 160 32"}, {"angle", "340"}},
+        {{"classname", "spawn_point"}, {"origin", "0 -224 32"}, {"angle", "30"}},
+        {{"classname", "spawn_point"}, {"origin", "272 176 32"}, {"angle", "200"}},
+        {{"classname", "door"}, {"model", "*1"}},
         {{"classname", "mirror"}, {"origin", "-380 0 68"}},
-        {{"classname", "ornament"}, {"origin", "264 0 112"}},
-        {{"classname", "ornament"}, {"origin", "768 0 48"}},
-        {{"classname", "ornament"}, {"origin", "880 448 24"}},
+        {{"classname", "orb"}, {"origin", "576 -144 72"}, {"radius", "32"}, {"color", "0.4 0.7 1"}},
+        {{"classname", "orb"}, {"origin", "768 0 56"}, {"radius", "20"}, {"color", "1 0.5 0.2"}},
+        {{"classname", "orb"}, {"origin", "880 448 24"}, {"radius", "40"}, {"color", "0.3 1 0.7"}},
     };
     return scene;
 }
