@@ -1,5 +1,7 @@
 #include "engine/audio/al_device.h"
 
+#include <algorithm>
+
 #include <AL/al.h>
 #include <AL/efx.h>
 
@@ -73,7 +75,7 @@ std::vector<std::string> CaptureDevice::ListByName() {
 }
 
 AudioData CaptureDevice::Capture() {
-    int count = DeviceInteger(Handle(), ALC_CAPTURE_SAMPLES);
+    int count = std::min(DeviceInteger(Handle(), ALC_CAPTURE_SAMPLES), rate_);
     AudioData data{rate_, sizeof(int16_t), 1};
     if (count > 0) {
         data.rawSamples.resize(count * sizeof(int16_t));

@@ -52,7 +52,7 @@ public:
 
     ALCdevice* Handle() const { return handle_.get(); }
 
-    /// What has come in since the last call.
+    /// What has come in since the last call, up to a second of it.
     AudioData Capture();
 
 private:

@@ -74,9 +74,14 @@ protected:
         return Mix(AsBytes(dir.Read("mix.wav").substr(start, static_cast<size_t>(seconds * BYTES_PER_SECOND + 4))));
     }
 
+    Mix Whole() const {
+        std::string file = dir.Read("mix.wav");
+        return Mix(AsBytes(file).subspan(file.find("data") + 8));
+    }
+
     static Bytes Microphone() {
         // At the capture's 16 kHz this is 500 Hz.
-        return ToBytes(ByteSpan(WriteWav(Tone(500.0f / 3, 3))).subspan(44));
+        return ToBytes(ByteSpan(WriteWav(Tone(1500, 1))).subspan(44));
     }
 
     static constexpr std::string_view ALSA_CONFIG =
@@ -135,8 +140,7 @@ TEST_F(AudioMix, MusicLeadsInAndThenLoops) {
     Mix later = Listen(0.3f);
     EXPECT_GT(later.Level(1000), 0.3f);
     EXPECT_LT(later.Level(400), 0.02f);
-    Channel whole = Mix(AsBytes(dir.Read("mix.wav"))).left;
-    EXPECT_GT(whole.Level(400), 0.002f);
+    EXPECT_GT(Whole().Level(400), 0.002f);
 
     // Asked for while samples wait to be loaded, and with nothing but a lead-in.
     BeginRegistration();
@@ -236,12 +240,14 @@ TEST_F(AudioMix, TheCaptureTestPlaysTheMicrophone) {
     Start();
     RunCommands("startSoundCaptureTest");
     EXPECT_THAT(RunCommands("printALInfo"), HasSubstr(" - Using Capture Device: "));
-    EXPECT_GT(Listen(0.3f).Level(500), 0.1f);
-    Shutdown();
-    Start();
-    RunCommands("startSoundCaptureTest");
-    Frames(3);
+    Update();
+
+    // What has been captured plays out.
     RunCommands("stopSoundCaptureTest");
+    Play(0.4f);
+    Channel heard = Whole().left;
+    EXPECT_GT(heard.Peak(), 0.2f);
+    EXPECT_GT(heard.Level(500), 10 * heard.Level(400));
 }
 
 TEST_F(AudioMix, AMissingDeviceFallsBackToTheDefault) {
