@@ -151,7 +151,7 @@ using CG_R_CLEAR_SCENE = Queued<39>;
 using CG_R_ADD_REF_ENTITY_TO_SCENE = Queued<40, refEntity_t>;
 /// (shader, vertices)
 using CG_R_ADD_POLY_TO_SCENE = Queued<41, int32_t, vector<polyVert_t>>;
-/// (shader, vertices, vertices of each polygon, polygons). Counts that the list does not cover end the game.
+/// (shader, vertices, vertices of each polygon, polygons). Ignored unless the list covers the counts.
 using CG_R_ADD_POLYS_TO_SCENE = Queued<42, int32_t, vector<polyVert_t>, int32_t, int32_t>;
 /// (origin, radius, intensity, red, green, blue, shader, flags)
 using CG_R_ADD_LIGHT_TO_SCENE = Queued<43, Vec3, float, float, float, float, float, int32_t, int32_t>;
@@ -177,8 +177,8 @@ using CG_R_SET_COLOR = Queued<49, Color::Color>;
 using CG_R_DRAW_STRETCH_PIC = Queued<52, float, float, float, float, float, float, float, float, int32_t>;
 /// The same, and an angle.
 using CG_R_DRAW_ROTATED_PIC = Queued<53, float, float, float, float, float, float, float, float, int32_t, float>;
-/// (vertices, how many count, indexes, how many count, x offset, y offset, shader). Counts or indexes that the lists
-/// do not cover end the game.
+/// (vertices, how many count, indexes, how many count, x offset, y offset, shader). Ignored unless the lists cover the
+/// counts, and the vertices the indexes.
 using CG_R_DRAW_2D_POLYS_INDEXED =
     Queued<46, vector<polyVert_t>, int32_t, vector<int32_t>, int32_t, int32_t, int32_t, int32_t>;
 /// (left, top, right, bottom)

@@ -1,0 +1,147 @@
+#include "engine/client/cgame/cgame_vm.h"
+
+#include "abi/cgame_messages.h"
+#include "common/errors.h"
+#include "common/info_string.h"
+#include "common/limits.h"
+#include "common/text.h"
+#include "engine/client/buttons.h"
+#include "engine/client/cgame/calls.h"
+#include "engine/client/cl.h"
+#include "engine/client/clc.h"
+#include "engine/client/cls.h"
+#include "engine/client/console/console.h"
+#include "engine/client/re.h"
+#include "engine/core/clock.h"
+#include "engine/core/command.h"
+#include "engine/network/delta.h"
+
+CGameVM cgvm;
+
+CGameVM::CGameVM() : VMBase("cgame", Cvar::CHEAT) {}
+
+void CGameVM::Start() {
+    // The old services go first, so that they take no name of the new module with them.
+    services_.reset();
+    services_ = std::make_unique<VM::CommonVMServices>(*this, "CGame", FS::Owner::CGAME, Cmd::FLAG_CGAME);
+    Create();
+    SendMsg<VM::CGameStaticInitMsg>(Sys::Milliseconds());
+}
+
+void CGameVM::Shutdown() {
+    if (!IsActive())
+        return;
+    try {
+        SendMsg<VM::CGameShutdownMsg>();
+    } catch (const Sys::DropErr& drop) {
+        Log::Notice("Error during cgame shutdown: %s", drop.message);
+    }
+    Free();
+    services_.reset();
+}
+
+template <typename Msg, typename... Values>
+void CGameVM::SendIfRunning(const Values&... values) {
+    if (IsActive())
+        SendMsg<Msg>(values...);
+}
+
+void CGameVM::CGameRocketInit() {
+    SendIfRunning<VM::CGameRocketInitMsg>(cls.glconfig);
+}
+
+void CGameVM::CGameRocketFrame() {
+    cgClientState_t state{};
+    state.connectionState = cls.state;
+    state.connectAttempts = clc.connectPacketCount;
+    state.playerClientNumber = cl.snap.ps.clientNum;
+    G_strncpyz(state.serverAddress, cls.servername);
+    G_strncpyz(state.serverMessage, clc.serverMessage);
+    SendIfRunning<VM::CGameRocketFrameMsg>(state);
+}
+
+bool CGameVM::CGameKeyDownEvent(Keyboard::Key key, bool repeat) {
+    return key.IsValid() && IsActive() && SendMsg<VM::CGameKeyDownEventMsg>(key, repeat);
+}
+
+void CGameVM::CGameKeyUpEvent(Keyboard::Key key) {
+    if (key.IsValid())
+        SendIfRunning<VM::CGameKeyUpEventMsg>(key);
+}
+
+void CGameVM::CGameMouseEvent(int dx, int dy) {
+    SendIfRunning<VM::CGameMouseEventMsg>(dx, dy);
+}
+
+void CGameVM::CGameMousePosEvent(int x, int y) {
+    SendIfRunning<VM::CGameMousePosEventMsg>(x, y);
+}
+
+void CGameVM::CGameCharacterEvent(int codePoint) {
+    SendIfRunning<VM::CGameCharacterEventMsg>(codePoint);
+}
+
+void CGameVM::CGameConsoleLine(std::string_view line) {
+    SendIfRunning<VM::CGameConsoleLineMsg>(line);
+}
+
+void CGameVM::CGameFocusEvent(bool focused) {
+    SendIfRunning<VM::CGameFocusEventMsg>(focused);
+}
+
+void CGameVM::Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) {
+    const int major = CheckedMajor(id);
+    const int minor = IPC::MinorOf(id);
+    if (major == VM::MAJOR_GAME)
+        GVMSyscall(minor, reader, channel);
+    else if (major == VM::MAJOR_COMMAND_BUFFER)
+        cmdBuffer_.Syscall(minor, reader, channel);
+    else
+        services_->Syscall(major, minor, std::move(reader), channel);
+}
+
+void CGameVM::GVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel) {
+    IPC::Dispatcher call(IPC::MakeId(VM::MAJOR_GAME, minor), reader, channel);
+    CGameCall::ServeGameState(call);
+    CGameCall::ServeAssets(call);
+    CGameCall::ServeWorld(call);
+    CGameCall::ServeInput(call);
+    if (!call.Served())
+        Sys::Drop("Bad CGame GVM syscall minor number: %d", minor);
+}
+
+void CGameVM::CmdBuffer::HandleCommandBufferSyscall(int major, int minor, Util::Reader& reader) {
+    if (major != VM::MAJOR_GAME)
+        Sys::Drop("Bad major CGame Command Buffer number: %d", major);
+    if (!CGameCall::RunQueued(IPC::MakeId(major, minor), reader))
+        Sys::Drop("Bad minor CGame GVM Command Buffer number: %d", minor);
+}
+
+void CL_InitCGame() {
+    if (!cgvm.IsActive())
+        return;
+    const int startTime = Sys::Milliseconds();
+    Con_Close();
+    cl.mapname =
+        Str::Format("maps/%s.bsp", Info_ValueForKey(cl.gameState[CS_SERVERINFO], "mapname")).substr(0, MAX_GPATH - 1);
+
+    cls.state = ConnectionState::LOADING;
+    cgvm.SendMsg<VM::CGameInitMsg>(clc.serverMessageSequence, clc.clientNum, cls.glconfig, cl.gameState);
+    auto [fields, playerStateSize] = cgvm.SendMsg<VM::GetNetcodeTablesMsg>();
+    MSG_InitNetcodeTables(std::move(fields), playerStateSize);
+    cls.state = ConnectionState::PRIMED;
+    Log::Debug("CL_InitCGame: %5.2fs", (Sys::Milliseconds() - startTime) * 0.001);
+
+    re.EndRegistration();
+    // What was pressed while the map loaded must not move the player.
+    CL_ClearInput();
+}
+
+void CL_ShutdownCGame() {
+    cgvm.Shutdown();
+}
+
+void CL_CGameRendering() {
+    if (cgvm.IsActive())
+        cgvm.SendMsg<VM::CGameDrawFrameMsg>(cl.serverTime, clc.demoplaying);
+}

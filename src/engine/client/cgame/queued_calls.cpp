@@ -1,0 +1,98 @@
+#include <algorithm>
+
+#include "abi/cgame_syscalls.h"
+#include "common/text.h"
+#include "engine/audio/audio.h"
+#include "engine/client/cgame/calls.h"
+#include "engine/client/re.h"
+
+namespace CGameCall {
+namespace {
+
+void ServeSound(IPC::Dispatcher& call) {
+    call.On<CG_S_START_SOUND>([](bool hasOrigin, Vec3 origin, int entity, int sample) {
+        Audio::StartSound(origin, hasOrigin ? -1 : entity, sample);
+    });
+    call.On<CG_S_START_LOCAL_SOUND>(Audio::StartLocalSound);
+    call.On<CG_S_CLEAR_LOOPING_SOUNDS>(Audio::ClearAllLoopingSounds);
+    call.On<CG_S_ADD_LOOPING_SOUND>(Audio::AddEntityLoopingSound);
+    call.On<CG_S_STOP_LOOPING_SOUND>(Audio::ClearLoopingSoundsForEntity);
+    call.On<CG_S_UPDATE_ENTITY_POSITION>(Audio::UpdateEntityPosition);
+    call.On<CG_S_UPDATE_ENTITY_VELOCITY>(Audio::UpdateEntityVelocity);
+    call.On<CG_S_UPDATE_ENTITY_POSITION_VELOCITY>(Audio::UpdateEntityPositionVelocity);
+    call.On<CG_S_SET_LISTENER>(Audio::UpdateListener);
+    call.On<CG_S_START_MUSIC>([](std::string_view leadIn, std::string_view loop) {
+        Audio::StartMusic(Str::UpToNul(leadIn), Str::UpToNul(loop));
+    });
+    call.On<CG_S_STOP_MUSIC>(Audio::StopMusic);
+    call.On<CG_S_SET_REVERB>(Audio::SetReverb);
+    call.On<CG_S_BEGIN_REGISTRATION>(Audio::BeginRegistration);
+    call.On<CG_S_END_REGISTRATION>(Audio::EndRegistration);
+}
+
+void AddPolys(int shader, std::span<const polyVert_t> verts, int numVerts, int numPolys) {
+    if (numVerts >= 0 && numPolys >= 0 && int64_t{numVerts} * numPolys <= std::ssize(verts))
+        re.AddPolysToScene(shader, numVerts, verts, numPolys);
+}
+
+void ServeScene(IPC::Dispatcher& call) {
+    call.On<CG_R_CLEAR_SCENE>(re.ClearScene);
+    call.On<CG_R_ADD_POLY_TO_SCENE>(re.AddPolyToSceneVX);
+    call.On<CG_R_ADD_POLYS_TO_SCENE>(AddPolys);
+    call.On<CG_R_ADD_LIGHT_TO_SCENE>(
+        [](Vec3 origin, float radius, float intensity, float red, float green, float blue, int shader, int flags) {
+            re.AddDynamicLightToSceneVX(origin, radius, intensity, {red, green, blue}, shader, flags);
+        });
+    call.On<CG_R_ADD_SIMPLE_LIGHT_TO_SCENE>([](Vec3 origin, float radius, float red, float green, float blue) {
+        re.AddDynamicLightToSceneG3A(origin, radius, {red, green, blue});
+    });
+    call.On<CG_R_RENDER_SCENE>(re.RenderScene);
+    call.On<CG_R_SET_COLOR_GRADING>(re.SetColorGrading);
+    call.On<CG_R_ADD_VISTEST_TO_SCENE>(re.AddVisTestToScene);
+    call.On<CG_R_UNREGISTER_VISTEST>(re.UnregisterVisTest);
+}
+
+void Draw2DPolys(std::span<const polyVert_t> verts, int numVerts, std::span<const int> indexes, int numIndexes, int x,
+                 int y, int shader) {
+    if (numVerts < 0 || numVerts > std::ssize(verts) || numIndexes < 0 || numIndexes > std::ssize(indexes))
+        return;
+    indexes = indexes.first(numIndexes);
+    if (std::all_of(indexes.begin(), indexes.end(), [&](int index) { return index >= 0 && index < numVerts; }))
+        re.Polyies2DIndexed(verts.first(numVerts), indexes, x, y, shader);
+}
+
+void Serve2D(IPC::Dispatcher& call) {
+    call.On<CG_R_SET_COLOR>(re.SetColor);
+    call.On<CG_R_DRAW_STRETCH_PIC>(re.StretchPic);
+    call.On<CG_R_DRAW_ROTATED_PIC>(re.RotatedPic);
+    call.On<CG_R_DRAW_2D_POLYS_INDEXED>(Draw2DPolys);
+    call.On<CG_R_SET_CLIP_REGION>(re.SetClipRegion);
+    call.On<CG_R_RESET_CLIP_REGION>([] { re.SetClipRegion(std::nullopt); });
+    call.On<CG_R_SCISSOR_ENABLE>(re.ScissorEnable);
+    call.On<CG_R_SCISSOR_SET>(re.ScissorSet);
+    call.On<CG_R_SET_MATRIX_TRANSFORM>(re.SetMatrixTransform);
+    call.On<CG_R_RESET_MATRIX_TRANSFORM>(re.ResetMatrixTransform);
+}
+
+/// Not through the dispatcher, which would make a whole skeleton for every entity, with bones or without.
+void AddEntity(Util::Reader& reader) {
+    static refEntity_t entity;
+    Util::SerializeTraits<refEntity_t>::ReadInto(reader, entity);
+    re.AddRefEntityToScene(entity);
+}
+
+} // namespace
+
+bool RunQueued(uint32_t id, Util::Reader& reader) {
+    if (id == CG_R_ADD_REF_ENTITY_TO_SCENE::ID) {
+        AddEntity(reader);
+        return true;
+    }
+    IPC::Dispatcher call(id, reader);
+    Serve2D(call);
+    ServeScene(call);
+    ServeSound(call);
+    return call.Served();
+}
+
+} // namespace CGameCall
