@@ -1,0 +1,35 @@
+#pragma once
+
+#include "abi/cgame_syscalls.h"
+#include "abi/common_messages.h"
+#include "standin/sdk/command_queue.h"
+#include "standin/sdk/module.h"
+
+// How the sample cgame talks to the engine: Call for what needs an answer, Queue for drawing and sound.
+namespace CGame {
+
+using namespace CGameCall;
+using Module::Call;
+
+inline Module::CommandQueue& Commands() {
+    constexpr uint32_t RING_SIZE = 256 * 1024;
+    static Module::CommandQueue queue(RING_SIZE);
+    return queue;
+}
+
+/// The call runs at the next Flush, and every frame ends with one.
+template <typename Msg, typename... Values>
+void Queue(const Values&... values) {
+    Commands().Add<Msg>(values...);
+}
+
+inline void Flush() {
+    Commands().Flush();
+}
+
+/// Queues a line for the engine's console.
+inline void Execute(std::string_view command) {
+    Call<VM::SendConsoleCommandMsg>(command);
+}
+
+} // namespace CGame
