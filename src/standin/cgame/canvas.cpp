@@ -21,7 +21,7 @@ void QueuePicture(Rect rect, Rect part, int material) {
 /// The sheet holds the first 256 code points, 16 to a row.
 Rect CellOf(std::string_view character) {
     constexpr int SIDE = 16;
-    int code = XXCP(character);
+    int code = G_UTF8_CodePoint(character);
     if (code >= SIDE * SIDE)
         code = '?';
     return {Vec2(code % SIDE, code / SIDE) / float{SIDE}, Vec2(1.0f / SIDE)};

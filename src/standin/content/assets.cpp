@@ -3,6 +3,7 @@
 namespace Content {
 
 void AddBaseAssets(Pak& pak) {
+    AddBaseImages(pak);
     AddSounds(pak);
 }
 

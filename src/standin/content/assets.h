@@ -8,6 +8,7 @@
 namespace Content {
 
 void AddBaseAssets(Pak& pak);
+void AddBaseImages(Pak& pak);
 void AddSounds(Pak& pak);
 
 } // namespace Content
