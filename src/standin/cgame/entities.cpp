@@ -31,18 +31,10 @@ Entities::Entities() : glow_(Call<CG_R_REGISTER_SHADER>("gfx/glow", 0)) {
 void Entities::AddToScene(const Moment& now) {
     for (const entityState_t& entity : now.entities) {
         switch (entity.eType) {
-        case Game::ET_PLAYER:
-            Add(SpriteAt(glow_, entity.origin, PLAYER_RADIUS));
-            break;
-        case Game::ET_DOOR:
-            Add(ModelAt(BrushModel(entity.modelindex), entity.origin, entity.angles));
-            break;
-        case Game::ET_ORB:
-            AddOrb(entity, glow_);
-            break;
-        case Game::ET_MIRROR:
-            Add(PortalMarkerAt(entity.origin, entity.origin));
-            break;
+        case Game::ET_PLAYER: Add(SpriteAt(glow_, entity.origin, PLAYER_RADIUS)); break;
+        case Game::ET_DOOR: Add(ModelAt(BrushModel(entity.modelindex), entity.origin, entity.angles)); break;
+        case Game::ET_ORB: AddOrb(entity, glow_); break;
+        case Game::ET_MIRROR: Add(PortalMarkerAt(entity.origin, entity.origin)); break;
         }
     }
 }

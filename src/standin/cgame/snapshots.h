@@ -3,8 +3,8 @@
 #include <deque>
 #include <optional>
 
-#include "abi/snapshot.h"
 #include "abi/refdef.h"
+#include "abi/snapshot.h"
 #include "standin/game/game.h"
 
 namespace CGame {

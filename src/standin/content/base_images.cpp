@@ -45,9 +45,8 @@ Bytes CharacterSheet() {
 /// A grey square. `brightness` is given a place that runs from -1 to 1, from the first pixel to the last.
 Bytes GreySquare(float (*brightness)(Vec2 place)) {
     constexpr int SIZE = 64;
-    return PaintTga(SIZE, SIZE, [&](int x, int y) {
-        return Vec4(Vec3(brightness(Vec2(x, y) / ((SIZE - 1) / 2.0f) - 1.0f)), 1);
-    });
+    return PaintTga(SIZE, SIZE,
+                    [&](int x, int y) { return Vec4(Vec3(brightness(Vec2(x, y) / ((SIZE - 1) / 2.0f) - 1.0f)), 1); });
 }
 
 float Ramp(Vec2 place) {

@@ -1,6 +1,7 @@
 #include <bit>
 
 #include "abi/cgame_syscalls.h"
+#include "common/command_args.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "engine/client/cgame/calls.h"
