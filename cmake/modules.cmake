@@ -2,8 +2,9 @@
 function(torvex_unsanitized result)
     foreach(layer ${ARGN})
         if(TORVEX_SANITIZERS)
-            get_target_property(sources ${layer} SOURCES)
-            list(APPEND inputs ${sources})
+            # Read when the build is generated, so the layer may be declared after its user. That reading also
+            # brings the objects of the layers below, which the caller links in their unsanitized form.
+            list(APPEND inputs $<FILTER:$<TARGET_PROPERTY:${layer},SOURCES>,EXCLUDE,\\.o$>)
         else()
             list(APPEND inputs $<TARGET_OBJECTS:${layer}>)
         endif()
