@@ -2,8 +2,8 @@
 function(torvex_unsanitized result)
     foreach(layer ${ARGN})
         if(TORVEX_SANITIZERS)
-            get_target_property(sources ${layer} SOURCES)
-            list(APPEND inputs ${sources})
+            # Read at generation, since the layer may be declared after the module.
+            list(APPEND inputs $<TARGET_PROPERTY:${layer},TORVEX_OWN_SOURCES>)
         else()
             list(APPEND inputs $<TARGET_OBJECTS:${layer}>)
         endif()
