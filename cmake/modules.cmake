@@ -2,9 +2,8 @@
 function(torvex_unsanitized result)
     foreach(layer ${ARGN})
         if(TORVEX_SANITIZERS)
-            # Read when the build is generated, so the layer may be declared after its user. That reading also
-            # brings the objects of the layers below, which the caller links in their unsanitized form.
-            list(APPEND inputs $<FILTER:$<TARGET_PROPERTY:${layer},SOURCES>,EXCLUDE,\\.o$>)
+            # Read at generation, since the layer may be declared after the module.
+            list(APPEND inputs $<TARGET_PROPERTY:${layer},TORVEX_OWN_SOURCES>)
         else()
             list(APPEND inputs $<TARGET_OBJECTS:${layer}>)
         endif()

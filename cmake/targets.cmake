@@ -24,6 +24,8 @@ function(torvex_layer name)
     list(TRANSFORM ARG_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     list(REMOVE_ITEM sources "" ${ARG_EXCLUDE})
     add_library(${name} OBJECT ${sources})
+    # Unlike SOURCES, not widened by the layers below.
+    set_target_properties(${name} PROPERTIES TORVEX_OWN_SOURCES "${sources}")
     target_link_libraries(${name} PUBLIC torvex_options torvex_sanitizers ${ARG_LINK})
     target_precompile_headers(${name} REUSE_FROM library_headers)
     target_sources(${name} INTERFACE $<TARGET_OBJECTS:${name}>)

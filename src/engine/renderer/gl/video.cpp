@@ -163,7 +163,9 @@ void CheckForwardCompatibility(glProfile_t requested) {
     glConfig2.glForwardCompatible = false;
     if (requested != glProfile_t::CORE)
         return;
-    glConfig2.glForwardCompatible = GL_GetInteger(GL_CONTEXT_FLAGS) & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT;
+    // A driver may answer a core request with an older context, to which the question is an error.
+    const int flags = GL_GetInteger(GL_CONTEXT_FLAGS);
+    glConfig2.glForwardCompatible = glGetError() == GL_NO_ERROR && (flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT);
     glconfigLog.Debug("Provided OpenGL core context is %sforward compatible.",
                       glConfig2.glForwardCompatible ? "" : "not ");
 }
