@@ -116,6 +116,7 @@ TEST_F(Stage, WarnsAndKeepsTheNextLine) {
         EXPECT_TRUE(BuildStage(script + " ;fog off").noFog) << script;
         EXPECT_EQ(Messages(), message);
     }
+    EXPECT_EQ(BuildStage("rgbGen const ( 1").constantColor, (std::array<uint8_t, 4>{255, 0, 0, 0}));
 }
 
 TEST_F(Stage, FailsItsMaterial) {
