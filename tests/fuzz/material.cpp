@@ -61,6 +61,8 @@ std::vector<Bytes> Fuzz::Seeds() {
              "a {\n{\nanimMap 1 x y\nrgbGen const ( 1 1 1 )\nalphaFunc GT0\ntcMod turb 0 1 0 1\nscale 1, time\n}\n"
              "{\nstage liquidMap\nclampmap x\nnormalFormat X -Y Z\ncolor 1, 2\nblend GL_ONE, GL_ONE\ndepthFade 1\n}\n"
              "{\ndiffuseMap d\nnormalHeightMap n\nphysicalMap p\ntcGen lightmap\nalphaGen wave noise 0 1 0 1\n}\n}",
+             "a {\ndeform move 1e99 0 0 sin 0 1 0 1\ndeform wave 2\n{\nvideoMap intro\nalphaGen portal 9\n}\n"
+             "{\nvideoMap video/intro.roq\nstage reflectionMap\n}\n}",
          })
         seeds.push_back(ToBytes('\x1f' + script));
     return seeds;

@@ -1,6 +1,7 @@
 #include "engine/renderer/commands.h"
 
 #include "engine/core/legacy_command.h"
+#include "engine/renderer/backend/stage_values.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/framebuffer.h"
 #include "engine/renderer/gl/gfx_info.h"
@@ -15,10 +16,14 @@ constexpr struct {
     std::string_view name;
     void (*run)();
 } COMMANDS[] = {
-    {"gfxinfo", GfxInfo_f},           {"glsl_restart", GLSL_RestartGPUShaders},
-    {"listImages", R_ListImages_f},   {"listModes", R_ListModes_f},
-    {"listShaders", R_ListShaders_f}, {"listSkins", R_ListSkins_f},
-    {"shaderexp", R_ShaderExp_f},     {"listFBOs", R_ListFBOs_f},
+    {"gfxinfo", GfxInfo_f},
+    {"glsl_restart", GLSL_RestartGPUShaders},
+    {"listImages", R_ListImages_f},
+    {"listModes", R_ListModes_f},
+    {"listShaders", R_ListShaders_f},
+    {"listSkins", R_ListSkins_f},
+    {"shaderexp", [] { R_ShaderExp_f(RB_EvalExpression); }},
+    {"listFBOs", R_ListFBOs_f},
     {"listVBOs", R_ListVBOs_f},
 };
 

@@ -14,6 +14,8 @@ FakeAssets::FakeAssets() {
     trImages.flatImage = FindImage("_flat", {});
     trImages.noFalloffImage = FindImage("_noFalloff", {});
     trImages.blackCubeImage = FindImage("_blackCube", {});
+    for (size_t i = 0; i < trImages.cinematicImage.size(); i++)
+        trImages.cinematicImage[i] = FindImage("_cinematic" + std::to_string(i), {});
     glConfig2.normalMapping = glConfig2.deluxeMapping = glConfig2.specularMapping = glConfig2.physicalMapping = true;
     glConfig2.reliefMapping = glConfig2.reflectionMapping = glConfig2.realtimeLighting = true;
     R_InitFunctionTables();

@@ -8,8 +8,6 @@
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/material/values.h"
 
-EvalContext (*shaderExpContext)() = nullptr;
-
 namespace {
 
 // clang-format off
@@ -99,7 +97,7 @@ void R_ListSkins_f() {
     log.Notice(DASHES);
 }
 
-void R_ShaderExp_f() {
+void R_ShaderExp_f(float (*evaluate)(const expression_t& expression, float defaultValue)) {
     std::string text;
     for (int i = 1; i < Cmd_Argc(); i++)
         text += Cmd_Argv(i) + " ";
@@ -107,5 +105,5 @@ void R_ShaderExp_f() {
     ScriptReader in(text, "");
     const expression_t expression = ParseExpression(in);
     Cmd::Print("%i total ops", expression.numOps);
-    Cmd::Print("%f result", RB_EvalExpression(expression, 0, shaderExpContext ? shaderExpContext() : EvalContext{}));
+    Cmd::Print("%f result", evaluate(expression, 0));
 }

@@ -8,8 +8,5 @@ void R_ListShaders_f();
 /// "listSkins".
 void R_ListSkins_f();
 
-/// "shaderexp <expression>".
-void R_ShaderExp_f();
-
-/// Tells "shaderexp" the time, entity and light. Until this is set, the time is 0 and there is neither.
-extern EvalContext (*shaderExpContext)();
+/// "shaderexp <expression>", evaluated as the back end would evaluate it now.
+void R_ShaderExp_f(float (*evaluate)(const expression_t& expression, float defaultValue));

@@ -1,5 +1,8 @@
 // The keywords that move a surface, or seem to: vertex deforms and relief mapping.
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/renderer/material/material_parser.h"
 #include "engine/renderer/material/values.h"
 
@@ -60,6 +63,18 @@ deformStage_t ParseDeformStep(ScriptReader& in, std::string_view subtype) {
     return step;
 }
 
+/// A wave without its function, or a number too large for the deform shader to write, would keep the shader from
+/// compiling.
+bool CanBeDrawn(const deformStage_t& step) {
+    bool waves = step.kind == DeformKind::WAVE || step.kind == DeformKind::MOVE;
+    const waveForm_t& wave = step.wave;
+    const float numbers[] = {step.moveVector.x, step.moveVector.y, step.moveVector.z, wave.base,
+                             wave.amplitude,    wave.phase,        wave.frequency,    step.spread,
+                             step.bulgeWidth,   step.bulgeHeight,  step.bulgeSpeed};
+    return (!waves || wave.func != genFunc_t::NONE) &&
+           std::all_of(std::begin(numbers), std::end(numbers), [](float number) { return std::isfinite(number); });
+}
+
 } // namespace
 
 void ParseDeform(MaterialParser& p) {
@@ -70,8 +85,11 @@ void ParseDeform(MaterialParser& p) {
         p.in.Warn("MAX_SHADER_DEFORMS in '%s'");
     else if (auto* mode = FindByName(AUTOSPRITE_MODES, subtype))
         p.shader.autoSpriteMode = mode->value;
+    else if (deformStage_t step = ParseDeformStep(p.in, subtype); CanBeDrawn(step))
+        p.shader.deforms.push_back(step);
     else
-        p.shader.deforms.push_back(ParseDeformStep(p.in, subtype));
+        p.in.Warn("ignoring deformVertexes %s without a wave function or with a number out of range in shader '%s'",
+                  subtype);
 }
 
 void ParseReliefSettings(MaterialParser& p) {

@@ -1,5 +1,8 @@
 // The stage keywords that name images and say how they are loaded.
 
+#include <algorithm>
+
+#include "engine/renderer/image/tr_images.h"
 #include "engine/renderer/material/assets.h"
 #include "engine/renderer/material/maps.h"
 #include "engine/renderer/material/registry.h"
@@ -102,10 +105,36 @@ void ParseAnimMap(StageParser& p) {
     }
 }
 
+/// The handle of an in-game video, shared by every stage that names it; -1 when there are too many.
+int RegisterVideo(std::string_view name) {
+    std::string path(name);
+    if (path.find_first_of("/\\") == path.npos)
+        path = "video/" + path;
+    if (!Str::IsISuffix(".roq", path))
+        path += ".roq";
+
+    std::vector<std::string>& videos = trMaterials.videos;
+    auto known =
+        std::find_if(videos.begin(), videos.end(), [&](const auto& video) { return Str::IsIEqual(video, path); });
+    if (known != videos.end())
+        return static_cast<int>(known - videos.begin());
+    if (videos.size() == MAX_IN_GAME_VIDEOS) {
+        Log::Warn("exceeded limit of %d videos in level", MAX_IN_GAME_VIDEOS);
+        return -1;
+    }
+    videos.push_back(std::move(path));
+    return static_cast<int>(videos.size() - 1);
+}
+
 void ParseVideoMap(StageParser& p) {
     std::string_view name = ParseSoleMapArgument(p, "videoMap");
-    if (!name.empty())
-        p.stage.bundle[BUNDLE_COLOR].isVideoMap = true;
+    if (name.empty())
+        return;
+    textureBundle_t& bundle = p.stage.bundle[BUNDLE_COLOR];
+    bundle.isVideoMap = true;
+    bundle.videoMapHandle = RegisterVideo(name);
+    if (bundle.videoMapHandle >= 0)
+        bundle.image[0] = trImages.cinematicImage[bundle.videoMapHandle];
 }
 
 void ParseCubeMap(StageParser& p) {

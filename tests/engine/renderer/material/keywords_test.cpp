@@ -85,6 +85,23 @@ TEST_F(Keywords, WarnAndKeepTheNextLine) {
     }
 }
 
+TEST_F(Keywords, LeaveOutDeformsThatCannotBeDrawn) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"deform wave 1", "missing waveform parm in shader 'm'|ignoring deformVertexes wave"},
+        {"deform move 1 2 3 ;", "missing waveform parm in shader 'm'|ignoring deformVertexes move"},
+        {"deform move 1e99 0 0 sin 0 1 0 1", "ignoring deformVertexes move"},
+        {"deform wave 1e-45 sin 0 1 0 1", "ignoring deformVertexes wave"},
+        {"deform bulge 1 1 -1e39", "ignoring deformVertexes bulge"},
+    };
+    for (const auto& [script, message] : cases) {
+        const shader_t& shader = Build(script + " ;deform rotgrow 1 2 3 ;noFog" + STAGE);
+        EXPECT_TRUE(shader.noFog) << script;
+        ASSERT_EQ(shader.deforms.size(), 1u) << script;
+        EXPECT_EQ(shader.deforms[0].kind, DeformKind::ROTGROW);
+        EXPECT_TRUE(Messages().starts_with(message)) << script;
+    }
+}
+
 TEST_F(Keywords, OfOstrelleNeedTheirSetting) {
     EXPECT_FALSE(Build("otoffsetmapping off 1 ;otreflectcube sky2" + STAGE).noRelief);
     EXPECT_EQ(Messages(),

@@ -77,6 +77,10 @@ TEST_F(Registry, TakesTheLastFileAndLosesOnlyABadOne) {
     for (auto [name, image] :
          {std::pair{"both", "new"}, {"dir/a", "fromA"}, {"b", "xy"}, {"lost", "lost"}, {"dir\\a", "dir\\a"}})
         EXPECT_EQ(ImageOf(name), image);
+
+    assets.files = {{"scripts/bad.shader", "open {"}};
+    assets.Start();
+    EXPECT_EQ(ImageOf("open"), "open");
 }
 
 TEST_F(Registry, LimitsTables) {

@@ -116,6 +116,7 @@ TEST_F(Stage, WarnsAndKeepsTheNextLine) {
         EXPECT_TRUE(BuildStage(script + " ;fog off").noFog) << script;
         EXPECT_EQ(Messages(), message);
     }
+    EXPECT_EQ(BuildStage("rgbGen const ( 1").constantColor, (std::array<uint8_t, 4>{255, 0, 0, 0}));
 }
 
 TEST_F(Stage, FailsItsMaterial) {
@@ -172,6 +173,29 @@ TEST_F(Stage, KeepsThirtyTwoFrames) {
     EXPECT_EQ(std::tuple(bundle.numImages, bundle.imageAnimationSpeed, bundle.image[31]->name),
               std::tuple(32, 2.5f, "f31"));
     EXPECT_EQ(Messages(), "");
+}
+
+TEST_F(Stage, SharesVideosByName) {
+    std::string script = "a { ;{ ;videoMap intro ;} ;} b { ;{ ;videoMap video/INTRO.RoQ ;} ;}";
+    for (int i = 1; i <= 32; i++)
+        script += Str::Format(" v%d { ;{ ;videoMap clips/v%d ;} ;}", i, i);
+    Start(script);
+    auto video = [](const std::string& name) -> const textureBundle_t& {
+        return R_FindShader(name, shaderType_t::SCREEN_2D, 0)->stages.at(0).bundle[BUNDLE_COLOR];
+    };
+    for (const std::string name : {"a", "b"}) {
+        EXPECT_TRUE(video(name).isVideoMap);
+        EXPECT_EQ(video(name).videoMapHandle, 0);
+        EXPECT_EQ(video(name).image[0]->name, "_cinematic0");
+    }
+    for (int i = 1; i < 32; i++)
+        EXPECT_EQ(video(Str::Format("v%d", i)).videoMapHandle, i);
+    EXPECT_EQ(trMaterials.videos[31], "clips/v31.roq");
+    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(video("v32").videoMapHandle, -1);
+    EXPECT_EQ(Messages(),
+              "exceeded limit of 32 videos in level|"
+              "Shader v32 has a color map stage with no image (using default as a fallback)");
 }
 
 TEST_F(Stage, FindsExtraMapsOnlyWhenAsked) {
