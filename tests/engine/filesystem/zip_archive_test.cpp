@@ -56,14 +56,21 @@ TEST_F(Zip, ReadsWhatTheZipToolWrites) {
     std::string large = Numbers(100'000);
     home.Write("tree/models/b/file.md3", large);
     home.Write("tree/empty", "");
-    for (const char* options : {"-9", "-0", "-fd"}) {
+    Testing::Shell(Str::Format("cd %s && mkdir -p models/a && ln -sf ../b/file.md3 models/a/link", home.Path("tree")));
+    // The zip tool stores a link only where it can seek back to its header, never with data descriptors.
+    const struct {
+        const char* options;
+        bool withLink;
+    } archives[] = {{"-9", true}, {"-0", true}, {"-fd -x models/a/link", false}};
+    for (const auto& [options, withLink] : archives) {
         Testing::Shell(
-            Str::Format("cd %s && mkdir -p models/a && ln -sf ../b/file.md3 models/a/link && "
-                        "rm -f ../made.zip && zip -qry %s ../made.zip .",
-                        home.Path("tree"), options));
-        ASSERT_FALSE(Mount(home.Read("made.zip")));
-        EXPECT_THAT(PakPath::ListFilesRecursive(""), ElementsAre("empty", "models/a/link", "models/b/file.md3"));
-        EXPECT_TRUE(ReadFile("models/a/link") == large) << options;
+            Str::Format("cd %s && rm -f ../made.zip && zip -qry ../made.zip . %s", home.Path("tree"), options));
+        ASSERT_FALSE(Mount(home.Read("made.zip"))) << options;
+        std::vector<std::string> expected = {"empty", "models/b/file.md3"};
+        if (withLink)
+            expected.insert(expected.begin() + 1, "models/a/link");
+        EXPECT_EQ(PakPath::ListFilesRecursive(""), expected) << options;
+        EXPECT_TRUE(ReadFile(withLink ? "models/a/link" : "models/b/file.md3") == large) << options;
         EXPECT_EQ(ReadFile("empty"), "");
     }
 }
