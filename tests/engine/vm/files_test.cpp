@@ -146,6 +146,7 @@ TEST_F(ModuleFiles, ReadsZipMembersThroughTheDescriptorsItIsGiven) {
         host.files.Mount({{"first", ""}, {"member" + std::to_string(i), content(i)}});
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(host.Act("unzip member" + std::to_string(i)), content(i));
+    EXPECT_THAT(host.Act("paks"), testing::MatchesRegex("folder - 0\n(test[0-9]+ fd [1-9][0-9]*\n){12}"));
 
     const std::string large(2'500'000, 'z');
     host.files.Mount({{"large", large}});
