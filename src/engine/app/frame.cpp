@@ -11,6 +11,7 @@
 #include "engine/core/delay.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/log.h"
+#include "engine/sys/input/bindings.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ void Com_Frame() {
         Sys::Error("Shutting down to prevent time overflow");
 
     const int elapsed = WaitUntilDue();
+    Keyboard::BufferDeferredBinds();
     Com_RunCommands();
     lastTime = com_frameTime;
     [[maybe_unused]] const int msec =
