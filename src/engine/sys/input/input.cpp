@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/events.h"
+#include "engine/sys/input/joystick.h"
 #include "engine/sys/input/sdl_keys.h"
 
 bool dropInput;
@@ -96,6 +97,7 @@ void IN_Init(SDL_Window* newWindow) {
     SDL_StartTextInput();
     IN_SetMouseMode(MouseMode::FREE_CURSOR);
     SetWindowStateCvars();
+    IN_InitJoystick();
     // Key names can be read now, so the bindings of the configuration files apply before anything reads them.
     Keyboard::RunDeferredBinds();
 }
@@ -104,10 +106,12 @@ void IN_Shutdown() {
     SDL_StopTextInput();
     IN_SetMouseMode(MouseMode::FREE_CURSOR);
     mouseModeApplied = false;
+    IN_ShutdownJoystick();
     window = nullptr;
 }
 
 void IN_Restart() {
+    IN_ShutdownJoystick();
     IN_Init(window);
 }
 

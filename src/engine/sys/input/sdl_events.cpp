@@ -9,6 +9,7 @@
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/events.h"
 #include "engine/sys/input/input.h"
+#include "engine/sys/input/joystick.h"
 #include "engine/sys/input/sdl_keys.h"
 
 namespace {
@@ -139,6 +140,7 @@ void UpdateFocus(bool consoleOpen) {
 } // namespace
 
 void IN_Frame(bool consoleOpen) {
+    IN_JoyMove();
     UpdateFocus(consoleOpen);
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
