@@ -12,10 +12,12 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/hunk.h"
+#include "engine/core/legacy_command.h"
 #include "engine/core/log.h"
 #include "engine/core/process.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_sets.h"
+#include "engine/sys/input/key_state.h"
 #include "engine/sys/window/window.h"
 
 namespace Application {
@@ -51,6 +53,7 @@ ClientApplication::ClientApplication() {
 void ClientApplication::LoadInitialConfig(bool resetConfig) {
     FS_LoadBasePak();
 
+    Cmd_AddCommand("setkeydata", Key_SetKeyData_f);
     Cmd::BufferCommandText("preset default.cfg");
     if (resetConfig)
         return;
