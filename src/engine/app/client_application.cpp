@@ -17,6 +17,7 @@
 #include "engine/core/process.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_sets.h"
+#include "engine/sys/input/input.h"
 #include "engine/sys/input/key_state.h"
 #include "engine/sys/window/window.h"
 
@@ -71,6 +72,7 @@ void ClientApplication::Initialize() {
     cvar_modifiedFlags &= ~Cvar::ARCHIVE_FLAGS;
     Com_RegisterFrameCvars();
     Com_RegisterConfigCommands();
+    Cmd_AddCommand("in_restart", IN_Restart);
     Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
 
     com_frameTime = Sys::Milliseconds();

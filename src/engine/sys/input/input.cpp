@@ -112,7 +112,9 @@ void IN_Shutdown() {
 
 void IN_Restart() {
     IN_ShutdownJoystick();
-    IN_Init(window);
+    // Without a window there is nothing to start input on.
+    if (window)
+        IN_Init(window);
 }
 
 void QueueKeyEvent(keyNum_t key, bool down) {

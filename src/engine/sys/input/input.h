@@ -13,7 +13,7 @@ void IN_Init(SDL_Window* window);
 /// Frees the pointer and forgets the window, which is about to be destroyed.
 void IN_Shutdown();
 
-/// Starts input again on the same window.
+/// Opens the devices again and starts input on the same window, if there is one.
 void IN_Restart();
 
 /// Queues what SDL has reported since the last call. `consoleOpen`: the console has the keys, so the game lacks
