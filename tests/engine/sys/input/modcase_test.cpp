@@ -9,7 +9,7 @@ using Testing::RunCommands;
 
 namespace {
 
-void Hold(std::initializer_list<keyNum_t> held) {
+void Hold(const std::vector<keyNum_t>& held) {
     for (auto& [key, entry] : keys)
         entry.down = false;
     for (keyNum_t number : held)
@@ -23,7 +23,7 @@ constexpr const char* SHIFT_AND_CTRL = "modcase shift \"say S\" shift,ctrl \"say
 
 TEST(Modcase, RunsTheMostSpecificListThatMatches) {
     for (auto [held, output] : {
-             std::pair{std::initializer_list<keyNum_t>{K_SHIFT, K_CTRL}, "SC"},
+             std::pair{std::vector<keyNum_t>{K_SHIFT, K_CTRL}, "SC"},
              {{K_SHIFT}, "S"},
              {{K_CTRL}, "none"},
              {{}, "none"},
@@ -35,7 +35,7 @@ TEST(Modcase, RunsTheMostSpecificListThatMatches) {
 
 TEST(Modcase, ReadsListsOfAnyFormAndLength) {
     for (auto [held, command, output] : {
-             std::tuple{std::initializer_list<keyNum_t>{}, "modcase !shift \"say up\" \"say down\"", "up"},
+             std::tuple{std::vector<keyNum_t>{}, "modcase !shift \"say up\" \"say down\"", "up"},
              {{K_SHIFT}, "modcase !shift \"say up\" \"say down\"", "down"},
              {{K_SHIFT}, "modcase !shift \"say up\"", ""},
              {{K_MENU, K_ALT}, "modcase \"  alt , MENU\" \"say two\" compose \"say one\"", "two"},
