@@ -12,6 +12,7 @@
 #include "engine/core/frame_state.h"
 #include "engine/core/log.h"
 #include "engine/sys/input/bindings.h"
+#include "engine/sys/input/input.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void Com_Frame() {
         Sys::Error("Shutting down to prevent time overflow");
 
     const int elapsed = WaitUntilDue();
+    dropInput = false;
     Keyboard::BufferDeferredBinds();
     Com_RunCommands();
     lastTime = com_frameTime;

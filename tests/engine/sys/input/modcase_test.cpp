@@ -50,6 +50,14 @@ TEST(Modcase, ReadsListsOfAnyFormAndLength) {
     }
 }
 
+TEST(Modcase, TakesAnyNumberOfPairs) {
+    std::string command = "modcase";
+    for (int i = 0; i < 300; i++)
+        command += " ctrl \"say ctrl\"";
+    Hold({K_SHIFT, K_CTRL});
+    EXPECT_EQ(RunCommands(command + " shift,ctrl \"say both\""), "both");
+}
+
 TEST(Modcase, DoesNothingAtAllForAWrongList) {
     Hold({K_SHIFT});
     for (auto [command, output] : {
