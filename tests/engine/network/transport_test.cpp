@@ -94,6 +94,53 @@ TEST_F(Sockets, MessagesCrossInFragmentsOverBothFamilies) {
     }
 }
 
+/// What the handlers were given, as side and text.
+std::vector<std::string> delivered;
+
+void Take(char side, const msg_t& message) {
+    delivered.push_back(side + std::string(AsText(message.Content())));
+}
+
+/// Waits for a datagram and hands it on.
+void DeliverOne() {
+    for (int deadline = Sys::Milliseconds() + 60'000; !Net::DeliverNextPacket(); Sys::SleepMilliseconds(1)) {
+        if (Sys::Milliseconds() > deadline)
+            throw std::runtime_error("no datagram came");
+    }
+}
+
+TEST_F(Sockets, PacketsGoToTheServerWhileOneRunsAndToTheSideThatTheOtherAddressed) {
+    NET_Config(true);
+    Net::packetHandlers = {
+        .server =
+            [](const netadr_t&, msg_t& message) {
+                Take('s', message);
+                // A handler that takes the next packet itself does not lose the one that it holds.
+                if (AsText(message.Content()) == "first") {
+                    DeliverOne();
+                    Take('s', message);
+                }
+            },
+        .client = [](const netadr_t&, msg_t& message) { Take('c', message); },
+    };
+    netadr_t self = Address("127.0.0.1");
+    for (const char* text : {"first", "second"})
+        Sys_SendPacket(AsBytes(text), self);
+    DeliverOne();
+    EXPECT_EQ(delivered, (std::vector<std::string>{"sfirst", "ssecond", "sfirst"}));
+
+    delivered.clear();
+    NET_SendPacket(NETSRC_CLIENT, AsBytes("up"), {NETADR_LOOPBACK});
+    NET_SendPacket(NETSRC_SERVER, AsBytes("down"), {NETADR_LOOPBACK});
+    Net::DeliverLoopbackPackets();
+    Net::serverHooks = {};
+    NET_SendPacket(NETSRC_CLIENT, AsBytes("lost"), {NETADR_LOOPBACK});
+    Net::DeliverLoopbackPackets();
+    Sys_SendPacket(AsBytes("stray"), self);
+    DeliverOne();
+    EXPECT_EQ(delivered, (std::vector<std::string>{"cdown", "sup", "cstray"}));
+}
+
 TEST_F(Sockets, ADatagramThatFillsTheBufferIsDropped) {
     NET_Config(true);
     Sys_SendPacket(Bytes(MAX_MSGLEN), Address("127.0.0.1"));
