@@ -20,8 +20,10 @@ struct Loopback {
 std::array<Loopback, 2> loopbacks;
 
 void NET_SendLoopPacket(netsrc_t sender, ByteSpan data) {
+    // The receiver has room for no more, and a packet cut short would be read as another.
+    if (data.size() > MAX_MSGLEN)
+        return Log::Notice("Com_EventLoop: oversize packet");
     Loopback& queue = loopbacks[sender == NETSRC_CLIENT ? NETSRC_SERVER : NETSRC_CLIENT];
-    data = data.first(std::min<size_t>(data.size(), MAX_MSGLEN));
     queue.packets[queue.sent++ % Loopback::SLOTS].assign(data.begin(), data.end());
     if (queue.sent - queue.taken > Loopback::SLOTS)
         queue.taken++;

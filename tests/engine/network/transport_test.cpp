@@ -62,10 +62,11 @@ protected:
 
 TEST_F(Sockets, AServerTakesTheNextFreePortAndAClientAny) {
     auto taken = NET_IPSocket("", PORT_SERVER);
+    auto taken6 = NET_IP6Socket("", 1024);
     Cvar::SetValue("net_port6", "80");
     NET_Config(true);
     EXPECT_EQ(Cvar::GetValue("net_currentPort"), "27961");
-    EXPECT_EQ(Cvar::GetValue("net_currentPort6"), "1024");
+    EXPECT_EQ(Cvar::GetValue("net_currentPort6"), "1025");
     EXPECT_TRUE(log.Contains("Opening IP6 socket: [::]:1024"));
 
     Net::serverHooks = {};
@@ -245,15 +246,28 @@ TEST(Netchan, UnderLossAndDisorderMessagesArriveWholeOnceAndInOrder) {
 }
 
 TEST(Loopback, KeepsTheNewestSixteenWhateverTheirSize) {
+    Testing::LogCapture log;
+    NET_SendPacket(NETSRC_CLIENT, Bytes(MAX_MSGLEN + 1), {NETADR_LOOPBACK});
+    EXPECT_EQ(log.Text(), "Com_EventLoop: oversize packet");
     for (int i = 1; i <= 17; i++)
-        NET_SendPacket(NETSRC_CLIENT, Pattern(i * 1000, i), {NETADR_LOOPBACK});
+        NET_SendPacket(NETSRC_CLIENT, Pattern(i * 1000 + 5, i), {NETADR_LOOPBACK});
     Sys::PacketEvent packet;
     EXPECT_FALSE(NET_GetLoopPacket(NETSRC_CLIENT, packet));
     for (int i = 2; i <= 17; i++) {
         ASSERT_TRUE(NET_GetLoopPacket(NETSRC_SERVER, packet));
-        EXPECT_EQ(ToBytes(packet.message.Content()), Pattern(i * 1000, i));
+        EXPECT_EQ(ToBytes(packet.message.Content()), Pattern(i * 1000 + 5, i));
     }
     EXPECT_FALSE(NET_GetLoopPacket(NETSRC_SERVER, packet));
+}
+
+TEST(Loopback, AnOutOfBandTextGoesToTheOtherSideAndToABotNowhere) {
+    Net::OutOfBandPrint(NETSRC_SERVER, {NETADR_BOT}, "getchallenge");
+    Net::OutOfBandPrint(NETSRC_SERVER, {NETADR_LOOPBACK}, "getchallenge");
+    Sys::PacketEvent packet;
+    ASSERT_TRUE(NET_GetLoopPacket(NETSRC_CLIENT, packet));
+    EXPECT_EQ(AsText(packet.message.Content()), "\xFF\xFF\xFF\xFFgetchallenge");
+    EXPECT_EQ(packet.from.type, NETADR_LOOPBACK);
+    EXPECT_FALSE(NET_GetLoopPacket(NETSRC_CLIENT, packet));
 }
 
 } // namespace
