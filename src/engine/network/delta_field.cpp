@@ -7,12 +7,6 @@
 cvar_t* const cl_shownet = Cvar_Get("cl_shownet", "0", Cvar::TEMPORARY);
 
 namespace Delta {
-namespace {
-
-constexpr int SMALL_FLOAT_BITS = 13;
-constexpr int SMALL_FLOAT_BIAS = 1 << (SMALL_FLOAT_BITS - 1);
-
-} // namespace
 
 void WriteValue(msg_t& msg, const netField_t& field, int32_t word) {
     if (field.bits != netField_t::FLOAT)
