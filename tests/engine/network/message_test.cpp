@@ -105,6 +105,22 @@ TEST(Message, AWriteNeedsThirtyTwoBytesOfRoom) {
               "MSG_Copy: can't copy 4 into a smaller 3 msg_t buffer");
 }
 
+TEST(Message, RawFieldsAreLittleEndianAndRunOutAsMinusOne) {
+    Bytes bytes = ToBytes(
+        "\xFF\xFF\x80"
+        "ab");
+    msg_t msg{.data = bytes.data(), .maxsize = 5, .cursize = 5};
+    MSG_BeginReadingOOB(msg);
+    EXPECT_EQ(MSG_ReadBits(msg, 16), 65535);
+    EXPECT_EQ(MSG_ReadBits(msg, -8), -128);
+    EXPECT_EQ(MSG_ReadString(msg), "ab");
+    EXPECT_EQ(msg.bit, 48);
+    MSG_BeginReadingOOB(msg);
+    EXPECT_EQ(MSG_ReadShort(msg), -1);
+    EXPECT_EQ(MSG_ReadShort(msg), 0x6180);
+    EXPECT_EQ(MSG_ReadLong(msg), -1);
+}
+
 TEST(Message, StringsUpToTheLimitLeaveTheStreamInStep) {
     Testing::LogCapture log;
     MessageBuffer msg;
