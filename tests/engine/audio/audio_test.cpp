@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <AL/al.h>
 #include <gmock/gmock.h>
 
 #include "engine/core/clock.h"
@@ -175,21 +176,33 @@ TEST_F(AudioMix, ALoopFollowsItsEntityAndFadesWhenNoLongerAdded) {
 }
 
 TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
-    auto tail = [&](int slot, int entity, std::string_view commands = "") {
+    constexpr int NO_SLOT = -1;
+    struct Case {
+        int slot;
+        std::string_view commands;
+        std::function<void(int sfx)> play = [](int sfx) { StartSound({50, 0, 0}, NO_ENTITY, sfx); };
+    };
+    auto tail = [&](const Case& row) {
         Shutdown();
         Start();
-        SetReverb(slot, "hangar", 7);
-        RunCommands(commands);
+        if (row.slot != NO_SLOT)
+            SetReverb(row.slot, "hangar", 7);
+        RunCommands(row.commands);
         Update();
-        StartSound({50, 0, 0}, entity, RegisterSFX("low-loop"));
+        row.play(RegisterSFX("low-loop"));
         Play(0.15f);
         return Listen().left.Peak();
     };
     for (int slot = 0; slot < 3; slot++)
-        EXPECT_GT(tail(slot, NO_ENTITY), 0.002f) << slot;
-    EXPECT_EQ(tail(0, LISTENER), 0);
-    EXPECT_EQ(tail(1, NO_ENTITY, "testReverb none"), 0);
-    EXPECT_GT(tail(1, NO_ENTITY, "testReverb none; testReverb stop"), 0.002f);
+        EXPECT_GT(tail({slot}), 0.002f) << slot;
+    EXPECT_GT(tail({NO_SLOT, "testReverb hangar"}), 0.002f);
+    EXPECT_GT(tail({1, "testReverb none; testReverb stop"}), 0.002f);
+    for (const Case& silent : {
+             Case{1, "testReverb none"},
+             {0, "", [](int sfx) { StartSound({50, 0, 0}, LISTENER, sfx); }},
+             {0, "", StartLocalSound},
+         })
+        EXPECT_EQ(tail(silent), 0) << silent.commands;
 
     SetReverb(0, "CAVE", 1);
     EXPECT_TRUE(log.Contains("Reverb preset 'CAVE' doesn't exist."));
@@ -234,6 +247,33 @@ TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
     for (int sfx = -1; sfx <= high; sfx++)
         StartLocalSound(sfx);
     EXPECT_EQ(Listen().left.Peak(), 0);
+}
+
+TEST_F(AudioMix, AnErrorLeftByAnotherCallDoesNotFailALoad) {
+    RunCommands("audio.al.checkAllCalls off");
+    Start();
+    alSourcePlay(0xDEAD);
+    int low = RegisterSFX("low");
+    EXPECT_NE(low, RegisterSFX("sound/null"));
+    StartLocalSound(low);
+    EXPECT_GT(Listen().Level(400), 0.4f);
+}
+
+TEST_F(AudioMix, TheCommandsSayHowToUseThem) {
+    Start();
+    for (auto [command, output] : {
+             std::pair{"playSound", "usage: playSound /playSound <file> [<file>…] — play sound files"},
+             {"playMusic", "usage: playMusic /playMusic <file> — play a music file"},
+             {"playMusic low high-loop", "usage: playMusic /playMusic <file> — play a music file"},
+             {"testReverb stop now", "usage: testReverb stop — stop the test\n"
+                                     "usage: testReverb [preset name] — tests the reverb preset."},
+             {"testReverb Generic", "Reverb preset 'Generic' doesn't exist."},
+         })
+        EXPECT_EQ(RunCommands(command), output);
+    std::string listed = RunCommands("listAudioCmds");
+    for (std::string_view name : {"printALInfo", "listAudioSamples", "stopSounds", "startSoundCaptureTest",
+                                  "stopSoundCaptureTest", "playSound", "playMusic", "stopMusic", "testReverb"})
+        EXPECT_THAT(listed, HasSubstr(name));
 }
 
 TEST_F(AudioMix, TheCaptureTestPlaysTheMicrophone) {
