@@ -221,6 +221,14 @@ TEST_F(AudioMix, MusicThatLostItsSourceDoesNotStopTheNewOwner) {
     EXPECT_LT(mix.Level(1000), 0.02f);
 }
 
+TEST_F(AudioMix, ASoundFileIsChosenByPakAndThenByExtension) {
+    files.Mount({{"high-loop.wav", "in a later pak"}, {"both.wav", WriteWav(Tone(400, 0.1f))}, {"both.ogg", "junk"}});
+    Start();
+    int error = RegisterSFX("sound/null");
+    for (std::string_view name : {"high-loop", "both", "low-loop.ogg"})
+        EXPECT_NE(RegisterSFX(name), error) << name;
+}
+
 TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
     files.Mount({{"high-loop.wav", "in a later pak"}, {"bare", "no extension"}});
     Start();

@@ -27,6 +27,8 @@ TEST(SoundReaders, KeepPitchLengthAndSide) {
              Case{".wav", "-metadata title=data", 48000, 2},
              {".wav", "-ar 22050 -c:a pcm_u8", 22050, 1},
              {".opus", "", 48000, 2},
+             // Opus is always decoded at 48 kHz.
+             {".opus", "-ar 16000", 48000, 2},
              {".ogg", "", 48000, 2},
          }) {
         SCOPED_TRACE(options);
