@@ -20,6 +20,7 @@ using namespace Audio;
 using Content::WriteWav;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 using Testing::RunCommands;
 
 constexpr int LISTENER = 0, OTHER = 5, NO_ENTITY = -1;
@@ -199,7 +200,10 @@ TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
     EXPECT_GT(tail({1, "testReverb none; testReverb stop"}), 0.002f);
     for (const Case& silent : {
              Case{1, "testReverb none"},
-             {0, "", [](int sfx) { StartSound({50, 0, 0}, LISTENER, sfx); }},
+             {0, "",
+              [](int sfx) {
+                  StartSound({50, 0, 0}, LISTENER, sfx);
+              }},
              {0, "", StartLocalSound},
          })
         EXPECT_EQ(tail(silent), 0) << silent.commands;
@@ -273,8 +277,9 @@ TEST_F(AudioMix, TheCommandsSayHowToUseThem) {
              std::pair{"playSound", "usage: playSound /playSound <file> [<file>…] — play sound files"},
              {"playMusic", "usage: playMusic /playMusic <file> — play a music file"},
              {"playMusic low high-loop", "usage: playMusic /playMusic <file> — play a music file"},
-             {"testReverb stop now", "usage: testReverb stop — stop the test\n"
-                                     "usage: testReverb [preset name] — tests the reverb preset."},
+             {"testReverb stop now",
+              "usage: testReverb stop — stop the test\n"
+              "usage: testReverb [preset name] — tests the reverb preset."},
              {"testReverb Generic", "Reverb preset 'Generic' doesn't exist."},
          })
         EXPECT_EQ(RunCommands(command), output);
@@ -287,6 +292,12 @@ TEST_F(AudioMix, TheCommandsSayHowToUseThem) {
 TEST_F(AudioMix, TheCaptureTestPlaysTheMicrophone) {
     Start();
     RunCommands("startSoundCaptureTest");
+    Play(0.1f);
+    // A restart ends the test, and what it played is fed no more.
+    Shutdown();
+    Start();
+    EXPECT_THAT(RunCommands("printALInfo"), Not(HasSubstr("Using Capture Device")));
+    RunCommands("startSoundCaptureTest; startSoundCaptureTest");
     EXPECT_THAT(RunCommands("printALInfo"), HasSubstr(" - Using Capture Device: "));
     Update();
 
