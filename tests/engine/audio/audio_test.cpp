@@ -181,7 +181,8 @@ TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
     struct Case {
         int slot;
         std::string_view commands;
-        std::function<void(int sfx)> play = [](int sfx) { StartSound({50, 0, 0}, NO_ENTITY, sfx); };
+        int entity = NO_ENTITY;
+        bool local = false;
     };
     auto tail = [&](const Case& row) {
         Shutdown();
@@ -190,7 +191,8 @@ TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
             SetReverb(row.slot, "hangar", 7);
         RunCommands(row.commands);
         Update();
-        row.play(RegisterSFX("low-loop"));
+        int sfx = RegisterSFX("low-loop");
+        row.local ? StartLocalSound(sfx) : StartSound({50, 0, 0}, row.entity, sfx);
         Play(0.15f);
         return Listen().left.Peak();
     };
@@ -198,14 +200,7 @@ TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
         EXPECT_GT(tail({slot}), 0.002f) << slot;
     EXPECT_GT(tail({NO_SLOT, "testReverb hangar"}), 0.002f);
     EXPECT_GT(tail({1, "testReverb none; testReverb stop"}), 0.002f);
-    for (const Case& silent : {
-             Case{1, "testReverb none"},
-             {0, "",
-              [](int sfx) {
-                  StartSound({50, 0, 0}, LISTENER, sfx);
-              }},
-             {0, "", StartLocalSound},
-         })
+    for (const Case& silent : {Case{1, "testReverb none"}, {0, "", LISTENER}, {0, "", NO_ENTITY, true}})
         EXPECT_EQ(tail(silent), 0) << silent.commands;
 
     SetReverb(0, "CAVE", 1);
