@@ -138,6 +138,7 @@ TEST_F(AudioMix, APlacedSoundHasASideAndFadesWithDistance) {
 TEST_F(AudioMix, MusicLeadsInAndThenLoops) {
     Start();
     StartMusic("low-loop", "high-loop");
+    EXPECT_TRUE(Init());
     Play(0.5f);
     Mix later = Listen(0.3f);
     EXPECT_GT(later.Level(1000), 0.3f);
@@ -174,6 +175,21 @@ TEST_F(AudioMix, ALoopFollowsItsEntityAndFadesWhenNoLongerAdded) {
     everyFrame = [] {};
     Frames(51);
     EXPECT_EQ(Listen().right.Peak(), 0);
+}
+
+TEST_F(AudioMix, AnApproachingSoundIsHigherByTheDopplerSetting) {
+    Start();
+    int sfx = RegisterSFX("low-loop");
+    everyFrame = [&] { AddEntityLoopingSound(OTHER, sfx); };
+    UpdateEntityPositionVelocity(OTHER, {100, 0, 0}, {-2000, 0, 0});
+    // The speed of sound over itself less the share of the speed that the setting takes.
+    float higher = 400 * 8940.1035f / (8940.1035f - 0.4f * 2000);
+    Mix moving = Listen();
+    EXPECT_GT(moving.Level(higher), 10 * moving.Level(400));
+
+    RunCommands("audio.dopplerExaggeration 0");
+    Mix plain = Listen();
+    EXPECT_GT(plain.Level(400), 10 * plain.Level(higher));
 }
 
 TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
