@@ -107,15 +107,19 @@ protected:
 
 TEST_F(AudioMix, TheLevelFollowsTheVolumes) {
     Start();
-    RunCommands("playSound low");
-    float full = Listen().Level(400);
-    EXPECT_GT(full, 0.4f);
+    RunCommands("playSound low; playMusic high-loop");
+    Mix full = Listen();
+    ASSERT_GT(full.Level(400), 0.4f);
+    ASSERT_GT(full.Level(1000), 0.4f);
+    auto relative = [&](float hertz) { return Listen().Level(hertz) / full.Level(hertz); };
 
     RunCommands("audio.volume.master 0.8");
-    EXPECT_NEAR(Listen().Level(400) / full, 0.549f, 0.01f);
+    EXPECT_NEAR(relative(400), 0.549f, 0.01f);
+    EXPECT_NEAR(relative(1000), 0.549f, 0.01f);
     RunCommands("audio.volume.master 1; audio.volume.effects 0.8; audio.volume.music 0");
     Frames(50);
-    EXPECT_NEAR(Listen().Level(400) / full, 0.44f, 0.01f);
+    EXPECT_NEAR(relative(400), 0.44f, 0.01f);
+    EXPECT_LT(relative(1000), 0.01f);
     RunCommands("audio.muteWhenUnfocused on");
     Cvar_Set("com_unfocused", "1");
     EXPECT_LT(Listen().left.Peak(), 0.001f);
