@@ -234,7 +234,7 @@ TEST_F(AudioMix, MusicThatLostItsSourceDoesNotStopTheNewOwner) {
     for (int i = 0; i < 139; i++)
         StartSound({1e7f, 0, 0}, NO_ENTITY, far);
     StartLocalSound(far);
-    StopMusic();
+    RunCommands("stopMusic");
     Mix mix = Listen();
     EXPECT_GT(mix.Level(400), 0.4f);
     EXPECT_LT(mix.Level(1000), 0.02f);
