@@ -10,6 +10,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
+#include "engine/filesystem/pak_path.h"
 #include "mix.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
@@ -246,6 +247,17 @@ TEST_F(AudioMix, ASoundFileIsChosenByPakAndThenByExtension) {
     int error = RegisterSFX("sound/null");
     for (std::string_view name : {"high-loop", "both", "low-loop.ogg"})
         EXPECT_NE(RegisterSFX(name), error) << name;
+}
+
+TEST_F(AudioMix, TheSampleGameSoundsLoad) {
+    files.MountBuilt("graventhorpe");
+    Start();
+    int error = RegisterSFX("sound/null");
+    std::vector<std::string> names = FS::PakPath::ListFiles("sound");
+    ASSERT_GE(names.size(), 4u);
+    std::erase(names, "null.wav");
+    for (const std::string& name : names)
+        EXPECT_NE(RegisterSFX("sound/" + name), error) << name;
 }
 
 TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
