@@ -7,6 +7,7 @@
 #include <AL/al.h>
 #include <gmock/gmock.h>
 
+#include "abi/entity_state.h"
 #include "engine/core/clock.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
@@ -128,16 +129,22 @@ TEST_F(AudioMix, TheLevelFollowsTheVolumes) {
 
 TEST_F(AudioMix, APlacedSoundHasASideAndFadesWithDistance) {
     Start();
-    auto hear = [&](Vec3 place) {
+    auto hear = [&](Vec3 place, int entity = NO_ENTITY) {
         StopAllSounds();
-        StartSound(place, NO_ENTITY, RegisterSFX("low"));
+        StartSound(place, entity, RegisterSFX("low"));
         return Listen();
     };
-    Mix left = hear({0, 120, 0}), right = hear({0, -120, 0}), far = hear({0, 480, 0});
+    // A number that is no entity's means the place.
+    Mix left = hear({0, 120, 0}), right = hear({0, -120, 0}, MAX_GENTITIES), far = hear({0, 480, 0});
     EXPECT_GT(left.left.Level(400), 5 * left.right.Level(400));
     EXPECT_GT(right.right.Level(400), 5 * right.left.Level(400));
     EXPECT_NEAR(far.Level(400) / left.Level(400), 0.25f, 0.02f);
     EXPECT_EQ(hear({NAN, 0, 0}).left.Peak(), 0);
+
+    // An entity's sound is where the entity is.
+    UpdateEntityPosition(OTHER, {0, 120, 0});
+    Mix onEntity = hear({NAN, 0, 0}, OTHER);
+    EXPECT_GT(onEntity.left.Level(400), 5 * onEntity.right.Level(400));
 }
 
 TEST_F(AudioMix, MusicLeadsInAndThenLoops) {
