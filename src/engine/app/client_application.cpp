@@ -17,6 +17,8 @@
 #include "engine/core/process.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_sets.h"
+#include "engine/network/config.h"
+#include "engine/network/netchan.h"
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_state.h"
 #include "engine/sys/window/window.h"
@@ -74,6 +76,9 @@ void ClientApplication::Initialize() {
     Com_RegisterConfigCommands();
     Cmd_AddCommand("in_restart", IN_Restart);
     Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
+    Netchan_Init();
+    NET_Config(true);
+    Cmd_AddCommand("net_restart", NET_Restart_f);
 
     com_frameTime = Sys::Milliseconds();
     com_fullyInitialized = true;
@@ -97,6 +102,9 @@ void ClientApplication::Shutdown(bool error, std::string_view message) {
     if (error)
         ShowErrorBox(message);
 
+    // Another thread leaves the sockets to the exit.
+    if (Sys::OnMainThread())
+        NET_Config(false);
     if (Sys::PedanticShutdown())
         Hunk_Shutdown();
     SDL_Quit();
