@@ -194,6 +194,26 @@ TEST_F(BindingsBeforeVideo, HoldBackEveryChangeUntilVideoIsUp) {
     EXPECT_THAT(Listing(), ElementsAre("hw:l → c"));
 }
 
+// The defaults run first at every start, then the file that the last run wrote.
+TEST_F(BindingsBeforeVideo, KeepAnUnbindAcrossARestart) {
+    constexpr const char* DEFAULTS = "bind k a; bind j b";
+    RunCommands(DEFAULTS);
+    StartVideo();
+    Keyboard::RunDeferredBinds();
+    RunCommands("unbind k");
+    std::string file;
+    for (const std::string& line : Keyboard::BindingLines())
+        file += line;
+
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    keys.clear();
+    RunCommands(DEFAULTS);
+    RunCommands(file);
+    StartVideo();
+    Keyboard::RunDeferredBinds();
+    EXPECT_THAT(Listing(), ElementsAre("hw:j → b"));
+}
+
 TEST_F(BindingsBeforeVideo, QueueWhatWasHeldBackOnceVideoIsUp) {
     RunCommands("bind k a; bind k b");
     StartVideo();
