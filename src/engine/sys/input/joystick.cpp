@@ -79,8 +79,7 @@ void CloseStick() {
 }
 
 void CloseGamepad() {
-    if (gamepad)
-        SDL_GameControllerClose(gamepad);
+    SDL_GameControllerClose(gamepad);
     gamepad = nullptr;
     Cvar_Set("in_gameControllerAvailable", "0");
 }
@@ -120,7 +119,8 @@ void OpenDevice() {
         return;
     }
     if (SDL_IsGameController(index)) {
-        CloseGamepad();
+        if (gamepad)
+            CloseGamepad();
         gamepad = SDL_GameControllerOpen(index);
         if (gamepad)
             Cvar_Set("in_gameControllerAvailable", "1");
