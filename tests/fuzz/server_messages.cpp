@@ -23,8 +23,11 @@ void Reset() {
 void CheckRecords() {
     const int unacknowledged = clc.reliableSequence - clc.reliableAcknowledge;
     Fuzz::Check(unacknowledged >= 0 && unacknowledged <= MAX_RELIABLE_COMMANDS);
-    for (const entityState_t& entity : cl.snap.entities)
-        Fuzz::Check(entity.number >= 0 && entity.number < ENTITYNUM_NONE);
+    int previous = -1;
+    for (const entityState_t& entity : cl.snap.entities) {
+        Fuzz::Check(entity.number > previous && entity.number < ENTITYNUM_NONE);
+        previous = entity.number;
+    }
     Fuzz::Check(cl.snap.messageNum == 0 || cl.snapshots[cl.snap.messageNum].messageNum == cl.snap.messageNum);
 }
 

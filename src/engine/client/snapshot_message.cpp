@@ -35,7 +35,7 @@ void ParsePacketEntities(msg_t& msg, const clSnapshot_t* old, clSnapshot_t& fram
     size_t oldIndex = 0;
     auto oldNumber = [&] { return oldIndex < oldEntities.size() ? oldEntities[oldIndex].number : MAX_GENTITIES; };
 
-    for (;;) {
+    for (int previous = -1;;) {
         // Junk can decode beyond 13 bits, and such a number would index past the baselines.
         const int number = MSG_ReadBits(msg, GENTITYNUM_BITS);
         if (msg.RanOut())
@@ -44,6 +44,11 @@ void ParsePacketEntities(msg_t& msg, const clSnapshot_t* old, clSnapshot_t& fram
             Sys::Drop("CL_ParsePacketEntities: Entity number %i out of range", number);
         if (number == ENTITYNUM_NONE)
             break;
+        // Numbers in order keep the list sorted and no longer than the entities that exist; a list that repeats them
+        // would grow with every snapshot coded against the one before.
+        if (number <= previous)
+            Sys::Drop("CL_ParsePacketEntities: Entity number %i out of order", number);
+        previous = number;
 
         for (; oldNumber() < number; oldIndex++)
             frame.entities.push_back(oldEntities[oldIndex]);

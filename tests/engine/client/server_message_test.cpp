@@ -268,17 +268,27 @@ TEST_F(ServerMessage, PingIsTheAgeOfTheFirstPacketThatTheSnapshotHasSeen) {
     }
 }
 
-TEST_F(ServerMessage, AnEntityNumberBeyondThirteenBitsIsRefused) {
-    EXPECT_EQ(Parse([](msg_t& msg) {
-                  MSG_WriteByte(msg, svc_snapshot);
-                  MSG_WriteLong(msg, 0);
-                  for (int value : {0, 0, 0})
-                      MSG_WriteByte(msg, value);
-                  MSG_WriteDeltaPlayerstate(msg, nullptr, {});
-                  MSG_WriteShort(msg, 1);
-                  Testing::WriteNoByteCode(msg, 31, GENTITYNUM_BITS - 8);
-              }),
+TEST_F(ServerMessage, EntityNumbersMustBeInRangeAndInOrder) {
+    auto entities = [](auto&& write) {
+        return [=](msg_t& msg) {
+            MSG_WriteByte(msg, svc_snapshot);
+            MSG_WriteLong(msg, 0);
+            for (int value : {0, 0, 0})
+                MSG_WriteByte(msg, value);
+            MSG_WriteDeltaPlayerstate(msg, nullptr, {});
+            MSG_WriteShort(msg, 1);
+            write(msg);
+        };
+    };
+    EXPECT_EQ(Parse(entities([](msg_t& msg) { Testing::WriteNoByteCode(msg, 31, GENTITYNUM_BITS - 8); })),
               "CL_ParsePacketEntities: Entity number 8223 out of range");
+    const entityState_t none{}, five{.number = 5, .eType = 1}, three{.number = 3, .eType = 1};
+    for (const auto& second : {five, three})
+        EXPECT_EQ(Parse(entities([&](msg_t& msg) {
+                      MSG_WriteDeltaEntity(msg, &none, &five, true);
+                      MSG_WriteDeltaEntity(msg, &none, &second, true);
+                  })),
+                  Str::Format("CL_ParsePacketEntities: Entity number %i out of order", second.number));
 }
 
 TEST_F(ServerMessage, ADownloadThatWasNotAskedForIsStopped) {
