@@ -1,8 +1,6 @@
 #include "engine/client/server_message.h"
 
-#include <algorithm>
 #include <array>
-#include <limits>
 
 #include "common/errors.h"
 #include "engine/client/cl.h"
