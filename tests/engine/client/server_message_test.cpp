@@ -65,7 +65,9 @@ TEST_F(ServerMessage, AGameStateStartsTheMapAfresh) {
     Cvar_Get("test_published", "old", Cvar::SYSTEM_INFO);
     const std::string systemInfo = R"(\sv_serverid\77\test_published\new\test_unknown\set\cl_allowDownload\0)"
                                    R"(\\\test_afterEmptyKey\x)";
-    const std::string big(7000, 'q');
+    std::string big;
+    while (big.size() < 7000)
+        big += "\"q\" // /* \\ ;\n";
     const entityState_t door{.number = 12, .origin = {1, 2, 3}};
 
     EXPECT_EQ(Parse([&](msg_t& msg) {
