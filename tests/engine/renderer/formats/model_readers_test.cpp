@@ -61,4 +61,257 @@ TEST(ModelReaders, AgreeWithAnOutsideReaderOnTheSampleModels) {
     ExpectNear((*model)->bounds.maxs, judged.maxs);
 }
 
+/// The file with a little-endian value written over it.
+template <PlainData T>
+Bytes Patched(Bytes file, size_t offset, T value) {
+    std::memcpy(file.data() + offset, &value, sizeof(T));
+    return file;
+}
+
+Bytes Cut(Bytes file, size_t size) {
+    file.resize(size);
+    return file;
+}
+
+/// A flat square of one frame whose triangles may name any vertex.
+Content::VertexModel Square(std::string name, size_t verts = 4, size_t triangles = 2) {
+    Content::Md3Surface surface{.name = std::move(name), .material = "square"};
+    surface.positions.emplace_back(verts, Vec3(1, 2, 3));
+    surface.normals.emplace_back(verts, Vec3(0, 0, 1));
+    surface.st.resize(verts);
+    surface.triangles.assign(triangles, {0, 1, 2});
+    return {{surface}, {}};
+}
+
+constexpr size_t MD3_SURFACE = 108 + 56;
+
+TEST(Md3Reader, ReadsFramesTagsAndNormals) {
+    auto model = R_LoadMD3(Content::WriteMd3(Content::SampleCrate(0)), "crate");
+    ASSERT_TRUE(model) << model.Error().message;
+    ASSERT_EQ(model->frames.size(), 2u);
+    EXPECT_EQ(model->frames[1].bounds.maxs.z, 48);
+    ASSERT_EQ(model->tagNames, std::vector<std::string>{"tag_lid"});
+    EXPECT_EQ(model->tags[1].origin, Vec3(0, 0, 48));
+    EXPECT_EQ(model->tags[1].axis, Axis(1));
+    const mdvSurface_t& surface = model->surfaces.at(0);
+    EXPECT_EQ(surface.verts.size(), 2u * surface.numVerts);
+    // The lid of the second frame is its last face.
+    EXPECT_EQ(surface.verts.back(), Vec3(16, 16, 48));
+    for (size_t i = 0; i < surface.normals.size(); i++)
+        EXPECT_NEAR(glm::length(surface.normals[i]), 1, 1e-5f);
+
+    for (Vec3 normal : {Vec3(0, 0, 1), Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, -1, 0), glm::normalize(Vec3(1, 1, 1))}) {
+        Bytes file = Content::WriteMd3(Square("s"));
+        auto square =
+            R_LoadMD3(Patched(file, MD3_SURFACE + 108 + 68 + 24 + 32 + 6, Content::PackMd3Normal(normal)), "square");
+        ASSERT_TRUE(square);
+        ExpectNear(square->surfaces[0].normals[0], normal, 0.02f);
+    }
+    auto zero =
+        R_LoadMD3(Patched(Content::WriteMd3(Square("s")), MD3_SURFACE + 108 + 68 + 24 + 32 + 6, uint16_t{0}), "square");
+    EXPECT_EQ(zero->surfaces[0].normals[0], Vec3(0, 0, 1));
+}
+
+TEST(Md3Reader, DropsTheLevelOfDetailSuffixOfSurfaceNames) {
+    for (auto [written, stored] : {std::pair{"Head_1", "head"}, {"a_1", "a"}, {"x_", "x_"}, {"Body", "body"}}) {
+        auto model = R_LoadMD3(Content::WriteMd3(Square(written)), "m");
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->surfaces[0].name, stored);
+    }
+}
+
+TEST(Md3Reader, DropsSurfacesAboveTheLimits) {
+    struct Case {
+        size_t verts, triangles;
+        const char* message;
+    };
+    for (Case c : {Case{10000, 20000, nullptr},
+                   {10001, 2, "R_LoadMD3: m has more than 10000 verts on a surface (10001)"},
+                   {4, 20001, "R_LoadMD3: m has more than 20000 triangles on a surface (20001)"}}) {
+        auto model = R_LoadMD3(Content::WriteMd3(Square("s", c.verts, c.triangles)), "m");
+        EXPECT_EQ(!model, c.message != nullptr);
+        if (!model) {
+            EXPECT_TRUE(model.Error().drop);
+            EXPECT_EQ(model.Error().message, c.message);
+        }
+    }
+}
+
+TEST(Md3Reader, RefusesDamagedFiles) {
+    const Bytes square = Content::WriteMd3(Square("s"));
+    const size_t surface = MD3_SURFACE;
+    Bytes material = square;
+    std::fill_n(material.begin() + surface + 108, 64, std::byte{'a'});
+
+    const std::pair<Bytes, std::string_view> cases[] = {
+        {Patched(square, 4, int32_t{14}), "R_LoadMD3: m has wrong version (14 should be 15)"},
+        {Patched(square, 76, int32_t{0}), "R_LoadMD3: m has no frames"},
+        {Cut(square, 100), "too short for its header"},
+        {Cut(square, square.size() - 1), "data lies outside the file"},
+        {Patched(square, 76, int32_t{40000000}), "frames or tags outside the file"},
+        {Patched(square, 80, int32_t{-1}), "frames or tags outside the file"},
+        {Patched(square, 100, int32_t{-8}), "surface outside the file"},
+        {Patched(square, surface + 88, int32_t{-400}), "data lies outside the file"},
+        {Patched(square, surface + 84, int32_t{-1}), "data lies outside the file"},
+        {Patched(square, surface + 108 + 68 + 4, int32_t{4}), "triangle with the vertex 4 of 4"},
+        {Patched(square, surface + 108 + 68 + 4, int32_t{-1}), "triangle with the vertex -1 of 4"},
+        {Patched(square, surface + 72, int32_t{2}), "surface of 2 frames in a model of 1"},
+        {material, "material name without an end"},
+    };
+    for (const auto& [file, message] : cases) {
+        auto model = R_LoadMD3(file, "m");
+        ASSERT_FALSE(model) << message;
+        EXPECT_FALSE(model.Error().drop);
+        EXPECT_THAT(model.Error().message, HasSubstr(message));
+    }
+}
+
+/// The text with the first line that starts with `start` (after blanks) replaced.
+std::string WithLine(std::string text, std::string_view start, std::string_view line) {
+    size_t at = text.find(Str::Format("\n%s", start));
+    if (at == text.npos)
+        at = text.find(Str::Format("\t%s", start));
+    EXPECT_NE(at, text.npos) << start;
+    if (at == text.npos)
+        return text;
+    size_t end = text.find('\n', at + 1);
+    return text.replace(at + 1, end - at - 1, line);
+}
+
+struct TextCase {
+    std::string text;
+    std::string_view message;
+    bool drop = false;
+};
+
+template <typename Reader>
+void ExpectRefusals(Reader read, const std::vector<TextCase>& cases) {
+    for (const TextCase& c : cases) {
+        auto result = read(c.text);
+        ASSERT_FALSE(result) << c.message;
+        EXPECT_EQ(result.Error().drop, c.drop) << c.message;
+        EXPECT_THAT(result.Error().message, HasSubstr(c.message));
+        if (c.message.empty()) {
+            EXPECT_EQ(result.Error().message, "");
+        }
+    }
+}
+
+TEST(Md5Reader, PlacesTheBindPose) {
+    Content::SkeletalModel arm = Content::SampleArm();
+    arm.meshes[0].vertices[0].joints = {0, 1, 0, 0};
+    arm.meshes[0].vertices[0].weights = {0.25f, 0.75f, 0, 0};
+    auto model = R_LoadMD5(Content::WriteMd5Mesh(arm), "arm");
+    ASSERT_TRUE(model) << model.Error().message;
+    ASSERT_EQ(model->bones.size(), 3u);
+    EXPECT_EQ(model->bones[2].name, "hand");
+    EXPECT_EQ(model->bones[2].parentIndex, 1);
+    ExpectNear(model->bones[2].origin, {48, 0, 0});
+    EXPECT_LE(model->bones[1].rotation.w, 0);
+    EXPECT_EQ(model->internalScale, 56);
+
+    const md5Surface_t& surface = model->surfaces.at(0);
+    ASSERT_EQ(surface.verts.size(), arm.meshes[0].vertices.size());
+    for (size_t i = 0; i < surface.verts.size(); i++) {
+        ExpectNear(Vec3(surface.verts[i].position) * model->internalScale, arm.meshes[0].vertices[i].position);
+        ExpectNear(Vec3(surface.verts[i].normal), arm.meshes[0].vertices[i].normal);
+    }
+    EXPECT_EQ(surface.verts[0].numWeights, 2u);
+    EXPECT_EQ(surface.verts[0].boneIndexes[1], 1);
+    EXPECT_FLOAT_EQ(surface.verts[0].boneWeights[1], 0.75f);
+}
+
+TEST(Md5Reader, KeepsManyJointsAndTheirParentsWhole) {
+    Content::SkeletalModel chain;
+    for (int i = 0; i < MAX_BONES; i++)
+        chain.joints.push_back({Str::Format("j%d", i), i - 1, {{1, 0, 0}, {1, 0, 0, 0}}});
+    chain.meshes.push_back({"m", "m", {{{257, 0, 0}, {0, 0, 1}, {}, {}, {255, 0, 0, 0}, {1, 0, 0, 0}}}, {{0, 0, 0}}});
+    auto model = R_LoadMD5(Content::WriteMd5Mesh(chain), "chain");
+    ASSERT_TRUE(model) << model.Error().message;
+    EXPECT_EQ(model->bones[200].parentIndex, 199);
+    ExpectNear(model->bones[255].origin, {256, 0, 0});
+    ExpectNear(Vec3(model->surfaces[0].verts[0].position) * model->internalScale, {257, 0, 0});
+}
+
+TEST(Md5Reader, RefusesDamagedMeshes) {
+    const std::string arm = Content::WriteMd5Mesh(Content::SampleArm());
+    auto with = [&arm](std::string_view from, std::string_view to) {
+        std::string text = arm;
+        size_t at = text.find(from);
+        EXPECT_NE(at, text.npos) << from;
+        return at == text.npos ? text : text.replace(at, from.size(), to);
+    };
+    ExpectRefusals(
+        [](std::string_view text) { return R_LoadMD5(text, "arm"); },
+        {
+            {with("MD5Version 10", "MD5Version 11"), "R_LoadMD5: arm has wrong version (11 should be 10)"},
+            {with("numJoints 3", "NUMJOINTS 0"), "R_LoadMD5: 'arm' has no bones"},
+            {with("numJoints 3", "numJoints 257"), "R_LoadMD5: 'arm' has more than 256 bones (257)"},
+            {with("numJoints 3", "numJoints 65536"), "more than 256 bones (65536)"},
+            {with("commandline \"\"\n", ""), "R_LoadMD5: expected 'numJoints' found 'numMeshes' in model 'arm'"},
+            {with("numMeshes 1", "numMeshes 0"), "R_LoadMD5: 'arm' has no surfaces"},
+            {with("\"elbow\" 0", "\"elbow\" 3"),
+             "R_LoadMD5: 'arm' has bone 'elbow' with bad parent index 3 while numBones is 3", true},
+            {with("numverts 72", "numverts 10001"), "more than 10000 verts on a surface (10001)", true},
+            {with("numtris 36", "numtris 20001"), "more than 20000 triangles on a surface (20001)", true},
+            {WithLine(arm, "vert 0 ", "vert 0 ( 0 0 ) 0 5"),
+             "R_LoadMD5: vertex 0 requires more than 4 weights on surface (0) in model 'arm'", true},
+            {WithLine(arm, "vert 0 ", "vert 0 ( 0 0 ) 72 1"), "vertex with the weights 72 to 73 of 72"},
+            {WithLine(arm, "vert 0 ", "vert 0 ( 0 0 ) -1 1"), "vertex with the weights -1 to 0 of 72"},
+            {WithLine(arm, "vert 0 ", "vert 0 ( 0 0 0 1"), "expected ')' found '0'"},
+            {WithLine(arm, "tri 0 ", "tri 0 0 1 72"), "triangle with the vertex 72 of 72"},
+            {with("numweights 72", "numweights -1"), "has -1 weights for 72 vertices"},
+            {with("numweights 72", "numweights 300"), "has 300 weights for 72 vertices"},
+            {WithLine(arm, "weight 0 ", "weight 0 3 1 ( 0 0 0 )"), "weight on the bone 3 of 3"},
+            {with("mesh {", "mesh ("), "R_LoadMD5: expected '{' found '(' in model 'arm'"},
+        });
+}
+
+TEST(Md5Reader, ReadsAnimations) {
+    Content::SkeletalModel arm = Content::SampleArm();
+    auto animation = R_LoadMD5Anim(Content::WriteMd5Anim(arm, arm.animations[0]), "bend");
+    ASSERT_TRUE(animation) << animation.Error().message;
+    ASSERT_EQ(animation->frames.size(), 5u);
+    ASSERT_EQ(animation->channels.size(), 3u);
+    EXPECT_EQ(animation->frameRate, 8);
+    EXPECT_EQ(animation->numAnimatedComponents, 18u);
+    EXPECT_EQ(animation->channels[2].parentIndex, 1);
+    EXPECT_EQ(animation->channels[2].componentsOffset, 12u);
+    // A quarter turn about z, with the sign that makes w negative.
+    EXPECT_NEAR(animation->frames[4].components[6 + 5], -std::sqrt(0.5f), 1e-5f);
+    // The forearm and the hand point along y.
+    EXPECT_NEAR(animation->frames[4].bounds.maxs.y, 32, 1e-4f);
+    EXPECT_EQ(animation->channels[1].baseOrigin, Vec3(24, 0, 0));
+    EXPECT_EQ(animation->channels[1].baseQuat, Quat(-1, 0, 0, 0));
+}
+
+TEST(Md5Reader, RefusesDamagedAnimations) {
+    Content::SkeletalModel arm = Content::SampleArm();
+    const std::string bend = Content::WriteMd5Anim(arm, arm.animations[0]);
+    auto with = [&bend](std::string_view from, std::string_view to) {
+        std::string text = bend;
+        size_t at = text.find(from);
+        EXPECT_NE(at, text.npos) << from;
+        return at == text.npos ? text : text.replace(at, from.size(), to);
+    };
+    ExpectRefusals(
+        [](std::string_view text) { return R_LoadMD5Anim(text, "bend"); },
+        {
+            {with("MD5Version", "md5version"), "RE_RegisterAnimation: unknown fileid for 'bend'"},
+            {with("MD5Version 10", "MD5Version 9"), "RE_RegisterAnimation: 'bend' has wrong version (9 should be 10)"},
+            {with("numFrames 5", "numFrames 0"), "model 'bend' has animation with no frames"},
+            {with("numJoints 3", "numJoints 257"), "has 257 joints"},
+            {with("numAnimatedComponents 18", "numAnimatedComponents -1"), "has -1 animated components"},
+            {with("numAnimatedComponents 18", "numAnimatedComponents 2000000000"), "has 2000000000 animated"},
+            {with("\"hand\" 1 63 12", "\"hand\" 1 63 13"), "channel 'hand' with values outside a frame"},
+            {with("\"hand\" 1 63 12", "\"hand\" 1 63 -1"), "channel 'hand' with values outside a frame"},
+            {with("\"hand\" 1", "\"hand\" 3"),
+             "RE_RegisterAnimation: 'bend' has channel 'hand' with bad parent index 3 while numBones is 3", true},
+            {with("frame 0 {", "frame 1 {"), "RE_RegisterAnimation: expected '0' found '1' in model 'bend'"},
+            {with("frame 0 {", "frames 0 {"), ""},
+            {with("baseframe {", "baseframe ("), "RE_RegisterAnimation: expected '{' found '(' in model 'bend'"},
+            {with("bounds {", "bound {"), "RE_RegisterAnimation: expected 'bounds' found 'bound' in model 'bend'"},
+        });
+}
+
 } // namespace
