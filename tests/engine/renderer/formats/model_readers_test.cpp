@@ -314,4 +314,133 @@ TEST(Md5Reader, RefusesDamagedAnimations) {
         });
 }
 
+uint32_t Field(const Bytes& file, size_t offset) {
+    uint32_t value;
+    std::memcpy(&value, file.data() + offset, 4);
+    return value;
+}
+
+/// Where the data of the vertex array of that type begins.
+uint32_t ArrayData(const Bytes& iqm, uint32_t type) {
+    for (uint32_t i = 0; i < Field(iqm, 44); i++) {
+        if (Field(iqm, Field(iqm, 52) + 20 * i) == type)
+            return Field(iqm, Field(iqm, 52) + 20 * i + 16);
+    }
+    ADD_FAILURE() << "no array of type " << type;
+    return 0;
+}
+
+enum : size_t { NUM_TEXT = 28, NUM_MESHES = 36, OFS_MESHES = 40, ARRAYS = 52, NUM_TRIANGLES = 56, TRIANGLES = 60 };
+enum : size_t { NUM_JOINTS = 68, JOINTS = 72, NUM_POSES = 76, ANIMS = 88, FRAMES = 100 };
+
+TEST(IqmReader, ReadsTheArmWithItsAnimation) {
+    auto model = R_LoadIQModel(Content::WriteIqm(Content::SampleArm()), "arm");
+    ASSERT_TRUE(model) << model.Error().message;
+    const IQModel_t& arm = **model;
+    EXPECT_EQ(arm.jointNames, (std::vector<std::string>{"shoulder", "elbow", "hand"}));
+    EXPECT_EQ(arm.jointParents, (std::vector<int32_t>{-1, 0, 1}));
+    ExpectNear(arm.joints[2].trans, {48, 0, 0});
+    EXPECT_EQ(arm.internalScale, 56);
+    ASSERT_EQ(arm.surfaces.size(), 1u);
+    EXPECT_EQ(arm.surfaces[0].name, "arm");
+    EXPECT_EQ(arm.surfaces[0].material, "models/arm/arm");
+    EXPECT_EQ(arm.blendWeights[0], (std::array<uint8_t, 4>{255, 0, 0, 0}));
+    // The tangents come before the normals in the file.
+    for (size_t i = 0; i < arm.bitangents.size(); i++)
+        EXPECT_NEAR(glm::length(arm.bitangents[i]), 1, 1e-5f) << i;
+
+    ASSERT_EQ(arm.anims.size(), 1u);
+    const IQAnim_t& bend = arm.anims[0];
+    EXPECT_EQ(bend.name, "bend");
+    EXPECT_EQ(bend.num_frames, 5);
+    EXPECT_EQ(bend.framerate, 8);
+    EXPECT_EQ(bend.jointNames, &arm.jointNames);
+    ASSERT_EQ(bend.poses.size(), 15u);
+    ASSERT_EQ(bend.bounds.size(), 5u);
+    Quat quarter = glm::angleAxis(glm::radians(90.0f), Vec3(0, 0, 1));
+    EXPECT_NEAR(std::abs(glm::dot(bend.poses[4 * 3 + 1].rot, quarter)), 1, 1e-4f);
+    ExpectNear(bend.poses[4 * 3 + 1].trans, {24, 0, 0}, 1e-3f);
+    EXPECT_NEAR(bend.bounds[4].maxs.y, 32, 1e-4f);
+}
+
+TEST(IqmReader, TakesTheFirstBlendWeightAsTheRest) {
+    const Bytes arm = Content::WriteIqm(Content::SampleArm());
+    uint32_t weights = ArrayData(arm, 5), indexes = ArrayData(arm, 4);
+    auto model = R_LoadIQModel(Patched(arm, weights, std::array<uint8_t, 4>{10, 20, 30, 40}), "arm");
+    ASSERT_TRUE(model) << model.Error().message;
+    EXPECT_EQ((*model)->blendWeights[0], (std::array<uint8_t, 4>{165, 20, 30, 40}));
+
+    // A joint that is not there counts only under a weight.
+    EXPECT_TRUE(R_LoadIQModel(Patched(arm, indexes, std::array<uint8_t, 4>{0, 9, 0, 0}), "arm"));
+    auto missing = R_LoadIQModel(Patched(arm, indexes, std::array<uint8_t, 4>{3, 0, 0, 0}), "arm");
+    ASSERT_FALSE(missing);
+    EXPECT_THAT(missing.Error().message, HasSubstr("vertex on the joint 3 of 3"));
+
+    Content::SkeletalModel still = Content::SampleArm();
+    still.joints.clear();
+    still.animations.clear();
+    still.meshes[0].vertices[0].joints = {7, 0, 0, 0};
+    auto rigid = R_LoadIQModel(Content::WriteIqm(still), "still");
+    ASSERT_TRUE(rigid) << rigid.Error().message;
+    EXPECT_EQ((*rigid)->blendIndexes[0], (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
+
+TEST(IqmReader, AcceptsJointsWithoutAnimations) {
+    Content::SkeletalModel arm = Content::SampleArm();
+    arm.animations.clear();
+    auto model = R_LoadIQModel(Content::WriteIqm(arm), "arm");
+    ASSERT_TRUE(model) << model.Error().message;
+    EXPECT_EQ((*model)->num_joints, 3);
+    EXPECT_TRUE((*model)->anims.empty());
+
+    const Bytes file = Content::WriteIqm(Content::SampleArm());
+    size_t scale = Field(file, JOINTS) + 48 + 36;
+    auto near = R_LoadIQModel(Patched(file, scale, Vec3(1, 1.5f, 1.9f)), "arm");
+    EXPECT_TRUE(near) << near.Error().message;
+}
+
+TEST(IqmReader, RefusesDamagedFiles) {
+    const Bytes arm = Content::WriteIqm(Content::SampleArm());
+    const uint32_t size = Field(arm, 20), joint1 = Field(arm, JOINTS) + 48, anim = Field(arm, ANIMS);
+    Bytes lower = arm;
+    lower[0] = std::byte{'i'};
+    const std::pair<Bytes, std::string_view> cases[] = {
+        {Cut(arm, 123), "R_LoadIQModel: file size of m is too small."},
+        {lower, "R_LoadIQModel: file m doesn't contain an IQM header."},
+        {Patched(arm, 16, 3u), "R_LoadIQM: m is a unsupported IQM version (3), only version 2 is supported."},
+        {Patched(arm, 20, size + 1), "R_LoadIQM: m has an invalid file size"},
+        {Patched(arm, NUM_TRIANGLES, 0x80000000u), "negative count in the triangle section (-2147483648)."},
+        {Patched(arm, TRIANGLES, 0xFFFFFFF0u), "negative offset to the triangle section (-16)."},
+        {Patched(arm, OFS_MESHES, size + 4), "offset behind the end of file to the mesh section"},
+        {Patched(arm, NUM_TRIANGLES, 0x10000000u), "the section triangle exceeding the end of file"},
+        {Patched(arm, NUM_TEXT, size), "the section text exceeding the end of file"},
+        {Patched(arm, Field(arm, ARRAYS) + 12, 5u), "R_LoadIQM: m contains an invalid vertexarray size."},
+        {Patched(arm, Field(arm, ARRAYS) + 8, 2u), "R_LoadIQM: file m uses an unsupported vertex format."},
+        {Patched(arm, Field(arm, ARRAYS) + 8, 1u), "R_LoadIQM: file m uses an unsupported vertex format."},
+        {Patched(arm, Field(arm, TRIANGLES) + 4, 72u), ""},
+        {Patched(arm, Field(arm, OFS_MESHES) + 8, 72u), "R_LoadIQM: file m contains an invalid mesh."},
+        {Patched(arm, NUM_MESHES, 2u), "R_LoadIQM: file m contains an invalid mesh."},
+        {Patched(arm, joint1 + 4, 3), "R_LoadIQM: file m contains an invalid joint."},
+        {Patched(arm, joint1 + 4, 1), "R_LoadIQModel: file m contains an invalid parent joint number."},
+        {Patched(arm, joint1 + 36, Vec3(1, 2.5f, 2.5f)), "R_LoadIQM: file m contains an invalid scale: 1"},
+        {Patched(arm, joint1 + 36, Vec3(-1, -1, -1)), "R_LoadIQM: file m contains an invalid scale: -1"},
+        {Patched(arm, NUM_JOINTS, 257u), "R_LoadIQM: file m has more than 256 joints (257)."},
+        {Patched(arm, NUM_POSES, 2u), "R_LoadIQM: file m has 2 poses for 3 joints."},
+        {Patched(arm, FRAMES, size - 8), "the section frame exceeding the end of file"},
+        {Patched(arm, anim + 8, 0u), "file m has animation with no frames"},
+        {Patched(arm, anim + 4, 1u), "R_LoadIQM: file m has an animation beyond its frames."},
+        {Patched(arm, anim, Field(arm, NUM_TEXT)), "names a text outside its text block"},
+        {Patched(arm, Field(arm, 80) + 8 + 28, 1e9f), "R_LoadIQM: file m contains an invalid scale."},
+    };
+    for (const auto& [file, message] : cases) {
+        auto model = R_LoadIQModel(file, "m");
+        ASSERT_FALSE(model) << message;
+        EXPECT_FALSE(model.Error().drop);
+        EXPECT_THAT(model.Error().message, HasSubstr(message));
+        if (message.empty()) {
+            EXPECT_EQ(model.Error().message, "");
+        }
+    }
+}
+
 } // namespace
