@@ -379,6 +379,7 @@ void BuildAnimations(const IqmFile& file, IQModel_t& model) {
             .jointParents = model.jointParents,
             .poses = poses.subspan(anim.first_frame * joints, anim.num_frames * joints),
             .bounds = bounds.empty() ? bounds : bounds.subspan(anim.first_frame, anim.num_frames),
+            .modelBounds = model.bounds,
             .name = file.Text(anim.name),
             .jointNames = &model.jointNames,
         });

@@ -26,6 +26,7 @@ struct IQAnim_t {
     std::span<const int32_t> jointParents;
     std::span<const transform_t> poses; ///< Of its frames, parent-relative, num_joints a frame.
     std::span<const Bounds> bounds;     ///< One a frame, or none.
+    Bounds modelBounds;                 ///< Of the model's positions, for an animation without bounds.
     std::string name;
     const std::vector<std::string>* jointNames; ///< The model's: the same list for every animation of a file.
 };
