@@ -235,6 +235,8 @@ void CheckAnimations(const IqmFile& file) {
         file.CheckRange(header.ofs_anims, header.num_anims, sizeof(IqmAnim), "animation");
     if (header.num_frames == 0 && (header.ofs_anims == 0 || header.num_anims == 0))
         return;
+    if (header.num_frames > IQM_MAX_FILE_SIZE || uint64_t{header.num_frames} * header.num_poses > IQM_MAX_POSES)
+        Refuse("R_LoadIQM: file %s has too many frames (%d).", file.Name(), int64_t{header.num_frames});
 
     if (header.num_poses != header.num_joints || (header.num_poses != 0 && header.ofs_poses == 0))
         Refuse("R_LoadIQM: file %s has %d poses for %d joints.", file.Name(), int64_t{header.num_poses},

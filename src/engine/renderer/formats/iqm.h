@@ -16,6 +16,8 @@
 inline constexpr uint32_t IQM_VERSION = 2;
 inline constexpr uint32_t IQM_MAX_FILE_SIZE = 16 * 1024 * 1024;
 inline constexpr size_t IQM_HEADER_SIZE = 124;
+/// Frames cost nothing in a file whose poses are constant, but each takes a transform of every joint once read.
+inline constexpr uint64_t IQM_MAX_POSES = uint64_t{1} << 21;
 
 /// One animation of a model, pointing into the model's own arrays.
 struct IQAnim_t {

@@ -427,6 +427,7 @@ TEST(IqmReader, RefusesDamagedFiles) {
         {Patched(arm, NUM_JOINTS, 257u), "R_LoadIQM: file m has more than 256 joints (257)."},
         {Patched(arm, NUM_POSES, 2u), "R_LoadIQM: file m has 2 poses for 3 joints."},
         {Patched(arm, FRAMES, size - 8), "the section frame exceeding the end of file"},
+        {Patched(Patched(arm, 92, 1u << 20), 104, 0u), "R_LoadIQM: file m has too many frames (1048576)."},
         {Patched(arm, anim + 8, 0u), "file m has animation with no frames"},
         {Patched(arm, anim + 4, 1u), "R_LoadIQM: file m has an animation beyond its frames."},
         {Patched(arm, anim, Field(arm, NUM_TEXT)), "names a text outside its text block"},
