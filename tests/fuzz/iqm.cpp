@@ -17,7 +17,7 @@ void CheckModel(const IQModel_t& model) {
         Check(surface.first_vertex + int64_t{surface.num_vertexes} <= model.num_vertexes);
         Check(surface.first_triangle + int64_t{surface.num_triangles} <= model.num_triangles);
     }
-    for (const srfTriangle_t& triangle : model.triangles) {
+    for (const modelTriangle_t& triangle : model.triangles) {
         for (int32_t index : triangle)
             Check(index >= 0 && index < model.num_vertexes);
     }

@@ -10,7 +10,7 @@ void Fuzz::Run(ByteSpan input) {
     Check(!model->frames.empty() && model->tags.size() == model->frames.size() * model->numTags);
     for (const mdvSurface_t& surface : model->surfaces) {
         Check(surface.verts.size() == model->frames.size() * surface.numVerts);
-        for (const srfTriangle_t& triangle : surface.triangles) {
+        for (const modelTriangle_t& triangle : surface.triangles) {
             for (int32_t index : triangle)
                 Check(index >= 0 && index < surface.numVerts);
         }

@@ -16,7 +16,7 @@ void CheckMesh(const md5Model_t& model) {
             Check(vertex.firstWeight >= 0 && vertex.firstWeight + vertex.numWeights <= surface.weights.size());
         for (const md5Weight_t& weight : surface.weights)
             Check(weight.boneIndex < model.bones.size());
-        for (const srfTriangle_t& triangle : surface.triangles) {
+        for (const modelTriangle_t& triangle : surface.triangles) {
             for (int32_t index : triangle)
                 Check(index >= 0 && static_cast<size_t>(index) < surface.verts.size());
         }

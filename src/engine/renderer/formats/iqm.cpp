@@ -139,6 +139,10 @@ void CheckHeader(ByteSpan bytes, const IqmFile& file) {
     if (header.filesize > bytes.size() || header.filesize > IQM_MAX_FILE_SIZE)
         Refuse("R_LoadIQM: %s has an invalid file size %d.", file.Name(), static_cast<int32_t>(header.filesize));
     file.CheckRange(header.ofs_text, header.num_text, 1, "text");
+    // Vertexes take memory whether the file gives them arrays or not.
+    if (header.num_vertexes > header.filesize / sizeof(Vec3))
+        Refuse("R_LoadIQM: file %s has more vertexes than it can hold (%d).", file.Name(),
+               int64_t{header.num_vertexes});
 }
 
 bool IsFormat(const IqmVertexArray& array, uint32_t format, uint32_t size) {
@@ -400,7 +404,7 @@ std::unique_ptr<IQModel_t> Build(const IqmFile& file) {
     BuildPoses(file, *model);
     BuildVertexes(file, *model);
     CheckBlendIndexes(file, *model);
-    model->triangles = file.Records<srfTriangle_t>(header.ofs_triangles, header.num_triangles);
+    model->triangles = file.Records<modelTriangle_t>(header.ofs_triangles, header.num_triangles);
     for (const IqmMesh& mesh : file.Records<IqmMesh>(header.ofs_meshes, header.num_meshes)) {
         model->surfaces.push_back({mesh.name == 0 ? std::string() : file.Text(mesh.name), file.Text(mesh.material),
                                    static_cast<int32_t>(mesh.first_vertex), static_cast<int32_t>(mesh.num_vertexes),

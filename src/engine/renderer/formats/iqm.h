@@ -62,7 +62,7 @@ struct IQModel_t {
     std::vector<std::array<uint8_t, 4>> blendWeights;
     std::vector<std::array<uint8_t, 4>> colors;
     /// Indexes of the model's vertexes.
-    std::vector<srfTriangle_t> triangles;
+    std::vector<modelTriangle_t> triangles;
 
     /// At most MAX_BONES. Each parent comes before its child, or is -1.
     std::vector<int32_t> jointParents;

@@ -97,20 +97,23 @@ Result<mdvSurface_t, Failed> ReadSurface(ByteSpan file, int64_t start, int32_t n
         return Failed::Warn("R_LoadMD3: %s has a surface of %i frames in a model of %i", modName, header.numFrames,
                             numFrames);
 
+    // Its data lies inside the surface, so that surfaces cannot share it and take more than the file holds.
     int64_t vertexCount = int64_t{numFrames} * header.numVerts;
-    if (!Inside(start + header.ofsTriangles, header.numTriangles, 12, file.size()) ||
-        !Inside(start + header.ofsShaders, 1, sizeof(Md3Shader), file.size()) ||
-        !Inside(start + header.ofsSt, header.numVerts, 8, file.size()) ||
-        !Inside(start + header.ofsXyzNormals, vertexCount, sizeof(Md3Vertex), file.size()))
-        return Failed::Warn("R_LoadMD3: %s has a surface whose data lies outside the file", modName);
+    size_t end = std::min(file.size(), static_cast<size_t>(start + std::max(header.ofsEnd, 0)));
+    if (header.ofsEnd < static_cast<int32_t>(sizeof(Md3SurfaceHeader)) ||
+        !Inside(start + header.ofsTriangles, header.numTriangles, 12, end) ||
+        !Inside(start + header.ofsShaders, 1, sizeof(Md3Shader), end) ||
+        !Inside(start + header.ofsSt, header.numVerts, 8, end) ||
+        !Inside(start + header.ofsXyzNormals, vertexCount, sizeof(Md3Vertex), end))
+        return Failed::Warn("R_LoadMD3: %s has a surface whose data lies outside it", modName);
 
     auto shader = ReadRecords<Md3Shader>(file, start + header.ofsShaders, 1)[0];
     if (!std::memchr(shader.name, 0, sizeof(shader.name)))
         return Failed::Warn("R_LoadMD3: %s has a material name without an end", modName);
 
     mdvSurface_t surface{.name = SurfaceName(header.name), .shaderName = shader.name, .numVerts = header.numVerts};
-    surface.triangles = ReadRecords<srfTriangle_t>(file, start + header.ofsTriangles, header.numTriangles);
-    for (const srfTriangle_t& triangle : surface.triangles) {
+    surface.triangles = ReadRecords<modelTriangle_t>(file, start + header.ofsTriangles, header.numTriangles);
+    for (const modelTriangle_t& triangle : surface.triangles) {
         for (int32_t index : triangle) {
             if (index < 0 || index >= header.numVerts)
                 return Failed::Warn("R_LoadMD3: %s has a triangle with the vertex %i of %i", modName, index,

@@ -27,7 +27,7 @@ struct mdvTag_t {
 };
 
 /// Three vertex indexes, each below the surface's vertex count.
-using srfTriangle_t = std::array<int32_t, 3>;
+using modelTriangle_t = std::array<int32_t, 3>;
 
 struct mdvSurface_t {
     /// Lower case, without a level-of-detail suffix such as "_1".
@@ -39,7 +39,7 @@ struct mdvSurface_t {
     std::vector<Vec3> verts;
     std::vector<Vec3> normals;
     std::vector<Vec2> st;
-    std::vector<srfTriangle_t> triangles;
+    std::vector<modelTriangle_t> triangles;
 };
 
 /// One level of detail of a vertex-animated model. Every surface holds the model's number of frames.

@@ -115,7 +115,7 @@ void ReadTriangles(Md5Tokens& tokens, md5Surface_t& surface, std::string_view na
         Md5Tokens::Drop("R_LoadMD5: '%s' has more than %i triangles on a surface (%i)", name, MD5_MAX_TRIANGLES,
                         numTris);
     surface.triangles.resize(numTris);
-    for (srfTriangle_t& triangle : surface.triangles) {
+    for (modelTriangle_t& triangle : surface.triangles) {
         tokens.Expect("tri", ANY_LINE);
         tokens.Next(SAME_LINE);
         for (int32_t& index : triangle) {
@@ -168,7 +168,7 @@ void ComputeTangentSpace(md5Surface_t& surface) {
     for (md5Vertex_t& vertex : surface.verts)
         vertex.tangent = vertex.binormal = vertex.normal = Vec4(0);
 
-    for (const srfTriangle_t& triangle : surface.triangles) {
+    for (const modelTriangle_t& triangle : surface.triangles) {
         md5Vertex_t* v[3] = {&surface.verts[triangle[0]], &surface.verts[triangle[1]], &surface.verts[triangle[2]]};
         Vec3 p[3] = {v[0]->position, v[1]->position, v[2]->position};
         Vec3 normal = Normalize(glm::cross(p[2] - p[0], p[1] - p[0]));

@@ -42,7 +42,7 @@ struct md5Vertex_t {
 struct md5Surface_t {
     std::string shader;
     std::vector<md5Vertex_t> verts;
-    std::vector<srfTriangle_t> triangles; ///< Each index below the vertex count.
+    std::vector<modelTriangle_t> triangles; ///< Each index below the vertex count.
     std::vector<md5Weight_t> weights;
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 /// The joints that a triangle adds to a group, or nothing when they would take the group past its limit or when
 /// none of its vertices has a weight.
-std::optional<std::vector<int32_t>> NewBones(const md5Surface_t& surface, const srfTriangle_t& triangle,
+std::optional<std::vector<int32_t>> NewBones(const md5Surface_t& surface, const modelTriangle_t& triangle,
                                              const std::array<int, MAX_BONES>& references, int numBones, int limit) {
     std::vector<int32_t> bones;
     bool weighted = false;

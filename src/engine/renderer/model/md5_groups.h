@@ -8,7 +8,7 @@
 
 /// A share of an MD5 mesh that one skinning pass can draw: triangles that use no more joints than its palette holds.
 struct md5TriangleGroup_t {
-    std::vector<srfTriangle_t> triangles; ///< In the order they were taken.
+    std::vector<modelTriangle_t> triangles; ///< In the order they were taken.
     int numBoneRemap = 0;
     std::array<int32_t, MAX_BONES> boneRemap{};        ///< Model joint to palette slot.
     std::array<int32_t, MAX_BONES> boneRemapInverse{}; ///< Palette slot to model joint, in ascending order.

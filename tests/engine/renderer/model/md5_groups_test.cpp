@@ -22,7 +22,7 @@ TEST(Md5Groups, SplitMeshesUnderTheBoneLimit) {
     size_t triangles = 0;
     for (const md5TriangleGroup_t& group : groups) {
         EXPECT_LE(group.numBoneRemap, 12);
-        for (const srfTriangle_t& triangle : group.triangles) {
+        for (const modelTriangle_t& triangle : group.triangles) {
             for (int32_t index : triangle) {
                 int joint = surface.verts[index].boneIndexes[0];
                 EXPECT_EQ(group.boneRemapInverse[group.boneRemap[joint]], joint);
