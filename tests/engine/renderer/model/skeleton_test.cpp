@@ -228,4 +228,22 @@ TEST_F(Skeletons, GiveTagsOfBonesAndMeshes) {
     }
 }
 
+TEST(SampleModels, LoadFromTheBasePak) {
+    TestFileSystem fs;
+    fs.MountBuilt("graventhorpe");
+    R_InitModels();
+    LogCapture log;
+    const model_t& crate = *R_GetModelByHandle(RE_RegisterModel("models/crate/crate.md3"));
+    EXPECT_EQ(crate.type, MOD_MESH);
+    EXPECT_EQ(crate.numLods, 2);
+    EXPECT_EQ(crate.mdv[0]->tagNames, std::vector<std::string>{"tag_lid"});
+    int md5 = RE_RegisterModel("models/arm/arm.md5mesh"), iqm = RE_RegisterModel("models/arm/arm.iqm");
+    int bend = RE_RegisterAnimation("models/arm/bend.md5anim"), iqmBend = RE_RegisterAnimation("models/arm/arm.iqm");
+    refSkeleton_t skel{};
+    EXPECT_TRUE(RE_CheckSkeleton(skel, md5, bend));
+    EXPECT_TRUE(RE_CheckSkeleton(skel, iqm, iqmBend));
+    EXPECT_EQ(RE_AnimNumFrames(bend), 5);
+    EXPECT_EQ(log.Count("Warn"), 0) << log.Text();
+}
+
 } // namespace
