@@ -61,6 +61,29 @@ TEST(ModelReaders, AgreeWithAnOutsideReaderOnTheSampleModels) {
     ExpectNear((*model)->bounds.maxs, judged.maxs);
 }
 
+TEST(ModelReaders, AgreeWithAnOutsideReaderOnAnAnimation) {
+    TempDir dir;
+    Content::SkeletalModel arm = Content::SampleArm();
+    dir.Write("arm.md5mesh", Content::WriteMd5Mesh(arm));
+    dir.Write("arm.md5anim", Content::WriteMd5Anim(arm, arm.animations[0]));
+    Shell(Str::Format("cd '%s' && assimp dump arm.md5mesh dump.xml", dir.Path()));
+    std::string dump = dir.Read("dump.xml");
+
+    auto animation = R_LoadMD5Anim(dir.Read("arm.md5anim"), "arm");
+    ASSERT_TRUE(animation) << animation.Error().message;
+    size_t at = dump.find("<RotationKeyList", dump.find("<NodeAnim node=\"elbow\">"));
+    for (const md5Frame_t& frame : animation->frames) {
+        at = dump.find("<RotationKey ", at);
+        ASSERT_NE(at, dump.npos) << dump;
+        at = dump.find('>', at) + 1;
+        Quat judged;
+        std::sscanf(dump.c_str() + at, "%f %f %f %f", &judged.x, &judged.y, &judged.z, &judged.w);
+        const float* q = &frame.components[6 + 3];
+        Quat read(CompleteQuatW(q[0], q[1], q[2]), q[0], q[1], q[2]);
+        EXPECT_NEAR(glm::dot(read, judged), 1, 1e-5f);
+    }
+}
+
 /// The file with a little-endian value written over it.
 template <PlainData T>
 Bytes Patched(Bytes file, size_t offset, T value) {
