@@ -10,7 +10,6 @@
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
-#include "engine/client/console/console.h"
 #include "engine/client/re.h"
 #include "engine/core/clock.h"
 #include "engine/core/command.h"
@@ -121,7 +120,6 @@ void CL_InitCGame() {
     if (!cgvm.IsActive())
         return;
     const int startTime = Sys::Milliseconds();
-    Con_Close();
     cl.mapname =
         Str::Format("maps/%s.bsp", Info_ValueForKey(cl.gameState[CS_SERVERINFO], "mapname")).substr(0, MAX_GPATH - 1);
 
