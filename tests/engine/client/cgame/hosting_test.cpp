@@ -60,6 +60,9 @@ TEST_F(StandInCGame, ShowsItsMenuAndWhatTheViewerAdds) {
 
         Cmd::ExecuteCommand("view.clear");
         EXPECT_EQ(Frame().Count(BLACK), PIXELS) << type;
+        // The menu is gone, and the bindings have every key.
+        EXPECT_FALSE(cgvm.CGameKeyDownEvent(Keyboard::Key::FromKeynum(K_DOWNARROW), false));
+        EXPECT_EQ(cls.keyCatchers, 0);
         Cmd::ExecuteCommand("view.pic white 10 20 30 40");
         Cmd::ExecuteCommand("view.pic white 100 20 5 5");
         const Picture picture = Frame();
@@ -70,6 +73,19 @@ TEST_F(StandInCGame, ShowsItsMenuAndWhatTheViewerAdds) {
         CL_ShutdownCGame();
         EXPECT_FALSE(cgvm.IsActive());
     }
+}
+
+TEST_F(StandInCGame, DrawsThousandsOfPictures) {
+    Start(VM::TYPE_NATIVE_EXE);
+    Cmd::ExecuteCommand("view.clear");
+    // More than its ring holds in one frame.
+    constexpr int COUNT = 4000;
+    for (int i = 0; i < COUNT; ++i)
+        Cmd::ExecuteCommand(
+            Str::Format("view.pic white %d %d 1 1", i % RendererHost::WIDTH, 100 + i / RendererHost::WIDTH));
+    const Picture picture = Frame();
+    EXPECT_EQ(picture.Count(WHITE), COUNT);
+    EXPECT_EQ(picture.Extent(WHITE), (Area{0, 100, RendererHost::WIDTH, COUNT / RendererHost::WIDTH + 1}));
 }
 
 TEST_F(StandInCGame, TakesKeysForItsMenu) {
