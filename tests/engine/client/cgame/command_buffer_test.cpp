@@ -12,8 +12,8 @@ namespace {
 /// What reached the renderer, one line a call.
 std::vector<std::string> drawn;
 
-struct CommandBuffer : ModuleEnd {
-    CommandBuffer() {
+struct CGameCommandBuffer : ModuleEnd {
+    CGameCommandBuffer() {
         drawn.clear();
         re = {};
         re.AddPolysToScene = [](int shader, int perPolygon, std::span<const polyVert_t> verts, int polygons) {
@@ -27,7 +27,7 @@ struct CommandBuffer : ModuleEnd {
         };
         Call<VM::CommandBufferSetMemoryMsg>(memory);
     }
-    ~CommandBuffer() override { re = {}; }
+    ~CGameCommandBuffer() override { re = {}; }
 
     template <typename Msg, typename... Values>
     void Queue(const Values&... values) {
@@ -45,7 +45,7 @@ struct CommandBuffer : ModuleEnd {
 
 } // namespace
 
-TEST_F(CommandBuffer, PassesOnlyPolygonsThatTheirListsHold) {
+TEST_F(CGameCommandBuffer, PassesOnlyPolygonsThatTheirListsHold) {
     const std::vector<polyVert_t> four(4);
     Queue<CG_R_ADD_POLYS_TO_SCENE>(1, four, 2, 2);
     for (const auto& [perPolygon, polygons] : {std::pair{2, 3}, {-1, -4}, {-2, 0}, {INT_MAX, INT_MAX}})
@@ -65,7 +65,7 @@ TEST_F(CommandBuffer, PassesOnlyPolygonsThatTheirListsHold) {
     EXPECT_THAT(drawn, testing::ElementsAre("polys 1 2 4 2", "2d 4 3"));
 }
 
-TEST_F(CommandBuffer, RunsRecordsInOrderUntilOneIsRefused) {
+TEST_F(CGameCommandBuffer, RunsRecordsInOrderUntilOneIsRefused) {
     Util::Writer padded = IPC::Encode<CG_R_DRAW_STRETCH_PIC>(0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 1.f, 7);
     padded.Write<uint32_t>(0xDEADBEEF);
     ASSERT_TRUE(writer.TryWrite(padded.Data()));
@@ -91,7 +91,7 @@ TEST_F(CommandBuffer, RunsRecordsInOrderUntilOneIsRefused) {
     EXPECT_EQ(drawn.size(), 1u);
 }
 
-TEST_F(CommandBuffer, ForgetsTheRingWithARegionThatIsRefused) {
+TEST_F(CGameCommandBuffer, ForgetsTheRingWithARegionThatIsRefused) {
     Queue<CG_R_DRAW_STRETCH_PIC>(0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 1.f, 7);
     IPC::FileDesc tooSmall = memory.Desc();
     tooSmall.detail = IPC::CommandRing::HEADER_SIZE - 1;
