@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
 #include "engine/client/cgame/cgame_vm.h"
+#include "engine/client/cl.h"
+#include "engine/client/clc.h"
 #include "engine/client/cls.h"
 #include "engine/client/re.h"
+#include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/filesystem/home_path.h"
@@ -106,4 +109,60 @@ TEST_F(StandInCGame, SendsNothingWhileNoneRuns) {
     EXPECT_EQ(Frame().Count(BLACK), PIXELS);
     CL_ShutdownCGame();
     EXPECT_EQ(cls.state, ConnectionState::DISCONNECTED);
+}
+
+namespace {
+
+/// The sample cgame in the sample map, with a server that has sent one snapshot and one command.
+struct StandInCGameInAMap : StandInCGame {
+    StandInCGameInAMap() {
+        renderer.files.MountBuilt("map-yard");
+        Start(VM::TYPE_NATIVE_DLL);
+        CL_ClearState();
+        CL_ClearConnection();
+        cl.gameState[CS_SERVERINFO] = "\\mapname\\yard";
+        cls.state = ConnectionState::CONNECTED;
+
+        clSnapshot_t& snapshot = cl.snapshots[1];
+        snapshot = {.valid = true, .serverTime = 100, .messageNum = 1, .serverCommandNum = 1};
+        // Open air, from which the courtyard is in sight.
+        const Vec3 origin(0, 0, 64);
+        std::memcpy(static_cast<void*>(&snapshot.ps), &origin, sizeof(origin));
+        cl.snap = snapshot;
+        cl.serverTime = 100;
+        clc.serverCommands[++clc.serverCommandSequence] = "print \"hello there\"";
+    }
+
+    Picture GameFrame() {
+        return renderer.DrawFrame([] {
+            CL_CGameRendering();
+            cgvm.CGameRocketFrame();
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(StandInCGameInAMap, EntersTheMapAgainAfterEachStart) {
+    for (int start = 1; start <= 2; ++start) {
+        CL_InitCGame();
+        EXPECT_EQ(cls.state, ConnectionState::PRIMED);
+        EXPECT_EQ(cl.mapname, "maps/yard.bsp");
+        EXPECT_NE(Cmd::FindCommand("+attack"), nullptr);
+
+        CL_FirstSnapshot();
+        EXPECT_EQ(cls.state, ConnectionState::ACTIVE);
+        // The crosshair of its HUD.
+        EXPECT_NE(GameFrame().At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), BLACK);
+        EXPECT_EQ(renderer.Log().Count("Entered yard"), start);
+        // The server's command reached the module with the first snapshot that it fetched, and only then.
+        EXPECT_EQ(renderer.Log().Count("hello there"), 1);
+
+        // As "vid_restart" does it.
+        CL_ShutdownCGame();
+        renderer.Restart({}, true);
+        cls.glconfig = glConfig;
+        Start(VM::TYPE_NATIVE_DLL);
+        cls.state = ConnectionState::DOWNLOADING;
+    }
 }
