@@ -10,6 +10,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/filesystem/home_path.h"
 #include "engine/renderer/gl/config.h"
+#include "support/drop.h"
 #include "support/renderer/renderer_host.h"
 #include "support/temp_dir.h"
 
@@ -165,4 +166,12 @@ TEST_F(StandInCGameInAMap, EntersTheMapAgainAfterEachStart) {
         Start(VM::TYPE_NATIVE_DLL);
         cls.state = ConnectionState::DOWNLOADING;
     }
+}
+
+TEST_F(StandInCGameInAMap, StaysLoadingWhenTheMapFails) {
+    cl.gameState[CS_SERVERINFO] = "\\mapname\\nowhere";
+    EXPECT_EQ(Testing::DropMessage(CL_InitCGame), "RE_LoadWorldMap: maps/nowhere.bsp not found");
+    EXPECT_EQ(cls.state, ConnectionState::LOADING);
+    CL_ShutdownCGame();
+    EXPECT_FALSE(cgvm.IsActive());
 }
