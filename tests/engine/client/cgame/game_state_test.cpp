@@ -2,6 +2,7 @@
 
 #include "abi/cgame_syscalls.h"
 #include "engine/client/cgame/module_end.h"
+#include "engine/client/cls.h"
 
 using namespace CGameCall;
 using testing::ElementsAre;
@@ -135,4 +136,13 @@ TEST_F(GameState, RefusesMalformedCallsBeforeTheyAct) {
     for (const auto& [call, expected] : cases)
         EXPECT_EQ(DropMessage([&] { Serve(call); }), expected);
     EXPECT_EQ(clc.reliableSequence, 0);
+}
+
+TEST_F(GameState, LetsTheModuleSetEveryKeyCatcherButClearNotTheConsole) {
+    cls.keyCatchers = KEYCATCH_CONSOLE;
+    Call<CG_KEY_SET_CATCHER>(KEYCATCH_UI_KEY);
+    EXPECT_EQ(Call<CG_KEY_GET_CATCHER>(), KEYCATCH_CONSOLE | KEYCATCH_UI_KEY);
+    Call<CG_KEY_SET_CATCHER>(0);
+    EXPECT_EQ(cls.keyCatchers, KEYCATCH_CONSOLE);
+    cls.keyCatchers = 0;
 }
