@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "engine/client/cls.h"
+#include "engine/client/console/console.h"
+#include "engine/client/re.h"
+#include "engine/client/screen.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/legacy_cvar.h"
+#include "support/renderer/renderer_host.h"
+
+namespace {
+
+using namespace Testing;
+
+constexpr int WIDTH = RendererHost::WIDTH;
+constexpr int HEIGHT = RendererHost::HEIGHT;
+/// The default background, at half alpha over black.
+constexpr Rgb BACKGROUND{0, 23, 38};
+/// The default border, white at 0.2 over black.
+constexpr Rgb BORDER{51, 51, 51};
+constexpr Rgb BLACK{0, 0, 0};
+constexpr Rgb RED{255, 0, 0};
+
+/// The base pak's console materials and font in a renderer, and a console that is open.
+class ConsolePicture : public testing::Test {
+protected:
+    ConsolePicture() {
+        host_.files.MountBuilt("graventhorpe");
+        host_.Start();
+        re = host_.re;
+        cls.glconfig.windowWidth = WIDTH;
+        cls.glconfig.windowHeight = HEIGHT;
+        cls.whiteShader = re.RegisterShader("white", 4);
+        cls.charSetShader = re.RegisterShader("gfx/2d/bigchars", 1);
+        Con_Init();
+        consoleState.isOpened = true;
+        consoleState.openFraction = 1;
+        cls.realtime = 256;
+    }
+    ~ConsolePicture() override {
+        for (const char* name : {"con_margin", "con_height", "con_animationType", "con_prompt"})
+            Cvar_Reset(name);
+        consoleState = {};
+        cls = {};
+        re = {};
+    }
+
+    void UseFont() {
+        cls.consoleFont = re.RegisterFont("fonts/unifont.ttf", 16);
+        ASSERT_NE(cls.consoleFont, nullptr);
+        cls.useLegacyConsoleFont = false;
+    }
+
+    Picture Draw(std::initializer_list<std::string_view> lines = {}) {
+        Con_UpdateConsoleState();
+        Con_CheckResize();
+        for (std::string_view line : lines)
+            Con_AddLine(line);
+        consoleState.scrollPosition = static_cast<float>(consoleState.scrollLineIndex);
+        return host_.DrawFrame(Con_DrawConsole);
+    }
+
+    RendererHost host_{{.start = false}};
+};
+
+TEST_F(ConsolePicture, DrawsBackgroundAndBorderInsideTheMargin) {
+    const Picture picture = Draw();
+    // 10 units of margin are 5 pixels of this window, and the border is 1 pixel outside them.
+    EXPECT_TRUE(IsNear(picture.At(2, 2), BLACK));
+    EXPECT_TRUE(IsNear(picture.At(WIDTH / 2, 4), BORDER));
+    EXPECT_TRUE(IsNear(picture.At(4, 50), BORDER));
+    EXPECT_TRUE(IsNear(picture.At(WIDTH / 2, 20), BACKGROUND));
+    const Area console = picture.Extent(BACKGROUND);
+    EXPECT_EQ(console.x, 5);
+    EXPECT_EQ(console.y, 5);
+    // 55% of what the margins and borders leave, less what does not make a whole line.
+    EXPECT_GT(console.height, HEIGHT * 0.45);
+    EXPECT_LE(console.height, HEIGHT * 0.55);
+    EXPECT_TRUE(IsNear(picture.At(WIDTH / 2, HEIGHT - 5), BLACK));
+}
+
+TEST_F(ConsolePicture, WithoutMarginItTouchesTheTopAndKeepsOnlyItsBottomBorder) {
+    Cvar::SetValue("con_margin", "0");
+    const Picture picture = Draw();
+    EXPECT_TRUE(IsNear(picture.At(0, 0), BACKGROUND));
+    EXPECT_TRUE(IsNear(picture.At(WIDTH - 1, 0), BACKGROUND));
+    const Area console = picture.Extent(BACKGROUND);
+    EXPECT_TRUE(IsNear(picture.At(WIDTH / 2, console.height), BORDER));
+    EXPECT_TRUE(IsNear(picture.At(WIDTH / 2, console.height + 1), BLACK));
+}
+
+TEST_F(ConsolePicture, ShowsTheNewestLinesAboveTheInputLineInTheirColours) {
+    for (bool font : {false, true}) {
+        if (font)
+            UseFont();
+        const Picture picture = Draw({"^1" + std::string(30, 'W'), "plain"});
+        // The glyphs' edges are blended with the background.
+        const Area red = picture.Extent(RED, 110);
+        EXPECT_GT(red.width, 30 * 4) << font;
+        EXPECT_GT(red.height, 6) << font;
+        const Area console = picture.Extent(BACKGROUND);
+        // Two lines of text sit between the red one and the bottom: the plain line and the input line.
+        EXPECT_GT(console.y + console.height - (red.y + red.height), 2 * 12) << font;
+        consoleState.lines.clear();
+    }
+}
+
+TEST_F(ConsolePicture, AnimationTypeChoosesSlideOrFade) {
+    consoleState.openFraction = 0.5;
+    const auto height = [&](const char* type) {
+        Cvar::SetValue("con_animationType", type);
+        Con_UpdateConsoleState();
+        return std::pair{consoleState.height, consoleState.alphaFactor};
+    };
+    const auto full = height("0");
+    EXPECT_EQ(full.second, 1);
+    EXPECT_EQ(height("1"), std::pair(full.first / 2, 1.0f));
+    EXPECT_EQ(height("2"), std::pair(full.first, 0.5f));
+    EXPECT_EQ(height("3"), std::pair(full.first / 2, 0.5f));
+}
+
+TEST_F(ConsolePicture, ResetsSettingsThatLeaveNoRoom) {
+    for (auto [name, value] : {std::pair{"con_height", "0"}, {"con_height", "500"}, {"con_margin", "200"}}) {
+        Cvar::SetValue(name, value);
+        Draw();
+        EXPECT_EQ(Cvar::GetValue("con_height"), "55") << name << value;
+        EXPECT_EQ(Cvar::GetValue("con_margin"), "10") << name << value;
+        EXPECT_GT(consoleState.visibleLines, 0);
+    }
+}
+
+} // namespace
