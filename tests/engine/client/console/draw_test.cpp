@@ -105,6 +105,52 @@ TEST_F(ConsolePicture, ShowsTheNewestLinesAboveTheInputLineInTheirColours) {
     }
 }
 
+TEST_F(ConsolePicture, CharactersOutsideTheCharacterSetDrawItsFirstCell) {
+    const auto draw = [&](int codePoint) {
+        return host_.DrawFrame([&] {
+            re.SetColor(Color::White);
+            SCR_DrawConsoleFontUnichar(10, 20, codePoint);
+        });
+    };
+    EXPECT_EQ(draw(300), draw(0));
+    EXPECT_NE(draw('A'), draw(0));
+    EXPECT_EQ(draw(' ').Count(BLACK), WIDTH * HEIGHT);
+    UseFont();
+    EXPECT_EQ(draw(' ').Count(BLACK), WIDTH * HEIGHT);
+    EXPECT_LT(draw('A').Count(BLACK), WIDTH * HEIGHT);
+}
+
+TEST_F(ConsolePicture, ColourCodesColourTheTextAndAreShownOnRequest) {
+    constexpr Rgb GREEN{0, 255, 0};
+    for (bool font : {false, true}) {
+        if (font)
+            UseFont();
+        const auto green = [&](bool showCodes) {
+            return host_.DrawFrame([&] { SCR_DrawSmallStringExt(10, 40, "^2WWW", Color::White, showCodes); })
+                .Extent(GREEN, 110);
+        };
+        const float codeWidth = SCR_ConsoleFontStringWidth("^2", 2);
+        EXPECT_NEAR(green(false).x, 10, 2) << font;
+        const auto right = [](const Area& area) { return area.x + area.width; };
+        EXPECT_NEAR(right(green(true)) - right(green(false)), codeWidth, 1) << font;
+        EXPECT_EQ(SCR_ConsoleFontStringWidth("WWW", 0), 0);
+    }
+}
+
+TEST_F(ConsolePicture, CursorBlinksEvery256Milliseconds) {
+    g_consoleField.SetText(U"typed");
+    // White at 0.66 over the background, as the version lines are too.
+    const auto cursorColoured = [&](int realtime) {
+        cls.realtime = realtime;
+        return Draw().Count({168, 176, 181}, 4);
+    };
+    const int shown = cursorColoured(0);
+    EXPECT_EQ(cursorColoured(255), shown);
+    EXPECT_EQ(cursorColoured(256), shown - 8 * 2);
+    EXPECT_EQ(cursorColoured(511), shown - 8 * 2);
+    EXPECT_EQ(cursorColoured(512), shown);
+}
+
 TEST_F(ConsolePicture, AnimationTypeChoosesSlideOrFade) {
     consoleState.openFraction = 0.5;
     const auto height = [&](const char* type) {
