@@ -26,10 +26,13 @@ bool Slide() {
         return true;
     }
     if (con.openFraction >= 0) {
+        const bool wasOpen = con.openFraction > 0;
         con.openFraction -= step;
         if (con.openFraction <= 0 || jump) {
             con.openFraction = 0;
-            con.lastReadLineIndex = con.LastLineIndex();
+            // Only as it finishes closing, so that what arrives while it is closed stays marked as new.
+            if (wasOpen)
+                con.lastReadLineIndex = con.LastLineIndex();
             return false;
         }
     }

@@ -151,6 +151,37 @@ TEST_F(ConsolePicture, CursorBlinksEvery256Milliseconds) {
     EXPECT_EQ(cursorColoured(512), shown);
 }
 
+TEST_F(ConsolePicture, ScrolledBackItShowsCaretsAndMovesTheHandleUp) {
+    constexpr Rgb HANDLE{127, 127, 127};
+    Draw();
+    for (int i = 0; i < 40; i++)
+        Con_AddLine("line " + std::to_string(i));
+    const auto scrolledTo = [&](int index) {
+        consoleState.scrollLineIndex = index;
+        return Draw();
+    };
+    const Picture atEnd = scrolledTo(39);
+    const Picture back = scrolledTo(consoleState.visibleLines);
+    const Area endHandle = atEnd.Extent(HANDLE), backHandle = back.Extent(HANDLE);
+    EXPECT_GT(endHandle.height, 0);
+    EXPECT_NEAR(backHandle.height, endHandle.height, 1);
+    EXPECT_LT(backHandle.y, endHandle.y);
+
+    // The ninth caret, far to the right of the lines' text, on the bottom line of the scrollback.
+    const console_t& con = consoleState;
+    const int bottomBaseline = con.margin.top + con.height - con.padding.bottom - con.border.top - 1 - 16;
+    const auto ink = [&](const Picture& picture) {
+        int count = 0;
+        for (int y = bottomBaseline - 12; y < bottomBaseline + 4; y++) {
+            for (int x = 0; x < 8; x++)
+                count += !IsNear(picture.At(con.margin.sides + con.padding.sides + 33.5 * 8 + x, y), BACKGROUND, 8);
+        }
+        return count;
+    };
+    EXPECT_GT(ink(back), 0);
+    EXPECT_EQ(ink(atEnd), 0);
+}
+
 TEST_F(ConsolePicture, AnimationTypeChoosesSlideOrFade) {
     consoleState.openFraction = 0.5;
     const auto height = [&](const char* type) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "abi/client_state.h"
 #include "engine/client/cls.h"
@@ -226,6 +227,33 @@ TEST_F(Scrollback, LoggedLinesWaitForAWindow) {
     EXPECT_THAT(logged("next"), ElementsAre("next"));
 }
 
+TEST_F(Scrollback, LinesLoggedOnOtherThreadsArriveWholeAndInOrder) {
+    constexpr int THREADS = 4, LINES = 1000;
+    Con_TakeBufferedLines();
+    Log::Dispatch({}, Log::TO_CONSOLE);
+    Con_TakeBufferedLines();
+
+    std::vector<std::string> taken;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < THREADS; t++) {
+            threads.emplace_back([t] {
+                for (int i = 0; i < LINES; i++)
+                    Log::Dispatch({std::to_string(t) + ' ' + std::to_string(i)}, Log::TO_CONSOLE);
+            });
+        }
+        while (taken.size() < THREADS * LINES) {
+            for (std::string& line : Con_TakeBufferedLines())
+                taken.push_back(std::move(line));
+        }
+    }
+    std::vector<int> next(THREADS);
+    for (const std::string& line : taken) {
+        const int t = line[0] - '0';
+        EXPECT_EQ(line.substr(2), std::to_string(next[t]++));
+    }
+}
+
 TEST_F(Scrollback, LinesGoToCGameOnlyWhileTheConsoleIsClosed) {
     const struct {
         std::string line;
@@ -278,6 +306,9 @@ TEST_F(Scrollback, OpensClosesAndScrollsAtTheAnimationSpeed) {
     for (int i = 0; i < 4; i++)
         Con_Animate();
     EXPECT_EQ(consoleState.openFraction, 0);
+    EXPECT_EQ(consoleState.lastReadLineIndex, 5);
+    Add({"g"});
+    Con_Animate();
     EXPECT_EQ(consoleState.lastReadLineIndex, 5);
 }
 
