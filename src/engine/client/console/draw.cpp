@@ -169,10 +169,10 @@ void DrawScrollback(float baseline, float topLimit, int lineHeight) {
         baseline -= lineHeight;
     }
 
-    // Between two lines, the later one comes up from below as the position moves towards it.
+    // Between two lines the later one is drawn too, on its way to where it will stand once the row of carets goes.
     const float fraction = con.scrollPosition - std::floor(con.scrollPosition);
     if (fraction > 0 && index < last) {
-        baseline += (1 - fraction) * lineHeight;
+        baseline += fraction * lineHeight;
         index++;
     }
     const bool marked = con.lastReadLineIndex != last;
