@@ -182,6 +182,26 @@ TEST_F(ConsolePicture, ScrolledBackItShowsCaretsAndMovesTheHandleUp) {
     EXPECT_EQ(ink(atEnd), 0);
 }
 
+TEST_F(ConsolePicture, NothingIsDividedByZero) {
+    Cvar::SetValue("con_debug", "1");
+    UseFont();
+    Draw();
+    const int advance = re.GlyphChar(*cls.consoleFont, 'W').xSkip;
+    Cvar::SetValue("cl_consoleFontKerning", std::to_string(-advance));
+    EXPECT_EQ(Con_CharWidth(), 1);
+    Draw();
+    EXPECT_GT(consoleState.lineWidth, WIDTH / 2);
+
+    // As many lines as fit: the scroll bar's handle has no room to move.
+    Cvar::SetValue("cl_consoleFontKerning", "0");
+    Draw();
+    consoleState.lines.assign(consoleState.visibleLines, "line");
+    consoleState.scrollLineIndex = consoleState.LastLineIndex();
+    const Picture picture = Draw();
+    EXPECT_GT(picture.Count({127, 127, 127}), 0);
+    Cvar_Reset("con_debug");
+}
+
 TEST_F(ConsolePicture, AnimationTypeChoosesSlideOrFade) {
     consoleState.openFraction = 0.5;
     const auto height = [&](const char* type) {

@@ -8,6 +8,8 @@
 #include "engine/client/console/console.h"
 #include "engine/client/console/log_target.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/frame_state.h"
+#include "engine/core/legacy_cvar.h"
 #include "engine/core/log.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
@@ -201,6 +203,24 @@ TEST_F(Scrollback, ToggleFollowsTheStateOfTheLastFrame) {
     EXPECT_EQ(cls.keyCatchers & KEYCATCH_CONSOLE, 0);
     EXPECT_EQ(g_consoleField.Text(), U"typed");
     Cvar::SetValue("con_autoclear", "1");
+}
+
+TEST_F(Scrollback, ClosesAtOnceWhileTheClientRuns) {
+    Com_RegisterFrameCvars();
+    consoleState.isOpened = true;
+    consoleState.openFraction = 0.5;
+    cls.keyCatchers = KEYCATCH_CONSOLE | KEYCATCH_UI_KEY;
+    g_consoleField.SetText(U"typed");
+    Con_Close();
+    EXPECT_EQ(consoleState.openFraction, 0.5);
+
+    Cvar_Set("cl_running", "1");
+    Con_Close();
+    EXPECT_FALSE(consoleState.isOpened);
+    EXPECT_EQ(consoleState.openFraction, 0);
+    EXPECT_EQ(cls.keyCatchers, KEYCATCH_UI_KEY);
+    EXPECT_TRUE(g_consoleField.Text().empty());
+    Cvar_Set("cl_running", "0");
 }
 
 TEST_F(Scrollback, LoggedLinesWaitForAWindow) {
