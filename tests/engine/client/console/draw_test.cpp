@@ -202,6 +202,33 @@ TEST_F(ConsolePicture, NothingIsDividedByZero) {
     Cvar_Reset("con_debug");
 }
 
+TEST_F(ConsolePicture, ALongInputLineShowsABarOfWhereItsViewLies) {
+    // Yellow at 0.25 over the background, 3 pixels below the input line's baseline.
+    constexpr Rgb BAR{64, 81, 29};
+    const auto bar = [&] {
+        const Picture picture = Draw();
+        const console_t& con = consoleState;
+        const int y = con.margin.top + con.height - con.padding.bottom - con.border.top - 1 + 3;
+        std::pair<int, int> extent{-1, -1};
+        for (int x = 0; x < WIDTH; x++) {
+            if (IsNear(picture.At(x, y), BAR, 3) && IsNear(picture.At(x, y + 1), BAR, 3))
+                extent = {extent.first < 0 ? x : extent.first, x + 1};
+        }
+        return extent;
+    };
+    g_consoleField.SetText(U"short");
+    EXPECT_EQ(bar(), std::pair(-1, -1));
+
+    g_consoleField.SetText(std::u32string(200, U'x'));
+    const auto [endLeft, endRight] = bar();
+    g_consoleField.CursorStart();
+    const auto [startLeft, startRight] = bar();
+    EXPECT_GT(endLeft, startLeft);
+    // At the end the view holds only what follows its last step.
+    EXPECT_GT(endRight - endLeft, 0);
+    EXPECT_GT(startRight - startLeft, endRight - endLeft);
+}
+
 TEST_F(ConsolePicture, AnimationTypeChoosesSlideOrFade) {
     consoleState.openFraction = 0.5;
     const auto height = [&](const char* type) {
