@@ -119,11 +119,16 @@ void Con_Grep_f() {
         return;
     }
     const std::vector<std::string> terms = SearchTerms();
+    // A listing: lines that are alike are all meant.
+    const Log::Logger listing = Log::defaultLogger.WithoutSuppression();
     for (const std::string& line : consoleState.lines) {
         if (!LineMatches(line, terms))
             continue;
-        for (size_t start = 0; start < line.size(); start += MAX_GREP_PIECE)
-            Log::Notice(std::string_view(line).substr(start, MAX_GREP_PIECE));
+        size_t start = 0;
+        do {
+            listing.Notice(std::string_view(line).substr(start, MAX_GREP_PIECE));
+            start += MAX_GREP_PIECE;
+        } while (start < line.size());
     }
 }
 
