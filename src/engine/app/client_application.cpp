@@ -12,10 +12,13 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/hunk.h"
+#include "engine/core/legacy_command.h"
 #include "engine/core/log.h"
 #include "engine/core/process.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_sets.h"
+#include "engine/network/config.h"
+#include "engine/network/netchan.h"
 #include "engine/sys/window/window.h"
 
 namespace Application {
@@ -69,6 +72,9 @@ void ClientApplication::Initialize() {
     Com_RegisterFrameCvars();
     Com_RegisterConfigCommands();
     Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
+    Netchan_Init();
+    NET_Config(true);
+    Cmd_AddCommand("net_restart", NET_Restart_f);
 
     com_frameTime = Sys::Milliseconds();
     com_fullyInitialized = true;
@@ -92,6 +98,9 @@ void ClientApplication::Shutdown(bool error, std::string_view message) {
     if (error)
         ShowErrorBox(message);
 
+    // Another thread leaves the sockets to the exit.
+    if (Sys::OnMainThread())
+        NET_Config(false);
     if (Sys::PedanticShutdown())
         Hunk_Shutdown();
     SDL_Quit();

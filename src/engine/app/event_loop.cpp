@@ -9,6 +9,7 @@
 #include "engine/core/command_buffer.h"
 #include "engine/core/console_field.h"
 #include "engine/core/event_queue.h"
+#include "engine/network/packet.h"
 
 namespace {
 
@@ -51,8 +52,13 @@ void BufferTypedLines() {
 } // namespace
 
 void Com_EventLoop() {
-    while (const std::unique_ptr<Sys::EventBase> event = Com_GetEvent())
-        HandleEvent(*event);
+    while (true) {
+        if (const std::unique_ptr<Sys::EventBase> event = Com_GetEvent())
+            HandleEvent(*event);
+        else if (!Net::DeliverNextPacket())
+            break;
+    }
+    Net::DeliverLoopbackPackets();
 }
 
 void Com_RunCommands() {

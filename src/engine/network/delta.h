@@ -24,6 +24,10 @@ void MSG_ReadDeltaEntity(msg_t& msg, const entityState_t& from, entityState_t& t
 /// In the order of the wire.
 std::span<const netField_t> EntityStateFields();
 
+/// The lines that "fieldinfo" prints: the fields by how often the sender found them changed, the most first.
+std::vector<std::string> MSG_EntityFieldListing();
+std::vector<std::string> MSG_PlayerStateFieldListing();
+
 /// Installs a module's description of the player state. A bad one drops, and leaves the earlier one.
 void MSG_InitNetcodeTables(std::vector<netField_t> table, int stateSize);
 

@@ -118,6 +118,10 @@ std::span<const netField_t> EntityStateFields() {
     return entityStateFields;
 }
 
+std::vector<std::string> MSG_EntityFieldListing() {
+    return Delta::Listing(entityStateFields, "Entitystate fields in order of priority", "entityStateFields");
+}
+
 void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entityState_t* to, bool force) {
     if (!to) {
         if (!from)

@@ -26,4 +26,7 @@ inline void SetWord(void* record, int offset, int32_t word) {
 void WriteValue(msg_t& msg, const netField_t& field, int32_t word);
 int32_t ReadValue(msg_t& msg, const netField_t& field, bool trace);
 
+/// A heading, then the fields by their use counts as the source of a table named `table`.
+std::vector<std::string> Listing(std::span<const netField_t> fields, std::string_view heading, std::string_view table);
+
 } // namespace Delta

@@ -73,6 +73,10 @@ std::span<const netField_t> PlayerStateFields() {
     return playerStateFields;
 }
 
+std::vector<std::string> MSG_PlayerStateFieldListing() {
+    return Delta::Listing(playerStateFields, "Playerstate fields in order of priority", "playerStateFields");
+}
+
 int PlayerStateSize() {
     return playerStateSize;
 }

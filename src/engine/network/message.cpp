@@ -114,13 +114,17 @@ void WriteText(msg_t& msg, std::string_view text, size_t limit, std::string_view
 
 std::string ReadText(msg_t& msg, size_t limit, char terminator) {
     std::string text;
-    while (true) {
-        // The terminator of the longest text that a writer sends belongs to that text.
+    while (text.size() < limit - 1) {
         int c = MSG_ReadByte(msg);
-        if (c <= 0 || c == terminator || text.size() == limit - 1)
+        if (c <= 0 || c == terminator)
             return text;
         text += static_cast<char>(c);
     }
+    // The terminator of the longest text that a writer sends belongs to that text; anything else is the next one's.
+    msg_t after = msg;
+    if (int c = MSG_ReadByte(after); c == 0 || c == terminator)
+        msg = after;
+    return text;
 }
 
 } // namespace

@@ -14,7 +14,6 @@ Cvar::Cvar<int> net_qport("net_qport", "random 16-bit value used to uniquely ide
 
 namespace {
 
-constexpr int32_t FRAGMENT_BIT = INT32_MIN;
 constexpr int SEQUENCE_SIZE = sizeof(int32_t);
 
 cvar_t* const showdrop = Cvar_Get("showdrop", "0", Cvar::TEMPORARY);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/network/config.h"
 #include "engine/network/netchan.h"
 
 namespace {
@@ -19,14 +20,53 @@ struct Loopback {
 std::array<Loopback, 2> loopbacks;
 
 void NET_SendLoopPacket(netsrc_t sender, ByteSpan data) {
+    // The receiver has room for no more, and a packet cut short would be read as another.
+    if (data.size() > MAX_MSGLEN)
+        return Log::Notice("Com_EventLoop: oversize packet");
     Loopback& queue = loopbacks[sender == NETSRC_CLIENT ? NETSRC_SERVER : NETSRC_CLIENT];
-    data = data.first(std::min<size_t>(data.size(), MAX_MSGLEN));
     queue.packets[queue.sent++ % Loopback::SLOTS].assign(data.begin(), data.end());
     if (queue.sent - queue.taken > Loopback::SLOTS)
         queue.taken++;
 }
 
+/// A handler may come back for more packets before it returns, so each depth has a buffer of its own. They are kept,
+/// so that receiving allocates nothing.
+std::vector<std::unique_ptr<Sys::PacketEvent>> packetBuffers;
+size_t deliveryDepth = 0;
+
+template <typename Receive>
+bool Deliver(Receive receive, void (*handler)(const netadr_t&, msg_t&)) {
+    if (deliveryDepth == packetBuffers.size())
+        packetBuffers.push_back(std::make_unique<Sys::PacketEvent>());
+    Sys::PacketEvent& packet = *packetBuffers[deliveryDepth];
+    if (!receive(packet))
+        return false;
+    if (handler) {
+        struct Nested {
+            Nested() { deliveryDepth++; }
+            ~Nested() { deliveryDepth--; }
+        } nested;
+        handler(packet.from, packet.message);
+    }
+    return true;
+}
+
 } // namespace
+
+Net::PacketHandlers Net::packetHandlers;
+
+bool Net::DeliverNextPacket() {
+    return Deliver(NET_GetPacket, serverHooks.running() ? packetHandlers.server : packetHandlers.client);
+}
+
+void Net::DeliverLoopbackPackets() {
+    auto fromServer = [](Sys::PacketEvent& packet) { return NET_GetLoopPacket(NETSRC_CLIENT, packet); };
+    while (Deliver(fromServer, packetHandlers.client)) {
+    }
+    auto fromClient = [](Sys::PacketEvent& packet) { return NET_GetLoopPacket(NETSRC_SERVER, packet); };
+    while (Deliver(fromClient, serverHooks.running() ? packetHandlers.server : nullptr)) {
+    }
+}
 
 void NET_SendPacket(netsrc_t sender, ByteSpan data, const netadr_t& to) {
     if (showpackets->intValue && Net::IsOutOfBand(data))

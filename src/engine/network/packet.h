@@ -33,6 +33,27 @@ bool NET_GetLoopPacket(netsrc_t receiver, Sys::PacketEvent& packet);
 
 namespace Net {
 
+/// Who takes the packets that arrive; set by the application. A side without a handler discards them. The message
+/// holds the datagram, to be read from its start.
+struct PacketHandlers {
+    void (*server)(const netadr_t& from, msg_t& message) = nullptr;
+    void (*client)(const netadr_t& from, msg_t& message) = nullptr;
+};
+
+extern PacketHandlers packetHandlers;
+
+/// Hands the next datagram that waits on a socket to the server while one runs, else to the client. False when none
+/// waits. A handler may run this again.
+bool DeliverNextPacket();
+
+/// Hands what each side in this process has sent the other to it: first the client's packets, then the server's,
+/// which are discarded while no server runs.
+void DeliverLoopbackPackets();
+
+} // namespace Net
+
+namespace Net {
+
 /// What every packet outside a connection begins with.
 inline constexpr std::string_view OOBHeader = "\xFF\xFF\xFF\xFF";
 

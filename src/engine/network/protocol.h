@@ -18,6 +18,13 @@ inline constexpr int FRAGMENT_SIZE = 1300;
 /// Room for the largest packet of a channel.
 inline constexpr int MAX_PACKETLEN = 1400;
 
+/// The top bit of a packet's sequence number marks a fragment.
+inline constexpr int32_t FRAGMENT_BIT = INT32_MIN;
+
+/// A delta-coded float that is a whole number in [-4096, 4096) travels in this many bits, raised by 4096.
+inline constexpr int SMALL_FLOAT_BITS = 13;
+inline constexpr int SMALL_FLOAT_BIAS = 1 << (SMALL_FLOAT_BITS - 1);
+
 /// A string in a message is shorter than this; a big one than BIG_INFO_STRING.
 inline constexpr int MAX_STRING_CHARS = 1024;
 

@@ -135,7 +135,8 @@ private:
     /// Guards the queries and the stop flag.
     std::mutex mutex_;
     std::condition_variable condition_;
-    std::vector<Query> queries_;
+    /// Slot 0 stays idle, so that a handle of 0 can mean that its user has none yet.
+    std::vector<Query> queries_ = std::vector<Query>(1);
     bool stop_ = false;
     std::thread thread_;
 };

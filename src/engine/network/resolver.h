@@ -12,8 +12,8 @@ namespace Net {
 /// The logger "server.net".
 extern Log::Logger netLog;
 
-/// A slot for one name. It lasts as long as the process.
-enum class DNSQuery : int {};
+/// A slot for one name. It lasts as long as the process. 0 is none: a user that holds it has yet to allocate one.
+enum class DNSQuery : int { NONE };
 
 /// NETADR_BAD where there is none. An address whose name had no port has port 0.
 struct DNSResult {

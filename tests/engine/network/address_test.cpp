@@ -57,6 +57,7 @@ TEST(Address, OnlyPrivateNetworksAreLan) {
 TEST(ResolverThread, FollowsChangesAndRestarts) {
     Testing::LogCapture log;
     Net::DNSQuery query = Net::AllocDNSQuery();
+    EXPECT_NE(query, Net::DNSQuery::NONE);
     for (int round = 1; round <= 20; round++) {
         Net::SetDNSQuery(query, "10.0.0.1:99", NET_ENABLEV4);
         Net::SetDNSQuery(query, Str::Format("127.0.0.%d", round), NET_ENABLEV4 | NET_ENABLEV6);

@@ -61,9 +61,17 @@ TEST(Huffman, TheFixedCodeIsWhatTheTreeGrowsInto) {
 }
 
 TEST(Huffman, ANewByteGoesOutWithItsTopBitFirst) {
-    MessageBuffer msg(AsBytes("hdrA"));
-    Huff_Compress(msg, 3);
-    EXPECT_EQ(AsText(msg.Content()), std::string_view("hdr\x00\x01\x82\x00", 7));
+    // After the big-endian length: 'A' as plain bits, top first; then its code "1", or the code "0" of the new-byte
+    // node and 'B'. The byte that would take the next bit is always sent, and clean.
+    for (auto [plain, coded] : {std::pair{"A", std::string_view("\x00\x01\x82\x00", 4)},
+                                {"AA", std::string_view("\x00\x02\x82\x01", 4)},
+                                {"AB", std::string_view("\x00\x02\x82\x84\x00", 5)}}) {
+        MessageBuffer msg;
+        msg.storage.fill(std::byte{0xFF});
+        msg.Assign(AsBytes(std::string("hdr") + plain));
+        Huff_Compress(msg, 3);
+        EXPECT_EQ(AsText(msg.Content()), std::string("hdr").append(coded)) << plain;
+    }
 }
 
 TEST(Huffman, AdaptiveCodingRoundTrips) {

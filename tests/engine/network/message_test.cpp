@@ -105,6 +105,22 @@ TEST(Message, AWriteNeedsThirtyTwoBytesOfRoom) {
               "MSG_Copy: can't copy 4 into a smaller 3 msg_t buffer");
 }
 
+TEST(Message, RawFieldsAreLittleEndianAndRunOutAsMinusOne) {
+    Bytes bytes = ToBytes(
+        "\xFF\xFF\x80"
+        "ab");
+    msg_t msg{.data = bytes.data(), .maxsize = 5, .cursize = 5};
+    MSG_BeginReadingOOB(msg);
+    EXPECT_EQ(MSG_ReadBits(msg, 16), 65535);
+    EXPECT_EQ(MSG_ReadBits(msg, -8), -128);
+    EXPECT_EQ(MSG_ReadString(msg), "ab");
+    EXPECT_EQ(msg.bit, 48);
+    MSG_BeginReadingOOB(msg);
+    EXPECT_EQ(MSG_ReadShort(msg), -1);
+    EXPECT_EQ(MSG_ReadShort(msg), 0x6180);
+    EXPECT_EQ(MSG_ReadLong(msg), -1);
+}
+
 TEST(Message, StringsUpToTheLimitLeaveTheStreamInStep) {
     Testing::LogCapture log;
     MessageBuffer msg;
@@ -112,6 +128,8 @@ TEST(Message, StringsUpToTheLimitLeaveTheStreamInStep) {
     MSG_WriteString(msg, std::string(1024, 'x'));
     MSG_WriteBigString(msg, std::string(8191, '\xE9'));
     MSG_WriteString(msg, "one\ntwo");
+    MSG_WriteData(msg, AsBytes(std::string(1023, 'y') + "\nz" + std::string(1030, 'w')));
+    MSG_WriteByte(msg, 0);
     EXPECT_EQ(log.Text(), "MSG_WriteString: MAX_STRING_CHARS exceeded");
 
     MSG_BeginReading(msg);
@@ -120,6 +138,12 @@ TEST(Message, StringsUpToTheLimitLeaveTheStreamInStep) {
     EXPECT_EQ(MSG_ReadBigString(msg), std::string(8191, '\xE9'));
     EXPECT_EQ(MSG_ReadStringLine(msg), "one");
     EXPECT_EQ(MSG_ReadString(msg), "two");
+    EXPECT_EQ(MSG_ReadStringLine(msg), std::string(1023, 'y'));
+    // A longer text from elsewhere is cut, and its rest read as the next one.
+    EXPECT_EQ(MSG_ReadString(msg), 'z' + std::string(1022, 'w'));
+    EXPECT_EQ(MSG_ReadString(msg), std::string(8, 'w'));
+    EXPECT_EQ(MSG_ReadString(msg), "");
+    EXPECT_TRUE(msg.RanOut());
 }
 
 /// Checks the bits of one entity's delta, and returns what they read back as.
@@ -161,6 +185,16 @@ TEST(EntityDelta, EachFieldHasItsPlaceAndWidth) {
         EXPECT_EQ(EntityStateFields()[index].used, 1);
     }
     EXPECT_EQ(EntityStateFields()[6].name, "pos.trBase[ 1 ]");
+
+    entityState_t from{}, to{.eFlags = 1};
+    MessageBuffer msg;
+    MSG_WriteDeltaEntity(msg, &from, &to, false);
+    std::vector<std::string> listing = MSG_EntityFieldListing();
+    ASSERT_EQ(listing.size(), 64u);
+    EXPECT_EQ(std::vector(listing.begin(), listing.begin() + 4),
+              (std::vector<std::string>{"Entitystate fields in order of priority", "netField_t entityStateFields[] = {",
+                                        "{ NETF (eFlags), 24 },", "{ NETF (eType), 8 },"}));
+    EXPECT_EQ(listing.back(), "};");
 }
 
 TEST(EntityDelta, FloatsHaveThreeForms) {
@@ -214,6 +248,11 @@ TEST(PlayerDelta, FollowsTheModulesTable) {
     to.moreGameWords[1] = 4464;
     EXPECT_TRUE(SameBytes(read, to));
     EXPECT_EQ(log.Text(), Str::Format("  0: playerstate \nx:0 \nheight:-3 \n (%i bits)", msg.bit));
+
+    EXPECT_EQ(MSG_PlayerStateFieldListing(),
+              (std::vector<std::string>{"Playerstate fields in order of priority", "netField_t playerStateFields[] = {",
+                                        "{ NETF (x), 0 },", "{ NETF (stats), 99 },", "{ NETF (height), -8 },",
+                                        "{ NETF (ping), 10 },", "{ NETF (time), 32 },", "};"}));
 }
 
 TEST(PlayerDelta, RefusesATableThatLeavesTheRecord) {

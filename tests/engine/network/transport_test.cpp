@@ -62,10 +62,11 @@ protected:
 
 TEST_F(Sockets, AServerTakesTheNextFreePortAndAClientAny) {
     auto taken = NET_IPSocket("", PORT_SERVER);
+    auto taken6 = NET_IP6Socket("", 1024);
     Cvar::SetValue("net_port6", "80");
     NET_Config(true);
     EXPECT_EQ(Cvar::GetValue("net_currentPort"), "27961");
-    EXPECT_EQ(Cvar::GetValue("net_currentPort6"), "1024");
+    EXPECT_EQ(Cvar::GetValue("net_currentPort6"), "1025");
     EXPECT_TRUE(log.Contains("Opening IP6 socket: [::]:1024"));
 
     Net::serverHooks = {};
@@ -92,6 +93,53 @@ TEST_F(Sockets, MessagesCrossInFragmentsOverBothFamilies) {
             EXPECT_TRUE(NET_CompareAdr(packet.from, Address(host)));
         }
     }
+}
+
+/// What the handlers were given, as side and text.
+std::vector<std::string> delivered;
+
+void Take(char side, const msg_t& message) {
+    delivered.push_back(side + std::string(AsText(message.Content())));
+}
+
+/// Waits for a datagram and hands it on.
+void DeliverOne() {
+    for (int deadline = Sys::Milliseconds() + 60'000; !Net::DeliverNextPacket(); Sys::SleepMilliseconds(1)) {
+        if (Sys::Milliseconds() > deadline)
+            throw std::runtime_error("no datagram came");
+    }
+}
+
+TEST_F(Sockets, PacketsGoToTheServerWhileOneRunsAndToTheSideThatTheOtherAddressed) {
+    NET_Config(true);
+    Net::packetHandlers = {
+        .server =
+            [](const netadr_t&, msg_t& message) {
+                Take('s', message);
+                // A handler that takes the next packet itself does not lose the one that it holds.
+                if (AsText(message.Content()) == "first") {
+                    DeliverOne();
+                    Take('s', message);
+                }
+            },
+        .client = [](const netadr_t&, msg_t& message) { Take('c', message); },
+    };
+    netadr_t self = Address("127.0.0.1");
+    for (const char* text : {"first", "second"})
+        Sys_SendPacket(AsBytes(text), self);
+    DeliverOne();
+    EXPECT_EQ(delivered, (std::vector<std::string>{"sfirst", "ssecond", "sfirst"}));
+
+    delivered.clear();
+    NET_SendPacket(NETSRC_CLIENT, AsBytes("up"), {NETADR_LOOPBACK});
+    NET_SendPacket(NETSRC_SERVER, AsBytes("down"), {NETADR_LOOPBACK});
+    Net::DeliverLoopbackPackets();
+    Net::serverHooks = {};
+    NET_SendPacket(NETSRC_CLIENT, AsBytes("lost"), {NETADR_LOOPBACK});
+    Net::DeliverLoopbackPackets();
+    Sys_SendPacket(AsBytes("stray"), self);
+    DeliverOne();
+    EXPECT_EQ(delivered, (std::vector<std::string>{"cdown", "sup", "cstray"}));
 }
 
 TEST_F(Sockets, ADatagramThatFillsTheBufferIsDropped) {
@@ -198,15 +246,28 @@ TEST(Netchan, UnderLossAndDisorderMessagesArriveWholeOnceAndInOrder) {
 }
 
 TEST(Loopback, KeepsTheNewestSixteenWhateverTheirSize) {
+    Testing::LogCapture log;
+    NET_SendPacket(NETSRC_CLIENT, Bytes(MAX_MSGLEN + 1), {NETADR_LOOPBACK});
+    EXPECT_EQ(log.Text(), "Com_EventLoop: oversize packet");
     for (int i = 1; i <= 17; i++)
-        NET_SendPacket(NETSRC_CLIENT, Pattern(i * 1000, i), {NETADR_LOOPBACK});
+        NET_SendPacket(NETSRC_CLIENT, Pattern(i * 1000 + 5, i), {NETADR_LOOPBACK});
     Sys::PacketEvent packet;
     EXPECT_FALSE(NET_GetLoopPacket(NETSRC_CLIENT, packet));
     for (int i = 2; i <= 17; i++) {
         ASSERT_TRUE(NET_GetLoopPacket(NETSRC_SERVER, packet));
-        EXPECT_EQ(ToBytes(packet.message.Content()), Pattern(i * 1000, i));
+        EXPECT_EQ(ToBytes(packet.message.Content()), Pattern(i * 1000 + 5, i));
     }
     EXPECT_FALSE(NET_GetLoopPacket(NETSRC_SERVER, packet));
+}
+
+TEST(Loopback, AnOutOfBandTextGoesToTheOtherSideAndToABotNowhere) {
+    Net::OutOfBandPrint(NETSRC_SERVER, {NETADR_BOT}, "getchallenge");
+    Net::OutOfBandPrint(NETSRC_SERVER, {NETADR_LOOPBACK}, "getchallenge");
+    Sys::PacketEvent packet;
+    ASSERT_TRUE(NET_GetLoopPacket(NETSRC_CLIENT, packet));
+    EXPECT_EQ(AsText(packet.message.Content()), "\xFF\xFF\xFF\xFFgetchallenge");
+    EXPECT_EQ(packet.from.type, NETADR_LOOPBACK);
+    EXPECT_FALSE(NET_GetLoopPacket(NETSRC_CLIENT, packet));
 }
 
 } // namespace

@@ -7,6 +7,9 @@ std::map<std::string, std::string> DefaultSettings() {
         // The quick exit would skip the sanitizers' last checks.
         {"common.pedanticShutdown", "1"},
         {"logs.suppression.enabled", "0"},
+        // No socket outside this machine.
+        {"net_ip", "127.0.0.1"},
+        {"net_ip6", "::1"},
     };
 }
 
