@@ -11,6 +11,7 @@
 #include "engine/core/delay.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/log.h"
+#include "engine/server/server.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ void Com_Frame() {
     const int elapsed = WaitUntilDue();
     Com_RunCommands();
     lastTime = com_frameTime;
-    [[maybe_unused]] const int msec =
-        GameFrameTime(elapsed, fixedFrameTime.Get(), com_timescale->floatValue, com_sv_running->intValue);
+    const int msec = GameFrameTime(elapsed, fixedFrameTime.Get(), com_timescale->floatValue, com_sv_running->intValue);
 
     clock.beforeServer = Sys::Milliseconds();
+    SV_Frame(msec);
     clock.afterServer = Sys::Milliseconds();
 
     Com_EventLoop();

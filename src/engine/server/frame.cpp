@@ -1,0 +1,112 @@
+// One server frame: game frames for the time that has passed, time-outs, and the messages that are due.
+
+#include "common/command_args.h"
+#include "engine/core/clock.h"
+#include "engine/core/command_buffer.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/legacy_cvar.h"
+#include "engine/server/game_data.h"
+#include "engine/server/game_vm.h"
+#include "engine/server/messages.h"
+#include "engine/server/server.h"
+
+namespace {
+
+constexpr int MAX_SERVER_TIME = 0x78000000;
+constexpr int MAX_FRAME_RATE = 1000;
+constexpr int LATE_CHECKS = 5;
+
+void RestartIfWrapping() {
+    if (svs.time <= MAX_SERVER_TIME)
+        return;
+    Cmd::BufferCommandText(Str::Format("map %s", Cmd::Escape(sv_mapname->text)));
+    Sys::Drop("Restarting server due to time wrapping");
+}
+
+void PublishChangedInfo() {
+    if (cvar_modifiedFlags & Cvar::SERVER_INFO) {
+        SV_SetConfigstring(CS_SERVERINFO, Cvar_InfoString(Cvar::SERVER_INFO, false));
+        cvar_modifiedFlags &= ~Cvar::SERVER_INFO;
+    }
+    if (cvar_modifiedFlags & Cvar::SYSTEM_INFO) {
+        SV_SetConfigstring(CS_SYSTEMINFO, Cvar_InfoString(Cvar::SYSTEM_INFO, true));
+        cvar_modifiedFlags &= ~Cvar::SYSTEM_INFO;
+    }
+}
+
+bool IsActiveBot(const client_t& client) {
+    return client.state == CS_ACTIVE && client.netchan.remoteAddress.type == NETADR_BOT;
+}
+
+void CheckTimeouts() {
+    const int droppoint = svs.time - 1000 * sv_timeout->intValue;
+    const int zombiepoint = svs.time - 1000 * sv_zombietime->intValue;
+    for (size_t n = 0; n < svs.clients.size(); n++) {
+        client_t& client = svs.clients[n];
+        client.lastReceiveTime = std::min(client.lastReceiveTime, svs.time);
+        if (IsActiveBot(client))
+            continue;
+        if (client.state == CS_ZOMBIE && client.lastReceiveTime < zombiepoint) {
+            netLog.Debug("Going from CS_ZOMBIE to CS_FREE for client %d", n);
+            client.state = CS_FREE;
+        } else if (client.state >= CS_CONNECTED && client.lastReceiveTime < droppoint) {
+            if (++client.lateChecks > LATE_CHECKS) {
+                SV_DropClient(client, "timed out");
+                client.state = CS_FREE;
+            }
+        } else {
+            client.lateChecks = 0;
+        }
+    }
+}
+
+void SendDueMessages() {
+    for (client_t& client : svs.clients) {
+        if (client.state == CS_FREE || IsActiveBot(client) || client.nextSnapshotAt > svs.time)
+            continue;
+        if (!client.netchan.unsentFragments) {
+            SV_SendClientMessage(client);
+            continue;
+        }
+        const int rate = std::max(client.rate, 1);
+        const int left = std::min(client.netchan.unsentLength - client.netchan.unsentFragmentStart, 1500);
+        client.nextSnapshotAt = svs.time + (left * 1000 + 48000) / rate;
+        Netchan_TransmitNextFragment(client.netchan);
+        while (!client.netchan.unsentFragments && !client.sendQueue.empty()) {
+            Netchan_Transmit(client.netchan, client.sendQueue.front());
+            client.sendQueue.pop_front();
+        }
+    }
+}
+
+} // namespace
+
+int SV_FrameRate() {
+    return std::clamp(sv_fps->intValue, 1, MAX_FRAME_RATE);
+}
+
+void SV_Frame(int msec) {
+    if (sv_killserver->intValue) {
+        SV_Shutdown("Server was killed.");
+        Cvar_Set("sv_killserver", "0");
+        return;
+    }
+    if (!SV_Running())
+        return;
+    if (sv_fps->intValue < 1)
+        Cvar_Set("sv_fps", "10");
+    const int frameMsec = 1000 / SV_FrameRate();
+    sv.residualTime += msec;
+
+    RestartIfWrapping();
+    PublishChangedInfo();
+    while (sv.residualTime >= frameMsec) {
+        svs.time += frameMsec;
+        sv.residualTime -= frameMsec;
+        sv.time += frameMsec;
+        gvm.GameRunFrame(sv.time);
+    }
+    CheckTimeouts();
+    SV_UpdateConfigStrings();
+    SendDueMessages();
+}

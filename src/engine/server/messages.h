@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/server/server.h"
+
+// The messages that the server sends to a connected client: the head with the reliable commands, then a game state, a
+// snapshot or nothing, then the end.
+
+/// Starts a message with the acknowledgement and every reliable command that the client has not acknowledged.
+void SV_WriteMessageHead(client_t& client, msg_t& msg);
+
+/// Ends a message and hands it to the channel, or to the queue behind a fragmented one. A message that overflowed
+/// drops the client instead.
+void SV_SendMessageToClient(msg_t& msg, client_t& client);
+
+/// Sends the game state; the slot becomes primed.
+void SV_SendClientGameState(client_t& client);
+
+/// Sends the head, and a snapshot where the slot is due one.
+void SV_SendClientMessage(client_t& client);
+
+/// Sends every changed config string to the primed and active clients.
+void SV_UpdateConfigStrings();

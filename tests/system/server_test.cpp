@@ -1,0 +1,113 @@
+#include <gmock/gmock.h>
+
+#include "common/format.h"
+#include "common/info_string.h"
+#include "system/harness/engine.h"
+#include "system/harness/udp_peer.h"
+
+using namespace Testing;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::StartsWith;
+
+namespace {
+
+/// An engine that runs the sample map, and answers queries from anyone.
+struct YardServer {
+    explicit YardServer(std::map<std::string, std::string> settings = {{"server.private", "0"}})
+        : engine({.settings = std::move(settings), .arguments = {"+map", "yard"}}) {
+        engine.WaitFor("-----------------------------------\n");
+        port = static_cast<uint16_t>(std::stoi(engine.Get("net_currentPort")));
+    }
+
+    Engine engine;
+    uint16_t port = 0;
+};
+
+/// The info string that follows the first line of a reply.
+InfoMap InfoOf(std::string_view reply) {
+    const size_t start = reply.find('\n') + 1;
+    return InfoStringToMap(reply.substr(start, reply.find('\n', start) - start));
+}
+
+std::string Userinfo(std::string_view challenge, std::string_view qport = "1234") {
+    return Str::Format("\\name\\Tester\\protocol\\86\\qport\\%s\\challenge\\%s\\pubkey\\abcdef", qport, challenge);
+}
+
+std::string ChallengeFor(const UdpPeer& peer) {
+    peer.SendOutOfBand("getchallenge");
+    const std::string reply = peer.ReceiveOutOfBand();
+    EXPECT_THAT(reply, MatchesRegex("challengeResponse [0-9a-f]{16}"));
+    return reply.substr(reply.find(' ') + 1);
+}
+
+} // namespace
+
+TEST(Server, AnswersInfoAndStatusQueries) {
+    YardServer server;
+    const UdpPeer browser(server.port);
+
+    browser.SendOutOfBand("getinfo abc");
+    const std::string info = browser.ReceiveOutOfBand();
+    EXPECT_THAT(info, StartsWith("infoResponse\n"));
+    const InfoMap expected = {{"bots", "0"},
+                              {"challenge", "abc"},
+                              {"clients", "0"},
+                              {"gamename", "grv"},
+                              {"hostname", "Graventhorpe 0.55 Server"},
+                              {"mapname", "yard"},
+                              {"protocol", "86"},
+                              {"serverload", "-1"},
+                              {"sv_maxclients", "20"}};
+    EXPECT_EQ(InfoOf(info), expected);
+
+    // A challenge with a backslash is left out; the request line escapes it.
+    browser.SendOutOfBand("getstatus a\\\\b");
+    const std::string status = browser.ReceiveOutOfBand();
+    EXPECT_THAT(status, StartsWith("statusResponse\n"));
+    EXPECT_EQ(InfoOf(status).count("challenge"), 0u);
+    EXPECT_EQ(InfoOf(status).at("mapname"), "yard");
+    EXPECT_EQ(InfoOf(status).at("pakname"), "map-yard");
+
+    // Unknown requests, a query in the wrong case and "disconnect" get nothing, so the next reply is the ping's.
+    for (const char* ignored : {"GETSTATUS", "disconnect", "nonsense 1 2"})
+        browser.SendOutOfBand(ignored);
+    browser.SendOutOfBand("ping");
+    EXPECT_EQ(browser.ReceiveOutOfBand(), "ack\n");
+}
+
+TEST(Server, AtTheDefaultPrivacyAnswersOnlyChallengesOfTheLan) {
+    YardServer server(std::map<std::string, std::string>{});
+    EXPECT_EQ(server.engine.Run("set server.private 0"), "server.private is read only.");
+    const UdpPeer browser(server.port);
+    for (const char* ignored : {"getinfo", "getstatus", "ping"})
+        browser.SendOutOfBand(ignored);
+    ChallengeFor(browser);
+}
+
+TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
+    YardServer server;
+    const UdpPeer player(server.port);
+
+    player.SendConnect("\\name\\Tester\\qport\\1");
+    EXPECT_EQ(player.ReceiveOutOfBand(), "print\nServer uses protocol version 86 (yours is 0).");
+    player.SendConnect(Userinfo("0123456789abcdef"));
+    EXPECT_EQ(player.ReceiveOutOfBand(), "print\n[err_dialog]No or bad challenge for address.");
+
+    const std::string challenge = ChallengeFor(player);
+    player.SendConnect(Userinfo(challenge));
+    EXPECT_EQ(player.ReceiveOutOfBand(), "connectResponse");
+    server.engine.WaitFor("Client 0 connecting");
+
+    // Another client on the same address cannot use the challenge again.
+    const UdpPeer other(server.port);
+    other.SendConnect(Userinfo(challenge, "99"));
+    EXPECT_EQ(other.ReceiveOutOfBand(), "print\n[err_dialog]No or bad challenge for address.");
+
+    // A reconnect that comes too soon is not answered, so the next reply is the status.
+    player.SendConnect(Userinfo(ChallengeFor(player)));
+    player.SendOutOfBand("getstatus");
+    const std::string status = player.ReceiveOutOfBand();
+    EXPECT_THAT(status, StartsWith("statusResponse\n"));
+    EXPECT_THAT(status, HasSubstr("\n0 999 \"Tester\"\n"));
+}
