@@ -15,6 +15,10 @@ cvar_t* sv_statsURL;
 cvar_t* sv_serverid;
 cvar_t* sv_killserver;
 cvar_t* sv_lanForceRate;
+cvar_t* sv_floodProtect;
+cvar_t* sv_maxRate;
+cvar_t* sv_padPackets;
+cvar_t* sv_showAverageBPS;
 cvar_t* sv_timeout;
 cvar_t* sv_zombietime;
 
@@ -48,6 +52,10 @@ void SV_Init() {
     sv_serverid = Cvar_Get("sv_serverid", "0", Cvar::SYSTEM_INFO | Cvar::READ_ONLY);
     sv_killserver = Cvar_Get("sv_killserver", "0", Cvar::NONE);
     sv_lanForceRate = Cvar_Get("sv_lanForceRate", "1", Cvar::NONE);
+    sv_floodProtect = Cvar_Get("sv_floodProtect", "0", Cvar::SERVER_INFO);
+    sv_maxRate = Cvar_Get("sv_maxRate", "0", Cvar::SERVER_INFO);
+    sv_padPackets = Cvar_Get("sv_padPackets", "0", Cvar::NONE);
+    sv_showAverageBPS = Cvar_Get("sv_showAverageBPS", "0", Cvar::NONE);
     sv_timeout = Cvar_Get("sv_timeout", "240", Cvar::TEMPORARY);
     sv_zombietime = Cvar_Get("sv_zombietime", "2", Cvar::TEMPORARY);
 }

@@ -38,6 +38,36 @@ bool IsActiveBot(const client_t& client) {
     return client.state == CS_ACTIVE && client.netchan.remoteAddress.type == NETADR_BOT;
 }
 
+/// The mean time from sending a message to its acknowledgement, 999 when unknown.
+int MeasurePing(const client_t& client) {
+    int total = 0, count = 0;
+    for (const clientSnapshot_t& frame : client.snapshots) {
+        if (frame.ackedTime > 0) {
+            total += frame.ackedTime - frame.sentTime;
+            count++;
+        }
+    }
+    const int ping = count ? total / count : 999;
+    return ping >= 1000 ? 999 : ping;
+}
+
+void UpdatePings() {
+    for (size_t n = 0; n < svs.clients.size(); n++) {
+        client_t& client = svs.clients[n];
+        if (client.state != CS_ACTIVE || !client.hasEntity) {
+            client.ping = 999;
+            continue;
+        }
+        if (client.netchan.remoteAddress.type == NETADR_BOT) {
+            client.ping = 0;
+            continue;
+        }
+        client.ping = MeasurePing(client);
+        const auto record = gameData.Client(static_cast<int>(n), PlayerStateField::PING + sizeof(int32_t));
+        GameData::Write<int32_t>(record, PlayerStateField::PING, client.ping);
+    }
+}
+
 void CheckTimeouts() {
     const int droppoint = svs.time - 1000 * sv_timeout->intValue;
     const int zombiepoint = svs.time - 1000 * sv_zombietime->intValue;
@@ -65,10 +95,10 @@ void SendDueMessages() {
         if (client.state == CS_FREE || IsActiveBot(client) || client.nextSnapshotAt > svs.time)
             continue;
         if (!client.netchan.unsentFragments) {
-            SV_SendClientMessage(client);
+            SV_SendClientSnapshot(client);
             continue;
         }
-        const int rate = std::max(client.rate, 1);
+        const int rate = SV_RateOf(client);
         const int left = std::min(client.netchan.unsentLength - client.netchan.unsentFragmentStart, 1500);
         client.nextSnapshotAt = svs.time + (left * 1000 + 48000) / rate;
         Netchan_TransmitNextFragment(client.netchan);
@@ -80,6 +110,13 @@ void SendDueMessages() {
 }
 
 } // namespace
+
+int SV_RateOf(const client_t& client) {
+    if (sv_maxRate->intValue >= 1 && sv_maxRate->intValue <= 999)
+        Cvar_Set("sv_MaxRate", "1000");
+    const int limit = sv_maxRate->intValue;
+    return std::max(limit && client.rate >= limit ? limit : client.rate, 1);
+}
 
 int SV_FrameRate() {
     return std::clamp(sv_fps->intValue, 1, MAX_FRAME_RATE);
@@ -100,6 +137,7 @@ void SV_Frame(int msec) {
 
     RestartIfWrapping();
     PublishChangedInfo();
+    UpdatePings();
     while (sv.residualTime >= frameMsec) {
         svs.time += frameMsec;
         sv.residualTime -= frameMsec;

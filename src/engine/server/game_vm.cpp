@@ -41,7 +41,6 @@ void AdjustAreaPortalState(int entityNum, bool open) {
     if (area1 < 0 || area2 < 0)
         return;
     CM_AdjustAreaPortalState(area1, area2, open);
-    CM_FloodAreaConnections();
 }
 
 void SendServerCommand(int clientNum, const std::string& text) {

@@ -25,6 +25,8 @@ serverLevel_t sv;
 
 namespace {
 
+constexpr size_t SNAPSHOT_ENTITIES_PER_CLIENT = 2048;
+
 /// The milliseconds of each of the settling frames at a map start.
 constexpr int SETTLING_FRAME = 100;
 
@@ -55,6 +57,7 @@ void ChangeMaxClients() {
             clients[n] = std::move(svs.clients[n]);
     }
     svs.clients = std::move(clients);
+    svs.snapshotEntities.assign(svs.clients.size() * SNAPSHOT_ENTITIES_PER_CLIENT, entityState_t{});
 }
 
 void Startup() {
@@ -62,6 +65,7 @@ void Startup() {
         Sys::Error("SV_Startup: svs.initialized");
     BoundMaxClients(1);
     svs.clients.assign(sv_maxclients->intValue, client_t());
+    svs.snapshotEntities.assign(svs.clients.size() * SNAPSHOT_ENTITIES_PER_CLIENT, entityState_t{});
     svs.initialized = true;
     Cvar_Set("sv_running", "1");
     NET_Config(true);
@@ -153,6 +157,7 @@ void SV_SpawnServer(const std::string& pakName, const std::string& mapName) {
     } else {
         Startup();
     }
+    svs.nextSnapshotEntities = 0;
     svs.snapFlagToggle ^= 4;
     srand(Sys::Milliseconds());
 
@@ -174,6 +179,7 @@ void SV_SpawnServer(const std::string& pakName, const std::string& mapName) {
         client.hasEntity = false;
     gvm.GameInit(sv.time, Sys::Milliseconds());
     sv.baselines.assign(MAX_GENTITIES, entityState_t{});
+    sv.lastSnapshot.assign(MAX_GENTITIES, 0);
     for (int frame = 0; frame < SV_SETTLING_FRAMES; frame++)
         SV_SettlingFrame();
     CreateBaselines();

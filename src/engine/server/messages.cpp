@@ -52,9 +52,24 @@ bool IgnoresServerInfo(int clientNum, const client_t& client) {
 void Transmit(client_t& client, ByteSpan message) {
     if (client.netchan.unsentFragments) {
         client.sendQueue.emplace_back(message.begin(), message.end());
+        Netchan_TransmitNextFragment(client.netchan);
         return;
     }
     Netchan_Transmit(client.netchan, message);
+}
+
+/// When the next message may go, so that the client gets no more than its rate allows.
+void ScheduleNext(client_t& client, int messageSize) {
+    const netadr_t& address = client.netchan.remoteAddress;
+    if (address.type == NETADR_LOOPBACK || (Sys_IsLANAddress(address) && sv_lanForceRate->intValue)) {
+        client.nextSnapshotAt = svs.time - 1;
+        return;
+    }
+    const int delay = (std::min(messageSize, 1500) * 1000 + 48000) / SV_RateOf(client);
+    client.rateLimited = delay >= client.snapshotInterval;
+    client.nextSnapshotAt = svs.time + (client.rateLimited ? delay : client.snapshotInterval);
+    if (client.state != CS_ACTIVE)
+        client.nextSnapshotAt = std::max(client.nextSnapshotAt, svs.time + 1000);
 }
 
 } // namespace
@@ -70,15 +85,22 @@ void SV_WriteMessageHead(client_t& client, msg_t& msg) {
 }
 
 void SV_SendMessageToClient(msg_t& msg, client_t& client) {
-    MSG_WriteByte(msg, svc_EOF);
     if (msg.overflowed) {
-        Log::Warn("WARNING: msg overflowed for %s", client.name);
+        Log::Warn("msg overflowed for %s", client.name);
         return SV_DropClient(client, "Msg overflowed");
     }
-    // A bot's messages go nowhere.
-    if (client.netchan.remoteAddress.type != NETADR_BOT)
-        Transmit(client, msg.Content());
-    client.nextSnapshotAt = svs.time + client.snapshotInterval;
+    clientSnapshot_t& frame = client.snapshots[client.netchan.outgoingSequence % PACKET_BACKUP];
+    frame.messageSize = msg.cursize;
+    frame.sentTime = svs.time;
+    frame.ackedTime = -1;
+    MSG_WriteByte(msg, svc_EOF);
+    // The end marker needs room too.
+    if (msg.overflowed) {
+        Log::Warn("msg overflowed for %s", client.name);
+        return SV_DropClient(client, "Msg overflowed");
+    }
+    Transmit(client, msg.Content());
+    ScheduleNext(client, msg.cursize);
 }
 
 void SV_SendClientGameState(client_t& client) {
@@ -108,12 +130,6 @@ void SV_SendClientGameState(client_t& client) {
     MSG_WriteByte(msg, svc_EOF);
     MSG_WriteLong(msg, static_cast<int>(&client - svs.clients.data()));
     netLog.Debug("Sending %i bytes in gamestate to client: %i", msg.cursize, &client - svs.clients.data());
-    SV_SendMessageToClient(msg, client);
-}
-
-void SV_SendClientMessage(client_t& client) {
-    MessageBuffer msg;
-    SV_WriteMessageHead(client, msg);
     SV_SendMessageToClient(msg, client);
 }
 

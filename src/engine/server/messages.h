@@ -15,8 +15,8 @@ void SV_SendMessageToClient(msg_t& msg, client_t& client);
 /// Sends the game state; the slot becomes primed.
 void SV_SendClientGameState(client_t& client);
 
-/// Sends the head, and a snapshot where the slot is due one.
-void SV_SendClientMessage(client_t& client);
+/// Sends the head, and a snapshot to an active slot or a zombie. Defined with the snapshots.
+void SV_SendClientSnapshot(client_t& client);
 
 /// Sends every changed config string to the primed and active clients.
 void SV_UpdateConfigStrings();

@@ -60,7 +60,7 @@ void SV_FinalCommand(std::string_view command, bool disconnect) {
             }
             if (gameData.HasClients()) {
                 client.nextSnapshotAt = -1;
-                SV_SendClientMessage(client);
+                SV_SendClientSnapshot(client);
             }
         }
     }

@@ -9,6 +9,8 @@
 
 #include "abi/entity_state.h"
 #include "abi/game_limits.h"
+#include "abi/player_state.h"
+#include "abi/snapshot.h"
 #include "abi/user_command.h"
 #include "common/tokenizer.h"
 #include "engine/core/log.h"
@@ -18,6 +20,21 @@
 // The server's records: what outlives maps (`svs`), the current map (`sv`) and the client slots. Main thread only.
 
 enum clientState_t : int32_t { CS_FREE, CS_ZOMBIE, CS_CONNECTED, CS_PRIMED, CS_ACTIVE };
+
+/// A snapshot that was sent to a client: what it held, and when it went out and was acknowledged.
+struct clientSnapshot_t {
+    std::array<uint8_t, MAX_MAP_AREA_BYTES> areaBits{};
+    int areaBytes = 0;
+    OpaquePlayerState playerState{};
+    int entityCount = 0;
+    /// Where its entities begin in the server's ring.
+    int firstEntity = 0;
+    int sentTime = 0;
+    int ackedTime = 0;
+    int messageSize = 0;
+};
+
+inline constexpr int PACKET_BACKUP = 32;
 
 /// One client slot.
 struct client_t {
@@ -36,6 +53,10 @@ struct client_t {
     /// The number of the last client command executed, and its text.
     int lastClientCommand = 0;
     std::string lastClientCommandText;
+    /// The last server message that the client acknowledged.
+    int messageAcknowledged = 0;
+    /// svs.time before which flood-protected commands are refused.
+    int commandFloodTime = 0;
     /// Set once the client has entered the world; its entity has the slot's number.
     bool hasEntity = false;
     /// The message number whose snapshot the next one is coded against, -1 for none.
@@ -52,6 +73,9 @@ struct client_t {
     int rate = 0;
     /// Minimum milliseconds between snapshots.
     int snapshotInterval = 50;
+    /// The last snapshot's spacing came from the rate rather than from the interval.
+    bool rateLimited = false;
+    std::array<clientSnapshot_t, PACKET_BACKUP> snapshots{};
     netchan_t netchan;
     /// Messages that wait while a fragmented one is still going out.
     std::deque<Bytes> sendQueue;
@@ -67,6 +91,9 @@ struct serverStatic_t {
     std::vector<client_t> clients;
     /// In percent of the frame time; -1 until measured.
     int serverLoad = -1;
+    /// The entity states of the snapshots sent, 2048 per slot, shared by all; entry = count mod size.
+    std::vector<entityState_t> snapshotEntities;
+    int nextSnapshotEntities = 0;
 };
 
 enum serverState_t : int32_t { SS_DEAD, SS_LOADING, SS_GAME };
@@ -85,6 +112,9 @@ struct serverLevel_t {
     std::vector<entityState_t> baselines;
     /// Config string changes are sent during a restart too.
     bool restarting = false;
+    /// The number of snapshots built, and per entity the number of the last that held it.
+    int snapshotCount = 0;
+    std::vector<int> lastSnapshot;
     /// Where the sgame reads the map's entity text next.
     TextCursor entityTextCursor;
     /// Level time in milliseconds, 0 at the start of each map.
@@ -107,6 +137,10 @@ extern cvar_t* sv_statsURL;
 extern cvar_t* sv_serverid;
 extern cvar_t* sv_killserver;
 extern cvar_t* sv_lanForceRate;
+extern cvar_t* sv_floodProtect;
+extern cvar_t* sv_maxRate;
+extern cvar_t* sv_padPackets;
+extern cvar_t* sv_showAverageBPS;
 extern cvar_t* sv_timeout;
 extern cvar_t* sv_zombietime;
 extern Cvar::Range<Cvar::Cvar<int>> server_private;
@@ -165,6 +199,9 @@ void SV_UserinfoChanged(client_t& client);
 
 /// Stores at most 1023 bytes of userinfo, and its "name" as the slot's name.
 void SV_SetUserinfo(int clientNum, std::string_view userinfo);
+
+/// The bytes per second that a client may be sent, within `sv_maxRate`.
+int SV_RateOf(const client_t& client);
 
 /// The configured frame rate, 1 to 1000.
 int SV_FrameRate();
