@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "abi/game_limits.h"
 #include "common/format.h"
 #include "common/info_string.h"
 #include "system/harness/engine.h"
+#include "system/harness/scripted_client.h"
 #include "system/harness/udp_peer.h"
 
 using namespace Testing;
@@ -110,4 +112,31 @@ TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
     const std::string status = player.ReceiveOutOfBand();
     EXPECT_THAT(status, StartsWith("statusResponse\n"));
     EXPECT_THAT(status, HasSubstr("\n0 999 \"Tester\"\n"));
+}
+
+TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
+    YardServer server;
+    ScriptedClient client(server.port);
+    ASSERT_EQ(client.Connect(), "connectResponse");
+
+    const ServerMessage first = client.ReceiveGameState();
+    const GameState& state = *first.gameState;
+    EXPECT_EQ(state.clientNum, 0);
+    EXPECT_EQ(Info_ValueForKey(state.configStrings.at(CS_SERVERINFO), "mapname"), "yard");
+    EXPECT_THAT(state.configStrings.at(CS_SYSTEMINFO), HasSubstr("\\sv_paks\\"));
+    EXPECT_FALSE(state.baselines.empty());
+    EXPECT_EQ(state.baselines.count(0), 0u) << "the world has no baseline";
+
+    // The first move enters the world; from then on every snapshot is coded against the last acknowledged one.
+    client.Send({}, 1);
+    ServerMessage message = client.ReceiveSnapshot();
+    EXPECT_EQ(message.snapshot->deltaNum, 0);
+    EXPECT_EQ(message.snapshot->playerState.clientNum, 0);
+    for (int moveTime = 2; !message.snapshot->deltaNum && moveTime < 1000; moveTime++) {
+        client.Send({}, moveTime);
+        message = client.ReceiveSnapshot();
+    }
+    EXPECT_GT(message.snapshot->deltaNum, 0);
+    EXPECT_EQ(message.snapshot->flags & 2, 0) << "not active";
+    EXPECT_EQ(message.snapshot->entities.count(0), 0u) << "the viewer's own entity is never sent";
 }

@@ -1,5 +1,7 @@
 #include "engine/server/game_vm.h"
 
+#include <ctime>
+
 #include "abi/ipc/dispatcher.h"
 #include "abi/sgame_messages.h"
 #include "common/info_string.h"
@@ -12,6 +14,7 @@
 #include "engine/network/delta.h"
 #include "engine/server/collision/collision_map.h"
 #include "engine/server/game_data.h"
+#include "engine/server/rsa_challenge.h"
 #include "engine/server/server.h"
 
 GameVM gvm;
@@ -70,6 +73,31 @@ int BotAllocateClient() {
         return n;
     }
     return -1;
+}
+
+std::string TimeString(int size, const std::string& format, const gtime_t& time) {
+    std::tm fields{};
+    fields.tm_sec = time.tm_sec;
+    fields.tm_min = time.tm_min;
+    fields.tm_hour = time.tm_hour;
+    fields.tm_mday = time.tm_mday;
+    fields.tm_mon = time.tm_mon;
+    fields.tm_year = time.tm_year;
+    fields.tm_wday = time.tm_wday;
+    fields.tm_yday = time.tm_yday;
+    fields.tm_isdst = time.tm_isdst;
+    std::string text(static_cast<size_t>(size), '\0');
+    text.resize(std::strftime(text.data(), text.size(), format.c_str(), &fields));
+    return text;
+}
+
+std::tuple<int32_t, std::string> BotGetConsoleMessage(int clientNum, int) {
+    client_t& client = ValidSlot(clientNum, "SV_BotGetConsoleMessage: bad clientNum");
+    client.lastReceiveTime = svs.time;
+    if (client.commandAcknowledged == client.commandSequence)
+        return {0, ""};
+    client.commandAcknowledged++;
+    return {!client.commandRing[client.commandAcknowledged % MAX_RELIABLE_COMMANDS].empty(), ""};
 }
 
 } // namespace
@@ -186,6 +214,10 @@ void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
     call.On<GetUsercmdMsg>(
         [](int clientNum) { return ValidSlot(clientNum, "SV_GetUsercmd: bad clientNum:").lastMove; });
     call.On<GetEntityTokenMsg>(NextEntityToken);
+    call.On<RSAChallengeMsg>([](const std::string& publicKey) {
+        RSAChallenge challenge = MakeRSAChallenge(publicKey);
+        return std::tuple(challenge.ok, std::move(challenge.challengeHex), std::move(challenge.encryptedHex));
+    });
     call.On<MD5BufferMsg>([](int length, const Bytes& data, int size) {
         const size_t counted = std::min<size_t>(std::max(length, 0), data.size());
         return Cut(Com_MD5Buffer(ByteSpan(data).first(counted)), size);
@@ -194,7 +226,12 @@ void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
         RequireSize(size, "SV_GetPlayerPubkey: size ==");
         return Cut(ValidSlot(clientNum, "SV_GetPlayerPubkey: bad clientNum").publicKey, size);
     });
+    call.On<GetTimeStringMsg>([](int size, const std::string& format, const gtime_t& time) {
+        RequireSize(size, "SV_GetTimeString: size ==");
+        return TimeString(size, format, time);
+    });
     call.On<BotAllocateClientMsg>(BotAllocateClient);
+    call.On<BotGetConsoleMessageMsg>(BotGetConsoleMessage);
     call.On<BotFreeClientMsg>([](int clientNum) {
         client_t& client = ValidSlot(clientNum, "SV_BotFreeClient: bad clientNum:");
         client.state = CS_FREE;
