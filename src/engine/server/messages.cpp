@@ -32,15 +32,6 @@ std::vector<std::string> SplitPieces(std::string_view escaped) {
     return pieces;
 }
 
-void SendConfigString(client_t& client, int index, const std::vector<std::string>& pieces) {
-    if (pieces.size() == 1)
-        return SV_SendServerCommand(&client, Str::Format("cs %d \"%s\"", index, pieces[0]));
-    for (size_t n = 0; n < pieces.size(); n++) {
-        const char* command = n == 0 ? "bcs0" : n + 1 == pieces.size() ? "bcs2" : "bcs1";
-        SV_SendServerCommand(&client, Str::Format("%s %d \"%s\"", command, index, pieces[n]));
-    }
-}
-
 /// Whether the client's own entity asks not to hear of changes to the server info.
 bool IgnoresServerInfo(int clientNum, const client_t& client) {
     if (!client.hasEntity)
@@ -133,20 +124,33 @@ void SV_SendClientGameState(client_t& client) {
     SV_SendMessageToClient(msg, client);
 }
 
+std::vector<std::string> SV_ConfigStringCommands(int index, std::string_view text) {
+    const std::vector<std::string> pieces = SplitPieces(Escape(text));
+    if (pieces.size() == 1)
+        return {Str::Format("cs %d \"%s\"", index, pieces[0])};
+    std::vector<std::string> commands;
+    for (size_t n = 0; n < pieces.size(); n++) {
+        const char* command = n == 0 ? "bcs0" : n + 1 == pieces.size() ? "bcs2" : "bcs1";
+        commands.push_back(Str::Format("%s %d \"%s\"", command, index, pieces[n]));
+    }
+    return commands;
+}
+
 void SV_UpdateConfigStrings() {
     for (int index = 0; index < MAX_CONFIGSTRINGS; index++) {
         if (!std::exchange(sv.configStringChanged[index], false))
             continue;
         if (sv.state != SS_GAME && !sv.restarting)
             continue;
-        const std::vector<std::string> pieces = SplitPieces(Escape(sv.configStrings[index]));
+        const std::vector<std::string> commands = SV_ConfigStringCommands(index, sv.configStrings[index]);
         for (size_t n = 0; n < svs.clients.size(); n++) {
             client_t& client = svs.clients[n];
             if (client.state < CS_PRIMED)
                 continue;
             if (index == CS_SERVERINFO && IgnoresServerInfo(static_cast<int>(n), client))
                 continue;
-            SendConfigString(client, index, pieces);
+            for (const std::string& command : commands)
+                SV_SendServerCommand(&client, command);
         }
     }
 }

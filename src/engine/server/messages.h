@@ -18,5 +18,8 @@ void SV_SendClientGameState(client_t& client);
 /// Sends the head, and a snapshot to an active slot or a zombie. Defined with the snapshots.
 void SV_SendClientSnapshot(client_t& client);
 
+/// The reliable commands that carry a config string: one "cs", or pieces of at most 991 escaped characters.
+std::vector<std::string> SV_ConfigStringCommands(int index, std::string_view text);
+
 /// Sends every changed config string to the primed and active clients.
 void SV_UpdateConfigStrings();
