@@ -140,3 +140,70 @@ TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
     EXPECT_EQ(message.snapshot->flags & 2, 0) << "not active";
     EXPECT_EQ(message.snapshot->entities.count(0), 0u) << "the viewer's own entity is never sent";
 }
+
+namespace {
+
+/// Moves until the server has the client in the world.
+ServerMessage EnterWorld(ScriptedClient& client, int& moveTime) {
+    for (int tries = 0; tries < 100; tries++) {
+        client.Send({}, ++moveTime);
+        if (ServerMessage message = client.Receive(); message.snapshot && !(message.snapshot->flags & 2))
+            return message;
+    }
+    throw std::runtime_error("not in the world");
+}
+
+bool HasCommand(const ServerMessage& message, std::string_view text) {
+    for (const auto& [number, command] : message.commands) {
+        if (command.starts_with(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Server, KeepsItsClientsAcrossARestartAndAMapChange) {
+    YardServer server;
+    ScriptedClient client(server.port);
+    ASSERT_EQ(client.Connect(), "connectResponse");
+    client.ReceiveGameState();
+    int moveTime = 0;
+    EnterWorld(client, moveTime);
+    EXPECT_THAT(server.engine.Run("status"),
+                testing::ContainsRegex("\n  0     0 +[0-9]+ 127\\.0\\.0\\.1 +[0-9]+ +Tester\n"));
+
+    // A restart keeps the game state; the client is told, and stays in the world.
+    const int toggle = client.ReceiveSnapshot().snapshot->flags & 4;
+    server.engine.Run("map_restart");
+    ServerMessage message;
+    for (int tries = 0; tries < 100 && !HasCommand(message, "map_restart"); tries++) {
+        client.Send({}, ++moveTime);
+        message = client.Receive();
+    }
+    EXPECT_TRUE(HasCommand(message, "map_restart"));
+    EXPECT_NE(EnterWorld(client, moveTime).snapshot->flags & 4, toggle);
+
+    // A new map sends a new game state to the packets of the old level.
+    const std::string oldId = Info_ValueForKey(client.State().configStrings.at(CS_SYSTEMINFO), "sv_serverid");
+    server.engine.Send("map yard");
+    server.engine.WaitFor("-----------------------------------\n");
+    client.ReceiveGameState();
+    EXPECT_NE(Info_ValueForKey(client.State().configStrings.at(CS_SYSTEMINFO), "sv_serverid"), oldId);
+    EnterWorld(client, moveTime);
+
+    // The end of the server tells the client why.
+    server.engine.Send("set sv_killserver 1");
+    for (int tries = 0; tries < 100 && !HasCommand(message, "disconnect"); tries++)
+        message = client.Receive();
+    EXPECT_TRUE(HasCommand(message, "print \"Server was killed.\""));
+    EXPECT_TRUE(HasCommand(message, "disconnect"));
+}
+
+TEST(Server, PrintsWhatItRunsOnlyWhileItRuns) {
+    Engine engine;
+    EXPECT_EQ(engine.Run("status"), "Server is not running.");
+    EXPECT_EQ(engine.Run("serverinfo"), "Unknown command \"serverinfo\"");
+    EXPECT_EQ(engine.Run("map nowhere"), "Can't find map nowhere");
+    EXPECT_THAT(engine.Run("map"), HasSubstr("map <mapname> (layoutname)"));
+}

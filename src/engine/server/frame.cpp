@@ -122,7 +122,40 @@ int SV_FrameRate() {
     return std::clamp(sv_fps->intValue, 1, MAX_FRAME_RATE);
 }
 
+namespace {
+
+/// Averages the frame durations over periods of 600 frames, and over the last six periods.
+void MeasureLoad(int loadStart, int frameMsec) {
+    svs.loadFrameTime += Sys::Milliseconds() - loadStart;
+    if (++svs.loadFrameCount < 600)
+        return;
+    svs.loadSamples[svs.loadSampleIndex++ % svs.loadSamples.size()] = svs.loadFrameTime / 600;
+    if (svs.loadSampleIndex > static_cast<int>(svs.loadSamples.size())) {
+        int sum = 0;
+        for (int sample : svs.loadSamples)
+            sum += sample;
+        svs.serverLoad = static_cast<int>(static_cast<float>(sum / 6) / frameMsec * 100);
+    }
+    svs.loadFrameTime = svs.loadFrameCount = 0;
+}
+
+void CountBusyTime(int frameStart) {
+    const int end = Sys::Milliseconds();
+    svs.lastFrameEnd = end;
+    svs.busySeconds += (end - frameStart) * 0.001;
+    if (++svs.statFrames < 100)
+        return;
+    svs.latchedBusySeconds = std::exchange(svs.busySeconds, 0);
+    svs.latchedIdleSeconds = std::exchange(svs.idleSeconds, 0);
+    svs.statFrames = 0;
+}
+
+} // namespace
+
 void SV_Frame(int msec) {
+    const int frameStart = Sys::Milliseconds();
+    if (svs.lastFrameEnd)
+        svs.idleSeconds += (frameStart - svs.lastFrameEnd) * 0.001;
     if (sv_killserver->intValue) {
         SV_Shutdown("Server was killed.");
         Cvar_Set("sv_killserver", "0");
@@ -130,6 +163,7 @@ void SV_Frame(int msec) {
     }
     if (!SV_Running())
         return;
+    const int loadStart = Sys::Milliseconds();
     if (sv_fps->intValue < 1)
         Cvar_Set("sv_fps", "10");
     const int frameMsec = 1000 / SV_FrameRate();
@@ -147,4 +181,6 @@ void SV_Frame(int msec) {
     CheckTimeouts();
     SV_UpdateConfigStrings();
     SendDueMessages();
+    MeasureLoad(loadStart, frameMsec);
+    CountBusyTime(frameStart);
 }

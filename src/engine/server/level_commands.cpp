@@ -120,3 +120,53 @@ void SV_RemoveLevelCommands() {
     for (std::string_view name : {"fieldinfo", "map_restart", "serverinfo", "systeminfo"})
         Cmd_RemoveCommand(name);
 }
+
+namespace {
+
+std::string Uptime(int milliseconds) {
+    const int seconds = milliseconds / 1000;
+    const std::string hours = seconds >= 3600 ? Str::Format("%02d:", seconds / 3600) : "";
+    return hours + Str::Format("%02d:%02d", seconds / 60 % 60, seconds % 60);
+}
+
+std::string Connection(const client_t& client) {
+    if (client.state == CS_ZOMBIE)
+        return "ZOMBIE";
+    if (client.state == CS_CONNECTED)
+        return "CONNECTED";
+    const std::string ping = std::to_string(client.ping);
+    return ping.size() > 10 ? "ERROR" : ping;
+}
+
+class StatusCmd final : public Cmd::StaticCmd {
+public:
+    StatusCmd() : StaticCmd("status", Cmd::FLAG_SYSTEM, "Shows a table with server and player information") {}
+
+    void Run(const Cmd::Args&) const override {
+        if (!RequireRunning())
+            return;
+        const double busy = svs.latchedBusySeconds, all = svs.latchedBusySeconds + svs.latchedIdleSeconds;
+        int players = 0;
+        for (const client_t& client : svs.clients)
+            players += client.state != CS_FREE;
+        Print(
+            "(begin server status)\nhostname: %s\nversion:  %s\nprotocol: %d\ncpu:      %.0f%%\ntime:     %s\n"
+            "map:      %s\nplayers:  %d / %d\nnum score connection address                port   name\n"
+            "--- ----- ---------- ---------------------- ------ ----",
+            sv_hostname->text, "Graventhorpe 0.55 on Torvex Engine 0.55", PROTOCOL_VERSION,
+            all ? busy * 100 / all : 0.0, Uptime(svs.time), sv_mapname->text, players, sv_maxclients->intValue);
+        for (size_t n = 0; n < svs.clients.size(); n++) {
+            const client_t& client = svs.clients[n];
+            if (client.state == CS_FREE)
+                continue;
+            const auto record = gameData.Client(static_cast<int>(n), PlayerStateField::SCORE + sizeof(int32_t));
+            Print("%3i %5i %10s %-22s %-6i %s", n, GameData::Read<int32_t>(record, PlayerStateField::SCORE),
+                  Connection(client), NET_AdrToString(client.netchan.remoteAddress), client.netchan.qport, client.name);
+        }
+        Print("(end server status)");
+    }
+};
+
+const StatusCmd statusCmd;
+
+} // namespace

@@ -91,6 +91,14 @@ struct serverStatic_t {
     std::vector<client_t> clients;
     /// In percent of the frame time; -1 until measured.
     int serverLoad = -1;
+    /// Mean frame milliseconds of the last six periods of 600 frames, and the sums of the current period.
+    std::array<int, 6> loadSamples{};
+    int loadSampleIndex = 0, loadFrameTime = 0, loadFrameCount = 0;
+    /// Seconds inside and between server frames over a period of 100 frames, and those of the last whole period.
+    double busySeconds = 0, idleSeconds = 0, latchedBusySeconds = 0, latchedIdleSeconds = 0;
+    int statFrames = 0;
+    /// The clock at the end of the previous frame.
+    int lastFrameEnd = 0;
     /// The entity states of the snapshots sent, 2048 per slot, shared by all; entry = count mod size.
     std::vector<entityState_t> snapshotEntities;
     int nextSnapshotEntities = 0;

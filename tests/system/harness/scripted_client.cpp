@@ -79,6 +79,7 @@ ServerMessage ScriptedClient::Receive() {
         }
     }
     incomingSequence_ = message.sequence;
+    snapshots_[message.sequence % snapshots_.size()].reset();
     message.size = static_cast<int>(content.size());
 
     MessageBuffer msg(AsBytes(content));
@@ -95,6 +96,8 @@ ServerMessage ScriptedClient::Receive() {
             message.gameState = gameState_;
         } else if (op == svc_snapshot) {
             ReadSnapshot(msg, message);
+            if (!message.snapshot)
+                return message;
         } else if (op == svc_EOF) {
             return message;
         } else {
@@ -135,8 +138,11 @@ void ScriptedClient::ReadSnapshot(msg_t& msg, ServerMessage& message) {
     const Snapshot* base = nullptr;
     if (snapshot.deltaNum) {
         const auto& stored = snapshots_[(message.sequence - snapshot.deltaNum) % snapshots_.size()];
-        if (!stored)
-            throw std::runtime_error("a delta from a snapshot that never came");
+        // Coded against a message that held no snapshot, as a real client also finds: ask for a whole one.
+        if (!stored) {
+            needsWholeSnapshot_ = true;
+            return;
+        }
         base = &*stored;
     }
     MSG_ReadDeltaPlayerstate(msg, base ? &base->playerState : nullptr, snapshot.playerState);
@@ -158,6 +164,7 @@ void ScriptedClient::ReadSnapshot(msg_t& msg, ServerMessage& message) {
     snapshot.entities.merge(old);
     snapshots_[message.sequence % snapshots_.size()] = snapshot;
     message.snapshot = std::move(snapshot);
+    needsWholeSnapshot_ = false;
 }
 
 ServerMessage ScriptedClient::ReceiveGameState() {
@@ -190,7 +197,7 @@ void ScriptedClient::Send(const std::vector<std::string>& commands, int moveTime
         MSG_WriteString(msg, command);
     }
     if (moveTime) {
-        MSG_WriteByte(msg, clc_move);
+        MSG_WriteByte(msg, needsWholeSnapshot_ ? clc_moveNoDelta : clc_move);
         MSG_WriteByte(msg, 1);
         usercmd_t move{};
         move.serverTime = moveTime;

@@ -78,6 +78,7 @@ private:
     int lastCommand_ = 0;
     int clientCommandSequence_ = 0;
     std::vector<uint8_t> fragments_;
+    bool needsWholeSnapshot_ = false;
     GameState gameState_;
     std::array<std::optional<Snapshot>, 32> snapshots_;
 };
