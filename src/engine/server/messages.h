@@ -15,6 +15,10 @@ void SV_SendMessageToClient(msg_t& msg, client_t& client);
 /// Sends the game state; the slot becomes primed.
 void SV_SendClientGameState(client_t& client);
 
+/// Fills the frame with what the client sees now, and stores its entities in the ring. A zombie's frame has no
+/// entities.
+void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame);
+
 /// Sends the head, and a snapshot to an active slot or a zombie. Defined with the snapshots.
 void SV_SendClientSnapshot(client_t& client);
 

@@ -65,7 +65,9 @@ bool ConnectedArea(int viewerArea, int area) {
 /// What one client is sent in one snapshot.
 class Selection {
 public:
-    Selection(clientSnapshot_t& frame, int viewer) : frame_(frame), viewer_(viewer) {}
+    /// `viewerOrigin` is where the viewer's entity stands, from which broadcast ranges are measured.
+    Selection(clientSnapshot_t& frame, int viewer, Vec3 viewerOrigin)
+        : frame_(frame), viewer_(viewer), viewerOrigin_(viewerOrigin) {}
 
     void AddVisibleFrom(Vec3 origin);
     std::vector<int>& Numbers() { return numbers_; }
@@ -83,7 +85,7 @@ private:
 
     clientSnapshot_t& frame_;
     int viewer_;
-    Vec3 viewerOrigin_{};
+    Vec3 viewerOrigin_;
     std::vector<int> numbers_;
 };
 
@@ -170,8 +172,9 @@ void Selection::AddVisibleFrom(Vec3 origin) {
     }
 }
 
-/// Fills the frame with what the client sees now. A zombie's frame has no entities.
-void BuildSnapshot(client_t& client, clientSnapshot_t& frame) {
+} // namespace
+
+void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
     sv.snapshotCount++;
     frame.areaBits.fill(0);
     frame.entityCount = 0;
@@ -190,10 +193,11 @@ void BuildSnapshot(client_t& client, clientSnapshot_t& frame) {
     const sharedEntity_t own = ReadEntity(slot);
     const Vec3 eye(0, 0, static_cast<float>(frame.playerState.viewHeight));
     const Vec3 view = ((own.placement.flags & SVF_VIEW_FROM_ORIGIN2) ? own.state.origin2 : frame.playerState.origin);
-    Selection selection(frame, viewer);
+    const sharedEntity_t viewerEntity = ReadEntity(viewer);
+    Selection selection(frame, viewer, viewerEntity.state.origin);
     // Taken once here: the flag is on the viewer, who would otherwise be tested again at every depth.
-    if (ReadEntity(viewer).placement.flags & SVF_SECOND_VIEW)
-        selection.AddVisibleFrom(ReadEntity(viewer).state.origin2);
+    if (viewerEntity.placement.flags & SVF_SECOND_VIEW)
+        selection.AddVisibleFrom(viewerEntity.state.origin2);
     selection.AddVisibleFrom(view + eye);
 
     std::vector<int>& numbers = selection.Numbers();
@@ -210,6 +214,8 @@ void BuildSnapshot(client_t& client, clientSnapshot_t& frame) {
         frame.entityCount++;
     }
 }
+
+namespace {
 
 const entityState_t& RingEntry(const clientSnapshot_t& frame, int i) {
     return svs.snapshotEntities[static_cast<size_t>(frame.firstEntity + i) % svs.snapshotEntities.size()];
@@ -278,7 +284,7 @@ void SV_SendClientSnapshot(client_t& client) {
     clientSnapshot_t& frame = client.snapshots[client.netchan.outgoingSequence % PACKET_BACKUP];
     const bool hasSnapshot = client.state == CS_ACTIVE || client.state == CS_ZOMBIE;
     if (hasSnapshot)
-        BuildSnapshot(client, frame);
+        SV_BuildClientSnapshot(client, frame);
     if (client.state == CS_ACTIVE && client.netchan.remoteAddress.type == NETADR_BOT)
         return;
     MessageBuffer msg;
