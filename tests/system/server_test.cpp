@@ -163,7 +163,7 @@ bool HasCommand(const ServerMessage& message, std::string_view text) {
 
 } // namespace
 
-TEST(Server, KeepsItsClientsAcrossARestartAndAMapChange) {
+TEST(Server, KeepsItsClientsAcrossAChangedPortARestartAndAMapChange) {
     YardServer server;
     ScriptedClient client(server.port);
     ASSERT_EQ(client.Connect(), "connectResponse");
@@ -172,6 +172,10 @@ TEST(Server, KeepsItsClientsAcrossARestartAndAMapChange) {
     EnterWorld(client, moveTime);
     EXPECT_THAT(server.engine.Run("status"),
                 testing::ContainsRegex("\n  0     0 +[0-9]+ 127\\.0\\.0\\.1 +[0-9]+ +Tester\n"));
+
+    // Its slot follows it to another port.
+    client.ChangePort();
+    EnterWorld(client, moveTime);
 
     // A restart keeps the game state; the client is told, and stays in the world.
     const int toggle = client.ReceiveSnapshot().snapshot->flags & 4;
@@ -206,4 +210,35 @@ TEST(Server, PrintsWhatItRunsOnlyWhileItRuns) {
     EXPECT_EQ(engine.Run("serverinfo"), "Unknown command \"serverinfo\"");
     EXPECT_EQ(engine.Run("map nowhere"), "Can't find map nowhere");
     EXPECT_THAT(engine.Run("map"), HasSubstr("map <mapname> (layoutname)"));
+}
+
+TEST(Server, KeepsPrivateSlotsForThoseWhoKnowThePassword) {
+    YardServer server({{"server.private", "0"},
+                       {"sv_maxclients", "3"},
+                       {"sv_privateClients", "2"},
+                       {"sv_privatePassword", "secret"}});
+    ScriptedClient guest(server.port), second(server.port), member(server.port, "\\name\\Member\\password\\secret");
+    EXPECT_EQ(guest.Connect(), "connectResponse");
+    EXPECT_EQ(second.Connect(), "print\nServer is full.");
+    EXPECT_EQ(member.Connect(), "connectResponse");
+    server.engine.WaitFor("Client 2 connecting");
+    server.engine.WaitFor("Client 0 connecting");
+
+    UdpPeer browser(server.port);
+    browser.SendOutOfBand("getinfo");
+    const InfoMap info = InfoOf(browser.ReceiveOutOfBand());
+    EXPECT_EQ(info.at("clients"), "2");
+    EXPECT_EQ(info.at("sv_maxclients"), "2") << "the used private slot and the one public slot";
+}
+
+TEST(Server, CountsBotsApartFromPlayers) {
+    YardServer server;
+    server.engine.Run("game.bots 2");
+    server.engine.WaitFrames(2);
+    UdpPeer browser(server.port);
+    browser.SendOutOfBand("getinfo");
+    const InfoMap info = InfoOf(browser.ReceiveOutOfBand());
+    EXPECT_EQ(info.at("bots"), "2");
+    EXPECT_EQ(info.at("clients"), "0");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 20"));
 }

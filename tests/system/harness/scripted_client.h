@@ -63,6 +63,9 @@ public:
     /// server time when it is not 0.
     void Send(const std::vector<std::string>& commands = {}, int moveTime = 0);
 
+    /// Goes on from another port, as behind a router that has changed its mapping.
+    void ChangePort() { peer_ = UdpPeer(peer_.EnginePort()); }
+
     const GameState& State() const { return gameState_; }
     UdpPeer& Peer() { return peer_; }
 

@@ -27,6 +27,7 @@ public:
     std::string ReceiveOutOfBand() const;
 
     uint16_t Port() const { return ownPort_; }
+    uint16_t EnginePort() const { return port_; }
 
 private:
     UniqueFd fd_;
