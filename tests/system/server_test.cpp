@@ -242,3 +242,20 @@ TEST(Server, CountsBotsApartFromPlayers) {
     EXPECT_EQ(info.at("clients"), "0");
     EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 20"));
 }
+
+TEST(Server, FreesTheSlotsOfClientsThatLeaveOrFallSilent) {
+    YardServer server(
+        {{"server.private", "0"}, {"sv_timeout", "1"}, {"sv_zombietime", "1"}, {"logs.level.server.net", "debug"}});
+    ScriptedClient leaving(server.port, "\\name\\Leaving"), silent(server.port, "\\name\\Silent");
+    ASSERT_EQ(leaving.Connect(), "connectResponse");
+    ASSERT_EQ(silent.Connect(), "connectResponse");
+    leaving.ReceiveGameState();
+    int moveTime = 0;
+    EnterWorld(leaving, moveTime);
+
+    leaving.Send({"disconnect"});
+    server.engine.WaitFor("Going to CS_ZOMBIE for Leaving");
+    server.engine.WaitFor("Going from CS_ZOMBIE to CS_FREE for client 0");
+    server.engine.WaitFor("Going to CS_ZOMBIE for Silent");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  0 / 20"));
+}
