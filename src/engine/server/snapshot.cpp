@@ -19,26 +19,61 @@ constexpr int MAX_SNAPSHOT_ENTITIES = 2048;
 constexpr int MAX_DELTA_AGE = PACKET_BACKUP - 3;
 constexpr int MAX_RING_COUNT = 0x7FFFFFFE;
 
-/// The entity record, read once.
-sharedEntity_t ReadEntity(int n) {
-    sharedEntity_t entity;
-    std::memcpy(&entity, gameData.Entity(n).data(), sizeof(entity));
-    return entity;
+/// What decides whether an entity is sent, read once from its record: the words from its flags to its broadcast range,
+/// and those from its cluster count to its second area.
+struct Placement {
+    static Placement Read(std::span<const std::byte> record) {
+        Placement placement;
+        std::memcpy(&placement.flags, record.data() + FLAGS, SENDING_BYTES);
+        std::memcpy(&placement.clusterCount, record.data() + CLUSTERS, VISIBILITY_BYTES);
+        return placement;
+    }
+
+    int32_t flags, singleClient;
+    uint32_t clientMaskHigh, clientMaskLow;
+    float broadcastRange;
+    int32_t clusterCount;
+    std::array<int32_t, MAX_LISTED_CLUSTERS> clusters;
+    int32_t lastCluster, originCluster, area, secondArea;
+
+private:
+    static constexpr size_t FLAGS = offsetof(sharedEntity_t, placement.flags);
+    static constexpr size_t SENDING_BYTES = offsetof(sharedEntity_t, placement.moreGameWords) - FLAGS;
+    static constexpr size_t CLUSTERS = offsetof(sharedEntity_t, placement.clusterCount);
+    static constexpr size_t VISIBILITY_BYTES = sizeof(sharedEntity_t) - CLUSTERS;
+};
+
+template <typename T>
+T StateField(int n, size_t offset) {
+    return GameData::Read<T>(gameData.Entity(n), offset);
+}
+
+Vec3 Origin(int n) {
+    return StateField<Vec3>(n, offsetof(entityState_t, origin));
+}
+
+Vec3 SecondOrigin(int n) {
+    return StateField<Vec3>(n, offsetof(entityState_t, origin2));
+}
+
+int OtherEntity(int n) {
+    return StateField<int32_t>(n, offsetof(entityState_t, otherEntityNum));
 }
 
 bool IsLinked(int n) {
     return GameData::Read<uint8_t>(gameData.Entity(n), offsetof(sharedEntity_t, placement.linked));
 }
 
-void FixNumber(int n, const sharedEntity_t& entity, std::string_view message) {
-    if (entity.state.number != n) {
+/// The game owns the number field too; what is sent must carry the right one.
+void FixNumber(int n, std::span<std::byte> record, std::string_view message) {
+    if (GameData::Read<int32_t>(record, 0) != n) {
         netLog.Debug("%s", message);
-        GameData::Write<int32_t>(gameData.Entity(n), 0, n);
+        GameData::Write<int32_t>(record, 0, n);
     }
 }
 
 /// Whether it touches a visible cluster. A cluster outside the map is not visible.
-bool SeesClusters(const entityPlacement_t& placement, const ClusterRow& row) {
+bool SeesClusters(const Placement& placement, const ClusterRow& row) {
     const int listed = std::clamp(placement.clusterCount, 0, MAX_LISTED_CLUSTERS);
     if (listed == 0)
         return false;
@@ -56,11 +91,22 @@ bool SeesClusters(const entityPlacement_t& placement, const ClusterRow& row) {
     return false;
 }
 
-bool ConnectedArea(int viewerArea, int area) {
-    if (area >= static_cast<int>(cm.areas.size()))
-        Sys::Drop("area >= cm.numAreas");
-    return viewerArea >= 0 && area >= 0 && CM_AreasConnected(viewerArea, area);
-}
+/// The areas that are joined to the viewer's, by their flood number.
+struct AreaTest {
+    explicit AreaTest(int viewerArea)
+        : everywhere(CM_NoAreas()),
+          flood(viewerArea >= 0 && viewerArea < static_cast<int>(cm.areas.size()) ? cm.areas[viewerArea].floodNum
+                                                                                  : -1) {}
+
+    bool Joins(int area) const {
+        if (area >= static_cast<int>(cm.areas.size()))
+            Sys::Drop("area >= cm.numAreas");
+        return flood >= 0 && area >= 0 && cm.areas[area].floodNum == flood;
+    }
+
+    bool everywhere;
+    int flood;
+};
 
 /// What one client is sent in one snapshot.
 class Selection {
@@ -73,9 +119,9 @@ public:
     std::vector<int>& Numbers() { return numbers_; }
 
 private:
-    bool SentToViewer(const entityPlacement_t& placement) const;
-    bool IsVisible(const sharedEntity_t& entity, int viewerArea, const ClusterRow& row) const;
-    void AddVisible(int n, const sharedEntity_t& entity, Vec3 origin);
+    bool SentToViewer(const Placement& placement) const;
+    bool IsVisible(int n, const Placement& placement, const AreaTest& areas, const ClusterRow& row) const;
+    void AddVisible(int n, int flags, Vec3 origin);
     void Add(int n) {
         sv.lastSnapshot[n] = sv.snapshotCount;
         if (numbers_.size() < MAX_SNAPSHOT_ENTITIES)
@@ -89,7 +135,7 @@ private:
     std::vector<int> numbers_;
 };
 
-bool Selection::SentToViewer(const entityPlacement_t& placement) const {
+bool Selection::SentToViewer(const Placement& placement) const {
     const int flags = placement.flags;
     if (flags & SVF_NEVER_SEND)
         return false;
@@ -105,24 +151,22 @@ bool Selection::SentToViewer(const entityPlacement_t& placement) const {
     return true;
 }
 
-bool Selection::IsVisible(const sharedEntity_t& entity, int viewerArea, const ClusterRow& row) const {
-    const entityPlacement_t& placement = entity.placement;
+bool Selection::IsVisible(int n, const Placement& placement, const AreaTest& areas, const ClusterRow& row) const {
     if (sv_novis.Get() || (placement.flags & SVF_ALWAYS_SEND))
         return true;
     if ((placement.flags & SVF_ALWAYS_SEND_IN_RANGE) &&
-        glm::distance(viewerOrigin_, entity.state.origin) <= placement.broadcastRange)
+        glm::distance(viewerOrigin_, Origin(n)) <= placement.broadcastRange)
         return true;
     if (placement.flags & SVF_SEEN_BY_ORIGIN)
         return row.Sees(placement.originCluster);
-    if (!CM_NoAreas() && !ConnectedArea(viewerArea, placement.area) && !ConnectedArea(viewerArea, placement.secondArea))
+    if (!areas.everywhere && !areas.Joins(placement.area) && !areas.Joins(placement.secondArea))
         return false;
     return SeesClusters(placement, row);
 }
 
-void Selection::AddVisible(int n, const sharedEntity_t& entity, Vec3 origin) {
-    const int flags = entity.placement.flags;
+void Selection::AddVisible(int n, int flags, Vec3 origin) {
     if (flags & SVF_DUMMY) {
-        const int master = entity.state.otherEntityNum;
+        const int master = OtherEntity(n);
         if (master < 0 || master >= MAX_GENTITIES)
             Sys::Drop("SV_SvEntityForGentity: bad gEnt");
         if (!Added(master) && IsLinked(master))
@@ -133,10 +177,11 @@ void Selection::AddVisible(int n, const sharedEntity_t& entity, Vec3 origin) {
         for (int h = 0; h < gameData.EntityCount(); h++) {
             if (h == n || Added(h) || !IsLinked(h))
                 continue;
-            const sharedEntity_t other = ReadEntity(h);
-            if ((other.placement.flags & SVF_NEVER_SEND) || other.state.otherEntityNum != n)
+            const int otherFlags =
+                GameData::Read<int32_t>(gameData.Entity(h), offsetof(sharedEntity_t, placement.flags));
+            if ((otherFlags & SVF_NEVER_SEND) || OtherEntity(h) != n)
                 continue;
-            FixNumber(h, other, "FIXING vis dummy multiple ment->S.NUMBER!!!");
+            FixNumber(h, gameData.Entity(h), "FIXING vis dummy multiple ment->S.NUMBER!!!");
             Add(h);
         }
         return;
@@ -144,11 +189,11 @@ void Selection::AddVisible(int n, const sharedEntity_t& entity, Vec3 origin) {
     Add(n);
     if (!(flags & SVF_PORTAL))
         return;
-    const float range = static_cast<float>(entity.state.generic1);
-    const Vec3 offset = origin - entity.state.origin;
+    const float range = static_cast<float>(StateField<int32_t>(n, offsetof(entityState_t, generic1)));
+    const Vec3 offset = origin - Origin(n);
     if (range && glm::dot(offset, offset) > range * range)
         return;
-    AddVisibleFrom(entity.state.origin2);
+    AddVisibleFrom(SecondOrigin(n));
 }
 
 void Selection::AddVisibleFrom(Vec3 origin) {
@@ -158,17 +203,19 @@ void Selection::AddVisibleFrom(Vec3 origin) {
     const std::span<uint8_t, MAX_MAP_AREA_BYTES> bits(frame_.areaBits);
     frame_.areaBytes = CM_WriteAreaBits(bits, leaf.area);
     const ClusterRow row = CM_ClusterPVS(leaf.cluster);
+    const AreaTest areas(leaf.area);
 
     for (int n = 0; n < gameData.EntityCount(); n++) {
-        if (!IsLinked(n))
+        const std::span<std::byte> record = gameData.Entity(n);
+        if (!GameData::Read<uint8_t>(record, offsetof(sharedEntity_t, placement.linked)))
             continue;
-        const sharedEntity_t entity = ReadEntity(n);
-        FixNumber(n, entity, "FIXING ENT->S.NUMBER!!!");
+        FixNumber(n, record, "FIXING ENT->S.NUMBER!!!");
+        const Placement placement = Placement::Read(record);
         // The number that ends the list cannot be sent as an entity.
-        if (n == ENTITYNUM_NONE || !SentToViewer(entity.placement) || Added(n))
+        if (n == ENTITYNUM_NONE || !SentToViewer(placement) || Added(n))
             continue;
-        if (IsVisible(entity, leaf.area, row))
-            AddVisible(n, entity, origin);
+        if (IsVisible(n, placement, areas, row))
+            AddVisible(n, placement.flags, origin);
     }
 }
 
@@ -190,14 +237,13 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
         Sys::Drop("SV_SvEntityForGentity: bad gEnt");
     sv.lastSnapshot[viewer] = sv.snapshotCount;
 
-    const sharedEntity_t own = ReadEntity(slot);
+    const int ownFlags = Placement::Read(gameData.Entity(slot)).flags;
     const Vec3 eye(0, 0, static_cast<float>(frame.playerState.viewHeight));
-    const Vec3 view = ((own.placement.flags & SVF_VIEW_FROM_ORIGIN2) ? own.state.origin2 : frame.playerState.origin);
-    const sharedEntity_t viewerEntity = ReadEntity(viewer);
-    Selection selection(frame, viewer, viewerEntity.state.origin);
+    const Vec3 view = (ownFlags & SVF_VIEW_FROM_ORIGIN2) ? SecondOrigin(slot) : frame.playerState.origin;
+    Selection selection(frame, viewer, Origin(viewer));
     // Taken once here: the flag is on the viewer, who would otherwise be tested again at every depth.
-    if (viewerEntity.placement.flags & SVF_SECOND_VIEW)
-        selection.AddVisibleFrom(viewerEntity.state.origin2);
+    if (Placement::Read(gameData.Entity(viewer)).flags & SVF_SECOND_VIEW)
+        selection.AddVisibleFrom(SecondOrigin(viewer));
     selection.AddVisibleFrom(view + eye);
 
     std::vector<int>& numbers = selection.Numbers();
