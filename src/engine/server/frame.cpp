@@ -1,9 +1,12 @@
 // One server frame: game frames for the time that has passed, time-outs, and the messages that are due.
 
+#include <numeric>
+
 #include "common/command_args.h"
 #include "engine/core/clock.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
@@ -90,10 +93,13 @@ void CheckTimeouts() {
     }
 }
 
-void SendDueMessages() {
+/// Returns how many clients were due.
+int SendDueMessages() {
+    int counted = 0;
     for (client_t& client : svs.clients) {
         if (client.state == CS_FREE || IsActiveBot(client) || client.nextSnapshotAt > svs.time)
             continue;
+        counted++;
         if (!client.netchan.unsentFragments) {
             SV_SendClientSnapshot(client);
             continue;
@@ -107,6 +113,28 @@ void SendDueMessages() {
             client.sendQueue.pop_front();
         }
     }
+    return counted;
+}
+
+/// Logs the bytes sent per second over windows of 20 frames, against what they would be without compression.
+void ReportBandwidth(int counted) {
+    Bandwidth& b = sv.bandwidth;
+    std::shift_left(b.sent.begin(), b.sent.end(), 1);
+    std::shift_left(b.raw.begin(), b.raw.end(), 1);
+    b.sent.back() = sv.frameSentBytes;
+    b.raw.back() = sv.frameRawBytes;
+    b.peakSent = std::max(b.peakSent, sv.frameSentBytes);
+    b.peakRaw = std::max(b.peakRaw, sv.frameRawBytes);
+    if (++b.steps < static_cast<int>(b.sent.size()))
+        return;
+    b.steps = 0;
+    const float ave = std::accumulate(b.sent.begin(), b.sent.end(), 0.0f) / b.sent.size();
+    const float uave = std::accumulate(b.raw.begin(), b.raw.end(), 0.0f) / b.raw.size();
+    const float ratio = (1 - ave / uave) * 100;
+    b.ratioSum += ratio;
+    b.ratioCount++;
+    netLog.Debug("bpspc(%2.0f) bps(%2.0f) pk(%i) ubps(%2.0f) upk(%i) cr(%2.2f) acr(%2.2f)", ave / counted, ave,
+                 b.peakSent, uave, b.peakRaw, ratio, b.ratioSum / b.ratioCount);
 }
 
 } // namespace
@@ -172,15 +200,20 @@ void SV_Frame(int msec) {
     RestartIfWrapping();
     PublishChangedInfo();
     UpdatePings();
+    const int gameStart = Sys::Milliseconds();
     while (sv.residualTime >= frameMsec) {
         svs.time += frameMsec;
         sv.residualTime -= frameMsec;
         sv.time += frameMsec;
         gvm.GameRunFrame(sv.time);
     }
+    if (com_speeds->intValue)
+        time_game = Sys::Milliseconds() - gameStart;
     CheckTimeouts();
+    sv.frameSentBytes = sv.frameRawBytes = 0;
     SV_UpdateConfigStrings();
-    SendDueMessages();
+    if (const int counted = SendDueMessages(); counted && sv_showAverageBPS->intValue)
+        ReportBandwidth(counted);
     MeasureLoad(loadStart, frameMsec);
     CountBusyTime(frameStart);
 }

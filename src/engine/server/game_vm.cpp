@@ -48,9 +48,11 @@ void AdjustAreaPortalState(int entityNum, bool open) {
 
 void SendServerCommand(int clientNum, const std::string& text) {
     if (clientNum == VM::TO_SERVER_LOG)
-        return Log::Notice("%s", text);
-    if (clientNum == VM::TO_ALL_CLIENTS || (clientNum >= 0 && static_cast<size_t>(clientNum) < svs.clients.size()))
-        netLog.Debug("server command for %i: %s", clientNum, text);
+        return SV_PrintTranslatedText(text, false, false);
+    if (clientNum == VM::TO_ALL_CLIENTS)
+        SV_SendServerCommand(nullptr, text);
+    else if (clientNum >= 0 && static_cast<size_t>(clientNum) < svs.clients.size())
+        SV_SendServerCommand(&svs.clients[clientNum], text);
 }
 
 std::tuple<bool, std::string> NextEntityToken() {

@@ -1,6 +1,9 @@
 // Reliable server commands: queued per client and repeated in every message until acknowledged.
 
+#include <optional>
+
 #include "common/command_args.h"
+#include "common/text.h"
 #include "engine/core/frame_state.h"
 #include "engine/server/game_data.h"
 #include "engine/server/messages.h"
@@ -25,14 +28,71 @@ void AddServerCommand(client_t& client, std::string_view text) {
     client.commandRing[client.commandSequence % MAX_RELIABLE_COMMANDS] = text.substr(0, MAX_COMMAND_TEXT);
 }
 
+/// Writes `text` up to what the output may hold.
+void AppendCut(std::string& out, std::string_view text) {
+    out.append(text.substr(0, MAX_COMMAND_TEXT - std::min(out.size(), MAX_COMMAND_TEXT)));
+}
+
+/// Reads a marker's number and its end after a dollar sign: digits, an optional "t" and a dollar sign.
+std::optional<int> ReadMarker(std::string_view text, size_t& length) {
+    size_t at = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        at++;
+    if (at == 0)
+        return std::nullopt;
+    const int number = Str::Atoi(text.substr(0, at));
+    if (at < text.size() && text[at] == 't')
+        at++;
+    if (at >= text.size() || text[at] != '$')
+        return std::nullopt;
+    length = at + 1;
+    return number;
+}
+
 void LogBroadcast(std::string_view text) {
-    if (text.starts_with("print ")) {
-        const Cmd::Args args(text.substr(6));
-        Log::Notice("Broadcast: %s", args.ConcatArgs(0));
-    }
+    if (text.starts_with("print_tr_p "))
+        SV_PrintTranslatedText(text, true, true);
+    else if (text.starts_with("print_tr "))
+        SV_PrintTranslatedText(text, true, false);
+    else if (text.starts_with("print "))
+        Log::Notice("Broadcast: %s", Cmd::Args(text.substr(6)).ConcatArgs(0));
 }
 
 } // namespace
+
+std::string SV_TranslateText(const Cmd::Args& args, bool plural) {
+    const int base = plural ? 2 : 1;
+    const std::string_view source = args.Argv(base);
+    std::string out;
+    for (size_t i = 0; i < source.size() && out.size() < MAX_COMMAND_TEXT; i++) {
+        if (source[i] != '$') {
+            out += source[i];
+            continue;
+        }
+        if (source.substr(i + 1).starts_with('$')) {
+            out += '$';
+            i++;
+            continue;
+        }
+        size_t length = 0;
+        const std::optional<int> marker = ReadMarker(source.substr(i + 1), length);
+        if (marker && *marker >= 1 && *marker + base < args.Argc()) {
+            AppendCut(out, std::string_view(args.Argv(*marker + base)).substr(0, MAX_COMMAND_TEXT));
+            i += length;
+        } else {
+            out += '$';
+        }
+    }
+    return out;
+}
+
+void SV_PrintTranslatedText(std::string_view text, bool broadcast, bool plural) {
+    const std::string line = SV_TranslateText(Cmd::Args(text), plural);
+    if (broadcast)
+        Log::Notice("Broadcast: %s", line);
+    else
+        Log::Dispatch({line});
+}
 
 void SV_SendServerCommand(client_t* client, std::string_view text) {
     if (text.size() >= MAX_COMMAND_TEXT)

@@ -12,6 +12,7 @@
 #include "abi/player_state.h"
 #include "abi/snapshot.h"
 #include "abi/user_command.h"
+#include "common/command_args.h"
 #include "common/tokenizer.h"
 #include "engine/core/log.h"
 #include "engine/network/netchan.h"
@@ -81,6 +82,14 @@ struct client_t {
     std::deque<Bytes> sendQueue;
 };
 
+/// The bytes of the last 20 frames that sent anything, for "sv_showAverageBPS".
+struct Bandwidth {
+    std::array<int, 20> sent{}, raw{};
+    int peakSent = 0, peakRaw = 0, steps = 0;
+    float ratioSum = 0;
+    int ratioCount = 0;
+};
+
 /// What outlives a map.
 struct serverStatic_t {
     bool initialized = false;
@@ -99,6 +108,7 @@ struct serverStatic_t {
     int statFrames = 0;
     /// The clock at the end of the previous frame.
     int lastFrameEnd = 0;
+
     /// The entity states of the snapshots sent, 2048 per slot, shared by all; entry = count mod size.
     std::vector<entityState_t> snapshotEntities;
     int nextSnapshotEntities = 0;
@@ -127,6 +137,9 @@ struct serverLevel_t {
     TextCursor entityTextCursor;
     /// Level time in milliseconds, 0 at the start of each map.
     int time = 0;
+    /// The bytes of this frame's messages, as sent and as they would be without compression.
+    int frameSentBytes = 0, frameRawBytes = 0;
+    Bandwidth bandwidth;
 };
 
 extern serverStatic_t svs;
@@ -187,6 +200,13 @@ void SV_DropClient(client_t& client, std::string_view reason);
 /// Queues a reliable command for one client, or for all that have the game state. A text of 1023 characters or more is
 /// refused with a warning.
 void SV_SendServerCommand(client_t* client, std::string_view text);
+
+/// Fills in the argument markers ($1$, $2t$, ...) of a "print_tr" line, or with `plural` a "print_tr_p" line, from
+/// its further arguments. The result has at most 1023 characters.
+std::string SV_TranslateText(const Cmd::Args& args, bool plural);
+
+/// Writes a "print_tr" or "print_tr_p" line to the server's log with its markers filled in.
+void SV_PrintTranslatedText(std::string_view text, bool broadcast, bool plural);
 
 /// Sends `command`, and "disconnect" with `disconnect`, to every connected remote client, forcing messages out.
 void SV_FinalCommand(std::string_view command, bool disconnect);

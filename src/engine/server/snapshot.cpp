@@ -338,4 +338,6 @@ void SV_SendClientSnapshot(client_t& client) {
     if (hasSnapshot)
         WriteSnapshot(client, frame, msg);
     SV_SendMessageToClient(msg, client);
+    sv.frameSentBytes += msg.cursize;
+    sv.frameRawBytes += msg.uncodedBits / 8;
 }
