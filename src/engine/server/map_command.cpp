@@ -1,17 +1,43 @@
 // The commands that start a map.
 
+#include <optional>
 #include <set>
 
 #include "common/errors.h"
 #include "engine/core/clock.h"
 #include "engine/core/command.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/filesystem/pak_load.h"
+#include "engine/filesystem/pak_path.h"
 #include "engine/filesystem/pak_search.h"
+#include "engine/filesystem/settings.h"
 #include "engine/server/server.h"
 
 namespace {
 
 constexpr int MAX_START_CLOCK = 0x70000000;
+
+/// Makes the maps of every pak without a version visible, so that a map can be found in one.
+void LoadLegacyMapFolders() {
+    for (const FS::PakInfo& pak : FS::availablePaks) {
+        if (!pak.IsLegacy())
+            continue;
+        std::error_code err;
+        FS::PakPath::InternalLoadPak(pak, std::nullopt, "maps/", false, err);
+    }
+}
+
+/// The pak that holds the map: "map-<name>", or with fs_legacypaks one without a version that has the file.
+std::optional<std::string> FindMapPak(const std::string& mapName) {
+    if (const std::string pakName = "map-" + mapName; FS::FindPak(pakName))
+        return pakName;
+    if (!FS::fs_legacypaks.Get())
+        return std::nullopt;
+    LoadLegacyMapFolders();
+    if (const FS::LoadedPakInfo* pak = FS::PakPath::LocateFile(Str::Format("maps/%s.bsp", mapName)))
+        return pak->name;
+    return std::nullopt;
+}
 
 class MapCmd final : public Cmd::StaticCmd {
 public:
@@ -24,13 +50,13 @@ public:
         if (Sys::Milliseconds() > MAX_START_CLOCK)
             Sys::Error("Shutting down to prevent time overflow");
         const std::string& mapName = args.Argv(1);
-        const std::string pakName = "map-" + mapName;
-        if (!FS::FindPak(pakName))
+        const std::optional<std::string> pakName = FindMapPak(mapName);
+        if (!pakName)
             return Print("Can't find map %s", mapName);
         if (const std::string layouts = args.ConcatArgs(2); !layouts.empty())
             Cvar::SetValue("g_layouts", layouts);
         Cvar::SetValueForce("sv_cheats", cheats_ ? "1" : "0");
-        SV_SpawnServer(pakName, mapName);
+        SV_SpawnServer(*pakName, mapName);
     }
 
     Cmd::CompletionResult Complete(int argNum, const Cmd::Args&, std::string_view prefix) const override {
@@ -39,12 +65,21 @@ public:
             return names;
         FS::RefreshPaks();
         std::set<std::string> found;
+        LoadLegacyMapFolders();
         for (const FS::PakInfo& pak : FS::availablePaks) {
-            if (pak.name.starts_with("map-") && pak.name.size() > 4 && pak.name.substr(4).starts_with(prefix))
+            if (!pak.IsLegacy() && pak.name.starts_with("map-") && pak.name.size() > 4)
                 found.insert(pak.name.substr(4));
         }
-        for (const std::string& name : found)
-            names.emplace_back(name, "");
+        if (FS::fs_legacypaks.Get()) {
+            for (const std::string& file : FS::PakPath::ListFiles("maps/")) {
+                if (file.size() > 4 && file.ends_with(".bsp"))
+                    found.insert(file.substr(0, file.size() - 4));
+            }
+        }
+        for (const std::string& name : found) {
+            if (name.starts_with(prefix))
+                names.emplace_back(name, "");
+        }
         return names;
     }
 
