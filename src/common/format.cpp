@@ -85,9 +85,19 @@ private:
         out_.append(left ? 0 : padding, ' ').append(text).append(left ? padding : 0, ' ');
     }
 
+    /// Each flag once: the library refuses a long run of them as a number that is too big.
+    std::string Flags() const {
+        std::string flags;
+        for (char flag : std::string_view("-+ #0")) {
+            if (IsOneOf(flag, flags_))
+                flags += flag;
+        }
+        return flags;
+    }
+
     template <typename T>
     void AppendNumber(T value, char letter) {
-        std::string conversion = "%" + std::string(flags_);
+        std::string conversion = "%" + Flags();
         if (width_ != 0)
             conversion += std::to_string(width_);
         if (precision_ >= 0)

@@ -5,11 +5,11 @@ plane_t PlaneFromPoints(Vec3 a, Vec3 b, Vec3 c) {
     return {normal, glm::dot(normal, a)};
 }
 
-std::optional<Vec3> PlanesGetIntersectionPoint(const plane_t& p1, const plane_t& p2, const plane_t& p3) {
+Vec3 PlanesGetIntersectionPoint(const plane_t& p1, const plane_t& p2, const plane_t& p3) {
     Vec3 n1 = Normalize(p1.normal), n2 = Normalize(p2.normal), n3 = Normalize(p3.normal);
     float denominator = glm::dot(n1, glm::cross(n2, n3));
     if (denominator == 0)
-        return std::nullopt;
+        return Vec3(0);
     return (p1.dist * glm::cross(n2, n3) + p2.dist * glm::cross(n3, n1) + p3.dist * glm::cross(n1, n2)) / denominator;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include "common/math.h"
 
 /// The points p with dot(normal, p) == dist.
@@ -52,8 +50,9 @@ static_assert(sizeof(Bounds) == 24);
 /// The plane from whose front a, b and c run clockwise. Points on one line give a zero normal.
 plane_t PlaneFromPoints(Vec3 a, Vec3 b, Vec3 c);
 
-/// The one point that three planes share, if there is one. The normals are normalised; the distances are not.
-std::optional<Vec3> PlanesGetIntersectionPoint(const plane_t& p1, const plane_t& p2, const plane_t& p3);
+/// The one point that three planes share, or the origin if they share none or a whole line. The normals are
+/// normalised; the distances are not.
+Vec3 PlanesGetIntersectionPoint(const plane_t& p1, const plane_t& p2, const plane_t& p3);
 
 /// The smallest box around a box under an affine matrix.
 Bounds MatrixTransformBounds(const Mat4& m, const Bounds& bounds);

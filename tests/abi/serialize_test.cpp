@@ -1,12 +1,20 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "abi/common_messages.h"
 #include "abi/ipc/shared_memory.h"
+#include "abi/key.h"
 #include "abi/netcode_message.h"
 #include "support/descriptors.h"
 #include "support/drop.h"
 
 using namespace std::literals;
 using Testing::DropMessage;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -67,6 +75,48 @@ TEST(Serialize, RefusesWhatTheMessageDoesNotHold) {
     EXPECT_EQ(Refusal<IPC::SharedMemory>(""), "Reader: Unexpected end of message");
 }
 
+TEST(Serialize, BoundsACountByTheSizeOfItsElements) {
+    const std::string range = "IPC: Size out of range in message", ended = "IPC: Unexpected end of message";
+    const auto refusal = [](auto vector, uint32_t count) { return Refusal<decltype(vector)>(AsText(BytesOf(count))); };
+    const std::tuple<std::string, std::string, uint32_t> cases[] = {
+        {refusal(std::vector<Keyboard::Key>(), 536'870'911), ended, 8},
+        {refusal(std::vector<Keyboard::Key>(), 536'870'912), range, 8},
+        {refusal(std::vector<std::string>(), 178'956'970), ended, 24},
+        {refusal(std::vector<std::string>(), 178'956'971), range, 24},
+        {refusal(VM::Completions(), 89'478'485), ended, 48},
+        {refusal(VM::Completions(), 89'478'486), range, 48},
+        {refusal(std::vector<netField_t>(), 107'374'182), ended, 40},
+        {refusal(std::vector<netField_t>(), 107'374'183), range, 40},
+        {refusal(std::vector<bool>(), UINT32_MAX), ended, 1},
+    };
+    for (const auto& [refused, expected, size] : cases)
+        EXPECT_EQ(refused, expected) << size;
+}
+
+TEST(Serialize, ReadsOnlyKeysThatCanBe) {
+    using Keyboard::Key;
+    const std::tuple<Key::Kind, int32_t, Key> cases[] = {
+        {Key::Kind::CHARACTER, 'A', Key::FromCharacter('a')},
+        {Key::Kind::CHARACTER, ' ', Key::FromCharacter(' ')},
+        {Key::Kind::CHARACTER, 0x1F, Key()},
+        {Key::Kind::CHARACTER, 0xE000, Key()},
+        {Key::Kind::CHARACTER, 0xF8FF, Key()},
+        {Key::Kind::CHARACTER, 0xF900, Key::FromCharacter(0xF900)},
+        {Key::Kind::CHARACTER, 0xF0000, Key()},
+        {Key::Kind::KEYNUM, K_LAST, Key::FromKeynum(K_LAST)},
+        {Key::Kind::KEYNUM, 357, Key()},
+        {Key::Kind::KEYNUM, 0, Key()},
+        {Key::Kind::SCANCODE, 511, Key::FromScancode(511)},
+        {Key::Kind::SCANCODE, 512, Key()},
+        {Key::Kind{4}, 1, Key()},
+    };
+    for (const auto& [kind, id, expected] : cases) {
+        Util::Writer writer;
+        writer.Write<std::pair<Key::Kind, int32_t>>(std::pair(kind, id));
+        EXPECT_EQ(Util::Reader(writer.Data()).Read<Key>(), expected) << static_cast<int>(kind) << " " << id;
+    }
+}
+
 TEST(SharedMemory, RoundsItsSizeUpAndIsShared) {
     for (auto [asked, got] : {std::pair{1u, 65536u}, {65536u, 65536u}, {65537u, 131072u}})
         EXPECT_EQ(IPC::SharedMemory::Create(asked).Data().size(), got);
@@ -79,6 +129,28 @@ TEST(SharedMemory, RoundsItsSizeUpAndIsShared) {
     const auto second = IPC::SharedMemory::FromDesc({dup(first.Desc().fd), IPC::DescKind::SHARED_MEMORY, 200});
     first.Data()[199] = std::byte{7};
     EXPECT_EQ(second.Data().back(), std::byte{7});
+}
+
+TEST(SharedMemory, SkipsTheNamesOfObjectsThatOthersLeft) {
+    // A region's name stays in its descriptor's link after it is unlinked.
+    const auto numberOf = [](const IPC::SharedMemory& memory) {
+        const std::string link = fs::read_symlink("/proc/self/fd/" + std::to_string(memory.Desc().fd));
+        return std::stoul(link.substr(link.rfind('.') + 1));
+    };
+    const auto nameOf = [](unsigned long number) { return Str::Format("/google-nacl-shm--%d.%d", getpid(), number); };
+
+    const auto first = IPC::SharedMemory::Create(1);
+    const unsigned long next = numberOf(first) + 1;
+    for (unsigned long stale = next; stale < next + 3; ++stale)
+        ASSERT_TRUE(UniqueFd(shm_open(nameOf(stale).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600)));
+    const auto second = IPC::SharedMemory::Create(1);
+    EXPECT_EQ(numberOf(second), next + 3);
+    for (unsigned long stale = next; stale < next + 3; ++stale) {
+        struct stat status {};
+        const UniqueFd left(shm_open(nameOf(stale).c_str(), O_RDONLY, 0));
+        EXPECT_TRUE(left && fstat(left.Get(), &status) == 0 && status.st_size == 0);
+        shm_unlink(nameOf(stale).c_str());
+    }
 }
 
 TEST(SharedMemory, RefusesASizeThatTheObjectDoesNotHave) {

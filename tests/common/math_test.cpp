@@ -13,7 +13,7 @@ TEST(Geometry, PlanesFaceClockwiseAndMeetInAPoint) {
     EXPECT_EQ(plane.normal, Vec3(0, 0, 1));
     EXPECT_EQ(PlaneFromPoints({0, 0, 0}, {1, 0, 0}, {2, 0, 0}).normal, Vec3(0));
     EXPECT_EQ(PlanesGetIntersectionPoint({{2, 0, 0}, 1}, {{0, 1, 0}, 2}, plane), Vec3(1, 2, 3));
-    EXPECT_FALSE(PlanesGetIntersectionPoint({{0, 0, 1}, 1}, {{0, 1, 0}, 2}, plane));
+    EXPECT_EQ(PlanesGetIntersectionPoint({{0, 0, 1}, 1}, {{0, 1, 0}, 2}, plane), Vec3(0));
     EXPECT_EQ(PerpendicularVector({0, 0, 1}), Vec3(1, 0, 0));
     EXPECT_EQ(PerpendicularVector({1, 0, 0}), Vec3(0, 1, 0));
 }

@@ -25,6 +25,7 @@ TEST(Format, GoesByTheTypeOfEachArgument) {
     EXPECT_EQ(Format("%d %s %d %f %u", "text", 12, 1.5, 3, -1), "text 12 1.5 3 -1");
     EXPECT_EQ(Format("%s %d %s %d %s", true, true, 'a', 'a', Level::HIGH), "true 1 a 97 200");
     EXPECT_EQ(Format("%d and %5s %", 1), "1 and %5s %");
+    EXPECT_EQ(Format("%000000000000d|%--5d|%*d", 7, 3, -4, 1), "7|3    |1   ");
     EXPECT_EQ(Format("100%% %s"), "100%% %s");
 }
 

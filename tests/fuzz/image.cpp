@@ -15,7 +15,12 @@ constexpr uint64_t MAX_PIXELS = 1 << 16;
 void Examine(const Image& image) {
     Fuzz::Check(image.width > 0 && image.height > 0 && uint64_t{1} * image.width * image.height <= MAX_PIXELS);
     Fuzz::Check(image.numMips >= 1 && image.numMips <= MAX_IMAGE_MIPS);
-    Fuzz::Check(image.Data().size() == LevelBytes(image.format, image.width, image.height));
+    // The upload reads every level that it is given in full.
+    size_t faces = static_cast<size_t>(std::max(image.numLayers, 1));
+    for (size_t i = 0; i < image.Levels().size(); i++) {
+        int level = static_cast<int>(i / faces);
+        Fuzz::Check(image.Data(i).size() == LevelBytes(image.format, image.width, image.height, level));
+    }
     if (image.format == PixelFormat::RGBA8) {
         Image small(PixelFormat::RGBA8, 7, 5);
         ResampleTexture(image.Data(), image.width, image.height, small.Data(), small.width, small.height, true);

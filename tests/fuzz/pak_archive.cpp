@@ -11,6 +11,38 @@
 #include "standin/content/pak.h"
 #include "support/core/log_capture.h"
 
+namespace {
+
+/// The only member's size marked as a zip64 one in both headers and given in the directory entry's zip64 field, as the
+/// zip tool writes it.
+Bytes WithZip64Size(std::string zip) {
+    constexpr size_t LOCAL_SIZE_FIELD = 22, ENTRY_SIZE_FIELD = 24, ENTRY_NAME_LENGTH = 28, ENTRY_EXTRA_LENGTH = 30,
+                     ENTRY_SIZE = 46;
+    constexpr size_t END_DIRECTORY_SIZE = 12;
+    constexpr uint32_t SEE_ZIP64 = 0xFFFFFFFF;
+    const size_t entry = zip.rfind("PK\1\2");
+    ByteReader fields(AsBytes(std::string_view(zip).substr(entry)));
+    const auto size = fields.Seek(ENTRY_SIZE_FIELD).Read<uint32_t>();
+    const auto nameLength = fields.Seek(ENTRY_NAME_LENGTH).Read<uint16_t>();
+
+    ByteWriter extra;
+    extra.Write(uint16_t{1}, uint16_t{8}, uint64_t{size});
+    const auto extraLength = static_cast<uint16_t>(extra.Size());
+    std::memcpy(&zip[LOCAL_SIZE_FIELD], &SEE_ZIP64, sizeof(SEE_ZIP64));
+    std::memcpy(&zip[entry + ENTRY_SIZE_FIELD], &SEE_ZIP64, sizeof(SEE_ZIP64));
+    std::memcpy(&zip[entry + ENTRY_EXTRA_LENGTH], &extraLength, sizeof(extraLength));
+    zip.insert(entry + ENTRY_SIZE + nameLength, AsText(extra.View()));
+
+    const size_t end = zip.rfind("PK\5\6") + END_DIRECTORY_SIZE;
+    uint32_t directorySize;
+    std::memcpy(&directorySize, &zip[end], sizeof(directorySize));
+    directorySize += extraLength;
+    std::memcpy(&zip[end], &directorySize, sizeof(directorySize));
+    return ToBytes(zip);
+}
+
+} // namespace
+
 void Fuzz::Run(ByteSpan input) {
     constexpr size_t BEST_DEFLATE_RATIO = 1032;
     Testing::DiscardLog();
@@ -34,7 +66,7 @@ void Fuzz::Run(ByteSpan input) {
 std::vector<Bytes> Fuzz::Seeds() {
     Content::Pak pak;
     pak.Add("maps/deflated.txt", std::string(3000, 'a') + "bcd");
-    std::vector<Bytes> seeds = {ToBytes(pak.Zip())};
+    std::vector<Bytes> seeds = {ToBytes(pak.Zip()), WithZip64Size(pak.Zip())};
     pak.Add("stored", "xyz");
     pak.AddLink("maps/link", "../stored");
     pak.AddLink("chain", "maps/link");

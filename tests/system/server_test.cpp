@@ -126,6 +126,7 @@ TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
     EXPECT_THAT(state.configStrings.at(CS_SYSTEMINFO), HasSubstr("\\sv_paks\\"));
     EXPECT_FALSE(state.baselines.empty());
     EXPECT_EQ(state.baselines.count(0), 0u) << "the world has no baseline";
+    EXPECT_EQ(first.fragmented, first.size >= FRAGMENT_SIZE) << first.size;
 
     // The first move enters the world; from then on every snapshot is coded against the last acknowledged one.
     client.Send({}, 1);

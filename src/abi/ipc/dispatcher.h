@@ -49,11 +49,15 @@ private:
     struct Invocation {
         template <typename Handler>
         Invocation(Dispatcher& call, Handler& handler, T... arguments) {
-            const Handling handling(call, Msg::SYNC);
+            // The permissions are restored before the answer goes.
+            const auto act = [&] {
+                const Handling handling(call, Msg::SYNC);
+                return handler(std::move(arguments)...);
+            };
             if constexpr (!std::is_void_v<typename Msg::Result>) {
-                call.Answer<typename Msg::Result>(handler(std::move(arguments)...));
+                call.Answer<typename Msg::Result>(act());
             } else {
-                handler(std::move(arguments)...);
+                act();
                 if constexpr (Msg::SYNC)
                     call.Send(BeginAnswer());
             }

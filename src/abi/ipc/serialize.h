@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -37,6 +38,20 @@ struct SerializeTraits {
 /// Whether a T travels as its bytes in memory, so that a run of them is one copy.
 template <typename T>
 concept RawEncoded = requires { typename SerializeTraits<T>::Raw; };
+
+/// The size that bounds the count of a vector of T: no count may stand for more than 2^32 - 1 bytes of
+/// elements. It is T's size in memory, except that a string counts as 24 bytes, so that every build of
+/// an engine or a module refuses the same counts.
+template <typename T>
+inline constexpr size_t COUNTED_SIZE = sizeof(T);
+template <>
+inline constexpr size_t COUNTED_SIZE<std::string> = 24;
+template <typename A, typename B>
+inline constexpr size_t COUNTED_SIZE<std::pair<A, B>> = [] {
+    constexpr size_t align = std::max(alignof(A), alignof(B));
+    const size_t end = (COUNTED_SIZE<A> + alignof(B) - 1) / alignof(B) * alignof(B) + COUNTED_SIZE<B>;
+    return (end + align - 1) / align * align;
+}();
 
 /// Encodes a record as the listed members, in order.
 template <auto First, auto... Rest>
@@ -98,7 +113,7 @@ struct SerializeTraits<std::vector<T>> {
 
     // Memory is taken only for elements that the message really holds, whatever the count claims.
     static std::vector<T> Read(Reader& reader) {
-        const size_t count = reader.ReadSize(sizeof(T));
+        const size_t count = reader.ReadSize(COUNTED_SIZE<T>);
         std::vector<T> values;
         if constexpr (RawEncoded<T>) {
             const ByteSpan block = reader.ReadInPlace(count * sizeof(T));

@@ -22,6 +22,8 @@
 #include "engine/network/netchan.h"
 #include "engine/network/packet.h"
 #include "engine/server/server.h"
+#include "engine/sys/input/input.h"
+#include "engine/sys/input/key_state.h"
 #include "engine/sys/window/window.h"
 
 namespace Application {
@@ -65,6 +67,7 @@ ClientApplication::ClientApplication() {
 void ClientApplication::LoadInitialConfig(bool resetConfig) {
     FS_LoadBasePak();
 
+    Cmd_AddCommand("setkeydata", Key_SetKeyData_f);
     Cmd::BufferCommandText("preset default.cfg");
     if (resetConfig)
         return;
@@ -82,6 +85,7 @@ void ClientApplication::Initialize() {
     cvar_modifiedFlags &= ~Cvar::ARCHIVE_FLAGS;
     Com_RegisterFrameCvars();
     Com_RegisterConfigCommands();
+    Cmd_AddCommand("in_restart", IN_Restart);
     Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
     SV_Init();
     Net::serverHooks.running = SV_Running;

@@ -6,6 +6,7 @@
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_command.h"
 #include "engine/core/log.h"
+#include "engine/sys/input/bindings.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void WriteNamedConfig(ContentWriter writeContent) {
 
 void Com_RegisterConfigCommands() {
     Cmd_AddCommand("writeconfig", [] { WriteNamedConfig(Cvar_WriteVariables); });
+    Cmd_AddCommand("writebindings", [] { WriteNamedConfig(Keyboard::WriteBindings); });
 }
 
 void Com_WriteChangedConfigs() {
@@ -51,6 +53,10 @@ void Com_WriteChangedConfigs() {
     if (cvar_modifiedFlags & Cvar::ARCHIVE_FLAGS) {
         cvar_modifiedFlags &= ~Cvar::ARCHIVE_FLAGS;
         WriteConfig("autogen.cfg", Cvar_WriteVariables);
+    }
+    if (bindingsModified) {
+        bindingsModified = false;
+        WriteConfig("keybindings.cfg", Keyboard::WriteBindings);
     }
 }
 

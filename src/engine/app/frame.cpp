@@ -12,6 +12,8 @@
 #include "engine/core/frame_state.h"
 #include "engine/core/log.h"
 #include "engine/server/server.h"
+#include "engine/sys/input/bindings.h"
+#include "engine/sys/input/input.h"
 
 namespace {
 
@@ -92,6 +94,8 @@ void Com_Frame() {
         Sys::Error("Shutting down to prevent time overflow");
 
     const int elapsed = WaitUntilDue();
+    dropInput = false;
+    Keyboard::BufferDeferredBinds();
     Com_RunCommands();
     lastTime = com_frameTime;
     const int msec = GameFrameTime(elapsed, fixedFrameTime.Get(), com_timescale->floatValue, com_sv_running->intValue);

@@ -120,8 +120,9 @@ ALenum Buffer::Feed(const AudioData& data) {
     ALenum mono = wide ? AL_FORMAT_MONO16 : AL_FORMAT_MONO8;
     ALenum stereo = wide ? AL_FORMAT_STEREO16 : AL_FORMAT_STEREO8;
 
-    // An error left by an earlier call is not the upload's.
-    ClearALError();
+    // An error left by an earlier call is not the upload's: it is reported when every call is checked, and forgotten.
+    Check();
+    alGetError();
     alBufferData(Name(), data.numberOfChannels == 2 ? stereo : mono, data.rawSamples.data(),
                  static_cast<ALsizei>(data.rawSamples.size()), data.sampleRate);
     return ClearALError();

@@ -37,7 +37,7 @@ void Reverb::Disconnect(AL::Source& source) const {
 
 void Reverb::UpdateReverbSlot(int index, std::string_view presetName, float ratio) {
     ReverbSlot& slot = slots_[index];
-    if (testing_) {
+    if (test_ != Test::NONE) {
         slot.presetName = presetName;
         slot.requestedRatio = ratio;
         return;
@@ -56,9 +56,7 @@ void Reverb::UpdateReverbSlot(int index, std::string_view presetName, float rati
 }
 
 void Reverb::StartTest(const AL::ReverbEffectPreset* preset) {
-    testing_ = true;
-    for (ReverbSlot& slot : slots_)
-        slot.ratio = 0;
+    test_ = preset ? Test::PRESET : Test::SILENCE;
     if (preset) {
         slots_[0].Load(*preset);
         slots_[0].ratio = TEST_RATIO;
@@ -66,15 +64,18 @@ void Reverb::StartTest(const AL::ReverbEffectPreset* preset) {
 }
 
 void Reverb::StopTest() {
-    testing_ = false;
+    test_ = Test::NONE;
     // Without its name a slot loads its preset anew.
     for (int index = 0; index < SLOTS; index++)
         UpdateReverbSlot(index, std::exchange(slots_[index].presetName, ""), slots_[index].requestedRatio);
 }
 
 void Reverb::Update() {
-    for (ReverbSlot& slot : slots_)
-        slot.effectSlot.SetGain(std::clamp(slot.ratio * reverbIntensity.Get(), 0.0f, 1.0f));
+    for (int index = 0; index < SLOTS; index++) {
+        // OpenAL refuses a gain above 1, and would keep the old one.
+        float gain = Silenced(index) ? 0 : std::clamp(slots_[index].ratio * reverbIntensity.Get(), 0.0f, 1.0f);
+        slots_[index].effectSlot.SetGain(gain);
+    }
 }
 
 } // namespace Audio

@@ -21,7 +21,8 @@ public:
     /// What the game asks for. During a test it is only remembered.
     void UpdateReverbSlot(int index, std::string_view presetName, float ratio);
 
-    /// Overrides the game with one preset, or with none at all, until StopTest.
+    /// Overrides the game with one preset on the first slot and silence on the others, or with silence on all of
+    /// them, until StopTest.
     void StartTest(const AL::ReverbEffectPreset* preset);
     void StopTest();
 
@@ -38,9 +39,14 @@ private:
         float requestedRatio = 1;
     };
 
+    enum class Test { NONE, SILENCE, PRESET };
+
+    /// What a test leaves audible of a slot: the gains are the test's, the ratios still the game's.
+    bool Silenced(int index) const { return test_ == Test::SILENCE || (test_ == Test::PRESET && index > 0); }
+
     std::array<ReverbSlot, SLOTS> slots_;
     int sends_;
-    bool testing_ = false;
+    Test test_ = Test::NONE;
 };
 
 } // namespace Audio

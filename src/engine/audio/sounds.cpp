@@ -103,6 +103,9 @@ void SourcePool::Update() {
     for (sourceRecord_t& record : sources_) {
         if (record.Active())
             record.usingSound->Update(reverb_);
+        // Its owner may still hold it, but the source is free.
+        if (record.usingSound && !record.usingSound->Playing())
+            record.usingSound.reset();
     }
 }
 

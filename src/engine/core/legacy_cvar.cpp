@@ -75,10 +75,6 @@ void Cvar_Reset(std::string_view name) {
         Cvar_Set(name, cvar->defaultText);
 }
 
-void Cvar_AddFlags(cvar_t* cvar, int flags) {
-    Cvar::AddFlags(cvar->name, flags);
-}
-
 std::string Cvar_InfoString(int bits, bool big) {
     std::string info;
     for (const auto& [name, record] : Cvar::GetCvarMap()) {

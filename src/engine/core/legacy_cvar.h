@@ -32,7 +32,5 @@ void Cvar_Set(std::string_view name, std::string_view value);
 /// Cvar_Set to the default. Ignores an unknown name.
 void Cvar_Reset(std::string_view name);
 
-void Cvar_AddFlags(cvar_t* cvar, int flags);
-
 /// The info string of the cvars that have any of `bits`. Pairs that do not fit are left out.
 std::string Cvar_InfoString(int bits, bool big);

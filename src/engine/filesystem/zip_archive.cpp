@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <unzip.h>
+#include <zlib.h>
 
+#include "common/bytes.h"
 #include "common/text.h"
 #include "engine/filesystem/error.h"
 
@@ -19,6 +21,10 @@ namespace {
 
 constexpr size_t NAME_BUFFER_SIZE = 65537;
 constexpr uint64_t MAX_LINK_SIZE = 65536;
+/// A 32-bit size or offset of this value is in the zip64 extra field instead.
+constexpr uint64_t SEE_ZIP64 = 0xFFFFFFFF;
+constexpr uint16_t ZIP64_EXTRA_ID = 1;
+constexpr size_t MAX_EXTRA_SIZE = 65535;
 
 class MinizipCategory final : public std::error_category {
 public:
@@ -40,6 +46,28 @@ public:
 
 [[noreturn]] void ThrowBadZip() {
     throw std::system_error(UNZ_BADZIPFILE, minizip_category());
+}
+
+/// minizip compares the 32-bit mark with a 64-bit -1, so it never takes a size from the zip64 field. This does, in the
+/// order that the format gives them. Returns whether the member has such a field.
+bool ApplyZip64Sizes(unz_file_info64& info, ByteSpan extra) {
+    ByteReader reader(extra);
+    while (reader.Remaining() >= 4) {
+        const auto id = reader.Read<uint16_t>();
+        ByteReader field(reader.Take(reader.Read<uint16_t>()));
+        if (!reader.Ok())
+            ThrowBadZip();
+        if (id != ZIP64_EXTRA_ID)
+            continue;
+        for (ZPOS64_T* size : {&info.uncompressed_size, &info.compressed_size}) {
+            if (*size == SEE_ZIP64)
+                *size = field.Read<uint64_t>();
+        }
+        if (!field.Ok())
+            ThrowBadZip();
+        return true;
+    }
+    return false;
 }
 
 /// The upper half of the external attributes is a Unix file mode.
@@ -176,15 +204,36 @@ ZipArchive::Content ZipArchive::Read(int64_t offset) {
     // minizip would hand a bzip2 member over as it is stored, and skip its CRC.
     if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
         ThrowBadZip();
+    // With the mark left as its size, minizip waits for more data than there is, and never checks the CRC.
+    const bool zip64 = (info.uncompressed_size == SEE_ZIP64 || info.compressed_size == SEE_ZIP64) &&
+                       ApplyZip64Sizes(info, ReadExtraField());
 
     bool isLink = IsLink(info);
     uint64_t size = isLink ? std::min<uint64_t>(info.uncompressed_size, MAX_LINK_SIZE) : info.uncompressed_size;
     Check(unzOpenCurrentFile(handle_));
     std::string data = ReadOpenMember(size, info.compressed_size);
+    if (zip64 && size == info.uncompressed_size)
+        CheckEndAndCrc(data, static_cast<uint32_t>(info.crc));
     Check(unzCloseCurrentFile(handle_));
     if (isLink)
         data.resize(Str::UpToNul(data).size());
     return {std::move(data), isLink};
+}
+
+Bytes ZipArchive::ReadExtraField() {
+    Bytes extra(MAX_EXTRA_SIZE);
+    unz_file_info64 info;
+    Check(unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, extra.data(), extra.size(), nullptr, 0));
+    extra.resize(std::min<size_t>(info.size_file_extra, extra.size()));
+    return extra;
+}
+
+void ZipArchive::CheckEndAndCrc(std::string_view data, uint32_t crc) {
+    char more;
+    if (Check(unzReadCurrentFile(handle_, &more, 1)) != 0)
+        ThrowBadZip();
+    if (crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()) != crc)
+        throw std::system_error(UNZ_CRCERROR, minizip_category());
 }
 
 std::string ZipArchive::ReadOpenMember(uint64_t size, uint64_t compressedSize) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/bytes.h"
+
 namespace FS {
 
 /// The category "unzip", of minizip's result codes.
@@ -46,6 +48,10 @@ private:
     /// Throws if a result of minizip is an error; otherwise returns it.
     int Check(int result);
     std::string ReadOpenMember(uint64_t size, uint64_t compressedSize);
+    /// Of the current member.
+    Bytes ReadExtraField();
+    /// For a member that minizip does not check itself: the data must end here and match its CRC.
+    void CheckEndAndCrc(std::string_view data, uint32_t crc);
 
     std::unique_ptr<Input> input_;
     void* handle_;

@@ -34,14 +34,8 @@ void Huff_Compress(msg_t& msg, int offset) {
     huff_t tree;
     for (std::byte next : plain) {
         auto byte = std::to_integer<uint8_t>(next);
-        if (tree.Contains(byte)) {
-            tree.Encode(byte, putBit);
-        } else {
-            tree.Encode(huff_t::NYT, putBit);
-            for (int i = 7; i >= 0; i--)
-                putBit(byte >> i & 1);
-        }
-        tree.AddRef(byte);
+        Huff_transmit(tree, byte, putBit);
+        Huff_addRef(tree, byte);
     }
 
     if (plain.size() > UINT16_MAX || std::ssize(coded) > msg.maxsize - offset)
@@ -75,7 +69,7 @@ void Huff_Decompress(msg_t& msg, int offset) {
                 symbol = symbol << 1 | getBit();
         }
         out = std::byte(symbol);
-        tree.AddRef(static_cast<uint8_t>(symbol));
+        Huff_addRef(tree, static_cast<uint8_t>(symbol));
     }
     Replace(msg, offset, plain);
 }

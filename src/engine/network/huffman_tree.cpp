@@ -9,21 +9,22 @@ huff_t::huff_t() {
     root_->symbol = NYT;
 }
 
-void huff_t::AddRef(uint8_t byte) {
-    if (leaves_[byte])
-        return Increment(*leaves_[byte]);
+void Huff_addRef(huff_t& tree, uint8_t byte) {
+    using node_t = huff_t::node_t;
+    if (tree.leaves_[byte])
+        return tree.Increment(*tree.leaves_[byte]);
 
     // A new fork takes the NYT node's place, with that node on its left and the new leaf on its right.
-    node_t& nyt = *leaves_[NYT];
-    node_t& fork = InsertAfterNyt(INTERNAL);
-    node_t& leaf = InsertAfterNyt(byte);
-    LinkTo(nyt) = &fork;
+    node_t& nyt = *tree.leaves_[huff_t::NYT];
+    node_t& fork = tree.InsertAfterNyt(huff_t::INTERNAL);
+    node_t& leaf = tree.InsertAfterNyt(byte);
+    tree.LinkTo(nyt) = &fork;
     fork.parent = nyt.parent;
     fork.left = &nyt;
-    fork.right = leaves_[byte] = &leaf;
+    fork.right = tree.leaves_[byte] = &leaf;
     nyt.parent = leaf.parent = &fork;
     if (fork.parent)
-        Increment(*fork.parent);
+        tree.Increment(*fork.parent);
 }
 
 huff_t::node_t*& huff_t::LinkTo(node_t& node) {

@@ -15,7 +15,7 @@ public:
     huff_t& operator=(const huff_t&) = delete;
 
     /// Counts one more occurrence of the byte.
-    void AddRef(uint8_t byte);
+    friend void Huff_addRef(huff_t& tree, uint8_t byte);
 
     bool Contains(int symbol) const { return leaves_[symbol] != nullptr; }
 
@@ -67,3 +67,17 @@ private:
     std::array<node_t*, NYT + 1> leaves_{};
     node_t* root_;
 };
+
+void Huff_addRef(huff_t& tree, uint8_t byte);
+
+/// Emits the code of a byte that the tree has; of one that it has not, the code of NYT and then the byte's bits, top
+/// first.
+void Huff_transmit(const huff_t& tree, uint8_t byte, auto&& putBit) {
+    if (tree.Contains(byte)) {
+        tree.Encode(byte, putBit);
+    } else {
+        tree.Encode(huff_t::NYT, putBit);
+        for (int i = 7; i >= 0; i--)
+            putBit(byte >> i & 1);
+    }
+}

@@ -16,14 +16,19 @@
 namespace {
 
 constexpr int MAX_SERVER_TIME = 0x78000000;
+constexpr int MAX_RING_COUNT = 0x7FFFFFFE;
 constexpr int MAX_FRAME_RATE = 1000;
 constexpr int LATE_CHECKS = 5;
 
+/// Starts the map afresh well before a counter wraps.
 void RestartIfWrapping() {
-    if (svs.time <= MAX_SERVER_TIME)
+    const bool timeWraps = svs.time > MAX_SERVER_TIME;
+    const bool ringWraps = svs.nextSnapshotEntities >= MAX_RING_COUNT - static_cast<int>(svs.snapshotEntities.size());
+    if (!timeWraps && !ringWraps)
         return;
     Cmd::BufferCommandText(Str::Format("map %s", Cmd::Escape(sv_mapname->text)));
-    Sys::Drop("Restarting server due to time wrapping");
+    Sys::Drop(timeWraps ? "Restarting server due to time wrapping"
+                        : "Restarting server due to numSnapshotEntities wrapping");
 }
 
 void PublishChangedInfo() {

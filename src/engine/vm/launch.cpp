@@ -68,9 +68,10 @@ std::vector<std::string> LoaderCommand(const std::string& module, const VMParams
     return command;
 }
 
-std::unique_ptr<Runner> LaunchSandboxed(const std::string& name, const VMParams& params, UniqueFd socket) {
+std::unique_ptr<Runner> LaunchSandboxed(const std::string& name, bool fromPak, const VMParams& params,
+                                        UniqueFd socket) {
     const std::string file = name + "-amd64.nexe";
-    const std::string path = params.type.Get() == TYPE_SANDBOXED_FROM_PAK ? ExtractModule(file) : InLibPath(file);
+    const std::string path = fromPak ? ExtractModule(file) : InLibPath(file);
     const std::vector<std::string> command = LoaderCommand(path, params);
     const bool verbose = params.debugLoader.Get() > 0;
     UniqueFd log = verbose ? OpenLoaderLog(name) : UniqueFd();
@@ -102,14 +103,14 @@ std::unique_ptr<Runner> LaunchLibrary(const std::string& name, UniqueFd socket) 
 
 } // namespace
 
-std::unique_ptr<Runner> LaunchModule(const std::string& name, const VMParams& params, UniqueFd socket) {
-    switch (params.type.Get()) {
+std::unique_ptr<Runner> LaunchModule(const std::string& name, int type, const VMParams& params, UniqueFd socket) {
+    switch (type) {
     case TYPE_SANDBOXED_FROM_PAK:
-    case TYPE_SANDBOXED: return LaunchSandboxed(name, params, std::move(socket));
+    case TYPE_SANDBOXED: return LaunchSandboxed(name, type == TYPE_SANDBOXED_FROM_PAK, params, std::move(socket));
     case TYPE_NATIVE_EXE: return LaunchExecutable(name, params, std::move(socket));
     case TYPE_NATIVE_DLL: return LaunchLibrary(name, std::move(socket));
     }
-    Sys::Drop("VM: Invalid type %d", params.type.Get());
+    Sys::Drop("VM: Invalid type %d", type);
 }
 
 } // namespace VM

@@ -1,5 +1,6 @@
 #include "engine/vm/vm_base.h"
 
+#include <chrono>
 #include <csignal>
 
 #include "abi/protocol.h"
@@ -15,6 +16,11 @@ namespace {
 /// How long a module in its own process may stay silent while the engine waits for it.
 constexpr int TIMEOUT_MS = 2000;
 
+/// The clock's own count, which other programs on the machine share, unlike Sys::Nanoseconds.
+int64_t SteadyNanoseconds() {
+    return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+}
+
 } // namespace
 
 VMBase::VMBase(std::string_view name, int typeFlags) : name_(name), params_(name, typeFlags) {}
@@ -25,17 +31,19 @@ VMBase::~VMBase() {
 
 void VMBase::Create() {
     const int startTime = Sys::Milliseconds();
+    // The running module is stopped as what it was started as, whatever the setting says now.
     Free();
+    const int type = params_.type.Get();
     if (params_.logSyscalls.Get())
         OpenSyscallLog();
 
     // A module inside the engine's process may write to its socket less carefully than the engine does.
     std::signal(SIGPIPE, SIG_IGN);
     auto [engineEnd, moduleEnd] = IPC::Socket::CreatePair();
-    runner_ = LaunchModule(name_, params_, std::move(moduleEnd));
+    runner_ = LaunchModule(name_, type, params_, std::move(moduleEnd));
     channel_.Reset(IPC::Socket(std::move(engineEnd)));
 
-    if (params_.type.Get() != TYPE_NATIVE_DLL) {
+    if (type != TYPE_NATIVE_DLL) {
         if (params_.debug.Get())
             Log::Notice("Waiting for GDB connection on localhost:4014");
         else
@@ -112,7 +120,7 @@ void VMBase::LogMessage(bool fromModule, bool start, uint32_t id) {
         return;
     std::error_code err;
     syscallLog_.Write(Str::Format("%s %s %s %s %s\n", fromModule ? "V->E" : "E->V", start ? "start" : "end",
-                                  IPC::MajorOf(id), IPC::MinorOf(id), Sys::Nanoseconds()),
+                                  IPC::MajorOf(id), IPC::MinorOf(id), SteadyNanoseconds()),
                       err);
     if (err)
         Log::Warn("Error while writing the VM syscall log: %s", err.message());

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 
+#include <AL/al.h>
 #include <gmock/gmock.h>
 
+#include "abi/entity_state.h"
 #include "engine/core/clock.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
+#include "engine/filesystem/pak_path.h"
 #include "mix.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
@@ -19,6 +22,7 @@ using namespace Audio;
 using Content::WriteWav;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 using Testing::RunCommands;
 
 constexpr int LISTENER = 0, OTHER = 5, NO_ENTITY = -1;
@@ -105,15 +109,19 @@ protected:
 
 TEST_F(AudioMix, TheLevelFollowsTheVolumes) {
     Start();
-    RunCommands("playSound low");
-    float full = Listen().Level(400);
-    EXPECT_GT(full, 0.4f);
+    RunCommands("playSound low; playMusic high-loop");
+    Mix full = Listen();
+    ASSERT_GT(full.Level(400), 0.4f);
+    ASSERT_GT(full.Level(1000), 0.4f);
+    auto relative = [&](float hertz) { return Listen().Level(hertz) / full.Level(hertz); };
 
     RunCommands("audio.volume.master 0.8");
-    EXPECT_NEAR(Listen().Level(400) / full, 0.549f, 0.01f);
+    EXPECT_NEAR(relative(400), 0.549f, 0.01f);
+    EXPECT_NEAR(relative(1000), 0.549f, 0.01f);
     RunCommands("audio.volume.master 1; audio.volume.effects 0.8; audio.volume.music 0");
     Frames(50);
-    EXPECT_NEAR(Listen().Level(400) / full, 0.44f, 0.01f);
+    EXPECT_NEAR(relative(400), 0.44f, 0.01f);
+    EXPECT_LT(relative(1000), 0.01f);
     RunCommands("audio.muteWhenUnfocused on");
     Cvar_Set("com_unfocused", "1");
     EXPECT_LT(Listen().left.Peak(), 0.001f);
@@ -121,21 +129,28 @@ TEST_F(AudioMix, TheLevelFollowsTheVolumes) {
 
 TEST_F(AudioMix, APlacedSoundHasASideAndFadesWithDistance) {
     Start();
-    auto hear = [&](Vec3 place) {
+    auto hear = [&](Vec3 place, int entity = NO_ENTITY) {
         StopAllSounds();
-        StartSound(place, NO_ENTITY, RegisterSFX("low"));
+        StartSound(place, entity, RegisterSFX("low"));
         return Listen();
     };
-    Mix left = hear({0, 120, 0}), right = hear({0, -120, 0}), far = hear({0, 480, 0});
+    // A number that is no entity's means the place.
+    Mix left = hear({0, 120, 0}), right = hear({0, -120, 0}, MAX_GENTITIES), far = hear({0, 480, 0});
     EXPECT_GT(left.left.Level(400), 5 * left.right.Level(400));
     EXPECT_GT(right.right.Level(400), 5 * right.left.Level(400));
     EXPECT_NEAR(far.Level(400) / left.Level(400), 0.25f, 0.02f);
     EXPECT_EQ(hear({NAN, 0, 0}).left.Peak(), 0);
+
+    // An entity's sound is where the entity is.
+    UpdateEntityPosition(OTHER, {0, 120, 0});
+    Mix onEntity = hear({NAN, 0, 0}, OTHER);
+    EXPECT_GT(onEntity.left.Level(400), 5 * onEntity.right.Level(400));
 }
 
 TEST_F(AudioMix, MusicLeadsInAndThenLoops) {
     Start();
     StartMusic("low-loop", "high-loop");
+    EXPECT_TRUE(Init());
     Play(0.5f);
     Mix later = Listen(0.3f);
     EXPECT_GT(later.Level(1000), 0.3f);
@@ -174,22 +189,47 @@ TEST_F(AudioMix, ALoopFollowsItsEntityAndFadesWhenNoLongerAdded) {
     EXPECT_EQ(Listen().right.Peak(), 0);
 }
 
+TEST_F(AudioMix, AnApproachingSoundIsHigherByTheDopplerSetting) {
+    Start();
+    int sfx = RegisterSFX("low-loop");
+    everyFrame = [&] { AddEntityLoopingSound(OTHER, sfx); };
+    UpdateEntityPositionVelocity(OTHER, {100, 0, 0}, {-2000, 0, 0});
+    // The speed of sound over itself less the share of the speed that the setting takes.
+    float higher = 400 * 8940.1035f / (8940.1035f - 0.4f * 2000);
+    Mix moving = Listen();
+    EXPECT_GT(moving.Level(higher), 10 * moving.Level(400));
+
+    RunCommands("audio.dopplerExaggeration 0");
+    Mix plain = Listen();
+    EXPECT_GT(plain.Level(400), 10 * plain.Level(higher));
+}
+
 TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
-    auto tail = [&](int slot, int entity, std::string_view commands = "") {
+    constexpr int NO_SLOT = -1;
+    struct Case {
+        int slot;
+        std::string_view commands;
+        int entity = NO_ENTITY;
+        bool local = false;
+    };
+    auto tail = [&](const Case& row) {
         Shutdown();
         Start();
-        SetReverb(slot, "hangar", 7);
-        RunCommands(commands);
+        if (row.slot != NO_SLOT)
+            SetReverb(row.slot, "hangar", 7);
+        RunCommands(row.commands);
         Update();
-        StartSound({50, 0, 0}, entity, RegisterSFX("low-loop"));
+        int sfx = RegisterSFX("low-loop");
+        row.local ? StartLocalSound(sfx) : StartSound({50, 0, 0}, row.entity, sfx);
         Play(0.15f);
         return Listen().left.Peak();
     };
     for (int slot = 0; slot < 3; slot++)
-        EXPECT_GT(tail(slot, NO_ENTITY), 0.002f) << slot;
-    EXPECT_EQ(tail(0, LISTENER), 0);
-    EXPECT_EQ(tail(1, NO_ENTITY, "testReverb none"), 0);
-    EXPECT_GT(tail(1, NO_ENTITY, "testReverb none; testReverb stop"), 0.002f);
+        EXPECT_GT(tail({slot}), 0.002f) << slot;
+    EXPECT_GT(tail({NO_SLOT, "testReverb hangar"}), 0.002f);
+    EXPECT_GT(tail({1, "testReverb none; testReverb stop"}), 0.002f);
+    for (const Case& silent : {Case{1, "testReverb none"}, {0, "", LISTENER}, {0, "", NO_ENTITY, true}})
+        EXPECT_EQ(tail(silent), 0) << silent.commands;
 
     SetReverb(0, "CAVE", 1);
     EXPECT_TRUE(log.Contains("Reverb preset 'CAVE' doesn't exist."));
@@ -202,10 +242,29 @@ TEST_F(AudioMix, MusicThatLostItsSourceDoesNotStopTheNewOwner) {
     for (int i = 0; i < 139; i++)
         StartSound({1e7f, 0, 0}, NO_ENTITY, far);
     StartLocalSound(far);
-    StopMusic();
+    RunCommands("stopMusic");
     Mix mix = Listen();
     EXPECT_GT(mix.Level(400), 0.4f);
     EXPECT_LT(mix.Level(1000), 0.02f);
+}
+
+TEST_F(AudioMix, ASoundFileIsChosenByPakAndThenByExtension) {
+    files.Mount({{"high-loop.wav", "in a later pak"}, {"both.wav", WriteWav(Tone(400, 0.1f))}, {"both.ogg", "junk"}});
+    Start();
+    int error = RegisterSFX("sound/null");
+    for (std::string_view name : {"high-loop", "both", "low-loop.ogg"})
+        EXPECT_NE(RegisterSFX(name), error) << name;
+}
+
+TEST_F(AudioMix, TheSampleGameSoundsLoad) {
+    files.MountBuilt("graventhorpe");
+    Start();
+    int error = RegisterSFX("sound/null");
+    std::vector<std::string> names = FS::PakPath::ListFiles("sound");
+    ASSERT_GE(names.size(), 4u);
+    std::erase(names, "null.wav");
+    for (const std::string& name : names)
+        EXPECT_NE(RegisterSFX("sound/" + name), error) << name;
 }
 
 TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
@@ -236,9 +295,43 @@ TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
     EXPECT_EQ(Listen().left.Peak(), 0);
 }
 
+TEST_F(AudioMix, AnErrorLeftByAnotherCallDoesNotFailALoad) {
+    RunCommands("audio.al.checkAllCalls off");
+    Start();
+    alSourcePlay(0xDEAD);
+    int low = RegisterSFX("low");
+    EXPECT_NE(low, RegisterSFX("sound/null"));
+    StartLocalSound(low);
+    EXPECT_GT(Listen().Level(400), 0.4f);
+}
+
+TEST_F(AudioMix, TheCommandsSayHowToUseThem) {
+    Start();
+    for (auto [command, output] : {
+             std::pair{"playSound", "usage: playSound /playSound <file> [<file>…] — play sound files"},
+             {"playMusic", "usage: playMusic /playMusic <file> — play a music file"},
+             {"playMusic low high-loop", "usage: playMusic /playMusic <file> — play a music file"},
+             {"testReverb stop now",
+              "usage: testReverb stop — stop the test\n"
+              "usage: testReverb [preset name] — tests the reverb preset."},
+             {"testReverb Generic", "Reverb preset 'Generic' doesn't exist."},
+         })
+        EXPECT_EQ(RunCommands(command), output);
+    std::string listed = RunCommands("listAudioCmds");
+    for (std::string_view name : {"printALInfo", "listAudioSamples", "stopSounds", "startSoundCaptureTest",
+                                  "stopSoundCaptureTest", "playSound", "playMusic", "stopMusic", "testReverb"})
+        EXPECT_THAT(listed, HasSubstr(name));
+}
+
 TEST_F(AudioMix, TheCaptureTestPlaysTheMicrophone) {
     Start();
     RunCommands("startSoundCaptureTest");
+    Play(0.1f);
+    // A restart ends the test, and what it played is fed no more.
+    Shutdown();
+    Start();
+    EXPECT_THAT(RunCommands("printALInfo"), Not(HasSubstr("Using Capture Device")));
+    RunCommands("startSoundCaptureTest; startSoundCaptureTest");
     EXPECT_THAT(RunCommands("printALInfo"), HasSubstr(" - Using Capture Device: "));
     Update();
 

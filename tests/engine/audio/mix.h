@@ -31,11 +31,14 @@ struct Channel {
 };
 
 struct Mix {
-    /// From 16-bit stereo.
-    explicit Mix(ByteSpan pcm) {
-        for (ByteReader reader(pcm); reader.Remaining() >= 2 * sizeof(int16_t);) {
-            left.samples.push_back(reader.Read<int16_t>() / 32768.0f);
-            right.samples.push_back(reader.Read<int16_t>() / 32768.0f);
+    /// From stereo, of 16-bit samples or of unsigned 8-bit ones.
+    explicit Mix(ByteSpan pcm, int byteDepth = 2) {
+        auto read = [&](ByteReader& reader) {
+            return byteDepth == 2 ? reader.Read<int16_t>() / 32768.0f : (reader.Read<uint8_t>() - 128) / 128.0f;
+        };
+        for (ByteReader reader(pcm); reader.Remaining() >= 2u * byteDepth;) {
+            left.samples.push_back(read(reader));
+            right.samples.push_back(read(reader));
         }
     }
 

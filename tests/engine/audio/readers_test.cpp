@@ -19,14 +19,26 @@ Bytes Encoded(std::string_view extension, std::string_view options = "") {
 }
 
 TEST(SoundReaders, KeepPitchLengthAndSide) {
-    for (const SoundLoader& loader : soundLoaders) {
-        SCOPED_TRACE(loader.extension);
-        Result<AudioData> data = loader.load(Encoded(loader.extension, "-metadata title=data"), "tone");
+    struct Case {
+        std::string_view extension, options;
+        int rate, byteDepth;
+    };
+    for (auto [extension, options, rate, byteDepth] : {
+             Case{".wav", "-metadata title=data", 48000, 2},
+             {".wav", "-ar 22050 -c:a pcm_u8", 22050, 1},
+             {".opus", "", 48000, 2},
+             // Opus is always decoded at 48 kHz.
+             {".opus", "-ar 16000", 48000, 2},
+             {".ogg", "", 48000, 2},
+         }) {
+        SCOPED_TRACE(options);
+        auto loader = std::ranges::find(soundLoaders, extension, &SoundLoader::extension);
+        Result<AudioData> data = loader->load(Encoded(extension, options), "tone");
         ASSERT_TRUE(data) << data.Error().message;
-        EXPECT_EQ(std::tie(data->sampleRate, data->byteDepth, data->numberOfChannels), std::tuple(48000, 2, 2));
-        Mix mix(data->rawSamples);
-        EXPECT_NEAR(mix.left.samples.size(), 24000, 200);
-        EXPECT_NEAR(mix.left.Level(440), 0.5f, 0.03f);
+        EXPECT_EQ(std::tie(data->sampleRate, data->byteDepth, data->numberOfChannels), std::tuple(rate, byteDepth, 2));
+        Mix mix(data->rawSamples, byteDepth);
+        EXPECT_NEAR(mix.left.samples.size(), rate / 2, 200);
+        EXPECT_NEAR(mix.left.Level(440 * 48000.0f / rate), 0.5f, 0.03f);
         EXPECT_LT(mix.right.Peak(), 0.03f);
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include <gmock/gmock.h>
+#include <malloc.h>
 
 #include <thread>
 
@@ -68,6 +69,12 @@ TEST(Logger, DoesNotFormatWhatItFilters) {
     EXPECT_EQ(reads, 0);
     Log::Notice("%s", Spy{&reads});
     EXPECT_EQ(reads, 1);
+
+    // The sanitizers keep their own heap, which this does not see.
+    const size_t heapInUse = mallinfo2().uordblks;
+    for (int i = 0; i < 1000; i++)
+        Log::Debug("%s %d %f", std::string_view("text"), i, 0.5);
+    EXPECT_EQ(mallinfo2().uordblks, heapInUse);
 }
 
 TEST(Logger, SuppressesARepeatedFormatUnlessExempt) {

@@ -56,14 +56,21 @@ TEST_F(Zip, ReadsWhatTheZipToolWrites) {
     std::string large = Numbers(100'000);
     home.Write("tree/models/b/file.md3", large);
     home.Write("tree/empty", "");
-    for (const char* options : {"-9", "-0", "-fd"}) {
+    Testing::Shell(Str::Format("cd %s && mkdir -p models/a && ln -sf ../b/file.md3 models/a/link", home.Path("tree")));
+    // The zip tool stores a link only where it can seek back to its header, never with data descriptors.
+    const struct {
+        const char* options;
+        bool withLink;
+    } archives[] = {{"-9", true}, {"-0", true}, {"-fz", true}, {"-fd -x models/a/link", false}};
+    for (const auto& [options, withLink] : archives) {
         Testing::Shell(
-            Str::Format("cd %s && mkdir -p models/a && ln -sf ../b/file.md3 models/a/link && "
-                        "rm -f ../made.zip && zip -qry %s ../made.zip .",
-                        home.Path("tree"), options));
-        ASSERT_FALSE(Mount(home.Read("made.zip")));
-        EXPECT_THAT(PakPath::ListFilesRecursive(""), ElementsAre("empty", "models/a/link", "models/b/file.md3"));
-        EXPECT_TRUE(ReadFile("models/a/link") == large) << options;
+            Str::Format("cd %s && rm -f ../made.zip && zip -qry ../made.zip . %s", home.Path("tree"), options));
+        ASSERT_FALSE(Mount(home.Read("made.zip"))) << options;
+        std::vector<std::string> expected = {"empty", "models/b/file.md3"};
+        if (withLink)
+            expected.insert(expected.begin() + 1, "models/a/link");
+        EXPECT_EQ(PakPath::ListFilesRecursive(""), expected) << options;
+        EXPECT_TRUE(ReadFile(withLink ? "models/a/link" : "models/b/file.md3") == large) << options;
         EXPECT_EQ(ReadFile("empty"), "");
     }
 }
@@ -143,6 +150,34 @@ TEST_F(Zip, ALyingMemberIsAnErrorAndCostsNoMemory) {
 
     for (const char* list : {"DEPS", "DELETED"})
         EXPECT_EQ(Mount(Lie(ZipOf(list, "\n"), CRC, 1)).message(), "CRC error");
+}
+
+TEST_F(Zip, AZip64MemberIsCheckedLikeAnyOther) {
+    const std::string content = Numbers(1000);
+    home.Write("one/x", content);
+    Testing::Shell(Str::Format("cd %s && zip -q -fz ../z64.zip x", home.Path("one")));
+    const std::string zip = home.Read("z64.zip");
+    // The size that counts is in the zip64 field among the extra fields of the member's central directory entry.
+    constexpr size_t ENTRY_SIZE = 46;
+    const size_t sizeField = zip.find(std::string("\1\0\x08\0", 4), zip.rfind("PK\1\2") + ENTRY_SIZE) + 4;
+    auto withSize = [&](uint64_t size) {
+        std::string changed = zip;
+        std::memcpy(&changed[sizeField], &size, sizeof(size));
+        return changed;
+    };
+    ASSERT_FALSE(Mount(zip));
+    EXPECT_EQ(ReadFile("x"), content);
+
+    const std::pair<std::string, const char*> lies[] = {
+        {Lie(zip, CRC, 1), "CRC error"},
+        {withSize(content.size() - 1), "Bad zip file"},
+        {withSize(content.size() + 1), "Bad zip file"},
+        {withSize(uint64_t(1) << 40), "Bad zip file"},
+    };
+    for (const auto& [lie, message] : lies) {
+        ASSERT_FALSE(Mount(lie));
+        EXPECT_EQ(ReadError("x").message(), message);
+    }
 }
 
 TEST_F(Zip, OnlyAFailedReadIsReportedAsOne) {

@@ -42,7 +42,7 @@ TEST(Huffman, TheFixedCodeIsWhatTheTreeGrowsInto) {
     huff_t tree;
     for (int byte = 0; byte < 256; byte++) {
         for (int i = 0; i < msg_hData[byte]; i++)
-            tree.AddRef(static_cast<uint8_t>(byte));
+            Huff_addRef(tree, static_cast<uint8_t>(byte));
     }
     for (int symbol = 0; symbol <= huff_t::NYT; symbol++) {
         std::string grown;

@@ -211,20 +211,23 @@ TEST_F(Sockets, APacketPassesARealSocksRelay) {
     EXPECT_EQ(Net::AddressToString(packet.from, true), "127.0.0.1:4000");
 }
 
-TEST(Netchan, UnderLossAndDisorderMessagesArriveWholeOnceAndInOrder) {
+TEST_F(Sockets, UnderLossAndDisorderMessagesArriveWholeOnceAndInOrder) {
+    NET_Config(true);
     std::mt19937 random(7);
     netchan_t server, client;
-    Netchan_Setup(server, NETSRC_SERVER, {NETADR_LOOPBACK}, 0);
-    Netchan_Setup(client, NETSRC_CLIENT, {NETADR_LOOPBACK}, 0);
+    Netchan_Setup(server, NETSRC_SERVER, Address("127.0.0.1"), 0);
+    Netchan_Setup(client, NETSRC_CLIENT, Address("127.0.0.1"), 0);
+    // Every size that is a multiple of 650, up to three fragments and an empty one.
     auto message = [](int sequence) { return Pattern(sequence * 650 % 4550, sequence); };
 
-    Sys::PacketEvent packet;
     std::vector<Bytes> wire;
     for (int sequence = 1; sequence <= 500; sequence++) {
+        size_t size = message(sequence).size();
         SendWhole(server, message(sequence));
-        while (NET_GetLoopPacket(NETSRC_CLIENT, packet)) {
+        for (size_t datagram = 0; datagram <= (size < FRAGMENT_SIZE ? 0 : size / FRAGMENT_SIZE); datagram++) {
+            Bytes received = ToBytes(AsBytes(Receive()));
             int luck = random() % 10;
-            wire.insert(wire.end(), luck == 0 ? 0 : luck == 1 ? 2 : 1, ToBytes(packet.message.Content()));
+            wire.insert(wire.end(), luck == 0 ? 0 : luck == 1 ? 2 : 1, received);
             if (luck == 2 && wire.size() > 3)
                 std::swap(wire.back(), wire.end()[-3]);
         }

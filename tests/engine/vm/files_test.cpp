@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "abi/filesystem_messages.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_path.h"
@@ -46,6 +48,15 @@ TEST_F(ModuleFiles, WritesAndReadsBelowTheGameFolder) {
     EXPECT_EQ(host.Call<VM::FSTellMsg>(1), 2);
     EXPECT_EQ(host.Call<VM::FSReadMsg>(1, 100), std::tuple("llo"s, 3));
     EXPECT_EQ(host.Call<VM::FSFileLengthMsg>(1), 5);
+
+    for (const int size : {1'000'000'000, 1'000'000'001}) {
+        std::filesystem::resize_file(home.Write("game/huge", ""), size);
+        const auto [length, handle] = Open("huge", FileMode::READ);
+        EXPECT_EQ(length, size == 1'000'000'000 ? size : -1);
+        EXPECT_EQ(handle != 0, length != -1);
+    }
+    EXPECT_TRUE(
+        log.Contains("FS_SV_FOpenFileRead: Failed to open 'game/huge' for reading: size 1000000001 is too large"));
 }
 
 TEST_F(ModuleFiles, CannotLeaveTheGameFolder) {
@@ -78,6 +89,7 @@ TEST_F(ModuleFiles, UsesOnlyItsOwnHandlesWhichGoWithIt) {
     EXPECT_EQ(Refusal<VM::FSFileLengthMsg>(0), "FS_CheckHandle: closed handle");
     EXPECT_EQ(Refusal<VM::FSTellMsg>(64), "FS_CheckHandle: invalid handle");
     EXPECT_EQ(Refusal<VM::FSFOpenFileMsg>("a", true, FileMode{-1}), "FS_Game_FOpenFileByMode: bad mode -1");
+    EXPECT_EQ(Refusal<VM::FSFOpenFileMsg>("a", false, FileMode{5}), "FS_Game_FOpenFileByMode: bad mode 5");
 
     const auto [result, own] = Open("own", FileMode::WRITE);
     EXPECT_EQ(Refusal<VM::FSReadMsg>(own, -1), "VM asked for a buffer of -1 bytes");
@@ -146,6 +158,7 @@ TEST_F(ModuleFiles, ReadsZipMembersThroughTheDescriptorsItIsGiven) {
         host.files.Mount({{"first", ""}, {"member" + std::to_string(i), content(i)}});
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(host.Act("unzip member" + std::to_string(i)), content(i));
+    EXPECT_THAT(host.Act("paks"), testing::MatchesRegex("folder - 0\n(test[0-9]+ fd [1-9][0-9]*\n){12}"));
 
     const std::string large(2'500'000, 'z');
     host.files.Mount({{"large", large}});

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <regex>
 
 #include "abi/ipc/datagram.h"
 #include "engine/vm/fixture.h"
@@ -204,9 +205,13 @@ TEST_F(Hosting, AbandonsAStuckLibraryButKeepsItLoaded) {
 TEST_F(Hosting, LogsEveryMessageAndNestedCall) {
     Cvar::SetValue("vm.scripted.logSyscalls", "on");
     host.Start();
+    host.Act("count");
     host.Call<VM::GetCvarMsg>("x");
+    host.Act("register");
     host.Stop();
-    EXPECT_THAT(host.files.Home().Read("scripted.syscallLog"),
-                testing::MatchesRegex(
-                    "E->V start 0 1 [0-9]+\nV->E start 4 1 [0-9]+\nV->E end 4 1 [0-9]+\nE->V end 0 1 [0-9]+\n"));
+    // Without the times.
+    EXPECT_EQ(std::regex_replace(host.files.Home().Read("scripted.syscallLog"), std::regex(" [0-9]+\n"), "\n"),
+              "E->V start 0 2\nE->V end 0 2\n"
+              "E->V start 0 1\nV->E start 4 1\nV->E end 4 1\nE->V end 0 1\n"
+              "E->V start 0 2\nV->E start 3 0\nV->E end 3 0\nV->E start 4 0\nV->E end 4 0\nE->V end 0 2\n");
 }

@@ -29,6 +29,9 @@ TEST_F(Services, ACommandRunsCompletesAndGoesWithItsModule) {
     EXPECT_THAT(remote.record, testing::ElementsAre("Scripted.Echo", "a b", "\"; %s"));
     EXPECT_THAT(Testing::CompleteLine("scripted.echo one tw"), testing::ElementsAre("tw-2-one"));
     EXPECT_EQ(Cmd::FindCommand("scripted.echo")->Flags(), Cmd::FLAG_SGAME);
+    // A command that the module does not know of completes to nothing.
+    host.Call<VM::AddCommandMsg>("scripted.bare", "");
+    EXPECT_THAT(Testing::CompleteLine("scripted.bare x"), testing::IsEmpty());
 
     host.Stop();
     EXPECT_EQ(Cmd::FindCommand("scripted.echo"), nullptr);
@@ -72,10 +75,14 @@ TEST_F(Services, ACvarRefusesAValueAndOutlivesItsModule) {
     host.Call<VM::SetCvarMsg>("scripted.even", "6");
     EXPECT_EQ(host.Act("count"), "6");
 
-    host.Start();
+    host.Stop();
     EXPECT_EQ(Cvar::GetFlags("scripted.even"), Cvar::USER_CREATED);
+    RunCommands("set scripted.even 7");
+    EXPECT_EQ(Cvar::GetValue("scripted.even"), "7");
+    RunCommands("set scripted.even 8");
+    host.Start();
     host.Act("register");
-    EXPECT_EQ(host.Act("count"), "6");
+    EXPECT_EQ(host.Act("count"), "8");
 }
 
 TEST_F(Services, AModuleCannotLiftTheProtectionOfACvar) {

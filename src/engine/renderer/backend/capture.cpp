@@ -72,19 +72,36 @@ Bytes EncodeTGA(const FramePixels& frame) {
     return file;
 }
 
-Bytes EncodeJPG(const FramePixels& frame) {
-    // The headers, and whole blocks of noise, can make the stream of a tiny window far longer than its pixels.
+/// Null, with a warning, when the encoder fails for another reason than room.
+std::optional<Bytes> EncodeJPG(const FramePixels& frame) {
+    // Headers, and whole blocks of noise, can make the stream of a tiny window longer than its pixels; no stream is
+    // longer than twice them with the room of one block row and column.
     constexpr size_t HEADER_ROOM = 2048;
-    constexpr size_t BLOCK_SIDE = 8;
-    Bytes stream(HEADER_ROOM + 2 * RGB_BYTES * (frame.width + BLOCK_SIDE) * (frame.height + BLOCK_SIDE));
-    stream.resize(SaveJPGToBuffer(stream, JPEG_QUALITY, frame.width, frame.height, frame.rgb));
-    return stream;
+    constexpr size_t BLOCK_SIDE = 16;
+    const size_t pixelBytes = size_t{RGB_BYTES} * frame.width * frame.height;
+    const size_t most = HEADER_ROOM + 2 * RGB_BYTES * (frame.width + BLOCK_SIDE) * (frame.height + BLOCK_SIDE);
+    Bytes stream(HEADER_ROOM + pixelBytes);
+    for (;;) {
+        Result<size_t> length = WriteJPG(frame, JPEG_QUALITY, stream);
+        if (length) {
+            stream.resize(*length);
+            return stream;
+        }
+        if (stream.size() >= most) {
+            Log::Warn("%s", length.Error().message);
+            return std::nullopt;
+        }
+        stream.resize(std::min(2 * stream.size(), most));
+    }
 }
 
 bool Save(const ScreenshotCommand& shot, const FramePixels& frame) {
     if (shot.format == ssFormat_t::PNG)
         return SavePNG(shot.fileName, frame.rgb, frame.width, frame.height);
-    return FS_WriteFile(shot.fileName, shot.format == ssFormat_t::JPEG ? EncodeJPG(frame) : EncodeTGA(frame));
+    if (shot.format == ssFormat_t::TGA)
+        return FS_WriteFile(shot.fileName, EncodeTGA(frame));
+    const std::optional<Bytes> stream = EncodeJPG(frame);
+    return stream && FS_WriteFile(shot.fileName, *stream);
 }
 
 void TakeScreenshot(const ScreenshotCommand& shot) {
@@ -98,12 +115,11 @@ void TakeVideoFrame(const VideoFrameCommand& request) {
 
     const Bytes pixels = ReadWindow(request.width, request.height);
     const FramePixels frame{pixels, request.width, request.height};
-    Bytes encoded;
-    if (request.motionJpeg)
-        encoded = EncodeJPG(frame);
-    else
-        AppendBgrRows(encoded, frame, AVI_ROW_ALIGNMENT);
-    ri.CL_WriteAVIVideoFrame(encoded);
+    std::optional<Bytes> encoded = request.motionJpeg ? EncodeJPG(frame) : Bytes();
+    if (!request.motionJpeg)
+        AppendBgrRows(*encoded, frame, AVI_ROW_ALIGNMENT);
+    if (encoded)
+        ri.CL_WriteAVIVideoFrame(*encoded);
 }
 
 } // namespace

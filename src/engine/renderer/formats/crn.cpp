@@ -31,6 +31,13 @@ constexpr CrnFormat FORMATS[] = {
     {"ETC2AS"},
 };
 
+/// The transcoder vouches for the file; this keeps a faulty one from sizing the block wrongly.
+bool IsPossible(const CrnTranscoder::TextureInfo& info) {
+    bool sides = info.width > 0 && info.height > 0 && std::max(info.width, info.height) <= int{MAX_IMAGE_SIDE};
+    return sides && (info.faces == 1 || info.faces == CUBE_FACES) && info.levels > 0 &&
+           info.levels <= FullMipCount(info.width, info.height);
+}
+
 bool UnpackLevel(CrnTranscoder& transcoder, Image& image, int level, std::string_view name, ImageReport& report) {
     std::vector<std::span<std::byte>> faces(static_cast<size_t>(std::max(image.numLayers, 1)));
     for (size_t face = 0; face < faces.size(); face++)
@@ -51,7 +58,7 @@ std::optional<Image> TranscodeCRN(CrnTranscoder& transcoder, const ImageFile& fi
     if (!transcoder.ValidateFile(file.bytes))
         return report.Warn("CRN image '%s' has an invalid header", file.name);
     std::optional<CrnTranscoder::TextureInfo> info = transcoder.GetTextureInfo(file.bytes);
-    if (!info || info->format >= std::size(FORMATS))
+    if (!info || !IsPossible(*info) || info->format >= std::size(FORMATS))
         return report.Warn("CRN image '%s' has bad texture info", file.name);
     const CrnFormat& format = FORMATS[info->format];
     if (!format.blocks)

@@ -92,14 +92,16 @@ std::optional<PixelFormat> FindFormat(const DdsHeader& header, std::string_view 
     return PixelFormat::RGBA8;
 }
 
+/// Of pixels, only the first level is read, so only that one has to be there.
 std::optional<Image> ReadLevels(ByteReader& input, PixelFormat format, int width, int height, int numMips) {
+    int delivered = format == PixelFormat::RGBA8 ? 1 : numMips;
     std::vector<ByteSpan> levels;
-    for (int level = 0; level < numMips; level++)
+    for (int level = 0; level < delivered; level++)
         levels.push_back(input.Take(LevelBytes(format, width, height, level)));
     if (!input.Ok())
         return std::nullopt;
 
-    Image image(format, width, height, format == PixelFormat::RGBA8 ? 1 : numMips);
+    Image image(format, width, height, delivered);
     for (size_t level = 0; level < image.Levels().size(); level++)
         std::copy(levels[level].begin(), levels[level].end(), image.Data(level).begin());
     image.numMips = numMips;

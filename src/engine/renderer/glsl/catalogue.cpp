@@ -1,5 +1,7 @@
 #include "engine/renderer/glsl/catalogue.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/settings.h"
@@ -12,6 +14,11 @@ constexpr AttributeBits SURFACE = ATTR_POSITION | ATTR_TEXCOORD | ATTR_QTANGENT;
 constexpr ProgramUniform TwinOnly(ProgramUniform uniform) {
     uniform.twinOnly = true;
     return uniform;
+}
+
+/// Stands where the material system's twin of the row `plain` is created; the rest of it is derived from that row.
+ProgramSpec Twin(std::string_view plain, GLShader*& variable) {
+    return {.name = std::string(plain), .variable = &variable, .useMaterialSystem = true};
 }
 
 bool MaterialSystem() {
@@ -44,7 +51,7 @@ bool Ssao() {
     return r_ssao.Get() && glConfig2.textureGatherAvailable;
 }
 
-/// A sampler stands in braces with its texture unit.
+/// In the order of creation. A sampler stands in braces with its texture unit.
 std::vector<ProgramSpec> Rows() {
     const std::vector FORWARD_MACROS = {USE_VERTEX_SKINNING, USE_VERTEX_ANIMATION, USE_HEIGHTMAP_IN_NORMALMAP,
                                         USE_RELIEF_MAPPING, USE_SHADOWING};
@@ -55,8 +62,7 @@ std::vector<ProgramSpec> Rows() {
          .uniforms = {{u_ColorMap, 0}, {u_DepthMap, 1}, u_TextureMatrix, u_AlphaThreshold, u_ModelMatrix,
                       u_ModelViewProjectionMatrix, u_ColorModulate, u_Color, u_DepthScale, u_Time}},
 
-        {.name = "generic", .mainShaderName = "generic", .variable = &gl_genericShader,
-         .twinVariable = &gl_genericShaderMaterial, .attributes = SURFACE,
+        {.name = "generic", .mainShaderName = "generic", .variable = &gl_genericShader, .attributes = SURFACE,
          .macros = {USE_VERTEX_SKINNING, USE_VERTEX_ANIMATION, USE_TCGEN_ENVIRONMENT, USE_TCGEN_LIGHTMAP,
                     USE_DEPTH_FADE},
          .uniforms = {{u_ColorMap, 0}, {u_DepthMap, 1}, u_TextureMatrix, u_ViewOrigin, u_ViewUp, u_AlphaThreshold,
@@ -65,7 +71,7 @@ std::vector<ProgramSpec> Rows() {
                       u_Time}},
 
         {.name = "lightMapping", .mainShaderName = "lightMapping", .variable = &gl_lightMappingShader,
-         .twinVariable = &gl_lightMappingShaderMaterial, .attributes = SURFACE | ATTR_COLOR,
+         .attributes = SURFACE | ATTR_COLOR,
          .macros = {USE_BSP_SURFACE, USE_VERTEX_SKINNING, USE_VERTEX_ANIMATION, USE_DELUXE_MAPPING,
                     USE_GRID_LIGHTING, USE_GRID_DELUXE_MAPPING, USE_HEIGHTMAP_IN_NORMALMAP, USE_RELIEF_MAPPING,
                     USE_REFLECTIVE_SPECULAR, USE_PHYSICAL_MAPPING},
@@ -77,6 +83,9 @@ std::vector<ProgramSpec> Rows() {
                       u_ReliefDepthScale, u_ReliefOffsetBias, u_NormalScale, u_EnvironmentInterpolation,
                       u_LightGridOrigin, u_LightGridScale, u_numLights, {u_Lights, 10}, TwinOnly(u_ShowTris),
                       TwinOnly(u_MaterialColour), u_Time}},
+
+        Twin("generic", gl_genericShaderMaterial),
+        Twin("lightMapping", gl_lightMappingShaderMaterial),
 
         {.name = "clearSurfaces", .mainShaderName = "clearSurfaces", .variable = &gl_clearSurfacesShader,
          .wanted = MaterialSystem, .compute = true,
@@ -145,31 +154,37 @@ std::vector<ProgramSpec> Rows() {
          .uniforms = {{u_DepthMap, 0}, {u_Lights, 1}, u_numLights, u_lightLayer, u_ModelMatrix, u_zFar}},
 
         {.name = "reflection", .mainShaderName = "reflection_CB", .variable = &gl_reflectionShader,
-         .twinVariable = &gl_reflectionShaderMaterial, .wanted = [] { return glConfig2.reflectionMapping; },
+         .wanted = [] { return glConfig2.reflectionMapping; },
          .attributes = SURFACE,
          .macros = {USE_VERTEX_SKINNING, USE_VERTEX_ANIMATION, USE_HEIGHTMAP_IN_NORMALMAP, USE_RELIEF_MAPPING},
          .uniforms = {{u_ColorMapCube, 0}, {u_NormalMap, 1}, {u_HeightMap, 15}, u_TextureMatrix, u_ViewOrigin,
                       u_ModelMatrix, u_ModelViewProjectionMatrix, u_Bones, u_ReliefDepthScale, u_ReliefOffsetBias,
                       u_NormalScale, u_VertexInterpolation, u_CameraPosition, u_InverseLightFactor, u_Time}},
 
+        Twin("reflection", gl_reflectionShaderMaterial),
+
         {.name = "skybox", .mainShaderName = "skybox", .variable = &gl_skyboxShader,
-         .twinVariable = &gl_skyboxShaderMaterial, .wanted = [] { return r_drawSky.Get(); },
+         .wanted = [] { return r_drawSky.Get(); },
          .uniforms = {{u_ColorMapCube, 0}, {u_CloudMap, 1}, u_TextureMatrix, u_ViewOrigin, u_CloudHeight,
                       u_UseCloudMap, u_AlphaThreshold, u_ModelMatrix, u_ModelViewProjectionMatrix,
                       u_InverseLightFactor}},
 
+        Twin("skybox", gl_skyboxShaderMaterial),
+
         {.name = "fogGolva3", .mainShaderName = "fogGolva3", .variable = &gl_fogGolva3Shader,
-         .twinVariable = &gl_fogGolva3ShaderMaterial, .attributes = ATTR_POSITION | ATTR_QTANGENT,
+         .attributes = ATTR_POSITION | ATTR_QTANGENT,
          .macros = {USE_VERTEX_SKINNING, USE_VERTEX_ANIMATION},
          .uniforms = {{u_ColorMap, 0}, u_ModelMatrix, u_ModelViewProjectionMatrix, u_InverseLightFactor, u_Color,
                       u_Bones, u_VertexInterpolation, u_FogDistanceVector, u_FogDepthVector, u_FogEyeT, u_Time}},
+
+        Twin("fogGolva3", gl_fogGolva3ShaderMaterial),
 
         {.name = "fogGlobal", .mainShaderName = "fogGlobal", .variable = &gl_fogGlobalShader,
          .uniforms = {{u_ColorMap, 0}, {u_DepthMap, 1}, u_ViewOrigin, u_ViewMatrix, u_ModelViewProjectionMatrix,
                       u_UnprojectMatrix, u_InverseLightFactor, u_Color, u_FogDistanceVector, u_FogDepthVector}},
 
         {.name = "heatHaze", .mainShaderName = "heatHaze", .variable = &gl_heatHazeShader,
-         .twinVariable = &gl_heatHazeShaderMaterial, .wanted = [] { return r_heatHaze.Get() != 0; },
+         .wanted = [] { return r_heatHaze.Get() != 0; },
          .attributes = SURFACE,
          .macros = {USE_VERTEX_SKINNING, USE_VERTEX_ANIMATION},
          .uniforms = {{u_CurrentMap, 1}, {u_NormalMap, 0}, {u_HeightMap, 15}, u_TextureMatrix, u_ViewOrigin,
@@ -177,9 +192,12 @@ std::vector<ProgramSpec> Rows() {
                       u_ModelViewProjectionMatrix, u_ModelViewMatrixTranspose, u_ProjectionMatrixTranspose,
                       u_ColorModulate, u_Color, u_Bones, u_NormalScale, u_VertexInterpolation, u_Time}},
 
-        {.name = "screen", .mainShaderName = "screen", .variable = &gl_screenShader,
-         .twinVariable = &gl_screenShaderMaterial, .wanted = Bloom,
+        Twin("heatHaze", gl_heatHazeShaderMaterial),
+
+        {.name = "screen", .mainShaderName = "screen", .variable = &gl_screenShader, .wanted = Bloom,
          .uniforms = {{u_CurrentMap, 0}, u_ModelViewProjectionMatrix}},
+
+        Twin("screen", gl_screenShaderMaterial),
 
         {.name = "contrast", .mainShaderName = "contrast", .variable = &gl_contrastShader, .wanted = Bloom,
          .uniforms = {{u_ColorMap, 0}, u_ModelViewProjectionMatrix, u_InverseLightFactor}},
@@ -210,7 +228,7 @@ std::vector<ProgramSpec> Rows() {
          .uniforms = {{u_CurrentMap, 0}, u_ModelViewProjectionMatrix}},
 
         {.name = "liquid", .mainShaderName = "liquid", .variable = &gl_liquidShader,
-         .twinVariable = &gl_liquidShaderMaterial, .wanted = [] { return r_liquidMapping.Get() != 0; },
+         .wanted = [] { return r_liquidMapping.Get() != 0; },
          .attributes = SURFACE,
          .macros = {USE_HEIGHTMAP_IN_NORMALMAP, USE_RELIEF_MAPPING},
          .uniforms = {{u_CurrentMap, 0}, {u_DepthMap, 2}, {u_NormalMap, 3}, {u_PortalMap, 1}, {u_LightGrid1, 6},
@@ -218,6 +236,8 @@ std::vector<ProgramSpec> Rows() {
                       u_ModelMatrix, u_ModelViewProjectionMatrix, u_UnprojectMatrix, u_FresnelPower, u_FresnelScale,
                       u_FresnelBias, u_ReliefDepthScale, u_ReliefOffsetBias, u_NormalScale, u_FogDensity, u_FogColor,
                       TwinOnly({u_LightTiles, 9}), u_SpecularExponent, u_LightGridOrigin, u_LightGridScale}},
+
+        Twin("liquid", gl_liquidShaderMaterial),
 
         {.name = "motionblur", .mainShaderName = "motionblur", .variable = &gl_motionblurShader,
          .wanted = [] { return glConfig2.motionBlur; },
@@ -234,10 +254,9 @@ std::vector<ProgramSpec> Rows() {
 }
 
 /// The material system draws only the world, so a twin has no bones.
-ProgramSpec TwinOf(ProgramSpec row) {
+ProgramSpec TwinOf(ProgramSpec row, GLShader** variable) {
     row.name += "Material";
-    row.variable = row.twinVariable;
-    row.twinVariable = nullptr;
+    row.variable = variable;
     row.useMaterialSystem = true;
     std::erase(row.macros, USE_VERTEX_SKINNING);
     std::erase_if(row.uniforms, [](const ProgramUniform& uniform) { return uniform.info == &u_Bones; });
@@ -245,12 +264,18 @@ ProgramSpec TwinOf(ProgramSpec row) {
 }
 
 std::vector<ProgramSpec> WithTwins(const std::vector<ProgramSpec>& rows) {
+    auto plainRow = [&](std::string_view name) {
+        return *std::find_if(rows.begin(), rows.end(),
+                             [&](const ProgramSpec& row) { return row.name == name && !row.useMaterialSystem; });
+    };
     std::vector<ProgramSpec> programs;
     for (const ProgramSpec& row : rows) {
+        if (row.useMaterialSystem) {
+            programs.push_back(TwinOf(plainRow(row.name), row.variable));
+            continue;
+        }
         programs.push_back(row);
         std::erase_if(programs.back().uniforms, [](const ProgramUniform& uniform) { return uniform.twinOnly; });
-        if (row.twinVariable)
-            programs.push_back(TwinOf(row));
     }
     return programs;
 }

@@ -27,11 +27,10 @@ struct ProgramSpec {
     std::string name;
     std::string_view mainShaderName; ///< The stem of its source files' names.
     GLShader** variable = nullptr;
-    GLShader** twinVariable = nullptr; ///< Set if the program has a twin for the material system.
-    bool (*wanted)() = nullptr;        ///< Whether the configuration calls for it; null for always.
-    bool compute = false;              ///< Has a compute stage in place of the vertex and fragment stages.
-    bool needsWorld = false;           ///< Its source depends on the loaded map.
-    bool useMaterialSystem = false;    ///< Is a twin.
+    bool (*wanted)() = nullptr;     ///< Whether the configuration calls for it; null for always.
+    bool compute = false;           ///< Has a compute stage in place of the vertex and fragment stages.
+    bool needsWorld = false;        ///< Its source depends on the loaded map.
+    bool useMaterialSystem = false; ///< Is a twin.
     AttributeBits attributes = ATTR_POSITION;
     std::vector<CompileMacro> macros = {}; ///< Bit 0 first.
     std::string_view fixedMacro = {};      ///< Defined in every permutation.

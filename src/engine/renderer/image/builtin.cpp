@@ -4,8 +4,10 @@
 #include <numbers>
 
 #include "engine/renderer/formats/pixels.h"
+#include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/function_tables.h"
+#include "engine/renderer/image/binding.h"
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/image/tr_images.h"
 
@@ -95,6 +97,15 @@ Rgba ColorGradeTexel(int x, int row) {
     return {level(x), level(row), level(row / COLOR_GRADE_SIZE), 255};
 }
 
+/// Fog is opaque white beyond the ends of its ramp.
+image_t* CreateFog() {
+    image_t* image = Create("_fog", Paint(FOG_WIDTH, FOG_HEIGHT, FogTexel), Params(FILTER_DEFAULT, WRAP_CLAMP));
+    constexpr float white[] = {1, 1, 1, 1};
+    GL_BindStorage(*image);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, white);
+    return image;
+}
+
 image_t* CreateColorGrade() {
     constexpr int depth = COLOR_GRADE_SIZE * COLOR_GRADE_TABLES;
     const Image slices = Paint(COLOR_GRADE_SIZE, COLOR_GRADE_SIZE * depth, ColorGradeTexel);
@@ -119,7 +130,7 @@ void R_CreateBuiltinImages() {
     trImages.quadraticImage = Create("_quadratic", pattern(QuadraticTexel), Params(FILTER_LINEAR, WRAP_CLAMP));
     trImages.randomNormalsImage =
         Create("_randomNormals", pattern(RandomNormalTexel), Params(FILTER_DEFAULT, WRAP_REPEAT));
-    trImages.fogImage = Create("_fog", Paint(FOG_WIDTH, FOG_HEIGHT, FogTexel), Params(FILTER_DEFAULT, WRAP_CLAMP));
+    trImages.fogImage = CreateFog();
     trImages.noFalloffImage = Create("_noFalloff", Solid(SOLID_SIZE, WHITE), Params(FILTER_DEFAULT, WRAP_EDGE_CLAMP));
     R_CreateTargetImages();
     trImages.blackCubeImage = CreateSolidCube("_blackCube", {0, 0, 0, 255});

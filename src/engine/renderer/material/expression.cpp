@@ -69,12 +69,12 @@ float shaderTable_t::Lookup(float input) const {
         return values[clamp ? std::clamp<int64_t>(index, 0, count - 1) : (index % count + count) % count];
     };
 
+    // The index is truncated toward zero, while the weight of the next value is the distance from the floor.
     float position = static_cast<float>(count) * input;
-    float whole = std::floor(position);
-    int64_t index = SaturateCast<int32_t>(whole);
+    int64_t index = SaturateCast<int32_t>(std::trunc(position));
     if (snap || !std::isfinite(position))
         return at(index);
-    return at(index) + (at(index + 1) - at(index)) * (position - whole);
+    return at(index) + (at(index + 1) - at(index)) * (position - std::floor(position));
 }
 
 float GetOpValue(const expOperation_t& op, const EvalContext& context) {

@@ -171,11 +171,13 @@ TEST(ImageReaders, DeliverEveryLevelAndFaceInOrder) {
     };
     const Case cases[] = {
         {LoadDDS, MakeDds("DXT1", 256, 128, 9), 9, 0, 9, 21864},
+        {LoadDDS, MakeDds("DXT1", 4, 4, 16), 16, 0, 16, 128},
         {LoadDDS, WithWords(MakeDds("DXT5", 8, 8, 4), {{8, 0}}), 1, 0, 1, 64},
         {LoadDDS, WithWords(MakeDds("DXT5", 8, 8), {{112, 0x200000}, {8, 0x800000}}), 1, 0, 1, 64},
-        {LoadDDS, MakeDds("", 100, 100, 3), 3, 0, 1, 40000},
+        {LoadDDS, Cut(MakeDds("", 100, 100, 3), 128 + 40000), 3, 0, 1, 40000},
         {LoadKTX, MakeKtx(PixelFormat::RGBA8, 64, 64, 7), 7, 0, 7, 21844},
         {LoadKTX, WithWords(MakeKtx(PixelFormat::RGBA8, 2, 2), {{56, 0}}), 1, 0, 1, 16},
+        {LoadKTX, MakeKtx(PixelFormat::DXT1, 4, 4, 16), 16, 0, 16, 128},
         {LoadKTX, swapped, 8, 6, 48, 6 * 10936},
     };
     for (const Case& c : cases) {
@@ -209,7 +211,8 @@ TEST(ImageWriters, OutsideToolsSeeTheFrameUpright) {
 struct FakeTranscoder : CrnTranscoder {
     bool ValidateFile(ByteSpan) override { return failure != "header"; }
     std::optional<TextureInfo> GetTextureInfo(ByteSpan) override {
-        return failure == "info" ? std::nullopt : std::optional<TextureInfo>({64, 64, 7, 6, format});
+        int faces = failure == "faces" ? 2 : 6;
+        return failure == "info" ? std::nullopt : std::optional<TextureInfo>({64, 64, 7, faces, format});
     }
     bool GetLevelInfo(ByteSpan, int level) override { return failure != "level info" || level != 2; }
     bool BeginUnpacking(ByteSpan) override { return unpacking = failure != "begin"; }
@@ -242,6 +245,7 @@ TEST(CrnReader, ReportsEachFailureAndEndsUnpacking) {
     const std::pair<std::string_view, std::string> cases[] = {
         {"header", "has an invalid header"},
         {"info", "has bad texture info"},
+        {"faces", "has bad texture info"},
         {"format", "has unsupported format 'cCRNFmtDXT5_CCxY'"},
         {"level info", "has bad info on level '2'"},
         {"begin", "has bad data"},

@@ -47,6 +47,9 @@ TEST(ImageUpload, SettingsAndLimitsDecideTheSize) {
         for (const auto& setting : c.settings)
             Cvar::SetValue(setting.first, "0");
     }
+    // Unlike the others, this setting needs no restart.
+    Cvar::SetValue("r_imageFitScreen", "1");
+    EXPECT_EQ(Create(Image(PixelFormat::RGBA8, 2048, 8, 12), fit)->gpuWidth, 512);
 }
 
 TEST(ImageUpload, FitsTheDriverOrRefuses) {

@@ -85,10 +85,19 @@ TEST_F(Expression, LooksUpTables) {
         "table wraps { { 0, 1 } } table clamps { clamp { 0, 1 } } table snaps { snap { 2, 3, 4 } } "
         "table time { { 7 } }");
     const std::pair<std::string, float> cases[] = {
-        {"wraps[0.25]", 0.5},      {"wraps[0.75]", 0.5},      {"wraps[-0.375]", 0.75},
-        {"CLAMPS[0.75]", 1},       {"clamps[-5]", 0},         {"clamps[1e30]", 1},
-        {"snaps[-0.1]", 4},        {"snaps[0.5] - 0.5", 2.5}, {"2 * snaps[wraps[0.25]]", 6},
-        {"wraps[1e99 - 1e99]", 0}, {"clamps[1e99]", 1},       {"time[0]", 7},
+        {"wraps[0.25]", 0.5},
+        {"wraps[0.75]", 0.5},
+        {"wraps[-0.375]", 0.25},
+        {"CLAMPS[0.75]", 1},
+        {"clamps[-0.25]", 0.5},
+        {"clamps[-5]", 0},
+        {"clamps[1e30]", 1},
+        {"snaps[-0.1]", 2},
+        {"snaps[0.5] - 0.5", 2.5},
+        {"2 * snaps[wraps[0.25]]", 6},
+        {"wraps[1e99 - 1e99]", 0},
+        {"clamps[1e99]", 1},
+        {"time[0]", 7},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(Eval(text), value) << text;

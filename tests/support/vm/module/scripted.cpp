@@ -103,6 +103,14 @@ std::string Unzip(const Args& args) {
     return content;
 }
 
+/// A line for each loaded pak: its name, "fd" if it came with a descriptor, and its time stamp.
+std::string ListPaks(const Args&) {
+    std::string lines;
+    for (const VM::LoadedPakRecord& pak : Call<VM::FSGetStateMsg>().loadedPaks)
+        lines += Str::Format("%s %s %d\n", pak.pak.name, pak.file ? "fd" : "-", pak.timestamp);
+    return lines;
+}
+
 /// Queues the numbers below its argument as text, through a ring of the smallest size.
 std::string Queue(const Args& args) {
     Module::CommandQueue queue(1);
@@ -162,6 +170,7 @@ const std::map<std::string, std::string (*)(const Args&)> ACTS = {
     {"register", Register},
     {"recurse", Recurse},
     {"unzip", Unzip},
+    {"paks", ListPaks},
     {"queue", Queue},
     {"escape", Escape},
     {"hang", Hang},

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "abi/key.h"
+#include "common/command_args.h"
+#include "engine/filesystem/handles.h"
+
+// The commands that keys run, for each team of the local player. Main thread only.
+namespace Keyboard {
+
+/// The binding teams; a team binding wins over the default one.
+enum BindTeam : int { BIND_TEAM_DEFAULT, BIND_TEAM_ALIENS, BIND_TEAM_HUMANS, BIND_TEAM_SPECTATORS, NUM_BIND_TEAMS };
+
+/// Indexed by binding team.
+inline constexpr std::array<std::string_view, NUM_BIND_TEAMS> teamName = {"default", "aliens", "humans", "spectators"};
+
+/// The binding team of the local player; spectators until the client learns the team.
+extern int bindTeam;
+
+/// The binding lines that came while video was down, in order, for BufferDeferredBinds.
+extern std::vector<std::string> deferredBindCommands;
+
+/// A team given by number (0 to 3) or by the beginning of its name; -1 for none.
+int GetTeam(std::string_view text);
+
+/// Sets one team's binding, or clears it when `text` is empty. Team -1 sets the default binding and clears the
+/// others. An invalid key is ignored.
+void SetBinding(Key key, int team, std::string_view text);
+
+/// The keys that open and close the console, read from "cl_consoleKeys" again after each change of it.
+const std::vector<Key>& GetConsoleKeys();
+
+/// The lines of the bindings file after its comment: "unbindall", then one command for each binding, sorted.
+std::vector<std::string> BindingLines();
+
+/// Writes BindingLines to a file opened for writing.
+void WriteBindings(fileHandle_t file);
+
+/// Whether a binding command has to wait, since key names cannot be read before video is up. If so, keeps the
+/// command line for later.
+bool DeferBindCommand(const Cmd::Args& args);
+
+/// Queues the binding lines that waited, once video is up.
+void BufferDeferredBinds();
+
+/// Runs the binding lines that waited, in order, once video is up; input start-up calls it, so that they apply
+/// before anything uses the keys.
+void RunDeferredBinds();
+
+} // namespace Keyboard
+
+/// One key's state: whether it is held, and its binding for each team.
+struct gkey_t {
+    bool down = false;
+    /// Never empty when engaged.
+    std::array<std::optional<std::string>, Keyboard::NUM_BIND_TEAMS> binding;
+};
+
+/// Every key that has been pressed, bound or asked about. Entries are never removed.
+extern std::unordered_map<Keyboard::Key, gkey_t> keys;
+
+/// Set by every change of a binding; cleared by whoever writes the bindings file.
+extern bool bindingsModified;

@@ -1,0 +1,227 @@
+#include <SDL.h>
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+#include "common/text.h"
+#include "engine/core/command_buffer.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/sys/input/binding_arguments.h"
+#include "engine/sys/input/bindings.h"
+#include "engine/sys/input/key_names.h"
+#include "support/core/log_capture.h"
+
+using Keyboard::Key;
+using Testing::CompleteLine;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Testing::RunCommands;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+/// A store that starts empty, and video up on SDL's own US layout unless the test says otherwise.
+class Bindings : public testing::Test {
+protected:
+    void SetUp() override {
+        keys.clear();
+        Keyboard::deferredBindCommands.clear();
+        bindingsModified = false;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        StartVideo();
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    static void StartVideo() { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
+
+    static std::vector<std::string> Listing() {
+        const std::string text = RunCommands("listBinds");
+        std::vector<std::string> lines;
+        for (std::string_view rest = text; !rest.empty();)
+            lines.emplace_back(Str::TakeUntil(rest, '\n'));
+        return lines;
+    }
+};
+
+class BindingsBeforeVideo : public Bindings {
+protected:
+    void SetUp() override {
+        Bindings::SetUp();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+TEST(BindingTeams, ReadNumbersAndBeginningsOfNames) {
+    for (auto [text, team] : {std::pair{"", -1},
+                              {"0", 0},
+                              {"3", 3},
+                              {"+2", 2},
+                              {"-1", -1},
+                              {"4", -1},
+                              {"99999999999", -1},
+                              {"a", 1},
+                              {"Alien", 1},
+                              {"aliens", 1},
+                              {"d", 0},
+                              {"h", 2},
+                              {"SPEC", 3},
+                              {"aliensx", -1},
+                              {"+", -1},
+                              {"-", -1},
+                              {"2x", -1}})
+        EXPECT_EQ(Keyboard::GetTeam(text), team) << text;
+}
+
+TEST_F(Bindings, ShowWhatAKeyRuns) {
+    EXPECT_EQ(RunCommands("bind k"), "hw:k is not bound");
+    EXPECT_FALSE(bindingsModified);
+    RunCommands("bind k +attack");
+    EXPECT_TRUE(bindingsModified);
+    EXPECT_EQ(RunCommands("bind k"), "hw:k [default] → +attack");
+    RunCommands("teambind humans k say \"hi; there\"");
+    EXPECT_EQ(RunCommands("bind k"), "hw:k [default] → +attack\nhw:k [humans] → \"say hi; there\"");
+    EXPECT_EQ(RunCommands("teambind 2 k"), "hw:k [humans] → \"say hi; there\"");
+    EXPECT_EQ(RunCommands("teambind aliens k"), "hw:k is not bound");
+}
+
+TEST_F(Bindings, BindClearsTheTeamsAndTeambindTouchesOnlyItsOwn) {
+    RunCommands("teambind aliens k say hi; bind k say yo");
+    EXPECT_THAT(Listing(), ElementsAre("hw:k → say yo"));
+    RunCommands("teambind h k x; teambind s ENTER y");
+    EXPECT_THAT(Listing(),
+                UnorderedElementsAre("hw:k [default] → say yo", "hw:k [humans] → x", "ENTER [spectators] → y"));
+    RunCommands("unbind humans k; unbind 3 ENTER");
+    EXPECT_THAT(Listing(), ElementsAre("hw:k → say yo"));
+    RunCommands("teambind a k x; unbind k");
+    EXPECT_THAT(Listing(), IsEmpty());
+    RunCommands("bind j x; teambind 1 MOUSE1 y; unbindall");
+    EXPECT_THAT(Listing(), IsEmpty());
+}
+
+TEST_F(Bindings, RefuseWhatTheyCannotRead) {
+    RunCommands("bind k a");
+    bindingsModified = false;
+    for (auto [command, message] : {
+             std::pair{"teambind 4 k x", "\"4\" is not a valid team"},
+             {"teambind -1 k x", "\"-1\" is not a valid team"},
+             {"teambind aliensx k x", "\"aliensx\" is not a valid team"},
+             {"bind nokey x", "\"nokey\" is not a recognized key"},
+             {"teambind humans 0X2c x", "\"0X2c\" is not a recognized key"},
+             {"unbind 7 k", "\"7\" is not a valid team"},
+             {"unbind humans nokey", "\"nokey\" is not a recognized key"},
+             {"bind", "usage: bind <key> [<command>] — attach a command to a key"},
+             {"teambind a", "usage: teambind <team> <key> [<command>] — attach a command to a key"},
+             {"unbind", "usage: unbind [<team>] <key> — remove commands from a key"},
+             {"unbind a k l", "usage: unbind [<team>] <key> — remove commands from a key"},
+         })
+        EXPECT_EQ(RunCommands(command), message) << command;
+    EXPECT_FALSE(bindingsModified);
+    EXPECT_THAT(Listing(), ElementsAre("hw:k → a"));
+}
+
+TEST_F(Bindings, StoreTheArgumentsAsTheyWereSplit) {
+    RunCommands(R"(bind k say "two  blanks" three)");
+    EXPECT_EQ(keys[Keyboard::StringToKey("k")].binding[0], "say two  blanks three");
+    // An empty text removes the binding rather than storing it.
+    Keyboard::SetBinding(Keyboard::StringToKey("k"), 2, "x");
+    Keyboard::SetBinding(Keyboard::StringToKey("k"), 2, "");
+    EXPECT_FALSE(keys[Keyboard::StringToKey("k")].binding[2]);
+}
+
+TEST_F(Bindings, WriteSortedCommandsThatReadBack) {
+    RunCommands("bind ENTER \"+attack; say hi\"; teambind humans ENTER x; bind a say yo; bind SEMICOLON \"\\$x\\$\"");
+    RunCommands("teambind 1 char:\xC3\xA9 y; bind 0x28 z");
+    const std::vector<std::string> lines = Keyboard::BindingLines();
+    EXPECT_THAT(lines, ElementsAre("unbindall\n", "bind       0x28 z\n", "bind       ENTER \"+attack; say hi\"\n",
+                                   "bind       hw:SEMICOLON \\$x\\$\n", "bind       hw:a \"say yo\"\n",
+                                   "teambind 1 char:\xC3\xA9 y\n", "teambind 2 ENTER x\n"));
+
+    const std::unordered_map<Key, gkey_t> before = keys;
+    for (const std::string& line : lines)
+        Cmd::ExecuteCommand(line);
+    for (const auto& [key, entry] : before)
+        EXPECT_EQ(keys[key].binding, entry.binding) << Keyboard::KeyToString(key);
+}
+
+TEST_F(Bindings, CompleteTeamsKeysAndTheBoundCommand) {
+    EXPECT_THAT(CompleteLine("teambind h"), ElementsAre("humans"));
+    EXPECT_THAT(CompleteLine("teambind humans MOUSE"), ElementsAre("MOUSE1", "MOUSE2", "MOUSE3", "MOUSE4", "MOUSE5"));
+    EXPECT_THAT(CompleteLine("bind MWHEELU"), ElementsAre("MWHEELUP"));
+    EXPECT_THAT(CompleteLine("bind k unbin"), ElementsAre("unbind", "unbindall"));
+    EXPECT_THAT(CompleteLine("bind k unbind s"), ElementsAre("spectators", "SHIFT", "SYSREQ", "SCROLLLOCK"));
+    EXPECT_THAT(CompleteLine("unbind d"), ElementsAre("default", "DOWNARROW", "DEL"));
+    EXPECT_THAT(CompleteLine("unbind aliens EN"), ElementsAre("ENTER", "END"));
+    EXPECT_THAT(CompleteLine("unbind ENTER EN"), IsEmpty());
+    EXPECT_THAT(CompleteLine("unbindall "), IsEmpty());
+}
+
+TEST_F(Bindings, ReadTheConsoleKeysAfterEachChange) {
+    EXPECT_THAT(Keyboard::GetConsoleKeys(), ElementsAre(Key::FromScancode(53)));
+    Cvar::SetValue("cl_consoleKeys", "F1 nokey \"char:SPACE\"\n0x35");
+    EXPECT_THAT(Keyboard::GetConsoleKeys(),
+                ElementsAre(Key::FromKeynum(K_F1), Key::FromCharacter(' '), Key::FromScancode(53)));
+}
+
+TEST_F(Bindings, BuildTheLineThatEditsABinding) {
+    RunCommands("bind k say \"a b\"; teambind humans k x");
+    for (auto [command, line] : {
+             std::pair{"editbind k", "/bind hw:k \"say a b\""},
+             {"editbind h k", "/teambind humans hw:k x"},
+             {"editbind aliens SEMICOLON", "/teambind aliens hw:SEMICOLON "},
+             {"editbind j", "/bind hw:j "},
+         })
+        EXPECT_EQ(Keyboard::EditBindLine(Cmd::Args(command)), line) << command;
+
+    Testing::LogCapture log;
+    EXPECT_FALSE(Keyboard::EditBindLine(Cmd::Args("editbind")));
+    EXPECT_FALSE(Keyboard::EditBindLine(Cmd::Args("editbind x k")));
+    EXPECT_THAT(log.Lines(), ElementsAre("usage: editbind [<team>] <key>", "\"x\" is not a valid team"));
+}
+
+TEST_F(BindingsBeforeVideo, HoldBackEveryChangeUntilVideoIsUp) {
+    RunCommands("bind k a; unbind k; bind j \"b; c\"; unbindall; bind l c; teambind h l d; unbind h l");
+    EXPECT_THAT(keys, IsEmpty());
+    EXPECT_FALSE(bindingsModified);
+    EXPECT_THAT(Keyboard::deferredBindCommands, ElementsAre("bind k a", "unbind k", "bind j \"b; c\"", "unbindall",
+                                                            "bind l c", "teambind h l d", "unbind h l"));
+    Keyboard::RunDeferredBinds();
+    Keyboard::BufferDeferredBinds();
+    EXPECT_THAT(Keyboard::deferredBindCommands, testing::SizeIs(7));
+
+    StartVideo();
+    Keyboard::RunDeferredBinds();
+    EXPECT_THAT(Keyboard::deferredBindCommands, IsEmpty());
+    EXPECT_THAT(Listing(), ElementsAre("hw:l → c"));
+}
+
+// The defaults run first at every start, then the file that the last run wrote.
+TEST_F(BindingsBeforeVideo, KeepAnUnbindAcrossARestart) {
+    constexpr const char* DEFAULTS = "bind k a; bind j b";
+    RunCommands(DEFAULTS);
+    StartVideo();
+    Keyboard::RunDeferredBinds();
+    RunCommands("unbind k");
+    std::string file;
+    for (const std::string& line : Keyboard::BindingLines())
+        file += line;
+
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    keys.clear();
+    RunCommands(DEFAULTS);
+    RunCommands(file);
+    StartVideo();
+    Keyboard::RunDeferredBinds();
+    EXPECT_THAT(Listing(), ElementsAre("hw:j → b"));
+}
+
+TEST_F(BindingsBeforeVideo, QueueWhatWasHeldBackOnceVideoIsUp) {
+    RunCommands("bind k a; bind k b");
+    StartVideo();
+    RunCommands("bind j c");
+    Keyboard::BufferDeferredBinds();
+    EXPECT_FALSE(keys.contains(Keyboard::StringToKey("k")));
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_THAT(Listing(), UnorderedElementsAre("hw:j → c", "hw:k → b"));
+}
+
+} // namespace
