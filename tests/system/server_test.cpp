@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "abi/game_limits.h"
 #include "common/format.h"
 #include "common/info_string.h"
@@ -115,7 +117,13 @@ TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
 }
 
 TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
-    YardServer server;
+    // A long name, of characters that the code does not shorten, makes the game state longer than one fragment.
+    std::string hostname;
+    for (int i = 0; hostname.size() < 850; i++) {
+        if (const char c = static_cast<char>('!' + i * 37 % 94); !std::strchr("\\\";$/", c))
+            hostname += c;
+    }
+    YardServer server({{"server.private", "0"}, {"sv_hostname", hostname}});
     ScriptedClient client(server.port);
     ASSERT_EQ(client.Connect(), "connectResponse");
 
@@ -126,7 +134,8 @@ TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
     EXPECT_THAT(state.configStrings.at(CS_SYSTEMINFO), HasSubstr("\\sv_paks\\"));
     EXPECT_FALSE(state.baselines.empty());
     EXPECT_EQ(state.baselines.count(0), 0u) << "the world has no baseline";
-    EXPECT_EQ(first.fragmented, first.size >= FRAGMENT_SIZE) << first.size;
+    EXPECT_TRUE(first.fragmented) << first.size;
+    EXPECT_EQ(Info_ValueForKey(state.configStrings.at(CS_SERVERINFO), "sv_hostname"), hostname);
 
     // The first move enters the world; from then on every snapshot is coded against the last acknowledged one.
     client.Send({}, 1);
