@@ -114,8 +114,10 @@ void PublishPaks() {
     cvar_modifiedFlags &= ~Cvar::SERVER_INFO;
 }
 
+/// The game's data belongs to the level too.
 void ClearLevel() {
     sv = serverLevel_t();
+    gameData.Clear();
 }
 
 } // namespace
