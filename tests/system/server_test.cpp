@@ -269,3 +269,23 @@ TEST(Server, FreesTheSlotsOfClientsThatLeaveOrFallSilent) {
     server.engine.WaitFor("Going to CS_ZOMBIE for Silent");
     EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  0 / 20"));
 }
+
+TEST(Server, KeepsTheSlotsInUseWhenTheirCountIsLowered) {
+    YardServer server;
+    ScriptedClient first(server.port), second(server.port, "\\name\\Second");
+    ASSERT_EQ(first.Connect(), "connectResponse");
+    ASSERT_EQ(second.Connect(), "connectResponse");
+    server.engine.WaitFor("Client 1 connecting");
+
+    server.engine.Send("set sv_maxclients 0; map yard");
+    server.engine.WaitFor("-----------------------------------\n");
+    EXPECT_EQ(server.engine.Get("sv_maxclients"), "2");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 2"));
+}
+
+TEST(Server, BoundsItsSlotCountAtTheStart) {
+    for (auto [asked, got] : {std::pair{"0", "1"}, {"100", "64"}}) {
+        YardServer server({{"sv_maxclients", asked}});
+        EXPECT_EQ(server.engine.Get("sv_maxclients"), got) << asked;
+    }
+}

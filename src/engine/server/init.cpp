@@ -33,11 +33,13 @@ constexpr int SETTLING_FRAME = 100;
 /// Keeps `sv_maxclients` in `minimum`..MAX_CLIENTS.
 void BoundMaxClients(int minimum) {
     sv_maxclients = Cvar_Get("sv_maxclients", "20", Cvar::NONE);
-    sv_maxclients->modified = false;
     if (sv_maxclients->intValue < minimum)
         Cvar_Set("sv_maxclients", std::to_string(minimum));
     else if (sv_maxclients->intValue > MAX_CLIENTS)
         Cvar_Set("sv_maxclients", std::to_string(MAX_CLIENTS));
+    // The cvar is latched: what was set becomes its value at the next registration.
+    sv_maxclients = Cvar_Get("sv_maxclients", "20", Cvar::NONE);
+    sv_maxclients->modified = false;
 }
 
 /// Resizes the slot array to a changed `sv_maxclients`, keeping every connected slot where it is.
