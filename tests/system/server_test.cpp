@@ -285,7 +285,7 @@ TEST(Server, KeepsTheSlotsInUseWhenTheirCountIsLowered) {
 
 TEST(Server, BoundsItsSlotCountAtTheStart) {
     for (auto [asked, got] : {std::pair{"0", "1"}, {"100", "64"}}) {
-        YardServer server({{"sv_maxclients", asked}});
+        YardServer server(std::map<std::string, std::string>{{"sv_maxclients", asked}});
         EXPECT_EQ(server.engine.Get("sv_maxclients"), got) << asked;
     }
 }
