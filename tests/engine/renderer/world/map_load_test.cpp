@@ -223,6 +223,14 @@ TEST_F(MapLoad, TheTwoStepTableMarksWhatTheVisibleClustersSee) {
     EXPECT_TRUE(sees(world.visvis, 0, 2));
     EXPECT_TRUE(sees(world.visvis, 0, 1));
     EXPECT_FALSE(sees(world.visvis, 2, 1));
+
+    const Vec3 room0(-170, 0, 64), room2(170, 0, 64), solid(0, 0, -500);
+    EXPECT_FALSE(host_.re.inPVS(room0, room2));
+    EXPECT_TRUE(host_.re.inPVVS(room0, room2));
+    EXPECT_FALSE(host_.re.inPVVS(room2, room0));
+    EXPECT_TRUE(host_.re.inPVS(solid, room2));
+    EXPECT_FALSE(host_.re.inPVS(room0, solid));
+    EXPECT_FALSE(host_.re.inPVVS(solid, solid));
 }
 
 TEST_F(MapLoad, AnUnusableGridSpacingGivesTheDefaultGrid) {
