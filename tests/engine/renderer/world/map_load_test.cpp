@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/renderer/image/image.h"
+#include "engine/renderer/image/tr_images.h"
 #include "engine/renderer/world/tr_world.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
@@ -57,8 +59,8 @@ class MapLoad : public ::testing::Test {
 protected:
     /// The drop message of loading the file, or the empty text if it loads. Each load has a renderer of its own.
     /// Of two paks with one file the first wins, so each file has a name of its own.
-    std::string Load(const Bytes& file) {
-        host_.Restart();
+    std::string Load(const Bytes& file, const RendererHost::Settings& settings = {}) {
+        host_.Restart(settings);
         const std::string name = Str::Format("maps/test%d.bsp", loads_++);
         host_.files.Mount({{name, file}});
         return Testing::DropMessage([&] { host_.re.LoadWorldMap(name); });
@@ -231,6 +233,100 @@ TEST_F(MapLoad, TheTwoStepTableMarksWhatTheVisibleClustersSee) {
     EXPECT_TRUE(host_.re.inPVS(solid, room2));
     EXPECT_FALSE(host_.re.inPVS(room0, solid));
     EXPECT_FALSE(host_.re.inPVVS(solid, solid));
+}
+
+TEST_F(MapLoad, TheWorldEntitySetsTheOverbrightUnlessToldNotTo) {
+    struct Row {
+        std::string keys;
+        bool ignoreMap;
+        int bits;
+        bool clamping;
+        std::string warning;
+    };
+    const Row rows[] = {
+        {R"("mapOverBrightBits" "7")", false, 3, false, ""},
+        {R"("mapOverBrightBits" "-1")", false, 0, false, ""},
+        {R"("mapOverBrightBits" "1.9" "overbrightClamping" "1")", false, 1, true, ""},
+        {R"("mapOverBrightBits" "1" "overbrightClamping" "1")", true, 2, false, ""},
+        {R"("overbrightClamping" "yes")", false, 2, false, "invalid value for worldspawn key overbrightClamping"},
+        {R"("remapshader" "a" "mapOverBrightBits" "1")", false, 2, false, "no semi colon in shaderremap 'a'"},
+        {R"("vertexremapshader2" "a" "mapOverBrightBits" "1")", false, 2, false,
+         "no semi colon in vertexshaderremap 'a'"},
+        {R"("classname" "thing" "mapOverBrightBits" "1")", false, 2, false, "expected worldspawn found 'thing'"},
+        {R"("MAPOVERBRIGHTBITS" "1" "remapshader" "a;b")", false, 1, false, ""},
+        {R"("mapOverBrightBits" "1")", false, 1, false, "unexpected end of entities string while parsing worldspawn"},
+    };
+    for (const Row& row : rows) {
+        MapFile map = SmallMap().Build();
+        map.entities = "{ " + row.keys + (row.warning.starts_with("unexpected") ? "" : " }");
+        host_.Log().Clear();
+        ASSERT_EQ(Load(Content::WriteMap(map), {{"r_overbrightIgnoreMapSettings", row.ignoreMap ? "1" : "0"}}), "");
+        EXPECT_EQ(trImages.mapOverBrightBits, row.bits) << row.keys;
+        EXPECT_EQ(trImages.overbrightClamping, row.clamping) << row.keys;
+        EXPECT_EQ(trWorld.mapLightFactor, row.clamping ? 1 : std::ldexp(1.0f, row.bits)) << row.keys;
+        EXPECT_TRUE(row.warning.empty() || host_.Log().Contains(row.warning)) << row.keys;
+    }
+}
+
+TEST_F(MapLoad, AnEntityFileBesideTheMapReplacesItsEntities) {
+    MapBuilder builder = SmallMap();
+    builder.gridSize = Vec3(32, 32, 128);
+    Bytes file = builder.Write();
+    auto tokens = [&] {
+        std::vector<std::string> found;
+        while (std::optional<std::string_view> token = host_.re.GetEntityToken())
+            found.emplace_back(*token);
+        return found;
+    };
+
+    // Of the spacing only what it gives changes.
+    host_.files.Mount(
+        {{"maps/beside.ent", R"({ "classname" "worldspawn" "gridsize" "32 32" })"}, {"maps/empty.ent", ""}});
+    host_.files.Mount({{"maps/beside.bsp", file}, {"maps/empty.bsp", file}});
+    host_.Restart();
+    host_.re.LoadWorldMap("maps/beside.bsp");
+    EXPECT_EQ(World().lightGridSize, Vec3(32, 32, 128));
+    EXPECT_FALSE(host_.Log().Contains("light grid mismatch"));
+    const std::vector<std::string> first = tokens();
+    EXPECT_EQ(first, (std::vector<std::string>{"{", "classname", "worldspawn", "gridsize", "32 32", "}"}));
+    EXPECT_EQ(tokens(), first);
+
+    host_.Restart();
+    EXPECT_EQ(host_.re.GetEntityToken(), std::nullopt);
+    host_.re.LoadWorldMap("maps/empty.bsp");
+    EXPECT_EQ(World().entityString, builder.Build().entities);
+}
+
+TEST_F(MapLoad, LightmapsInsideTheFileStayInsideTheirLump) {
+    ASSERT_TRUE(glConfig2.deluxeMapping);
+    struct Row {
+        int stored;
+        bool deluxeMapping;
+        size_t lightmaps;
+        size_t deluxemaps;
+    };
+    const Row rows[] = {{3, false, 3, 0}, {1, false, 2, 0}, {4, true, 2, 2}};
+    for (const Row& row : rows) {
+        MapBuilder builder = SmallMap();
+        for (int i = 0; i < row.stored; i++)
+            builder.AddLightmap(50 * i, 0, 0);
+        if (row.deluxeMapping)
+            builder.worldspawn = {{"deluxeMapping", "1"}};
+        MapFile map = builder.Build();
+        const int face = FirstOfType(map, MST_PLANAR);
+        map.surfaces[face].lightmapNum = 3;
+        Bytes file = Content::WriteMap(map);
+        // A remainder of the lump is left out.
+        SetLength(file, LUMP_LIGHTMAPS, row.stored * LIGHTMAP_BYTES + 100);
+
+        ASSERT_EQ(Load(file, {{"r_lightMode", "3"}}), "") << row.stored;
+        ASSERT_EQ(trWorld.lightmaps.size(), row.lightmaps) << row.stored;
+        EXPECT_EQ(trWorld.deluxemaps.size(), row.deluxemaps) << row.stored;
+        EXPECT_EQ(trWorld.lightmaps.back()->name,
+                  Str::Format("_internalLightMap%d", row.deluxemaps ? 2 : row.lightmaps - 1));
+        EXPECT_EQ(World().surfaces[face].lightmapNum, row.deluxemaps ? 1 : 3) << row.stored;
+        EXPECT_EQ(trWorld.worldDeluxe, row.deluxemaps ? deluxeMode_t::MAP : deluxeMode_t::NONE);
+    }
 }
 
 TEST_F(MapLoad, AnUnusableGridSpacingGivesTheDefaultGrid) {
