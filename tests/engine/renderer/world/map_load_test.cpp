@@ -329,6 +329,25 @@ TEST_F(MapLoad, LightmapsInsideTheFileStayInsideTheirLump) {
     }
 }
 
+TEST_F(MapLoad, AFogTakesItsBrushAsBoxAndAGlobalFogHasNoSurface) {
+    MapBuilder builder = SmallMap();
+    builder.fogs.push_back({"textures/haze"});
+    ASSERT_EQ(Load(builder.Write()), "");
+    const world_t& world = World();
+    ASSERT_EQ(world.fogs.size(), 3u);
+    const fog_t& box = world.fogs[1];
+    EXPECT_EQ(box.bounds.mins, Vec3(-240, -48, 0));
+    EXPECT_EQ(box.bounds.maxs, Vec3(-200, 48, 64));
+    // The top of the box, facing down into it.
+    ASSERT_TRUE(box.hasSurface);
+    EXPECT_EQ(box.surfacePlane.normal, Vec3(0, 0, -1));
+    EXPECT_EQ(box.surfacePlane.dist, -64);
+
+    EXPECT_EQ(world.globalFog, 2);
+    EXPECT_FALSE(world.fogs[2].hasSurface);
+    EXPECT_EQ(world.fogs[2].bounds.maxs, Vec3(MAX_WORLD_COORD));
+}
+
 TEST_F(MapLoad, AnUnusableGridSpacingGivesTheDefaultGrid) {
     for (const char* spacing : {"0 64 128", "-64 64 128", "nan 64 128", "1e-30 1e-30 1e-30"}) {
         MapBuilder builder = SmallMap();
