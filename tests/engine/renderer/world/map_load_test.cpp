@@ -88,6 +88,15 @@ TEST_F(MapLoad, TheSampleMapLoadsWhole) {
     EXPECT_EQ(world.visvis.size(), world.vis.size());
     EXPECT_GT(world.fogs.size(), 1u);
     EXPECT_NE(world.vbo, nullptr);
+    // A merged surface stands only for surfaces of its own batch.
+    EXPECT_FALSE(world.mergedSurfaces.empty());
+    for (size_t i = 0; i < world.markSurfaces.size(); i++) {
+        const bspSurface_t& loaded = *world.markSurfaces[i];
+        const bspSurface_t& drawn = *world.viewSurfaces[i];
+        EXPECT_TRUE(&loaded == &drawn || (drawn.data->surfaceType == SF_VBO_MESH && drawn.shader == loaded.shader &&
+                                          drawn.lightmapNum == loaded.lightmapNum && drawn.fogIndex == loaded.fogIndex))
+            << i;
+    }
 
     EXPECT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap("maps/yard.bsp"); }),
               "ERROR: attempted to redundantly load world map");
