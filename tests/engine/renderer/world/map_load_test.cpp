@@ -8,6 +8,7 @@
 #include "engine/renderer/world/tr_world.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
+#include "support/images/image_files.h"
 #include "support/renderer/renderer_host.h"
 
 namespace {
@@ -355,6 +356,54 @@ TEST_F(MapLoad, AFogTakesItsBrushAsBoxAndAGlobalFogHasNoSurface) {
     EXPECT_EQ(world.globalFog, 2);
     EXPECT_FALSE(world.fogs[2].hasSurface);
     EXPECT_EQ(world.fogs[2].bounds.maxs, Vec3(MAX_WORLD_COORD));
+}
+
+TEST_F(MapLoad, LightmapFilesBesideTheMapTakeTheFirstKindThereIsInNameOrder) {
+    const Bytes png = Testing::MakePng(4, 4, {10, 20, 30, 255});
+    const Bytes tga = Testing::MakeTga(4, 4, {10, 20, 30, 255});
+    const Bytes map = SmallMap().Write();
+    MapBuilder deluxe = SmallMap();
+    deluxe.worldspawn = {{"deluxeMapping", "1"}};
+    host_.files.Mount({{"maps/deluxe.bsp", deluxe.Write()},
+                       {"maps/deluxe/lm_0000.png", png},
+                       {"maps/deluxe/lm_0001.png", png},
+                       {"maps/deluxe/lm_0002.png", png}});
+    host_.files.Mount({{"maps/lit.bsp", map},
+                       {"maps/lit/lm_0000.tga", tga},
+                       {"maps/lit/lm_0000.png", png},
+                       {"maps/lit/LM_002.PNG", png},
+                       {"maps/lit/lm_0010.png", png},
+                       {"maps/lit/lm_0011.png", png},
+                       {"maps/lit/lm_0012.png", png},
+                       {"maps/bare.bsp", map}});
+    auto names = [](const std::vector<image_t*>& images) {
+        std::vector<std::string> found;
+        for (const image_t* image : images)
+            found.push_back(image ? image->name : "");
+        return found;
+    };
+
+    host_.Restart({{"r_lightMode", "3"}});
+    host_.re.LoadWorldMap("maps/lit.bsp");
+    EXPECT_EQ(names(trWorld.lightmaps),
+              (std::vector<std::string>{"maps/lit/lm_0000.png", "maps/lit/lm_0010.png", "maps/lit/lm_0011.png",
+                                        "maps/lit/lm_0012.png", "maps/lit/LM_002.PNG"}));
+    EXPECT_EQ(trWorld.worldLight, lightMode_t::MAP);
+
+    // Lightmaps and deluxe maps take turns.
+    host_.Restart({{"r_lightMode", "3"}});
+    host_.re.LoadWorldMap("maps/deluxe.bsp");
+    EXPECT_EQ(names(trWorld.lightmaps),
+              (std::vector<std::string>{"maps/deluxe/lm_0000.png", "maps/deluxe/lm_0002.png"}));
+    EXPECT_EQ(names(trWorld.deluxemaps), (std::vector<std::string>{"maps/deluxe/lm_0001.png"}));
+    EXPECT_EQ(trWorld.worldDeluxe, deluxeMode_t::MAP);
+
+    // Without files the map is lit by its vertices.
+    host_.Restart({{"r_lightMode", "3"}});
+    host_.Log().Clear();
+    host_.re.LoadWorldMap("maps/bare.bsp");
+    EXPECT_TRUE(host_.Log().Contains("no lightmap files found"));
+    EXPECT_EQ(trWorld.worldLight, lightMode_t::VERTEX);
 }
 
 TEST_F(MapLoad, AnUnusableGridSpacingGivesTheDefaultGrid) {
