@@ -307,6 +307,14 @@ TEST_F(MapLoad, AnEntityFileBesideTheMapReplacesItsEntities) {
     EXPECT_EQ(World().entityString, builder.Build().entities);
 }
 
+TEST_F(MapLoad, TheBaseNameEndsAtTheLastDotOfTheFileName) {
+    host_.files.Mount({{"maps/arena.beta.bsp", SmallMap().Write()}});
+    host_.Restart();
+    host_.re.LoadWorldMap("maps/arena.beta.bsp");
+    EXPECT_EQ(World().baseName, "arena.beta");
+    EXPECT_EQ(World().name, "maps/arena.beta.bsp");
+}
+
 TEST_F(MapLoad, LightmapsInsideTheFileStayInsideTheirLump) {
     ASSERT_TRUE(glConfig2.deluxeMapping);
     struct Row {
