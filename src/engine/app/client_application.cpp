@@ -7,6 +7,8 @@
 #include "engine/app/frame.h"
 #include "engine/app/locale.h"
 #include "engine/app/platform.h"
+#include "engine/client/hunk_users.h"
+#include "engine/client/start_up.h"
 #include "engine/core/clock.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
@@ -39,10 +41,11 @@ public:
     void OnUnhandledCommand(const Cmd::Args& args) override;
 };
 
-/// Without a display there is no box, and the log has to do.
+/// Without a display there is no box, and the log has to do. Off the main thread, which may be using the window, the
+/// box stands alone.
 void ShowErrorBox(std::string_view message) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(PRODUCT_NAME).c_str(), std::string(message).c_str(),
-                             GLimp_Window());
+                             Sys::OnMainThread() ? GLimp_Window() : nullptr);
 }
 
 ClientApplication::ClientApplication() {
@@ -73,12 +76,14 @@ void ClientApplication::Initialize() {
     Com_RegisterConfigCommands();
     Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
     Netchan_Init();
+    CL_Init();
     NET_Config(true);
     Cmd_AddCommand("net_restart", NET_Restart_f);
 
     com_frameTime = Sys::Milliseconds();
     com_fullyInitialized = true;
     Log::Notice("--- Common Initialization Complete ---");
+    CL_StartHunkUsers();
 }
 
 void ClientApplication::Frame() {
@@ -89,18 +94,24 @@ void ClientApplication::Frame() {
 void ClientApplication::OnDrop(bool error, std::string_view message) {
     FS::PakPath::ClearPaks();
     FS_LoadBasePak();
+    CL_ShutdownAll();
 
     if (error)
         Cvar::SetValue("com_errorMessage", Str::Format("^3%s", message));
+    CL_StartHunkUsers();
 }
 
 void ClientApplication::Shutdown(bool error, std::string_view message) {
     if (error)
         ShowErrorBox(message);
 
-    // Another thread leaves the sockets to the exit.
-    if (Sys::OnMainThread())
-        NET_Config(false);
+    // Another thread leaves the client, the sockets, the hunk and the window, which the main thread may be using, to
+    // the exit.
+    if (!Sys::OnMainThread())
+        return;
+    if (com_cl_running && com_cl_running->intValue)
+        CL_Shutdown();
+    NET_Config(false);
     if (Sys::PedanticShutdown())
         Hunk_Shutdown();
     SDL_Quit();
