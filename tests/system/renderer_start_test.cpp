@@ -48,17 +48,24 @@ TEST(RendererStart, RestartsWithItsNewSettings) {
     EXPECT_EQ(PngSize(Screenshot(engine, "sound")), std::pair(200u, 100u));
     const std::string log = engine.Log();
     EXPECT_THAT(log, Not(HasSubstr("Couldn't initialize the audio subsystem.")));
-    EXPECT_NE(log.find("Calling GetRefAPI…"), log.rfind("Calling GetRefAPI…"));
+    for (const char* restarted : {"Calling GetRefAPI…", "SDL_Init( SDL_INIT_VIDEO )", "Loaded cgame VM module"})
+        EXPECT_NE(log.find(restarted), log.rfind(restarted)) << restarted;
 }
 
-TEST(RendererStart, ADropLeavesItRunning) {
+TEST(RendererStart, ADropRestartsItInTheSameWindow) {
     Engine engine;
     engine.Run("injectFault drop");
     EXPECT_EQ(PngSize(Screenshot(engine, "dropped")), std::pair(320u, 240u));
+    const std::string log = engine.Log();
+    for (const char* restarted : {"Calling GetRefAPI…", "Loaded cgame VM module"})
+        EXPECT_NE(log.find(restarted), log.rfind(restarted)) << restarted;
+    EXPECT_EQ(log.find("SDL_Init( SDL_INIT_VIDEO )"), log.rfind("SDL_Init( SDL_INIT_VIDEO )"));
 }
 
-TEST(RendererStart, TheConsoleFontFallsBackToTheCharacterSet) {
-    Engine engine({.settings = {{"cl_consoleFont", "fonts/missing.ttf"}}});
+TEST(RendererStart, TheConsoleFontChangesWithTheNextStartAndMayBeMissing) {
+    Engine engine;
+    EXPECT_THAT(engine.Run("cl_consoleFont fonts/missing.ttf"), Not(HasSubstr("not found")));
+    engine.Send("vid_restart");
     engine.WaitFor("Font file 'fonts/missing.ttf' not found");
     Screenshot(engine, "font");
 }
