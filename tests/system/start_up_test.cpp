@@ -96,11 +96,16 @@ TEST(Configuration, ArchivedValuesSurviveARestartEvenWhenSetAsItQuits) {
 TEST(Configuration, AFullDiskKeepsTheOldFile) {
     TempDir home;
     home.Write("config/autogen.cfg", "seta old 1\n");
-    Engine engine({.home = &home, .wrapper = {"sh", "-c", R"(trap '' XFSZ; ulimit -f 1; exec "$@")", "sh"}});
-    engine.Run("seta big " + std::string(10000, 'x') + "; echo $big$");
+    // The limit also holds for shared memory and for extracting a module, so cgame runs in the process, and the limit
+    // leaves room for its buffers.
+    Engine engine({.settings = {{"vm.cgame.type", "3"}},
+                   .home = &home,
+                   .wrapper = {"sh", "-c", R"(trap '' XFSZ; ulimit -f 512; exec "$@")", "sh"}});
+    engine.Run("seta big " + std::string(600000, 'x') + "; echo $big$");
     engine.WaitFor("Couldn't write autogen.cfg.");
     EXPECT_EQ(engine.Quit(), 0);
-    EXPECT_EQ(home.Read("config/autogen.cfg"), "seta old 1\n");
+    // The window's settings may have been written before.
+    EXPECT_THAT(home.Read("config/autogen.cfg"), AllOf(HasSubstr("seta old 1\n"), Not(HasSubstr("seta big"))));
     EXPECT_THAT(engine.Log(), HasSubstr("Error flushing log file"));
 }
 

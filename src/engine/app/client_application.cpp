@@ -8,6 +8,8 @@
 #include "engine/app/frame.h"
 #include "engine/app/locale.h"
 #include "engine/app/platform.h"
+#include "engine/client/hunk_users.h"
+#include "engine/client/start_up.h"
 #include "engine/core/clock.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
@@ -44,10 +46,11 @@ public:
     void OnUnhandledCommand(const Cmd::Args& args) override;
 };
 
-/// Without a display there is no box, and the log has to do.
+/// Without a display there is no box, and the log has to do. Off the main thread, which may be using the window, the
+/// box stands alone.
 void ShowErrorBox(std::string_view message) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(PRODUCT_NAME).c_str(), std::string(message).c_str(),
-                             GLimp_Window());
+                             Sys::OnMainThread() ? GLimp_Window() : nullptr);
 }
 
 template <typename Step>
@@ -91,12 +94,14 @@ void ClientApplication::Initialize() {
     Net::serverHooks.running = SV_Running;
     Net::packetHandlers.server = SV_PacketEvent;
     Netchan_Init();
+    CL_Init();
     NET_Config(true);
     Cmd_AddCommand("net_restart", NET_Restart_f);
 
     com_frameTime = Sys::Milliseconds();
     com_fullyInitialized = true;
     Log::Notice("--- Common Initialization Complete ---");
+    CL_StartHunkUsers();
 }
 
 void ClientApplication::Frame() {
@@ -108,23 +113,29 @@ void ClientApplication::OnDrop(bool error, std::string_view message) {
     SV_Shutdown(Str::Format("Server %s: %s", error ? "crashed" : "shutdown", message));
     FS::PakPath::ClearPaks();
     FS_LoadBasePak();
+    CL_ShutdownAll();
 
     if (error)
         Cvar::SetValue("com_errorMessage", Str::Format("^3%s", message));
+    CL_StartHunkUsers();
 }
 
 void ClientApplication::Shutdown(bool error, std::string_view message) {
     if (error)
         ShowErrorBox(message);
 
-    // Another thread leaves the server and the sockets to the exit.
+    // Another thread leaves the server, the client, the sockets, the hunk and the window, which the main thread may be
+    // using, to the exit.
+    if (!Sys::OnMainThread())
+        return;
     const std::string reason = error ? Str::Format("Server fatal error: %s", message) : std::string(message);
-    if (Sys::OnMainThread() && Sys::PedanticShutdown()) {
+    if (Sys::PedanticShutdown())
         IgnoreDrops([&] { SV_Shutdown(reason); });
-        IgnoreDrops([] { NET_Config(false); });
-    } else if (Sys::OnMainThread()) {
+    else
         IgnoreDrops([&] { SV_FastShutdown(reason); });
-    }
+    if (com_cl_running && com_cl_running->intValue)
+        CL_Shutdown();
+    IgnoreDrops([] { NET_Config(false); });
     if (Sys::PedanticShutdown())
         Hunk_Shutdown();
     SDL_Quit();

@@ -1,5 +1,7 @@
 #include "system/harness/defaults.h"
 
+#include "support/virtual_display.h"
+
 namespace Testing {
 
 std::map<std::string, std::string> DefaultSettings() {
@@ -10,20 +12,29 @@ std::map<std::string, std::string> DefaultSettings() {
         // No socket outside this machine.
         {"net_ip", "127.0.0.1"},
         {"net_ip6", "::1"},
+        // A small window, and programs built only when they are used.
+        {"r_mode", "-1"},
+        {"r_customwidth", "320"},
+        {"r_customheight", "240"},
+        {"r_fullscreen", "0"},
+        {"r_lazyShaders", "2"},
+        {"r_checkGLErrors", "1"},
     };
 }
 
 EnvironmentChanges DefaultEnvironment(const TempDir& home) {
-    return {
-        // On the developer's desktop an error box would wait for a click.
-        {"DISPLAY", std::nullopt},
+    // The window opens on a display of the test's own, where an error box cannot wait for a click.
+    EnvironmentChanges environment = UseVirtualDisplay().Environment();
+    environment.merge(EnvironmentChanges{
         {"WAYLAND_DISPLAY", std::nullopt},
-        {"SDL_VIDEODRIVER", "x11"},
+        // No sound card is needed.
+        {"ALSOFT_DRIVERS", "null"},
         // The socket folder of an engine that was killed goes with its home path.
         {"TMPDIR", home.Path()},
         {"TERM", "xterm"},
         {"LC_ALL", "C.UTF-8"},
-    };
+    });
+    return environment;
 }
 
 } // namespace Testing

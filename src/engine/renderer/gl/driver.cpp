@@ -117,13 +117,15 @@ bool GLimp_Init() {
     glState.tileStep = LIGHT_TILE_SIZE / Vec2(glConfig.windowWidth, glConfig.windowHeight);
     GL_CheckErrors();
 
-    ri.IN_Init(GLimp_Window());
+    if (ri.IN_Init)
+        ri.IN_Init(GLimp_Window());
     return true;
 }
 
 void GLimp_Shutdown() {
     glconfigLog.Debug("Shutting down OpenGL subsystem");
-    ri.IN_Shutdown();
+    if (ri.IN_Shutdown)
+        ri.IN_Shutdown();
     if (GLimp_RenderThreadRunning()) {
         glconfigLog.Notice("Destroying renderer thread...");
         GLimp_ShutdownRenderThread();

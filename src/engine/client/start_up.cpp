@@ -1,0 +1,49 @@
+#include "engine/client/start_up.h"
+
+#include <cstdio>
+
+#include "common/errors.h"
+#include "engine/audio/audio.h"
+#include "engine/client/cgame/cgame_vm.h"
+#include "engine/client/cl.h"
+#include "engine/client/cls.h"
+#include "engine/client/re.h"
+#include "engine/client/screen.h"
+#include "engine/core/legacy_cvar.h"
+#include "engine/core/log.h"
+#include "engine/core/process.h"
+
+void CL_Init() {
+    Log::Notice("----- %s -----", "Client Initialization");
+    CL_ClearState();
+    cls.state = ConnectionState::DISCONNECTED;
+    cls.realtime = 0;
+    SCR_Init();
+    Cvar_Set("cl_running", "1");
+    Log::Notice("----- %s -----", "Client Initialization Complete");
+}
+
+void CL_Shutdown() {
+    static bool shuttingDown = false;
+    Log::Debug("----- CL_Shutdown -----");
+    if (shuttingDown) {
+        std::puts("recursive shutdown");
+        return;
+    }
+    shuttingDown = true;
+
+    try {
+        CL_ShutdownCGame();
+        if (!Sys::PedanticShutdown())
+            return;
+        Audio::Shutdown();
+        if (re.Shutdown)
+            re.Shutdown(true);
+        re = {};
+        cls.rendererStarted = cls.soundRegistered = false;
+        Cvar_Set("cl_running", "0");
+        CL_ClearState();
+    } catch (const Sys::DropErr& drop) {
+        Log::Notice("Error during client shutdown: %s", drop.message);
+    }
+}
