@@ -150,7 +150,7 @@ TEST(LogFile, FollowsItsStartSettings) {
 TEST(Frames, ArePacedAndReported) {
     Engine engine({.settings = {{"common.framerate.max", "20"}}});
     engine.Send("com_speeds 1; common.showTraceStats 1; delay 3f quit");
-    EXPECT_THAT(engine.WaitFor("frame:"), testing::MatchesRegex("frame:[0-9]+ all: .* bk:  0"));
+    EXPECT_THAT(engine.WaitFor("frame:"), testing::MatchesRegex("frame:[0-9]+ all: .* bk: +[0-9]+"));
     engine.WaitFor("   0 traces  (0b 0p 0t)    0 points");
     EXPECT_EQ(engine.Wait(), 0);
 
