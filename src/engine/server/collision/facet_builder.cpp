@@ -17,8 +17,9 @@ constexpr float MIN_BEVEL_LENGTH = 0.5f;
 PlaneTable workingPlanes;
 std::vector<cFacet_t> workingFacets;
 
-Bounds BoundsOf(const winding_t& polygon) {
-    Bounds bounds = Bounds::Empty();
+/// `start` is widened by the polygon's points.
+Bounds BoundsOf(const winding_t& polygon, Bounds start = Bounds::Empty()) {
+    Bounds bounds = start;
     for (Vec3 point : polygon)
         bounds.Add(point);
     return bounds;
@@ -99,7 +100,8 @@ void FacetBuilder::CM_AddFacetBevels(cFacet_t& facet) {
     if (polygon.empty())
         return;
 
-    const Bounds bounds = BoundsOf(polygon);
+    // A polygon beyond the start square gets its axial bevels no farther out than the square's edge.
+    const Bounds bounds = BoundsOf(polygon, {Vec3(BASE_WINDING_HALF_SIZE), Vec3(-BASE_WINDING_HALF_SIZE)});
     for (Vec3 normal : AXIAL_NORMALS) {
         const plane_t bevel{normal, std::max(glm::dot(normal, bounds.mins), glm::dot(normal, bounds.maxs))};
         if (WantsBevel(facet, bevel))

@@ -118,9 +118,10 @@ void CheckSoup(std::span<const Vec3> vertices, std::span<const int32_t> indexes)
 } // namespace
 
 cPatchCollide_t CM_GeneratePatchCollide(int width, int height, std::span<const Vec3> points) {
-    if (points.size() > MAX_PATCH_VERTS)
+    const int64_t count = int64_t{width} * height;
+    if (count > int64_t{MAX_PATCH_VERTS})
         Sys::Drop("CMod_LoadSurfaces: MAX_PATCH_VERTS");
-    if (width < 3 || height < 3)
+    if (width < 3 || height < 3 || std::ssize(points) < count)
         Sys::Drop("CM_GeneratePatchFacets: bad parameters: (%i, %i, %p)", width, height, points.data());
     if (width % 2 == 0 || height % 2 == 0)
         Sys::Drop("CM_GeneratePatchFacets: even sizes are invalid for quadratic meshes");
