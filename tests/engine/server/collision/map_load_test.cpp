@@ -4,6 +4,7 @@
 #include "standin/content/yard/layout.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
+#include "support/filesystem/test_file_system.h"
 
 using Testing::DropMessage;
 
@@ -187,6 +188,8 @@ TEST(CollisionMap, ReadsTheWorldspawn) {
         {"{\n\"perPolyCollision\" \"1\"\n\"classname\" \"door\"\n\"perPolyCollision\" \"0\"\n}", true,
          "expected worldspawn, found 'door'"},
         {"{\n\"classname\" \"door\"\n\"perPolyCollision\" \"1\"\n}", false, "expected worldspawn, found 'door'"},
+        {"{\n\"classname\" \"Worldspawn\"\n\"perPolyCollision\" \"1\"\n}", false,
+         "expected worldspawn, found 'Worldspawn'"},
         {"{\n\"classname\" \"worldspawn\"\n\"perPolyCollision\" \"1\"\n", true,
          "unexpected end of entities string while parsing worldspawn"},
     };
@@ -260,4 +263,19 @@ TEST(CollisionMap, RefusesABadTriangleSoupIndexWhenItBuildsSoups) {
     EXPECT_EQ(LoadMessage(bytes), "");
     EXPECT_EQ(LoadMessage(bytes, "{\n\"perPolyCollision\" \"1\"\n}"),
               "CMod_LoadSurfaces: Bad index in trisoup surface");
+}
+
+TEST(CollisionMap, ReadsItsFilesFromThePaks) {
+    const Bytes file = SmallMap().Write();
+    const std::string_view override = "{\n\"perPolyCollision\" \"1\"\n}";
+    Testing::TestFileSystem files(
+        {{"maps/room.bsp", file}, {"maps/room.ent", override}, {"maps/plain.bsp", file}, {"maps/plain.ent", ""}});
+    CM_LoadMap("room");
+    EXPECT_EQ(cm.entityString, override);
+    EXPECT_TRUE(cm.perPolyCollision);
+    CM_LoadMap("plain");
+    EXPECT_NE(cm.entityString.find("worldspawn"), std::string::npos) << "an empty override leaves the map's own";
+    EXPECT_FALSE(cm.perPolyCollision);
+    EXPECT_EQ(DropMessage([] { CM_LoadMap("none"); }), "Could not load maps/none.bsp");
+    CM_ClearMap();
 }
