@@ -43,9 +43,13 @@ int FacetBuilder::EdgePlane(int surfacePlane, Vec3 p1, Vec3 p2, Vec3 foot) {
     return Plane(p1, p2, foot + EDGE_PLANE_HEIGHT * planes_[surfacePlane].normal);
 }
 
-void FacetBuilder::Add(int surfacePlane, std::initializer_list<int> borders, std::initializer_list<Vec3> corners) {
+void FacetBuilder::CheckRoom() const {
     if (facets_.size() == MAX_FACETS)
         Sys::Drop("MAX_FACETS");
+}
+
+void FacetBuilder::Add(int surfacePlane, std::initializer_list<int> borders, std::initializer_list<Vec3> corners) {
+    CheckRoom();
     cFacet_t facet{surfacePlane, 0, {}};
     for (int border : borders)
         facet.borders[facet.numBorders++] = CM_SetBorderInward(border, corners);

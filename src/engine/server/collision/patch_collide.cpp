@@ -77,6 +77,8 @@ private:
         const int left = Border(Quad(i - 1, j).upper, lower, upper, bottomLeft, topLeft, topLeft);
         const int right = Border(Quad(i + 1, j).lower, upper, lower, topRight, bottomRight, topRight);
 
+        // A full table ends the surface even where this quad would add nothing.
+        builder_.CheckRoom();
         if (upper == lower) {
             if (upper != NO_PLANE)
                 builder_.Add(upper, {top, right, bottom, left}, {topLeft, topRight, bottomRight, bottomLeft});

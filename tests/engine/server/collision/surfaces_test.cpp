@@ -66,6 +66,17 @@ TEST(PatchCollide, ChecksItsSizes) {
     EXPECT_NE(DropMessage([] { CM_GeneratePatchCollide(3, 3, FlatGrid(3, 2)); }), "") << "too few points";
 }
 
+TEST(PatchCollide, RefusesMoreThan20000Planes) {
+    // 129 x 31 control points that refine to 128 x 120 twisted quads, each with two planes.
+    const std::vector<Vec3> points = Grid(129, 31, [](int column, int row) {
+        return Vec3(8 * column, 32 * row + (row % 2) * 600, (column % 2) * 40 + 4 * column * row);
+    });
+    const cGrid_t grid = cGrid_t::Refine(129, 31, points);
+    EXPECT_EQ(grid.Width(), 121);
+    EXPECT_EQ(grid.Height(), 129);
+    EXPECT_EQ(DropMessage([&] { CM_GeneratePatchCollide(129, 31, points); }), "CM_FindPlane: SHADER_MAX_TRIANGLES");
+}
+
 TEST(PatchCollide, CollapsesAFlatPatchToOneFacet) {
     const cPatchCollide_t patch = CM_GeneratePatchCollide(3, 3, FlatGrid(3, 3));
     ASSERT_EQ(patch.facets.size(), 1u);
