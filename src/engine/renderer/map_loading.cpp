@@ -108,6 +108,11 @@ void ChooseLighting() {
     }
 }
 
+void SizeCubeProbeGrid(const world_t& world) {
+    trWorld.cubeProbeGrid = R_SizeCubeProbeGrid(world.nodes.front().bounds, r_cubeProbeSpacing.Get());
+    trWorld.cubeProbeCells = Hunk_AllocArray<uint32_t>(SaturateCast<int64_t>(trWorld.cubeProbeGrid.count));
+}
+
 } // namespace
 
 void RE_LoadWorldMap(std::string_view name) {
@@ -141,4 +146,6 @@ void RE_LoadWorldMap(std::string_view name) {
 
     GL_CheckErrors();
     GLSL_InitWorldShaders(0);
+    if (glConfig2.reflectionMapping)
+        SizeCubeProbeGrid(world);
 }

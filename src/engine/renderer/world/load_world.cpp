@@ -124,6 +124,23 @@ void R_LoadFogs(world_t& world, const MapFile& map) {
         Log::Debug("%i fog volumes loaded", world.fogs.size());
 }
 
+/// Whole rows are ORed, so that no cluster of a row's last bytes is lost.
+std::span<const uint8_t> R_TwoStepRows(const MapVisibility& table) {
+    const auto rows = HunkCopy(table.rows);
+    const size_t rowBytes = table.clusterBytes;
+    for (int from = 0; from < table.numClusters; from++) {
+        const std::span<uint8_t> row = rows.subspan(from * rowBytes, rowBytes);
+        const ClusterRow seen = table.Row(from);
+        for (int to = 0; to < table.numClusters; to++) {
+            if (to != from && seen.Sees(to)) {
+                const std::span<const uint8_t> other = table.Row(to).bits;
+                std::transform(row.begin(), row.end(), other.begin(), row.begin(), std::bit_or());
+            }
+        }
+    }
+    return rows;
+}
+
 void R_LoadVisibility(world_t& world, const MapFile& map) {
     Log::Debug("...loading visibility");
     world.numClusters = map.numLeafClusters;
@@ -136,6 +153,7 @@ void R_LoadVisibility(world_t& world, const MapFile& map) {
         world.numClusters = map.visibility->numClusters;
         world.clusterBytes = map.visibility->clusterBytes;
         world.vis = HunkCopy(map.visibility->rows);
+        world.visvis = R_TwoStepRows(*map.visibility);
     }
 }
 

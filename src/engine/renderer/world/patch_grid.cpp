@@ -60,6 +60,8 @@ void SplitSpan(PatchGrid& grid, int row, float lodError) {
     InsertMiddleRow(grid, row + 1, 0);
     for (int column = 0; column < grid.Width(); column++)
         grid.At(row + 2, column) = Average(grid.At(row + 1, column), grid.At(row + 3, column));
+    // Errors belong to places, not to lines: the former middle, two rows on, finds that place's error unset.
+    grid.rowErrors[row + 4] = 0;
     grid.rowErrors[row + 2] = lodError;
 }
 

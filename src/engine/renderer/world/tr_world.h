@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/renderer/gl/settings.h"
+#include "engine/renderer/world/probe_grid.h"
 #include "engine/renderer/world/world.h"
 
 struct image_t;
@@ -38,6 +39,10 @@ struct trWorld_t {
 
     /// The cube that a sky is drawn on; null unless a sky material was parsed before the map's load ended.
     const srfVBOMesh_t* skybox = nullptr;
+
+    /// Where reflection probes go, with one number for each cell; empty unless static reflections are on.
+    CubeProbeGrid cubeProbeGrid{};
+    std::span<uint32_t> cubeProbeCells;
 
     /// The lengths of five lumps, which tell whether saved reflection probes are of this map.
     std::string headerString;

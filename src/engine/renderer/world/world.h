@@ -104,7 +104,8 @@ struct world_t {
     int numClusters;
     int clusterBytes;
     std::span<const uint8_t> vis;
-    std::span<const uint8_t> novis; ///< One row with every bit set.
+    std::span<const uint8_t> visvis; ///< Row r marks what the clusters that r sees can see; empty with `vis`.
+    std::span<const uint8_t> novis;  ///< One row with every bit set.
 
     std::string_view entityString;
     TextCursor entityParsePoint; ///< Of R_GetEntityToken.
