@@ -81,8 +81,13 @@ private:
         ReadLump(map_.leafSurfaces, LUMP_LEAFSURFACES);
         ReadLump(map_.leafs, LUMP_LEAFS, NEEDED);
         ReadLump(map_.planes, LUMP_PLANES, NEEDED);
+        // The loader words a bad shader number before it looks at the lumps that follow.
         ReadLump(map_.brushSides, LUMP_BRUSHSIDES);
+        for (const dbrushside_t& side : map_.brushSides)
+            CheckShader(side.shaderNum, LUMP_BRUSHSIDES);
         ReadLump(map_.brushes, LUMP_BRUSHES);
+        for (const dbrush_t& brush : map_.brushes)
+            CheckShader(brush.shaderNum, LUMP_BRUSHES);
         ReadLump(map_.models, LUMP_MODELS, NEEDED);
         ReadLump(map_.nodes, LUMP_NODES, NEEDED);
         ReadSurfaceLumps();
@@ -130,12 +135,9 @@ private:
     }
 
     void CheckBrushes() const {
-        RequireOfAll(map_.brushSides, LUMP_BRUSHSIDES, [&](const dbrushside_t& side) {
-            CheckShader(side.shaderNum, LUMP_BRUSHSIDES);
-            return Holds(map_.planes, side.planeNum);
-        });
+        RequireOfAll(map_.brushSides, LUMP_BRUSHSIDES,
+                     [&](const dbrushside_t& side) { return Holds(map_.planes, side.planeNum); });
         RequireOfAll(map_.brushes, LUMP_BRUSHES, [&](const dbrush_t& brush) {
-            CheckShader(brush.shaderNum, LUMP_BRUSHES);
             return brush.numSides >= AXIAL_BRUSH_SIDES && Holds(map_.brushSides, brush.firstSide, brush.numSides);
         });
         RequireOfAll(map_.leafBrushes, LUMP_LEAFBRUSHES, [&](int32_t brush) { return Holds(map_.brushes, brush); });

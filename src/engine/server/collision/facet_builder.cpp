@@ -17,8 +17,9 @@ constexpr float MIN_BEVEL_LENGTH = 0.5f;
 PlaneTable workingPlanes;
 std::vector<cFacet_t> workingFacets;
 
-Bounds BoundsOf(const winding_t& polygon) {
-    Bounds bounds = Bounds::Empty();
+/// `start` is widened by the polygon's points.
+Bounds BoundsOf(const winding_t& polygon, Bounds start = Bounds::Empty()) {
+    Bounds bounds = start;
     for (Vec3 point : polygon)
         bounds.Add(point);
     return bounds;
@@ -42,9 +43,13 @@ int FacetBuilder::EdgePlane(int surfacePlane, Vec3 p1, Vec3 p2, Vec3 foot) {
     return Plane(p1, p2, foot + EDGE_PLANE_HEIGHT * planes_[surfacePlane].normal);
 }
 
-void FacetBuilder::Add(int surfacePlane, std::initializer_list<int> borders, std::initializer_list<Vec3> corners) {
+void FacetBuilder::CheckRoom() const {
     if (facets_.size() == MAX_FACETS)
         Sys::Drop("MAX_FACETS");
+}
+
+void FacetBuilder::Add(int surfacePlane, std::initializer_list<int> borders, std::initializer_list<Vec3> corners) {
+    CheckRoom();
     cFacet_t facet{surfacePlane, 0, {}};
     for (int border : borders)
         facet.borders[facet.numBorders++] = CM_SetBorderInward(border, corners);
@@ -99,7 +104,8 @@ void FacetBuilder::CM_AddFacetBevels(cFacet_t& facet) {
     if (polygon.empty())
         return;
 
-    const Bounds bounds = BoundsOf(polygon);
+    // A polygon beyond the start square gets its axial bevels no farther out than the square's edge.
+    const Bounds bounds = BoundsOf(polygon, {Vec3(BASE_WINDING_HALF_SIZE), Vec3(-BASE_WINDING_HALF_SIZE)});
     for (Vec3 normal : AXIAL_NORMALS) {
         const plane_t bevel{normal, std::max(glm::dot(normal, bounds.mins), glm::dot(normal, bounds.maxs))};
         if (WantsBevel(facet, bevel))

@@ -16,6 +16,9 @@ public:
     /// The plane that stands on `surfacePlane` along the edge from p1 to p2. `foot` is one of the two.
     int EdgePlane(int surfacePlane, Vec3 p1, Vec3 p2, Vec3 foot);
 
+    /// Drops when the facet table is full.
+    void CheckRoom() const;
+
     /// Adds the polygon with these corners and its bevels, unless the borders fail to enclose it.
     void Add(int surfacePlane, std::initializer_list<int> borders, std::initializer_list<Vec3> corners);
 

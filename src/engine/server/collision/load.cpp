@@ -98,7 +98,7 @@ void ReadWorldspawn(cMap_t& map) {
         if (Str::IsIEqual(key, "perPolyCollision") && value == "1") {
             cmLog.Notice("map features per poly collision detection");
             map.perPolyCollision = true;
-        } else if (Str::IsIEqual(key, "classname") && !Str::IsIEqual(value, "worldspawn")) {
+        } else if (Str::IsIEqual(key, "classname") && value != "worldspawn") {
             cmLog.Warn("expected worldspawn, found '%s'", value);
             return;
         }
@@ -160,6 +160,13 @@ cMap_t CM_ParseMap(std::string_view name, ByteSpan bytes, std::string_view entit
 
 void CM_LoadMap(std::string_view name) {
     cmLog.Debug("CM_LoadMap(%s)", name);
+    // The empty name is the map of no map, which has no file.
+    if (name.empty()) {
+        CM_ClearMap();
+        cm = EmptyMap();
+        CM_FloodAreaConnections();
+        return;
+    }
 
     std::error_code err;
     const std::string path = Str::Format("maps/%s.bsp", name);
@@ -172,7 +179,7 @@ void CM_LoadMap(std::string_view name) {
 
     CM_ClearMap();
     try {
-        cm = name.empty() ? EmptyMap() : CM_ParseMap(name, AsBytes(file), entities);
+        cm = CM_ParseMap(name, AsBytes(file), entities);
     } catch (const std::bad_alloc&) {
         Sys::Error("CM_Alloc: Out of memory");
     }

@@ -77,6 +77,8 @@ private:
         const int left = Border(Quad(i - 1, j).upper, lower, upper, bottomLeft, topLeft, topLeft);
         const int right = Border(Quad(i + 1, j).lower, upper, lower, topRight, bottomRight, topRight);
 
+        // A full table ends the surface even where this quad would add nothing.
+        builder_.CheckRoom();
         if (upper == lower) {
             if (upper != NO_PLANE)
                 builder_.Add(upper, {top, right, bottom, left}, {topLeft, topRight, bottomRight, bottomLeft});
@@ -118,9 +120,10 @@ void CheckSoup(std::span<const Vec3> vertices, std::span<const int32_t> indexes)
 } // namespace
 
 cPatchCollide_t CM_GeneratePatchCollide(int width, int height, std::span<const Vec3> points) {
-    if (points.size() > MAX_PATCH_VERTS)
+    const int64_t count = int64_t{width} * height;
+    if (count > int64_t{MAX_PATCH_VERTS})
         Sys::Drop("CMod_LoadSurfaces: MAX_PATCH_VERTS");
-    if (width < 3 || height < 3)
+    if (width < 3 || height < 3 || std::ssize(points) < count)
         Sys::Drop("CM_GeneratePatchFacets: bad parameters: (%i, %i, %p)", width, height, points.data());
     if (width % 2 == 0 || height % 2 == 0)
         Sys::Drop("CM_GeneratePatchFacets: even sizes are invalid for quadratic meshes");

@@ -35,7 +35,7 @@ struct cPatchCollide_t {
     std::vector<cFacet_t> facets;
 };
 
-/// From the control points of a quadratic patch, row by row. Drops on a bad size.
+/// From the control points of a quadratic patch, row by row. Drops on a bad size, and on fewer points than it gives.
 cPatchCollide_t CM_GeneratePatchCollide(int width, int height, std::span<const Vec3> points);
 
 /// Drops on too few or too many of either, and on an index outside the vertices.

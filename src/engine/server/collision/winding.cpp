@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr float BASE_WINDING_HALF_SIZE = 65535;
 constexpr size_t USUAL_WINDING_POINTS = 64;
 constexpr size_t MAX_POINTS_ON_WINDING = 256;
 /// Rounding can make a convex polygon cross a plane more than twice.

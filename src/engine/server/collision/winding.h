@@ -7,6 +7,9 @@
 /// Points closer than this to a plane lie on it, and points this close on every axis are one.
 inline constexpr float POINT_EPSILON = 0.1f;
 
+/// Half the side of the square that BaseWindingForPlane starts with.
+inline constexpr float BASE_WINDING_HALF_SIZE = 65535;
+
 /// The corners of a convex polygon; none once it has been clipped away.
 using winding_t = std::vector<Vec3>;
 
