@@ -10,7 +10,7 @@ namespace {
 /// A view from (10, 20, 30) along x, in a window of 320 by 240, set up as far as the projection.
 class Projection : public testing::Test {
 protected:
-    Projection() {
+    Projection() : formerConfig_(glConfig) {
         LegacySetting::RegisterAll();
         tr = {};
         glConfig.windowWidth = 320;
@@ -27,7 +27,10 @@ protected:
     ~Projection() override {
         r_zfar.SetNow("0");
         tr = {};
+        glConfig = formerConfig_;
     }
+
+    const glconfig_t formerConfig_;
 
     static constexpr Vec3 EYE{10, 20, 30};
 };
