@@ -187,7 +187,7 @@ void Projector::AddTriangle(Vec3 a, Vec3 b, Vec3 c) {
 
 int R_MarkFragments(std::span<const Vec3> points, Vec3 projection, std::span<Vec3> pointBuffer,
                     std::span<markFragment_t> fragmentBuffer) {
-    if (!trWorld.world || points.size() < 3)
+    if (!trWorld.world || points.size() < 3 || fragmentBuffer.empty())
         return 0;
 
     // A stamp of its own, by which a surface that lies in several leafs is taken once.

@@ -105,6 +105,21 @@ TEST_F(Projection, TheFrustumHoldsWhatIsAhead) {
     EXPECT_FALSE(inSides(Vec3(100, 0, -76)));
 }
 
+TEST_F(Projection, APortalViewTakesItsPlanesFromEyeSpace) {
+    // In GL eye space the view looks along -z, with x to the right and y up.
+    tr.viewParms.portalLevel = 1;
+    for (int i = 0; i < FRUSTUM_FAR; i++)
+        tr.viewParms.portalFrustum[i] = cplane_t::Make(Vec3(0, 0, -1), 10);
+    tr.viewParms.portalFrustum[FRUSTUM_LEFT] = cplane_t::Make(Vec3(1, 0, 0), -5);
+    R_SetupFrustum();
+
+    const auto distance = [&](int plane, Vec3 offset) { return tr.viewParms.frustum[plane].Distance(EYE + offset); };
+    EXPECT_NEAR(distance(FRUSTUM_NEAR, Vec3(20, 0, 0)), 10, 1e-3f);
+    EXPECT_NEAR(distance(FRUSTUM_NEAR, Vec3(5, 7, 9)), -5, 1e-3f);
+    EXPECT_NEAR(distance(FRUSTUM_LEFT, Vec3(0, 0, 0)), 5, 1e-3f) << "x of GL is to the right, -y of the world";
+    EXPECT_NEAR(distance(FRUSTUM_LEFT, Vec3(0, 8, 0)), -3, 1e-3f);
+}
+
 TEST_F(Projection, TheLastShadowSplitEndsAtTheWeightedFarDistance) {
     R_SetupProjection(false);
     tr.viewParms.parallelSplits.fill(-1);
