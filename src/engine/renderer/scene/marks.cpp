@@ -64,17 +64,17 @@ public:
 
     /// Returns the number of fragments.
     int Project(const world_t& world) {
-        Visit(world, &world.nodes.front());
+        BoxSurfaces(world, &world.nodes.front());
         return static_cast<int>(numFragments_);
     }
 
 private:
     bool IsFull() const { return numFragments_ == fragments_.size(); }
     bool TakesDecal(const bspSurface_t& surface) const;
-    void Visit(const world_t& world, const bspNode_t* node);
+    void BoxSurfaces(const world_t& world, const bspNode_t* node);
     void AddSurface(const srfTriangles_t& surface);
     void AddPatch(const srfGridMesh_t& grid);
-    void AddTriangle(Vec3 a, Vec3 b, Vec3 c);
+    void AddMarkFragments(Vec3 a, Vec3 b, Vec3 c);
 
     Vec3 direction_;
     Bounds box_ = Bounds::Empty();
@@ -117,11 +117,11 @@ bool Projector::TakesDecal(const bspSurface_t& surface) const {
     return side != BOX_FRONT && side != BOX_BACK && glm::dot(plane.normal, direction_) <= MAX_FACE_COSINE;
 }
 
-void Projector::Visit(const world_t& world, const bspNode_t* node) {
+void Projector::BoxSurfaces(const world_t& world, const bspNode_t* node) {
     while (!node->IsLeaf()) {
         const boxSide_t side = BoxOnPlaneSide(box_, *node->plane);
         if (side != BOX_FRONT && side != BOX_BACK)
-            Visit(world, node->children[0]);
+            BoxSurfaces(world, node->children[0]);
         node = node->children[side == BOX_FRONT ? 0 : 1];
     }
 
@@ -141,7 +141,7 @@ void Projector::AddSurface(const srfTriangles_t& surface) {
     } else if (surface.surfaceType == SF_FACE || !r_noMarksOnTrisurfs.Get()) {
         for (const srfTriangle_t& triangle : surface.triangles) {
             const auto [a, b, c] = triangle.indexes;
-            AddTriangle(surface.verts[a].xyz, surface.verts[b].xyz, surface.verts[c].xyz);
+            AddMarkFragments(surface.verts[a].xyz, surface.verts[b].xyz, surface.verts[c].xyz);
         }
     }
 }
@@ -150,7 +150,7 @@ void Projector::AddPatch(const srfGridMesh_t& grid) {
     const auto at = [&](int row, int column) { return grid.verts[row * grid.width + column].xyz; };
     const auto addIfFacing = [&](Vec3 a, Vec3 b, Vec3 c, float maxCosine) {
         if (glm::dot(Normalize(glm::cross(a - b, c - b)), direction_) < maxCosine)
-            AddTriangle(a, b, c);
+            AddMarkFragments(a, b, c);
     };
     for (int row = 0; row < grid.height - 1; row++) {
         for (int column = 0; column < grid.width - 1; column++) {
@@ -162,7 +162,7 @@ void Projector::AddPatch(const srfGridMesh_t& grid) {
     }
 }
 
-void Projector::AddTriangle(Vec3 a, Vec3 b, Vec3 c) {
+void Projector::AddMarkFragments(Vec3 a, Vec3 b, Vec3 c) {
     if (IsFull())
         return;
 
@@ -187,7 +187,7 @@ void Projector::AddTriangle(Vec3 a, Vec3 b, Vec3 c) {
 
 int R_MarkFragments(std::span<const Vec3> points, Vec3 projection, std::span<Vec3> pointBuffer,
                     std::span<markFragment_t> fragmentBuffer) {
-    if (!trWorld.world || points.size() < 3)
+    if (!trWorld.world || points.size() < 3 || fragmentBuffer.empty())
         return 0;
 
     // A stamp of its own, by which a surface that lies in several leafs is taken once.

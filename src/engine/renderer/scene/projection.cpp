@@ -49,9 +49,8 @@ void SetUpPortalFrustum(viewParms_t& view) {
     const Vec3 translation = toWorld * Vec3(view.world.viewMatrix[3]);
     for (int i = 0; i < FRUSTUM_FAR; i++) {
         const cplane_t& plane = view.portalFrustum[i];
-        const float dist = i == FRUSTUM_NEAR ? -plane.dist : plane.dist;
         const Vec3 normal = toWorld * plane.normal;
-        view.frustum[i] = cplane_t::Make(normal, dist * glm::dot(normal, normal) - glm::dot(normal, translation));
+        view.frustum[i] = cplane_t::Make(normal, plane.dist * glm::dot(normal, normal) - glm::dot(normal, translation));
     }
 }
 

@@ -41,6 +41,7 @@ void GatherSurfaces() {
     // Only now is it known how far the view reaches.
     R_SetupProjection(false);
     R_SetupUnprojection();
+    tr.orientation = tr.viewParms.world;
     R_SetupSplitFrustums();
 
     if (r_drawentities.Get())
