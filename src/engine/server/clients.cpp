@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/info_string.h"
 #include "common/text.h"
+#include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/server.h"
 
@@ -12,11 +13,22 @@ namespace {
 constexpr size_t MAX_NAME = 127;
 constexpr size_t MAX_USERINFO = MAX_INFO_STRING - 1;
 
-int SlotOf(const client_t& client) {
+} // namespace
+
+int SV_SlotOf(const client_t& client) {
     return static_cast<int>(&client - svs.clients.data());
 }
 
-} // namespace
+void SV_ClientEnterWorld(client_t& client) {
+    const int n = SV_SlotOf(client);
+    netLog.Debug("Going from CS_PRIMED to CS_ACTIVE for %s", client.name);
+    client.state = CS_ACTIVE;
+    GameData::Write<int32_t>(gameData.Entity(n), 0, n);
+    client.hasEntity = true;
+    client.deltaFrom = -1;
+    client.nextSnapshotAt = svs.time;
+    gvm.GameClientBegin(n);
+}
 
 void SV_SetUserinfo(int clientNum, std::string_view userinfo) {
     if (clientNum < 0 || static_cast<size_t>(clientNum) >= svs.clients.size())
@@ -32,7 +44,7 @@ void SV_DropClient(client_t& client, std::string_view reason) {
     const bool activeBot = client.netchan.remoteAddress.type == NETADR_BOT && client.state == CS_ACTIVE;
     netLog.Debug("Going to CS_ZOMBIE for %s", client.name);
     client.state = CS_ZOMBIE;
-    gvm.GameClientDisconnect(SlotOf(client));
+    gvm.GameClientDisconnect(SV_SlotOf(client));
     if (activeBot) {
         client.state = CS_FREE;
         client.name.clear();
@@ -41,7 +53,7 @@ void SV_DropClient(client_t& client, std::string_view reason) {
             nullptr, Str::Format("print %s\"^* \"%s\"\n\"", Cmd_QuoteString(client.name), Cmd_QuoteString(reason)));
         SV_SendServerCommand(&client, Str::Format("disconnect %s\n", Cmd_QuoteString(reason)));
     }
-    SV_SetUserinfo(SlotOf(client), "");
+    SV_SetUserinfo(SV_SlotOf(client), "");
     client.sendQueue.clear();
 }
 

@@ -49,16 +49,6 @@ bool CanEnter(const client_t& client) {
     return client.state >= CS_PRIMED;
 }
 
-void EnterWorld(client_t& client, int n) {
-    netLog.Debug("Going from CS_PRIMED to CS_ACTIVE for %s", client.name);
-    client.state = CS_ACTIVE;
-    GameData::Write<int32_t>(gameData.Entity(n), 0, n);
-    client.hasEntity = true;
-    client.deltaFrom = -1;
-    client.nextSnapshotAt = svs.time;
-    gvm.GameClientBegin(n);
-}
-
 void RestartClients() {
     for (int n = 0; n < static_cast<int>(svs.clients.size()); n++) {
         client_t& client = svs.clients[n];
@@ -73,7 +63,7 @@ void RestartClients() {
             continue;
         }
         if (CanEnter(client))
-            EnterWorld(client, n);
+            SV_ClientEnterWorld(client);
     }
 }
 

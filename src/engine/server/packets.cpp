@@ -29,17 +29,13 @@ client_t* FindSlot(const netadr_t& from, int qport) {
     return nullptr;
 }
 
-int SlotOf(const client_t& client) {
-    return static_cast<int>(&client - svs.clients.data());
-}
-
 void UserinfoCommand(client_t& client, const Cmd::Args& args) {
     if (args.Argc() < 2)
         return;
     client.userinfo = args.Argv(1).substr(0, MAX_INFO_STRING - 1);
     SV_UserinfoChanged(client);
     if (client.state != CS_ZOMBIE)
-        gvm.GameClientUserinfoChanged(SlotOf(client));
+        gvm.GameClientUserinfoChanged(SV_SlotOf(client));
 }
 
 void DisconnectCommand(client_t& client, const Cmd::Args&) {
@@ -75,7 +71,7 @@ void ExecuteClientCommand(client_t& client, std::string_view text, bool allowed,
     if (found)
         found->run(client, args);
     else if (allowed && sv.state == SS_GAME)
-        gvm.GameClientCommand(SlotOf(client), text);
+        gvm.GameClientCommand(SV_SlotOf(client), text);
     if (!allowed && !found)
         netLog.Debug("client text ignored for %s^*: %s", client.name, args.Argv(0));
 }
@@ -104,18 +100,6 @@ bool ReadClientCommand(client_t& client, msg_t& msg, bool preMapRestart) {
     return true;
 }
 
-void EnterWorld(client_t& client, const usercmd_t& first) {
-    const int n = SlotOf(client);
-    netLog.Debug("Going from CS_PRIMED to CS_ACTIVE for %s", client.name);
-    client.state = CS_ACTIVE;
-    GameData::Write<int32_t>(gameData.Entity(n), 0, n);
-    client.hasEntity = true;
-    client.deltaFrom = -1;
-    client.nextSnapshotAt = svs.time;
-    client.lastMove = first;
-    gvm.GameClientBegin(n);
-}
-
 void ReadUserMoves(client_t& client, msg_t& msg, bool delta) {
     client.deltaFrom = delta ? client.messageAcknowledged : -1;
     const int count = MSG_ReadByte(msg);
@@ -133,8 +117,10 @@ void ReadUserMoves(client_t& client, msg_t& msg, bool delta) {
     }
     client.snapshots[client.messageAcknowledged % PACKET_BACKUP].ackedTime = svs.time;
 
-    if (client.state == CS_PRIMED)
-        EnterWorld(client, commands[0]);
+    if (client.state == CS_PRIMED) {
+        client.lastMove = commands[0];
+        SV_ClientEnterWorld(client);
+    }
     if (client.state != CS_ACTIVE) {
         client.deltaFrom = -1;
         return;
@@ -144,13 +130,13 @@ void ReadUserMoves(client_t& client, msg_t& msg, bool delta) {
         if (commands[i].serverTime > lastTime || commands[i].serverTime <= client.lastMove.serverTime)
             continue;
         client.lastMove = commands[i];
-        gvm.GameClientThink(SlotOf(client));
+        gvm.GameClientThink(SV_SlotOf(client));
     }
 }
 
 void CheckEnd(const client_t& client, msg_t& msg) {
     if (MSG_ReadByte(msg) != clc_EOF)
-        Log::Warn("missing clc_EOF byte for client %i", SlotOf(client));
+        Log::Warn("missing clc_EOF byte for client %i", SV_SlotOf(client));
 }
 
 /// A message from before the level that now runs brings only client commands.
@@ -193,7 +179,7 @@ void ReadClientMessage(client_t& client, msg_t& msg) {
         if (op == clc_move || op == clc_moveNoDelta)
             ReadUserMoves(client, msg, op == clc_move);
         else
-            Log::Warn("bad command byte for client %i", SlotOf(client));
+            Log::Warn("bad command byte for client %i", SV_SlotOf(client));
         return CheckEnd(client, msg);
     }
 }

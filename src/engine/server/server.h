@@ -197,6 +197,12 @@ void SV_SetConfigstring(int index, std::string_view value);
 /// Makes a slot a zombie and tells the game, unless it already is one.
 void SV_DropClient(client_t& client, std::string_view reason);
 
+/// The number of a record of `svs.clients`.
+int SV_SlotOf(const client_t& client);
+
+/// Makes a primed client active, gives it its entity, and tells sgame that it has begun.
+void SV_ClientEnterWorld(client_t& client);
+
 /// Queues a reliable command for one client, or for all that have the game state. A text of 1023 characters or more is
 /// refused with a warning.
 void SV_SendServerCommand(client_t* client, std::string_view text);
