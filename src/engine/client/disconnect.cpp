@@ -1,0 +1,59 @@
+#include "engine/audio/audio.h"
+#include "engine/client/cgame/cgame_vm.h"
+#include "engine/client/cl.h"
+#include "engine/client/clc.h"
+#include "engine/client/client_packet.h"
+#include "engine/client/cls.h"
+#include "engine/client/connection.h"
+#include "engine/client/re.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/frame_state.h"
+#include "engine/core/hunk.h"
+#include "engine/filesystem/handles.h"
+#include "engine/filesystem/pak_load.h"
+#include "engine/filesystem/pak_sets.h"
+
+namespace {
+
+/// So that the server hears of it though some are lost.
+constexpr int DISCONNECT_PACKETS = 3;
+
+void TellServer() {
+    CL_QueueReliableCommand("disconnect");
+    for (int i = 0; i < DISCONNECT_PACKETS; i++)
+        CL_WritePacket();
+}
+
+} // namespace
+
+void CL_Disconnect(bool resetCheats) {
+    if (!com_cl_running || com_cl_running->intValue == 0)
+        return;
+
+    if (cls.state >= ConnectionState::CONNECTED)
+        TellServer();
+
+    if (clc.demofile != 0)
+        FS_FCloseFile(clc.demofile);
+    if (resetCheats)
+        Cvar::SetValueForce("sv_cheats", "1");
+
+    CL_ClearState();
+    CL_ClearConnection();
+
+    FS::PakPath::ClearPaks();
+    FS_LoadBasePak();
+
+    cls.state = ConnectionState::DISCONNECTED;
+    CL_OnTeamChanged(0);
+}
+
+void CL_ShutdownAll() {
+    Audio::StopAllSounds();
+    if (cls.rendererStarted && re.Shutdown)
+        re.Shutdown(false);
+    cls.rendererStarted = false;
+    cls.soundRegistered = false;
+
+    Hunk_Clear();
+}
