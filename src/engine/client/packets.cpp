@@ -2,6 +2,7 @@
 
 #include "common/command_args.h"
 #include "common/errors.h"
+#include "common/info_string.h"
 #include "common/text.h"
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
@@ -24,12 +25,15 @@ bool IsServer(const netadr_t& from) {
     return cls.state >= ConnectionState::CONNECTING && NET_CompareAdr(from, clc.serverAddress);
 }
 
-/// The address that rcon commands go to, when it is not the server's.
+/// Where rcon commands go: the server while connected, else the address that the player set.
 bool IsRconDestination(const netadr_t& from) {
-    const std::string destination = Cvar::GetValue("rcon.client.destination");
+    if (cls.state >= ConnectionState::CONNECTED)
+        return NET_CompareAdr(from, clc.netchan.remoteAddress);
     netadr_t address;
-    return !destination.empty() && NET_StringToAdr(destination, address) != NET_LOOKUP_FAILED &&
-           NET_CompareAdr(from, address);
+    NET_StringToAdr(Cvar::GetValue("rcon.client.destination"), address);
+    if (address.port == 0)
+        address.port = PORT_SERVER;
+    return address.type != NETADR_BAD && NET_CompareAdr(from, address);
 }
 
 void ChallengeResponse(const netadr_t& from, const Cmd::Args& args) {
@@ -96,6 +100,16 @@ void Error(const netadr_t& from, msg_t& msg) {
         Log::Warn("%s", MSG_ReadStringLine(msg));
 }
 
+void RconInfoResponse(const netadr_t& from, msg_t& msg) {
+    if (!IsRconDestination(from))
+        return;
+    const InfoMap info = InfoStringToMap(MSG_ReadString(msg));
+    if (auto secure = info.find("secure"); secure != info.end()) {
+        if (std::optional<int> value = Str::ParseInt(secure->second))
+            Cvar::SetValue("rcon.client.secure", std::to_string(*value));
+    }
+}
+
 void ConnectionlessPacket(const netadr_t& from, msg_t& msg) {
     const Cmd::Args args(Net::ReadOutOfBandLine(msg));
     if (args.Argc() == 0)
@@ -116,6 +130,8 @@ void ConnectionlessPacket(const netadr_t& from, msg_t& msg) {
         Print(from, msg);
     else if (command == "error")
         Error(from, msg);
+    else if (command == "rconInfoResponse")
+        RconInfoResponse(from, msg);
     else
         Log::Debug("Unknown connectionless packet command.");
 }

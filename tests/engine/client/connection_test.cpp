@@ -390,4 +390,25 @@ TEST_F(Connection, RenderTimeFollowsTheSnapshots) {
     EXPECT_EQ(Testing::DropMessage(CL_SetCGameTime), "CL_SetCGameTime: !cl.snap.valid");
 }
 
+TEST_F(Connection, RconInfoFromTheDestinationSetsTheSecurityLevel) {
+    Cmd::ExecuteCommand("connect " + server.Address());
+    CL_Frame(1);
+    Receive();
+    client = server.Sender();
+    Cvar::SetValue("rcon.client.destination", server.Address());
+    Cvar::SetValue("rcon.client.secure", "0");
+    Testing::ScriptedServer stranger;
+    stranger.SendText("rconInfoResponse\n\\secure\\2", client);
+    Deliver();
+    EXPECT_EQ(Cvar::GetValue("rcon.client.secure"), "0");
+    for (auto [info, expected] : {std::pair{"\\secure\\+1", "1"},
+                                  {"\\secure\\", "1"},
+                                  {"\\secure\\2x", "1"},
+                                  {"\\timeout\\5", "1"},
+                                  {"\\secure\\2", "2"}}) {
+        Say(std::string("rconInfoResponse\n") + info);
+        EXPECT_EQ(Cvar::GetValue("rcon.client.secure"), expected) << info;
+    }
+}
+
 } // namespace
