@@ -12,6 +12,7 @@
 #include "engine/client/client_packet.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/user_command.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/log.h"
@@ -82,6 +83,8 @@ bool ReadyToSendPacket() {
 void SendCommands() {
     if (cls.state < ConnectionState::CONNECTED)
         return;
+    if (cls.state == ConnectionState::PRIMED || cls.state == ConnectionState::ACTIVE)
+        CL_CreateNewCommand();
     if (ReadyToSendPacket())
         CL_WritePacket();
     else if (cl_showSend->intValue)

@@ -349,7 +349,7 @@ TEST_F(Connection, PacketsCarryUnacknowledgedCommandsAndRepeatUserCommands) {
     CL_QueueReliableCommand("say two");
     const int two = clc.reliableAcknowledge++ + 2;
     for (int packet = 1; packet <= 8; packet++) {
-        cl.cmds[++cl.cmdNumber] = {.serverTime = packet * 10, .angles = {packet, 0, 0}, .forwardmove = 127};
+        cl.serverTime = packet * 10;
         EXPECT_EQ(Testing::DropMessage([] { CL_Frame(10); }), "");
         ClientMessage m = ReceiveMessage();
         EXPECT_EQ(m.commands, (std::vector<std::pair<int, std::string>>{{two, "say two"}}));
@@ -357,6 +357,7 @@ TEST_F(Connection, PacketsCarryUnacknowledgedCommandsAndRepeatUserCommands) {
         const size_t expected = std::min(packet, 6);
         ASSERT_EQ(m.moves.size(), expected) << packet;
         EXPECT_EQ(m.moves.back(), cl.cmds[cl.cmdNumber]);
+        EXPECT_EQ(m.moves.back().serverTime, packet * 10);
         EXPECT_EQ(m.moves.front(), cl.cmds[cl.cmdNumber - expected + 1]);
         EXPECT_EQ(m.moveOp, clc_moveNoDelta);
     }
