@@ -38,6 +38,9 @@ extern std::map<Keyboard::Key, std::vector<std::string>> keyup;
 /// Milliseconds between the last two user commands, at least 1: what a release without a time counts as half of.
 extern int frame_msec;
 
+/// Registers "centerview", "+" and "-" for each built-in button, and "keyup".
+void IN_AddButtonCommands();
+
 /// Releases every button, and forgets what waits for a key's release.
 void CL_ClearInput();
 

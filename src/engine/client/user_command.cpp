@@ -10,9 +10,6 @@
 #include "engine/core/log.h"
 #include "engine/sys/input/key_state.h"
 
-std::array<buttonState_t, BUILTIN_BUTTONS + CGAME_BUTTONS> kb;
-int frame_msec = 1;
-
 namespace {
 
 enum Button { LEFT, RIGHT, FORWARD, BACK, LOOKUP, LOOKDOWN, MOVELEFT, MOVERIGHT, STRAFE, SPEED, UP, DOWN, MLOOK };

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "engine/client/buttons.h"
 #include "engine/client/cl.h"
 #include "engine/client/cls.h"
 #include "engine/client/user_command.h"
+#include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
+#include "engine/sys/input/key_names.h"
+#include "engine/sys/input/key_state.h"
 
 namespace {
 
@@ -110,6 +114,43 @@ TEST_F(UserCommands, ASecondCommandInOneFrameMovesNothing) {
     com_frameTime -= 20;
     Press(FORWARD, com_frameTime + 20);
     EXPECT_EQ(Frame().forwardmove, 0);
+}
+
+} // namespace
+
+namespace {
+
+/// Runs a binding's command as the key system does, with the key and time that started it.
+void RunForKey(std::string_view command, std::string_view keyName, int time) {
+    Keyboard::plusCommand = {Keyboard::StringToKey(keyName), time, 0};
+    Cmd::ExecuteCommand(command);
+    Keyboard::plusCommand = {};
+}
+
+TEST(ButtonCommands, AButtonHeldByTwoKeysWaitsForBoth) {
+    static bool added = (IN_AddButtonCommands(), true);
+    kb = {};
+    RunForKey("+forward", "w", 100);
+    RunForKey("+forward", "UPARROW", 110);
+    RunForKey("+forward", "x", 120);
+    RunForKey("-forward", "w", 130);
+    EXPECT_TRUE(kb[FORWARD].active);
+    RunForKey("-forward", "UPARROW", 150);
+    EXPECT_FALSE(kb[FORWARD].active);
+    EXPECT_EQ(kb[FORWARD].msec, 50);
+
+    // Typed by hand, the release lets go at once.
+    RunForKey("+MoveLeft", "a", 200);
+    RunForKey("+moveleft", "d", 200);
+    Cmd::ExecuteCommand("-moveleft");
+    EXPECT_FALSE(kb[MOVELEFT].active);
+
+    RunForKey("+speed", "SHIFT", 300);
+    RunForKey("+strafe", "SHIFT", 300);
+    Cmd::ExecuteCommand("keyup 0 SHIFT 320");
+    EXPECT_FALSE(kb[SPEED].active);
+    EXPECT_FALSE(kb[STRAFE].active);
+    EXPECT_TRUE(added);
 }
 
 } // namespace
