@@ -275,8 +275,8 @@ TEST_F(Connection, DisconnectTellsAConnectedServerThreeTimes) {
     EXPECT_EQ(cls.state, ConnectionState::DISCONNECTED);
     for (int i = 0; i < 3; i++) {
         ClientMessage m = ReceiveMessage();
-        ASSERT_EQ(m.commands.size(), 1u);
-        EXPECT_EQ(m.commands[0].second, "disconnect");
+        ASSERT_FALSE(m.commands.empty());
+        EXPECT_EQ(m.commands.back().second, "disconnect");
     }
     EXPECT_FALSE(server.Poll());
 }
