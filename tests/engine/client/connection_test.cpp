@@ -391,6 +391,21 @@ TEST_F(Connection, RenderTimeFollowsTheSnapshots) {
     EXPECT_EQ(Testing::DropMessage(CL_SetCGameTime), "CL_SetCGameTime: !cl.snap.valid");
 }
 
+TEST_F(Connection, CmdForwardsOnlyInAGame) {
+    Cmd::ExecuteCommand("cmd say hi");
+    EXPECT_TRUE(log.Contains("Not connected to a server."));
+    EXPECT_EQ(clc.reliableSequence, 0);
+    cls.state = ConnectionState::ACTIVE;
+    Cmd::ExecuteCommand("cmd");
+    EXPECT_EQ(clc.reliableSequence, 0);
+    Cmd::ExecuteCommand("cmd say \"two words\" \\;");
+    EXPECT_EQ(clc.reliableCommands[1], "say \"two words\" \";\"");
+
+    cl.gameState[3] = "three";
+    Cmd::ExecuteCommand("configstrings");
+    EXPECT_TRUE(log.Contains("   3: three"));
+}
+
 TEST_F(Connection, RconInfoFromTheDestinationSetsTheSecurityLevel) {
     Cmd::ExecuteCommand("connect " + server.Address());
     CL_Frame(1);
