@@ -14,13 +14,17 @@ function(torvex_sources result)
     set(${result} ${sources} PARENT_SCOPE)
 endfunction()
 
-# torvex_layer(<name> [FOLDERS <subfolder>...] [EXCLUDE <file>...] [LINK <target>...])
+# torvex_layer(<name> [FOLDERS <subfolder>...] [SOURCES <file>...] [EXCLUDE <file>...] [LINK <target>...])
 #
-# The current folder as one object library. Whatever links it gets all of its objects and those of the layers below
+# The current folder as one object library, or only the SOURCES of it. Whatever links it gets all of its objects and those of the layers below
 # it, so commands and cvars that register themselves are never dropped by the linker.
 function(torvex_layer name)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;LINK" ${ARGN})
-    torvex_sources(sources ${ARG_FOLDERS})
+    cmake_parse_arguments(ARG "" "" "FOLDERS;SOURCES;EXCLUDE;LINK" ${ARGN})
+    if(ARG_SOURCES)
+        list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    else()
+        torvex_sources(sources ${ARG_FOLDERS})
+    endif()
     list(TRANSFORM ARG_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     list(REMOVE_ITEM sources "" ${ARG_EXCLUDE})
     add_library(${name} OBJECT ${sources})

@@ -17,6 +17,7 @@ int frame_msec = 1;
 
 namespace {
 
+constexpr size_t MAX_BUTTON_NAME = 98;
 constexpr size_t MAX_COMMAND_NAME = 1023;
 
 void PressButton(buttonState_t& button, Keyboard::Key key, int time) {
@@ -50,6 +51,66 @@ void ReleaseButton(buttonState_t& button, Keyboard::Key key, int time) {
     button.active = false;
     button.msec += time != 0 ? time - button.downtime : frame_msec / 2;
 }
+
+/// The "+" and "-" commands of one of cgame's buttons, and whether each is ours or had been taken already.
+class ButtonSlot {
+public:
+    void Register(int index, std::string_view name) {
+        index_ = index;
+        name_ = name;
+        minus_ = Add("-");
+        plus_ = Add("+");
+    }
+
+    /// Empty while the slot is unused.
+    std::string_view Name() const { return name_; }
+
+    void Unregister() {
+        if (plus_)
+            Cmd::RemoveCommand("+" + name_);
+        if (minus_)
+            Cmd::RemoveCommand("-" + name_);
+        plus_ = minus_ = false;
+        name_.clear();
+    }
+
+private:
+    class ButtonCmd final : public Cmd::CmdBase {
+    public:
+        explicit ButtonCmd(const ButtonSlot& slot) : CmdBase(Cmd::FLAG_SYSTEM), slot_(slot) {}
+
+        void Run(const Cmd::Args& args) const override {
+            // Typed with an argument, the command comes from no key.
+            const Keyboard::Key key = args.Argc() > 1 ? Keyboard::Key() : Keyboard::plusCommand.key;
+            const int time = args.Argc() > 1 ? 0 : Keyboard::plusCommand.time;
+            buttonState_t& button = kb[BUILTIN_BUTTONS + slot_.index_];
+            if (args.Argv(0).starts_with('+'))
+                PressButton(button, key, time);
+            else
+                ReleaseButton(button, key, time);
+        }
+
+    private:
+        const ButtonSlot& slot_;
+    };
+
+    /// Whether the command is now ours: a name that is taken stays with its owner.
+    bool Add(std::string_view sign) {
+        const std::string name = std::string(sign) + name_;
+        if (Cmd::FindCommand(name))
+            return false;
+        Cmd::AddCommand(name, command_, "");
+        return Cmd::FindCommand(name) == &command_;
+    }
+
+    int index_ = 0;
+    std::string name_;
+    bool plus_ = false;
+    bool minus_ = false;
+    ButtonCmd command_{*this};
+};
+
+std::array<ButtonSlot, CGAME_BUTTONS> registeredButtonCommands;
 
 struct BuiltinButton {
     std::string_view name;
@@ -102,13 +163,22 @@ void IN_KeysUp_f() {
     const std::string setKeyData = "setkeydata " + std::to_string(Str::Atoi(args.Argv(1))) + " " +
                                    Cmd::Escape(args.Argv(2)) + " " + std::to_string(Str::Atoi(args.Argv(3)));
 
+    // cgame's buttons first, then the built-in ones.
+    std::vector<std::pair<int, std::string>> held;
+    for (int i = 0; i < CGAME_BUTTONS; i++) {
+        if (!registeredButtonCommands[i].Name().empty())
+            held.emplace_back(BUILTIN_BUTTONS + i, registeredButtonCommands[i].Name());
+    }
+    for (const BuiltinButton& builtin : BUILTIN_BUTTON_COMMANDS)
+        held.emplace_back(builtin.index, builtin.name);
+
     bool released = false;
-    for (const BuiltinButton& builtin : BUILTIN_BUTTON_COMMANDS) {
-        if (std::ranges::find(kb[builtin.index].down, key) == kb[builtin.index].down.end())
+    for (const auto& [index, name] : held) {
+        if (std::ranges::find(kb[index].down, key) == kb[index].down.end())
             continue;
         if (!std::exchange(released, true))
             Cmd::ExecuteCommand(setKeyData);
-        Cmd::ExecuteCommand("-" + std::string(builtin.name));
+        Cmd::ExecuteCommand("-" + name);
     }
     if (released)
         Cmd::ExecuteCommand("setkeydata");
@@ -125,6 +195,40 @@ void IN_CenterView() {
 }
 
 } // namespace
+
+void CL_RegisterButtonCommands(std::string_view list) {
+    for (ButtonSlot& slot : registeredButtonCommands)
+        slot.Unregister();
+
+    for (int i = 0; i < CGAME_BUTTONS; ++i) {
+        const size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        if (!name.empty())
+            registeredButtonCommands[i].Register(i, name.substr(0, MAX_BUTTON_NAME));
+        if (comma == std::string_view::npos)
+            return;
+        list.remove_prefix(comma + 1);
+    }
+    Log::Warn("cgame: some button commands left unregistered (\"%s\")", list);
+}
+
+void CL_ClearCmdButtons() {
+    for (buttonState_t& button : std::span(kb).subspan(BUILTIN_BUTTONS))
+        button.active = button.wasPressed = false;
+}
+
+void CL_PrepareKeyUp() {
+    if (!Keyboard::plusCommand.key.IsValid())
+        return;
+    const std::string_view name = std::string_view(Cmd::currentArgs.Argv(0)).substr(0, MAX_COMMAND_NAME);
+    if (name.starts_with('+'))
+        keyup[Keyboard::plusCommand.key].push_back("-" + std::string(name.substr(1)));
+}
+
+void CL_ClearInput() {
+    keyup.clear();
+    kb = {};
+}
 
 void IN_AddButtonCommands() {
     static const BuiltinButtonCmd buttonCmd;

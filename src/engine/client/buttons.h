@@ -25,13 +25,6 @@ inline constexpr int CGAME_BUTTONS = 16;
 /// The built-in buttons, then cgame's: button bit i of a user command is kb[BUILTIN_BUTTONS + i].
 extern std::array<buttonState_t, BUILTIN_BUTTONS + CGAME_BUTTONS> kb;
 
-/// The key event whose binding runs now; an invalid key and time 0 outside one.
-struct KeyEventData {
-    Keyboard::Key key;
-    int time = 0;
-};
-extern KeyEventData plusCommand;
-
 /// What each held key runs when it is released, besides releasing its buttons.
 extern std::map<Keyboard::Key, std::vector<std::string>> keyup;
 

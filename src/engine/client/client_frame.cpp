@@ -1,4 +1,8 @@
+#include <sys/time.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "common/command_args.h"
 #include "common/cvar_flags.h"
@@ -6,12 +10,16 @@
 #include "common/info_string.h"
 #include "common/text.h"
 #include "engine/audio/audio.h"
+#include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/client_frame.h"
 #include "engine/client/client_packet.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/console/console.h"
+#include "engine/client/mumble_link.h"
+#include "engine/client/screen.h"
 #include "engine/client/user_command.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
@@ -21,6 +29,8 @@ cvar_t* const cl_timeout = Cvar_Get("cl_timeout", "200", Cvar::NONE);
 cvar_t* const cl_maxpackets = Cvar_Get("cl_maxpackets", "125", Cvar::NONE);
 cvar_t* const cl_timeNudge = Cvar_Get("cl_timeNudge", "0", Cvar::TEMPORARY);
 cvar_t* const cl_showTimeDelta = Cvar_Get("cl_showTimeDelta", "0", Cvar::TEMPORARY);
+cvar_t* const cl_useMumble = Cvar_Get("cl_useMumble", "0", Cvar::LEGACY_LATCH);
+cvar_t* const cl_mumbleScale = Cvar_Get("cl_mumbleScale", "0.0254", Cvar::NONE);
 
 namespace {
 
@@ -117,16 +127,71 @@ void AdjustTimeDelta() {
         Log::Notice("%i ", cl.serverTimeDelta);
 }
 
+/// Where the voice-chat program reads the player's place, in its own axes: the world's third axis second.
+struct MumblePlace {
+    Vec3 position, front, top;
+};
+
+MumblePlace PlayerPlace() {
+    const OpaquePlayerState& ps = cl.snap.ps;
+    const Vec3 angles = Vec3(glm::dvec3(ps.viewAngles) * (M_PI / 180));
+    const float sp = std::sin(angles[PITCH]), cp = std::cos(angles[PITCH]);
+    const float sy = std::sin(angles[YAW]), cy = std::cos(angles[YAW]);
+    const float sr = std::sin(angles[ROLL]), cr = std::cos(angles[ROLL]);
+    const Vec3 forward = {cp * cy, cp * sy, -sp};
+    const Vec3 up = {cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp};
+    auto swizzle = [](Vec3 v) { return Vec3(v.x, v.z, v.y); };
+    return {swizzle(ps.origin) * cl_mumbleScale->floatValue, swizzle(forward), swizzle(up)};
+}
+
+void UpdateMumble() {
+    if (cl_useMumble->intValue == 0)
+        return;
+    const MumblePlace place = PlayerPlace();
+    if (cl_useMumble->intValue >= 2) {
+        std::fprintf(stderr, "%f %f %f, %f %f %f, %f %f %f\n", place.position.x, place.position.y, place.position.z,
+                     place.front.x, place.front.y, place.front.z, place.top.x, place.top.y, place.top.z);
+    }
+    if (!lm.IsOpen())
+        return;
+
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const uint32_t version = 2, tick = static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_usec / 1000);
+    const std::span<std::byte> link = lm.Data();
+    auto put = [&](size_t offset, const auto& value) { std::memcpy(link.data() + offset, &value, sizeof(value)); };
+    put(0, version);
+    put(4, tick);
+    for (size_t offset : {size_t{8}, size_t{1068}}) {
+        put(offset, place.position);
+        put(offset + 12, place.front);
+        put(offset + 24, place.top);
+    }
+}
+
+/// Waits for the first snapshot that the server marks active.
+void WaitForFirstSnapshot() {
+    if (cl.newSnapshots) {
+        cl.newSnapshots = false;
+        CL_FirstSnapshot();
+    }
+}
+
 } // namespace
 
 void CL_SetCGameTime() {
+    if (cls.state == ConnectionState::PRIMED)
+        WaitForFirstSnapshot();
     if (cls.state != ConnectionState::ACTIVE)
         return;
     if (!cl.snap.valid)
         Sys::Drop("CL_SetCGameTime: !cl.snap.valid");
-    // A local server that restarts its map starts its clock again.
-    if (cl.snap.serverTime < cl.oldFrameServerTime && !Str::IsIEqual(cls.servername, "loopback"))
-        Sys::Drop("cl.snap.serverTime < cl.oldFrameServerTime");
+    if (cl.snap.serverTime < cl.oldFrameServerTime) {
+        // A local server that restarts its map starts its clock again.
+        if (!Str::IsIEqual(cls.servername, "loopback"))
+            Sys::Drop("cl.snap.serverTime < cl.oldFrameServerTime");
+        CL_FirstSnapshot();
+    }
     cl.oldFrameServerTime = cl.snap.serverTime;
 
     const int nudge = std::clamp(cl_timeNudge->intValue, -MAX_TIME_NUDGE, MAX_TIME_NUDGE);
@@ -154,7 +219,10 @@ void CL_Frame(int msec) {
     SendCommands();
     CL_CheckForResend();
     CL_SetCGameTime();
+    SCR_UpdateScreen();
     Audio::Update();
+    UpdateMumble();
+    Con_RunConsole();
 
     cls.framecount++;
 }

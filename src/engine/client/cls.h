@@ -5,6 +5,8 @@
 #include "abi/client_state.h"
 #include "abi/gl_config.h"
 
+struct fontInfo_t;
+
 /// What the client keeps from one connection to the next. Like all of the client, it belongs to the main thread.
 struct clientStatic_t {
     ConnectionState state = ConnectionState::UNINITIALIZED;
@@ -29,6 +31,16 @@ struct clientStatic_t {
     int realtime = 0;
 
     glconfig_t glconfig{};
+
+    /// What the console is drawn with, registered at each renderer start.
+    int charSetShader = 0;
+    int whiteShader = 0;
+    int consoleShader = 0;
+    /// Null when the console draws with the character set.
+    fontInfo_t* consoleFont = nullptr;
+    /// Whether the character set stands in for the console font, and whether its 8-pixel cells also measure text.
+    bool useLegacyConsoleFont = true;
+    bool useLegacyConsoleFace = true;
 };
 
 extern clientStatic_t cls;

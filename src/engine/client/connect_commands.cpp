@@ -8,6 +8,7 @@
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/console/console.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/legacy_command.h"
@@ -100,6 +101,7 @@ void CL_Connect_f() {
     cls.servername = servername;
     cls.reconnectCmd = reconnect;
     clc.serverMessage.clear();
+    Con_Close();
 
     BeginHandshake(family);
 }

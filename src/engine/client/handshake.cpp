@@ -3,6 +3,7 @@
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/identity.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/network/huffman.h"
 #include "engine/network/netchan.h"
@@ -18,6 +19,7 @@ std::string ConnectInfo() {
     Info_SetValueForKey(info, "protocol", std::to_string(PROTOCOL_VERSION));
     Info_SetValueForKey(info, "qport", std::to_string(net_qport.Get()));
     Info_SetValueForKey(info, "challenge", clc.challenge);
+    Info_SetValueForKey(info, "pubkey", CL_PublicKeyText());
     return info;
 }
 

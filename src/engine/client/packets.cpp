@@ -7,6 +7,7 @@
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/server_message.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/handles.h"
@@ -163,6 +164,7 @@ void SequencedPacket(const netadr_t& from, msg_t& msg) {
     const int headerBytes = msg.readcount;
     std::memcpy(&clc.serverMessageSequence, msg.data, sizeof(int32_t));
     clc.lastPacketTime = cls.realtime;
+    CL_ParseServerMessage(msg);
 
     if (clc.demorecording && !clc.demowaiting)
         RecordDemoMessage(msg, headerBytes);

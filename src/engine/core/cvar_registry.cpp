@@ -201,6 +201,11 @@ std::optional<int> GetFlags(std::string_view name) {
     return record ? std::optional(record->flags) : std::nullopt;
 }
 
+const CvarProxy* GetProxy(std::string_view name) {
+    const cvarRecord_t* record = FindRecord(name);
+    return record ? record->proxy : nullptr;
+}
+
 void SetValue(std::string_view name, std::string_view value) {
     InternalSetValue(name, value, false, true);
 }

@@ -29,6 +29,9 @@ std::string GetValue(std::string_view name);
 /// Nothing for an unknown name.
 std::optional<int> GetFlags(std::string_view name);
 
+/// The typed front that gives the cvar its meaning; null for a C-style or user-created one, or an unknown name.
+const CvarProxy* GetProxy(std::string_view name);
+
 /// Sets a cvar as the user would. An unknown name becomes a user-created cvar.
 void SetValue(std::string_view name, std::string_view value);
 

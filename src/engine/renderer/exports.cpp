@@ -8,7 +8,9 @@
 #include "engine/renderer/material/dynamic_texts.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/material/textures.h"
+#include "engine/renderer/model/animations.h"
 #include "engine/renderer/model/registry.h"
+#include "engine/renderer/model/skeleton.h"
 #include "engine/renderer/scene/draw_2d.h"
 #include "engine/renderer/scene/marks.h"
 #include "engine/renderer/scene/scene.h"
@@ -41,6 +43,15 @@ refexport_t GetRefAPI(const refimport_t& imports) {
 
         .RegisterModel = RE_RegisterModel,
         .ModelBounds = R_ModelBounds,
+        .LerpTag = RE_LerpTagVX,
+        .BoneIndex = RE_BoneIndex,
+
+        .RegisterAnimation = RE_RegisterAnimation,
+        .CheckSkeleton = RE_CheckSkeleton,
+        .BuildSkeleton = RE_BuildSkeleton,
+        .BlendSkeleton = RE_BlendSkeleton,
+        .AnimNumFrames = RE_AnimNumFrames,
+        .AnimFrameRate = RE_AnimFrameRate,
 
         .RegisterFont = RE_RegisterFont,
         .UnregisterFont = RE_UnregisterFont,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "abi/mark_fragment.h"
+#include "abi/orientation.h"
 #include "abi/poly_vert.h"
 #include "abi/ref_entity.h"
 #include "abi/refdef.h"
@@ -38,6 +39,15 @@ struct refexport_t {
 
     int (*RegisterModel)(std::string_view name);
     Bounds (*ModelBounds)(int handle);
+    int (*LerpTag)(orientation_t& tag, const refEntity_t& entity, std::string_view tagName, int startIndex);
+    int (*BoneIndex)(int handle, std::string_view boneName);
+
+    int (*RegisterAnimation)(std::string_view name);
+    bool (*CheckSkeleton)(refSkeleton_t& skel, int hModel, int hAnim);
+    bool (*BuildSkeleton)(refSkeleton_t& skel, int anim, int startFrame, int endFrame, float frac, bool clearOrigin);
+    bool (*BlendSkeleton)(refSkeleton_t& skel, const refSkeleton_t& blend, float frac);
+    int (*AnimNumFrames)(int handle);
+    int (*AnimFrameRate)(int handle);
 
     fontInfo_t* (*RegisterFont)(std::string_view name, int pointSize);
     void (*UnregisterFont)(fontInfo_t* font);

@@ -63,6 +63,10 @@ CommonVMServices::~CommonVMServices() {
         RemoveCommand(name);
 }
 
+bool CommonVMServices::IsModuleCvar(std::string_view name) {
+    return dynamic_cast<const ProxyCvar*>(Cvar::GetProxy(name)) != nullptr;
+}
+
 void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::Channel& channel) {
     IPC::Dispatcher call(IPC::MakeId(major, minor), reader, channel);
     switch (major) {

@@ -26,6 +26,9 @@ public:
     /// Serves a call of the majors 1 to 6, and drops for any other. `reader` stands after the id.
     void Syscall(int major, int minor, Util::Reader reader, IPC::Channel& channel);
 
+    /// Whether a module that runs now gives the cvar its meaning.
+    static bool IsModuleCvar(std::string_view name);
+
 private:
     class ProxyCmd;
     class ProxyCvar;

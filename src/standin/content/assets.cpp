@@ -5,6 +5,7 @@ namespace Content {
 void AddBaseAssets(Pak& pak) {
     AddBaseImages(pak);
     AddSounds(pak);
+    AddModels(pak);
 }
 
 } // namespace Content

@@ -10,5 +10,6 @@ namespace Content {
 void AddBaseAssets(Pak& pak);
 void AddBaseImages(Pak& pak);
 void AddSounds(Pak& pak);
+void AddModels(Pak& pak);
 
 } // namespace Content

@@ -93,11 +93,14 @@ protected:
         ASSERT_EQ(cls.state, ConnectionState::CONNECTED);
     }
 
-    /// A message from the server on the channel.
-    void SendSequenced(int sequence, std::string_view body = "") {
+    /// An empty message from the server on the channel.
+    void SendSequenced(int sequence) {
+        MessageBuffer msg;
+        MSG_WriteLong(msg, clc.reliableSequence);
+        MSG_WriteByte(msg, svc_EOF);
         Bytes packet(4);
         std::memcpy(packet.data(), &sequence, 4);
-        packet.insert(packet.end(), AsBytes(body).begin(), AsBytes(body).end());
+        packet.insert(packet.end(), msg.Content().begin(), msg.Content().end());
         server.Send(packet, client);
     }
 
@@ -197,7 +200,7 @@ TEST_F(Connection, OnlyTheChannelsPeerKeepsTheConnectionAlive) {
     EXPECT_EQ(clc.lastPacketTime, cls.realtime - 5000);
 
     SendSequenced(1);
-    Deliver();
+    EXPECT_EQ(Testing::DropMessage([this] { Deliver(); }), "");
     EXPECT_EQ(clc.lastPacketTime, cls.realtime);
     EXPECT_EQ(clc.serverMessageSequence, 1);
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
+#include "engine/vm/common_services.h"
 #include "engine/vm/fixture.h"
 
 using Testing::RunCommands;
@@ -93,8 +94,12 @@ TEST_F(Services, AModuleCannotLiftTheProtectionOfACvar) {
     host.Call<VM::RegisterCvarMsg>("its.own", "", Cvar::USER_CREATED | Cvar::CHEAT, "");
     EXPECT_EQ(Cvar::GetFlags("its.own"), Cvar::CHEAT);
     EXPECT_FALSE(host.Call<VM::AddCvarFlagsMsg>("unknown", Cvar::ARCHIVE));
+    // What a server may set for the module depends on this.
+    EXPECT_TRUE(VM::CommonVMServices::IsModuleCvar("its.own"));
+    EXPECT_FALSE(VM::CommonVMServices::IsModuleCvar("guarded"));
 
     host.Stop();
+    EXPECT_FALSE(VM::CommonVMServices::IsModuleCvar("its.own"));
     EXPECT_EQ(guarded.Get(), 1);
     EXPECT_EQ(Cvar::GetFlags("guarded"), Cvar::READ_ONLY | Cvar::SERVER_INFO);
 }

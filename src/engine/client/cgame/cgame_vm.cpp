@@ -10,10 +10,12 @@
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
-#include "engine/client/console/console.h"
+#include "engine/client/mumble_link.h"
 #include "engine/client/re.h"
 #include "engine/core/clock.h"
 #include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
+#include "engine/core/cvar_registry.h"
 #include "engine/network/delta.h"
 
 CGameVM cgvm;
@@ -121,7 +123,6 @@ void CL_InitCGame() {
     if (!cgvm.IsActive())
         return;
     const int startTime = Sys::Milliseconds();
-    Con_Close();
     cl.mapname =
         Str::Format("maps/%s.bsp", Info_ValueForKey(cl.gameState[CS_SERVERINFO], "mapname")).substr(0, MAX_GPATH - 1);
 
@@ -144,4 +145,27 @@ void CL_ShutdownCGame() {
 void CL_CGameRendering() {
     if (cgvm.IsActive())
         cgvm.SendMsg<VM::CGameDrawFrameMsg>(cl.serverTime, clc.demoplaying);
+}
+
+void CL_FirstSnapshot() {
+    if (cl.snap.snapFlags & SNAPFLAG_NOT_ACTIVE)
+        return;
+    cls.state = ConnectionState::ACTIVE;
+
+    cl.serverTimeDelta = cl.snap.serverTime - cls.realtime;
+    cl.oldServerTime = cl.snap.serverTime;
+    clc.timeDemoBaseTime = cl.snap.serverTime;
+
+    if (const std::string action = Cvar::GetValue("activeAction"); !action.empty()) {
+        Cmd::BufferCommandText(action, true);
+        Cvar::SetValue("activeAction", "");
+    }
+
+    if (Str::Atoi(Cvar::GetValue("cl_useMumble")) != 0 && !lm.IsOpen()) {
+        Log::Notice(lm.Open() ? "Mumble: Linking to Mumble application okay"
+                              : "Mumble: Linking to Mumble application failed");
+    }
+
+    // The server is to hear the user info again.
+    cvar_modifiedFlags |= Cvar::USER_INFO;
 }

@@ -57,6 +57,9 @@ void CL_InitCGame();
 /// Ends the module, if one runs. Never drops.
 void CL_ShutdownCGame();
 
+/// Makes the client active on the first snapshot that the server marks active.
+void CL_FirstSnapshot();
+
 /// Has the module draw the game at the client's server time.
 void CL_CGameRendering();
 

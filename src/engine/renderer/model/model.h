@@ -1,9 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/geometry.h"
+#include "engine/renderer/formats/iqm.h"
+#include "engine/renderer/formats/md3.h"
+#include "engine/renderer/formats/md5.h"
 
 struct bspModel_t;
 
@@ -15,7 +20,9 @@ enum modtype_t : int32_t {
     MOD_IQM,
 };
 
-/// What a model handle stands for. Of the pointers, only that of its type is set.
+inline constexpr int MD3_MAX_LODS = 4;
+
+/// What a model handle stands for. Of the data, only that of its type is set, and all of it.
 struct model_t {
     std::string name; ///< At most 63 characters. Letter case matters.
     modtype_t type = MOD_BAD;
@@ -24,4 +31,10 @@ struct model_t {
     Bounds bounds{};  ///< Set by its loader.
 
     bspModel_t* bsp = nullptr;
+    /// The levels of detail, most detailed first. The first numLods each hold a mesh, which they may share.
+    std::array<std::shared_ptr<const mdvModel_t>, MD3_MAX_LODS> mdv;
+    int numLods = 0;
+    std::unique_ptr<const md5Model_t> md5;
+    /// Its animations are registered too, and point into it.
+    std::unique_ptr<const IQModel_t> iqm;
 };

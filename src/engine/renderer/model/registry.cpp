@@ -2,12 +2,15 @@
 
 #include "common/limits.h"
 #include "engine/core/log.h"
+#include "engine/renderer/model/animations.h"
+#include "engine/renderer/model/loading.h"
 
 trModels_t trModels;
 
 void R_InitModels() {
     trModels = {};
     R_AllocModel("");
+    R_InitAnimations();
 }
 
 model_t* R_AllocModel(std::string_view name) {
@@ -31,14 +34,17 @@ int RE_RegisterModel(std::string_view name) {
     }
 
     for (const model_t& model : trModels.models) {
-        if (model.name == name)
+        if (model.index > 0 && model.name == name)
             return model.type == MOD_BAD ? 0 : model.index;
     }
 
     // The entry also remembers a failure.
-    if (!R_AllocModel(name))
+    model_t* model = R_AllocModel(name);
+    if (!model) {
         Log::Warn("RE_RegisterModel: R_AllocModel() failed for '%s'", name);
-    return 0;
+        return 0;
+    }
+    return R_LoadModel(*model) ? model->index : 0;
 }
 
 model_t* R_GetModelByHandle(int handle) {

@@ -1,0 +1,71 @@
+#include "engine/client/system_info.h"
+
+#include "common/errors.h"
+#include "common/info_string.h"
+#include "common/text.h"
+#include "engine/client/cl.h"
+#include "engine/client/clc.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/frame_state.h"
+#include "engine/core/legacy_cvar.h"
+#include "engine/filesystem/pak_load.h"
+#include "engine/filesystem/pak_sets.h"
+#include "engine/vm/common_services.h"
+
+namespace {
+
+cvar_t* const cl_allowDownload = Cvar_Get("cl_allowDownload", "1", Cvar::NONE);
+
+/// Calls `use` with each pair in the order of the text, up to the first with an empty key.
+void ForEachPair(std::string_view info, auto&& use) {
+    auto next = [&] {
+        const size_t end = info.find('\\');
+        std::string_view part = info.substr(0, end);
+        info.remove_prefix(end == std::string_view::npos ? info.size() : end + 1);
+        return part;
+    };
+    if (info.starts_with('\\'))
+        info.remove_prefix(1);
+    while (!info.empty()) {
+        const std::string_view key = next();
+        const std::string_view value = next();
+        if (key.empty())
+            return;
+        use(key, value);
+    }
+}
+
+/// A server may set the cvars that it publishes, and those that nobody or only a module registered; it must not reach
+/// into the engine, whose cvars can run commands or move files.
+bool ServerMaySet(std::string_view name) {
+    const std::optional<int> flags = Cvar::GetFlags(name);
+    return !flags || *flags & (Cvar::USER_CREATED | Cvar::SYSTEM_INFO) || VM::CommonVMServices::IsModuleCvar(name);
+}
+
+/// Loads the server's paks unless it runs here. False if some are missing.
+bool LoadServerPaks(std::string_view systemInfo) {
+    if (com_sv_running->intValue)
+        return true;
+    FS::PakPath::ClearPaks();
+    return FS_LoadServerPaks(Info_ValueForKey(systemInfo, "sv_paks"), clc.demoplaying);
+}
+
+} // namespace
+
+void CL_SystemInfoChanged() {
+    const std::string& systemInfo = cl.gameState[CS_SYSTEMINFO];
+    cl.serverId = Str::Atoi(Info_ValueForKey(systemInfo, "sv_serverid"));
+
+    const bool loaded = LoadServerPaks(systemInfo);
+    if (loaded && clc.demoplaying)
+        return;
+    if (!loaded && !cl_allowDownload->intValue)
+        Sys::Drop("Client is missing paks but downloads are disabled");
+    if (!loaded && clc.demoplaying)
+        Sys::Drop("Client is missing paks needed by the demo");
+
+    ForEachPair(systemInfo, [](std::string_view key, std::string_view value) {
+        if (ServerMaySet(key))
+            Cvar_Set(key, value);
+    });
+}

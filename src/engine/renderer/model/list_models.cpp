@@ -1,0 +1,55 @@
+#include "engine/core/command.h"
+#include "engine/core/log.h"
+#include "engine/renderer/model/registry.h"
+
+namespace {
+
+constexpr int MEGABYTE = 1024 * 1024;
+
+void PrintMesh(const mdvModel_t& mesh, bool frames) {
+    if (frames && mesh.frames.size() > 1) {
+        Log::Notice("\tnumSurfaces = %i", mesh.surfaces.size());
+        Log::Notice("\tnumFrames = %i", mesh.frames.size());
+        for (const mdvSurface_t& surface : mesh.surfaces) {
+            Log::Notice("\t\tmesh = '%s'", surface.name);
+            Log::Notice("\t\t\tnumVertexes = %i", surface.numVerts);
+            Log::Notice("\t\t\tnumTriangles = %i", surface.triangles.size());
+        }
+    }
+    Log::Notice("\t\tnumTags = %i", mesh.numTags);
+    for (const std::string& name : mesh.tagNames)
+        Log::Notice("\t\t\ttagName = '%s'", name);
+}
+
+class ListModelsCmd final : public Cmd::StaticCmd {
+public:
+    ListModelsCmd() : StaticCmd("listModels", Cmd::FLAG_RENDERER, "list the registered models") {}
+
+    void Run(const Cmd::Args& args) const override {
+        bool frames = args.Argc() > 1 && args.Argv(1) == "frames";
+        int total = 0, count = 0;
+        for (const model_t& model : trModels.models) {
+            if (model.index == 0)
+                continue;
+            int megabytes = model.dataSize / MEGABYTE, hundredths = model.dataSize % MEGABYTE * 100 / MEGABYTE;
+            total += model.dataSize;
+            if (model.type != MOD_MESH) {
+                Log::Notice("%d.%02d MB '%s'", megabytes, hundredths, model.name);
+                count++;
+                continue;
+            }
+            for (int lod = 0; lod < MD3_MAX_LODS; lod++) {
+                if (!model.mdv[lod] || (lod > 0 && model.mdv[lod] == model.mdv[lod - 1]))
+                    continue;
+                Log::Notice("%d.%02d MB '%s' LOD = %i", megabytes, hundredths, model.name, lod);
+                PrintMesh(*model.mdv[lod], frames);
+                count++;
+            }
+        }
+        Log::Notice(" %d.%02d MB total model memory", total / MEGABYTE, total % MEGABYTE * 100 / MEGABYTE);
+        Log::Notice(" %i total models", count);
+    }
+};
+ListModelsCmd listModelsCmd;
+
+} // namespace

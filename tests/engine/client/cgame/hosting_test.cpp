@@ -1,0 +1,177 @@
+#include <gmock/gmock.h>
+
+#include "engine/client/cgame/cgame_vm.h"
+#include "engine/client/cl.h"
+#include "engine/client/clc.h"
+#include "engine/client/cls.h"
+#include "engine/client/re.h"
+#include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/filesystem/home_path.h"
+#include "engine/renderer/gl/config.h"
+#include "support/drop.h"
+#include "support/renderer/renderer_host.h"
+#include "support/temp_dir.h"
+
+using Testing::Area;
+using Testing::Picture;
+using Testing::RendererHost;
+
+namespace {
+
+constexpr VM::vmType_t TYPES[] = {VM::TYPE_SANDBOXED_FROM_PAK, VM::TYPE_SANDBOXED, VM::TYPE_NATIVE_EXE,
+                                  VM::TYPE_NATIVE_DLL};
+constexpr Testing::Rgb BLACK{0, 0, 0}, WHITE{255, 255, 255};
+
+/// The sample cgame, as the client hosts it outside a map.
+struct StandInCGame : testing::Test {
+    StandInCGame() {
+        renderer.files.MountBuilt("graventhorpe");
+        renderer.Start();
+        re = renderer.re;
+        cls = {};
+        cls.state = ConnectionState::DISCONNECTED;
+        cls.glconfig = glConfig;
+        FS::libPath = Testing::BuildPath();
+    }
+    ~StandInCGame() override {
+        CL_ShutdownCGame();
+        re = {};
+    }
+
+    void Start(VM::vmType_t type) {
+        Cvar::SetValue("vm.cgame.type", std::to_string(type));
+        cgvm.Start();
+        cgvm.CGameRocketInit();
+    }
+
+    Picture Frame() {
+        return renderer.DrawFrame([] { cgvm.CGameRocketFrame(); });
+    }
+
+    RendererHost renderer{{.start = false}};
+};
+
+constexpr int PIXELS = RendererHost::WIDTH * RendererHost::HEIGHT;
+
+} // namespace
+
+TEST_F(StandInCGame, ShowsItsMenuAndWhatTheViewerAdds) {
+    for (const VM::vmType_t type : TYPES) {
+        Start(type);
+        EXPECT_LT(Frame().Count(BLACK), PIXELS / 2) << type;
+
+        Cmd::ExecuteCommand("view.clear");
+        EXPECT_EQ(Frame().Count(BLACK), PIXELS) << type;
+        // The menu is gone, and the bindings have every key.
+        EXPECT_FALSE(cgvm.CGameKeyDownEvent(Keyboard::Key::FromKeynum(K_DOWNARROW), false));
+        EXPECT_EQ(cls.keyCatchers, 0);
+        Cmd::ExecuteCommand("view.pic white 10 20 30 40");
+        Cmd::ExecuteCommand("view.pic white 100 20 5 5");
+        const Picture picture = Frame();
+        EXPECT_EQ(picture.Count(WHITE), 30 * 40 + 5 * 5) << type;
+        EXPECT_EQ(picture.At(10, 20), WHITE);
+        EXPECT_EQ(picture.At(9, 20), BLACK);
+
+        CL_ShutdownCGame();
+        EXPECT_FALSE(cgvm.IsActive());
+    }
+}
+
+TEST_F(StandInCGame, DrawsThousandsOfPictures) {
+    Start(VM::TYPE_NATIVE_EXE);
+    Cmd::ExecuteCommand("view.clear");
+    // More than its ring holds in one frame.
+    constexpr int COUNT = 4000;
+    for (int i = 0; i < COUNT; ++i)
+        Cmd::ExecuteCommand(
+            Str::Format("view.pic white %d %d 1 1", i % RendererHost::WIDTH, 100 + i / RendererHost::WIDTH));
+    const Picture picture = Frame();
+    EXPECT_EQ(picture.Count(WHITE), COUNT);
+    EXPECT_EQ(picture.Extent(WHITE), (Area{0, 100, RendererHost::WIDTH, COUNT / RendererHost::WIDTH + 1}));
+}
+
+TEST_F(StandInCGame, TakesKeysForItsMenu) {
+    Start(VM::TYPE_NATIVE_DLL);
+    // The menu learns its choices from the first frame.
+    Frame();
+    EXPECT_FALSE(cgvm.CGameKeyDownEvent({}, false));
+    EXPECT_TRUE(cgvm.CGameKeyDownEvent(Keyboard::Key::FromKeynum(K_DOWNARROW), false));
+    EXPECT_FALSE(cgvm.CGameKeyDownEvent(Keyboard::Key::FromKeynum(K_DOWNARROW), true));
+    EXPECT_EQ(cls.keyCatchers, KEYCATCH_UI_KEY | KEYCATCH_UI_MOUSE);
+}
+
+TEST_F(StandInCGame, SendsNothingWhileNoneRuns) {
+    EXPECT_FALSE(cgvm.CGameKeyDownEvent(Keyboard::Key::FromKeynum(K_ENTER), false));
+    cgvm.CGameRocketInit();
+    CL_CGameRendering();
+    CL_InitCGame();
+    EXPECT_EQ(Frame().Count(BLACK), PIXELS);
+    CL_ShutdownCGame();
+    EXPECT_EQ(cls.state, ConnectionState::DISCONNECTED);
+}
+
+namespace {
+
+/// The sample cgame in the sample map, with a server that has sent one snapshot and one command.
+struct StandInCGameInAMap : StandInCGame {
+    StandInCGameInAMap() {
+        renderer.files.MountBuilt("map-yard");
+        Start(VM::TYPE_NATIVE_DLL);
+        CL_ClearState();
+        CL_ClearConnection();
+        cl.gameState[CS_SERVERINFO] = "\\mapname\\yard";
+        cls.state = ConnectionState::CONNECTED;
+
+        clSnapshot_t& snapshot = cl.snapshots[1];
+        snapshot = {.valid = true, .serverTime = 100, .messageNum = 1, .serverCommandNum = 1};
+        // Open air, from which the courtyard is in sight.
+        const Vec3 origin(0, 0, 64);
+        std::memcpy(static_cast<void*>(&snapshot.ps), &origin, sizeof(origin));
+        cl.snap = snapshot;
+        cl.serverTime = 100;
+        clc.serverCommands[++clc.serverCommandSequence] = "print \"hello there\"";
+    }
+
+    Picture GameFrame() {
+        return renderer.DrawFrame([] {
+            CL_CGameRendering();
+            cgvm.CGameRocketFrame();
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(StandInCGameInAMap, EntersTheMapAgainAfterEachStart) {
+    for (int start = 1; start <= 2; ++start) {
+        CL_InitCGame();
+        EXPECT_EQ(cls.state, ConnectionState::PRIMED);
+        EXPECT_EQ(cl.mapname, "maps/yard.bsp");
+        EXPECT_NE(Cmd::FindCommand("+attack"), nullptr);
+
+        CL_FirstSnapshot();
+        EXPECT_EQ(cls.state, ConnectionState::ACTIVE);
+        // The crosshair of its HUD.
+        EXPECT_NE(GameFrame().At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), BLACK);
+        EXPECT_EQ(renderer.Log().Count("Entered yard"), start);
+        // The server's command reached the module with the first snapshot that it fetched, and only then.
+        EXPECT_EQ(renderer.Log().Count("hello there"), 1);
+
+        // As "vid_restart" does it.
+        CL_ShutdownCGame();
+        renderer.Restart({}, true);
+        cls.glconfig = glConfig;
+        Start(VM::TYPE_NATIVE_DLL);
+        cls.state = ConnectionState::DOWNLOADING;
+    }
+}
+
+TEST_F(StandInCGameInAMap, StaysLoadingWhenTheMapFails) {
+    cl.gameState[CS_SERVERINFO] = "\\mapname\\nowhere";
+    EXPECT_EQ(Testing::DropMessage(CL_InitCGame), "RE_LoadWorldMap: maps/nowhere.bsp not found");
+    EXPECT_EQ(cls.state, ConnectionState::LOADING);
+    CL_ShutdownCGame();
+    EXPECT_FALSE(cgvm.IsActive());
+}

@@ -1,0 +1,100 @@
+#include "engine/client/cgame/server_commands.h"
+
+#include <gmock/gmock.h>
+
+#include "common/command_args.h"
+#include "engine/client/cl.h"
+#include "support/core/log_capture.h"
+#include "support/drop.h"
+
+using Testing::DropMessage;
+
+namespace {
+
+struct ServerCommands : testing::Test {
+    ServerCommands() { CL_ClearState(); }
+
+    /// Whether cgame gets the command, and in what form.
+    std::pair<bool, std::string> Handle(std::string_view text) {
+        std::string newText(text);
+        const bool passed = CL_HandleServerCommand(text, newText);
+        return {passed, newText};
+    }
+
+    std::string Refusal(std::string_view text) {
+        return DropMessage([&] { Handle(text); });
+    }
+
+    Testing::LogCapture log;
+};
+
+} // namespace
+
+TEST_F(ServerCommands, KeepsThoseOfTheEngineFromTheModule) {
+    const struct {
+        std::string_view text;
+        bool passed;
+    } cases[] = {
+        {"", false},           {"popup menu", false}, {"pubkey_decrypt", false}, {"bcs0 5", false},
+        {"print hello", true}, {"map_restart", true}, {"cs 7 seven", true},      {"cs x zero", true},
+    };
+    cl.cmds[3].serverTime = 1;
+    for (const auto& [text, passed] : cases)
+        EXPECT_EQ(Handle(text), std::pair(passed, std::string(text))) << text;
+    EXPECT_EQ(cl.cmds[3].serverTime, 0);
+    EXPECT_EQ(cl.gameState[7], "seven");
+    EXPECT_EQ(cl.gameState[0], "zero");
+    EXPECT_TRUE(log.Contains("Server sent a pubkey_decrypt command, but sent nothing to decrypt!"));
+}
+
+TEST_F(ServerCommands, DropsOnDisconnectAndBadConfigStrings) {
+    const struct {
+        std::string_view text;
+        std::string_view expected;
+    } cases[] = {
+        {"disconnect", "^3Server disconnected:\n^7(reason unknown)"},
+        {"disconnect \"server is full\"", "^3Server disconnected:\n^7server is full"},
+        {"cs 5", "CL_ConfigstringModified: wrong command received"},
+        {"cs 1024 x", "CL_ConfigstringModified: bad index 1024"},
+        {"cs -1 x", "CL_ConfigstringModified: bad index -1"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Refusal(text), expected) << text;
+}
+
+TEST_F(ServerCommands, AssemblesBigConfigStringsByteForByte) {
+    // Pieces that end and begin with what could form a comment, or end a line or a quote.
+    std::string whole;
+    for (int i = 0; whole.size() < 7000; ++i)
+        whole += Str::Format("piece %d \"quoted\" a\\b/\n*/", i);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < whole.size(); at += 500) {
+        const char* word = at == 0 ? "bcs0" : at + 500 >= whole.size() ? "bcs2" : "bcs1";
+        lines.push_back(Str::Format("%s 12 %s", word, Cmd_QuoteString(whole.substr(at, 500))));
+    }
+
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_FALSE(Handle(lines[i]).first);
+    const auto [passed, assembled] = Handle(lines.back());
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(cl.gameState[12], whole);
+    // The module gets the one "cs" command, with the quote that ends every assembled one.
+    EXPECT_EQ(Cmd::Args(assembled).Argv(2), whole);
+    EXPECT_TRUE(assembled.starts_with("cs 12 ")) << assembled.substr(0, 20);
+    EXPECT_TRUE(assembled.ends_with("\"\"")) << assembled.substr(assembled.size() - 20);
+}
+
+TEST_F(ServerCommands, DropsABigConfigStringBeyondItsLimit) {
+    Handle("bcs0 3 abc");
+    EXPECT_FALSE(Handle("bcs1 3 def").first);
+    EXPECT_EQ(Handle("bcs2 3 ghi"), std::pair(true, std::string("cs 3 abcdefghi\"")));
+    EXPECT_EQ(cl.gameState[3], "abcdefghi");
+
+    Handle("bcs0 3 " + std::string(8000, 'x'));
+    EXPECT_EQ(Refusal("bcs1 3 " + std::string(200, 'y')), "bcs exceeded BIG_INFO_STRING");
+    // "cs 3 " and the closing quote count too.
+    Handle("bcs0 3 " + std::string(8000, 'x'));
+    EXPECT_EQ(Handle("bcs2 3 " + std::string(185, 'y')).first, true);
+    Handle("bcs0 3 " + std::string(8000, 'x'));
+    EXPECT_EQ(Refusal("bcs2 3 " + std::string(186, 'y')), "bcs exceeded BIG_INFO_STRING");
+}
