@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include "common/cvar_flags.h"
+#include "common/errors.h"
 #include "common/product.h"
 #include "engine/app/application.h"
 #include "engine/app/config_files.h"
@@ -19,6 +20,8 @@
 #include "engine/filesystem/pak_sets.h"
 #include "engine/network/config.h"
 #include "engine/network/netchan.h"
+#include "engine/network/packet.h"
+#include "engine/server/server.h"
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_state.h"
 #include "engine/sys/window/window.h"
@@ -45,6 +48,14 @@ public:
 void ShowErrorBox(std::string_view message) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(PRODUCT_NAME).c_str(), std::string(message).c_str(),
                              GLimp_Window());
+}
+
+template <typename Step>
+void IgnoreDrops(Step step) {
+    try {
+        step();
+    } catch (const Sys::DropErr&) {
+    }
 }
 
 ClientApplication::ClientApplication() {
@@ -76,6 +87,9 @@ void ClientApplication::Initialize() {
     Com_RegisterConfigCommands();
     Cmd_AddCommand("in_restart", IN_Restart);
     Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
+    SV_Init();
+    Net::serverHooks.running = SV_Running;
+    Net::packetHandlers.server = SV_PacketEvent;
     Netchan_Init();
     NET_Config(true);
     Cmd_AddCommand("net_restart", NET_Restart_f);
@@ -91,6 +105,7 @@ void ClientApplication::Frame() {
 }
 
 void ClientApplication::OnDrop(bool error, std::string_view message) {
+    SV_Shutdown(Str::Format("Server %s: %s", error ? "crashed" : "shutdown", message));
     FS::PakPath::ClearPaks();
     FS_LoadBasePak();
 
@@ -102,9 +117,14 @@ void ClientApplication::Shutdown(bool error, std::string_view message) {
     if (error)
         ShowErrorBox(message);
 
-    // Another thread leaves the sockets to the exit.
-    if (Sys::OnMainThread())
-        NET_Config(false);
+    // Another thread leaves the server and the sockets to the exit.
+    const std::string reason = error ? Str::Format("Server fatal error: %s", message) : std::string(message);
+    if (Sys::OnMainThread() && Sys::PedanticShutdown()) {
+        IgnoreDrops([&] { SV_Shutdown(reason); });
+        IgnoreDrops([] { NET_Config(false); });
+    } else if (Sys::OnMainThread()) {
+        IgnoreDrops([&] { SV_FastShutdown(reason); });
+    }
     if (Sys::PedanticShutdown())
         Hunk_Shutdown();
     SDL_Quit();

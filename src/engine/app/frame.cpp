@@ -11,6 +11,7 @@
 #include "engine/core/delay.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/log.h"
+#include "engine/server/server.h"
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/input.h"
 
@@ -97,10 +98,10 @@ void Com_Frame() {
     Keyboard::BufferDeferredBinds();
     Com_RunCommands();
     lastTime = com_frameTime;
-    [[maybe_unused]] const int msec =
-        GameFrameTime(elapsed, fixedFrameTime.Get(), com_timescale->floatValue, com_sv_running->intValue);
+    const int msec = GameFrameTime(elapsed, fixedFrameTime.Get(), com_timescale->floatValue, com_sv_running->intValue);
 
     clock.beforeServer = Sys::Milliseconds();
+    SV_Frame(msec);
     clock.afterServer = Sys::Milliseconds();
 
     Com_EventLoop();

@@ -8,9 +8,6 @@
 #include "engine/filesystem/handles.h"
 #include "engine/network/netchan.h"
 
-/// The commands that each direction remembers until they are acknowledged or run.
-inline constexpr int MAX_RELIABLE_COMMANDS = 256;
-
 /// One connection to a server, or the playback of one demo. Times are those of cls.realtime.
 struct clientConnection_t {
     int clientNum = 0;

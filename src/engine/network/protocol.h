@@ -31,6 +31,9 @@ inline constexpr int MAX_STRING_CHARS = 1024;
 /// The bytes of a "connect" packet that are not compressed: the out-of-band marker and "connect ".
 inline constexpr int CONNECT_PLAIN_BYTES = 12;
 
+/// The commands that each direction remembers until they are acknowledged or run.
+inline constexpr int MAX_RELIABLE_COMMANDS = 256;
+
 /// The most user commands in one message.
 inline constexpr int MAX_PACKET_USERCMDS = 32;
 

@@ -97,6 +97,9 @@ ClusterRow CM_ClusterPVS(int cluster);
 /// drop when either is too high.
 bool CM_AreasConnected(int area1, int area2);
 
+/// Whether "cm_noAreas" makes every area connected to every other.
+bool CM_NoAreas();
+
 /// Sets the bit of each area connected to a leaf's area, or all bits for area -1 and under "cm_noAreas". Clears none.
 /// Returns the number of bytes that the map's areas take.
 int CM_WriteAreaBits(std::span<uint8_t, MAX_MAP_AREAS / 8> bits, int area);

@@ -49,6 +49,10 @@ ClusterRow CM_ClusterPVS(int cluster) {
     return cm.visibility.Row(hasRow ? cluster : 0);
 }
 
+bool CM_NoAreas() {
+    return cm_noAreas.Get();
+}
+
 bool CM_AreasConnected(int area1, int area2) {
     if (cm_noAreas.Get())
         return true;

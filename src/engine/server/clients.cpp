@@ -1,0 +1,70 @@
+// Client slots: their userinfo, and how they are dropped.
+
+#include "common/command_args.h"
+#include "common/errors.h"
+#include "common/info_string.h"
+#include "common/text.h"
+#include "engine/server/game_vm.h"
+#include "engine/server/server.h"
+
+namespace {
+
+constexpr size_t MAX_NAME = 127;
+constexpr size_t MAX_USERINFO = MAX_INFO_STRING - 1;
+
+int SlotOf(const client_t& client) {
+    return static_cast<int>(&client - svs.clients.data());
+}
+
+} // namespace
+
+void SV_SetUserinfo(int clientNum, std::string_view userinfo) {
+    if (clientNum < 0 || static_cast<size_t>(clientNum) >= svs.clients.size())
+        Sys::Drop("SV_SetUserinfo: bad index %i", clientNum);
+    client_t& client = svs.clients[clientNum];
+    client.userinfo = userinfo.substr(0, MAX_USERINFO);
+    client.name = Info_ValueForKey(client.userinfo, "name").substr(0, MAX_NAME);
+}
+
+void SV_DropClient(client_t& client, std::string_view reason) {
+    if (client.state == CS_ZOMBIE)
+        return;
+    const bool activeBot = client.netchan.remoteAddress.type == NETADR_BOT && client.state == CS_ACTIVE;
+    netLog.Debug("Going to CS_ZOMBIE for %s", client.name);
+    client.state = CS_ZOMBIE;
+    gvm.GameClientDisconnect(SlotOf(client));
+    if (activeBot) {
+        client.state = CS_FREE;
+        client.name.clear();
+    } else {
+        SV_SendServerCommand(
+            nullptr, Str::Format("print %s\"^* \"%s\"\n\"", Cmd_QuoteString(client.name), Cmd_QuoteString(reason)));
+        SV_SendServerCommand(&client, Str::Format("disconnect %s\n", Cmd_QuoteString(reason)));
+    }
+    SV_SetUserinfo(SlotOf(client), "");
+    client.sendQueue.clear();
+}
+
+void SV_UserinfoChanged(client_t& client) {
+    client.name = Info_ValueForKey(client.userinfo, "name").substr(0, MAX_NAME);
+
+    const std::string rate = Info_ValueForKey(client.userinfo, "rate");
+    if (Sys_IsLANAddress(client.netchan.remoteAddress) && server_private.Get() >= 3 && sv_lanForceRate->intValue == 1)
+        client.rate = 99999;
+    else if (!rate.empty())
+        client.rate = std::clamp(Str::Atoi(rate), 1000, 90000);
+    else
+        client.rate = 5000;
+
+    const std::string snaps = Info_ValueForKey(client.userinfo, "snaps");
+    client.snapshotInterval = snaps.empty() ? 50 : 1000 / std::clamp(Str::Atoi(snaps), 1, SV_FrameRate());
+
+    // The client's own "ip" keys, in any case, give way to the real one.
+    InfoMap info = InfoStringToMap(client.userinfo);
+    std::erase_if(info, [](const auto& pair) { return Str::IsIEqual(pair.first, "ip"); });
+    info["ip"] = NET_AdrToString(client.netchan.remoteAddress);
+    std::string text = InfoMapToString(info);
+    if (text.size() > MAX_USERINFO)
+        return SV_DropClient(client, "userinfo string length exceeded");
+    client.userinfo = std::move(text);
+}

@@ -1,0 +1,33 @@
+#include "engine/server/game_data.h"
+
+GameData gameData;
+
+void GameData::Locate(std::span<std::byte> region, int numEntities, int entitySize, int clientSize, int maxClients) {
+    if (static_cast<unsigned>(numEntities) > MAX_GENTITIES || entitySize < 0 || clientSize < 0 || entitySize % 4)
+        Sys::Drop("SV_LocateGameData: Invalid game data parameters");
+    if (region.size() < GameDataSize(entitySize, clientSize, maxClients))
+        Sys::Drop("SV_LocateGameData: Shared memory region too small");
+    region_ = region;
+    located_ = true;
+    entityCount_ = numEntities;
+    entitySize_ = entitySize;
+    clientSize_ = clientSize;
+    maxClients_ = maxClients;
+}
+
+std::span<std::byte> GameData::Entity(int n, size_t size) const {
+    if (!located_ || n < 0 || n >= MAX_GENTITIES)
+        Sys::Drop("SV_GentityNum: bad num %d", n);
+    if (size > static_cast<size_t>(entitySize_))
+        Sys::Drop("SV_GentityNum: entity records of %d bytes are too small", entitySize_);
+    return region_.subspan(static_cast<size_t>(n) * entitySize_, size);
+}
+
+std::span<std::byte> GameData::Client(int n, size_t size) const {
+    if (!located_ || n < 0 || n >= maxClients_)
+        Sys::Drop("SV_GameClientNum: bad num");
+    if (size > static_cast<size_t>(clientSize_))
+        Sys::Drop("SV_GameClientNum: player records of %d bytes are too small", clientSize_);
+    const size_t start = GameDataSize(entitySize_, 0, 0) + static_cast<size_t>(n) * clientSize_;
+    return region_.subspan(start, size);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/server/server.h"
+
+// The messages that the server sends to a connected client: the head with the reliable commands, then a game state, a
+// snapshot or nothing, then the end.
+
+/// Starts a message with the acknowledgement and every reliable command that the client has not acknowledged.
+void SV_WriteMessageHead(client_t& client, msg_t& msg);
+
+/// Ends a message and hands it to the channel, or to the queue behind a fragmented one. A message that overflowed
+/// drops the client instead.
+void SV_SendMessageToClient(msg_t& msg, client_t& client);
+
+/// Sends the game state; the slot becomes primed.
+void SV_SendClientGameState(client_t& client);
+
+/// Fills the frame with what the client sees now, and stores its entities in the ring. A zombie's frame has no
+/// entities.
+void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame);
+
+/// Sends the head, and a snapshot to an active slot or a zombie. Defined with the snapshots.
+void SV_SendClientSnapshot(client_t& client);
+
+/// The reliable commands that carry a config string: one "cs", or pieces of at most 991 escaped characters.
+std::vector<std::string> SV_ConfigStringCommands(int index, std::string_view text);
+
+/// Sends every changed config string to the primed and active clients.
+void SV_UpdateConfigStrings();

@@ -1,0 +1,141 @@
+#include <gmock/gmock.h>
+
+#include "engine/network/delta.h"
+#include "engine/server/collision/collision_map.h"
+#include "engine/server/game_data.h"
+#include "engine/server/messages.h"
+#include "standin/content/map_builder.h"
+#include "support/drop.h"
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+namespace {
+
+/// Two rooms that see each other, in two areas: x below 0 is room and area 0, above is room and area 1.
+struct TwoRooms : testing::Test {
+    TwoRooms() : region(GameDataSize(sizeof(sharedEntity_t), sizeof(OpaquePlayerState), 1)) {
+        Content::MapBuilder map;
+        map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 1}};
+        map.sees = [](int, int) { return true; };
+        cm = CM_ParseMap("rooms", map.Write(), "");
+        CM_FloodAreaConnections();
+
+        MSG_InitNetcodeTables({{"time", 112, 32}}, sizeof(OpaquePlayerState));
+        svs.clients.assign(1, client_t());
+        svs.snapshotEntities.assign(2048, entityState_t{});
+        sv.state = SS_GAME;
+        sv.lastSnapshot.assign(MAX_GENTITIES, 0);
+        gameData.Locate(region, MAX_GENTITIES, sizeof(sharedEntity_t), sizeof(OpaquePlayerState), 1);
+        viewer().state = CS_ACTIVE;
+        viewer().hasEntity = true;
+        Player().origin = {-128, 0, 32};
+        Place(0, {-128, 0, 32});
+    }
+    ~TwoRooms() override {
+        gameData.Clear();
+        CM_ClearMap();
+        svs = serverStatic_t();
+        sv = serverLevel_t();
+    }
+
+    client_t& viewer() { return svs.clients[0]; }
+    OpaquePlayerState& Player() {
+        return *reinterpret_cast<OpaquePlayerState*>(gameData.Client(0, sizeof(OpaquePlayerState)).data());
+    }
+    sharedEntity_t& Entity(int n) { return *reinterpret_cast<sharedEntity_t*>(gameData.Entity(n).data()); }
+
+    /// Links an entity in the room of its point, with that room's cluster and area.
+    sharedEntity_t& Place(int n, Vec3 origin, int flags = 0) {
+        sharedEntity_t& entity = Entity(n);
+        const int room = origin.x < 0 ? 0 : 1;
+        entity.state.origin = origin;
+        entity.placement = {
+            .linked = 1, .flags = flags, .clusterCount = 1, .clusters = {room}, .area = room, .secondArea = -1};
+        return entity;
+    }
+
+    std::vector<int> Seen() {
+        clientSnapshot_t& frame = viewer().snapshots[0];
+        SV_BuildClientSnapshot(viewer(), frame);
+        std::vector<int> numbers;
+        for (int i = 0; i < frame.entityCount; i++)
+            numbers.push_back(svs.snapshotEntities[(frame.firstEntity + i) % svs.snapshotEntities.size()].number);
+        return numbers;
+    }
+
+    std::vector<std::byte> region;
+};
+
+} // namespace
+
+TEST_F(TwoRooms, ShowWhatTheOpenAreasAllow) {
+    Place(1, {128, 0, 32});
+    Place(2, {-64, 0, 32});
+    Place(3, {-1, 0, 32}).placement.secondArea = 1; // a door between the two
+    EXPECT_THAT(Seen(), ElementsAre(2, 3)) << "the viewer's own entity is never sent";
+    EXPECT_EQ(viewer().snapshots[0].areaBytes, 1);
+    EXPECT_EQ(viewer().snapshots[0].areaBits[0], 0xFE) << "a set bit marks an area that is not connected";
+
+    CM_AdjustAreaPortalState(0, 1, true);
+    EXPECT_THAT(Seen(), ElementsAre(1, 2, 3));
+    CM_AdjustAreaPortalState(0, 1, false);
+    EXPECT_THAT(Seen(), ElementsAre(2, 3));
+}
+
+TEST_F(TwoRooms, ObeyTheFlagsOfEachEntity) {
+    Place(1, {-64, 0, 32}, SVF_NEVER_SEND);
+    Place(2, {-64, 0, 32}, SVF_ONLY_SINGLE_CLIENT).placement.singleClient = 3;
+    Place(3, {-64, 0, 32}, SVF_ALL_BUT_SINGLE_CLIENT).placement.singleClient = 3;
+    Place(4, {-64, 0, 32}, SVF_CLIENT_MASK).placement.clientMaskLow = 1;
+    Place(5, {-64, 0, 32}, SVF_CLIENT_MASK).placement.clientMaskLow = 2;
+    Place(6, {128, 0, 32}, SVF_ALWAYS_SEND);
+    Place(7, {128, 0, 32}, SVF_ALWAYS_SEND_IN_RANGE).placement.broadcastRange = 300;
+    Place(8, {128, 0, 32}, SVF_ALWAYS_SEND_IN_RANGE).placement.broadcastRange = 200;
+    Place(9, {128, 0, 32}).placement.clusterCount = 0;
+    Place(ENTITYNUM_NONE, {-64, 0, 32}, SVF_ALWAYS_SEND);
+    EXPECT_THAT(Seen(), ElementsAre(3, 4, 6, 7));
+}
+
+TEST_F(TwoRooms, SendAMasterForItsDummiesAndLookThroughPortals) {
+    Place(1, {128, 0, 32});
+    Place(2, {-64, 0, 32}, SVF_DUMMY).state.otherEntityNum = 1;
+    EXPECT_THAT(Seen(), ElementsAre(1));
+
+    Place(2, {-64, 0, 32}, SVF_PORTAL).state.origin2 = {128, 0, 64};
+    Place(3, {200, 0, 32});
+    EXPECT_THAT(Seen(), ElementsAre(1, 2, 3));
+    Entity(2).state.generic1 = 10; // a portal seen from too far away shows only itself
+    EXPECT_THAT(Seen(), ElementsAre(2));
+}
+
+TEST_F(TwoRooms, LookFromASecondOriginOnceAtTheTop) {
+    Place(1, {128, 0, 32});
+    Place(0, {-128, 0, 32}, SVF_SECOND_VIEW).state.origin2 = {128, 0, 64};
+    EXPECT_THAT(Seen(), ElementsAre(1));
+}
+
+TEST_F(TwoRooms, GiveAZombieNoEntitiesAndDropOnABadViewer) {
+    Place(1, {-64, 0, 32});
+    viewer().state = CS_ZOMBIE;
+    EXPECT_THAT(Seen(), ElementsAre());
+    viewer().state = CS_ACTIVE;
+    Player().clientNum = -1;
+    EXPECT_EQ(Testing::DropMessage([&] { Seen(); }), "SV_SvEntityForGentity: bad gEnt");
+}
+
+TEST_F(TwoRooms, ReachClustersUpToTheLastOneListed) {
+    // It lists cluster 0, which the viewer in room 1 cannot see, but reaches on to cluster 1.
+    Content::MapBuilder map;
+    map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 0}};
+    map.sees = [](int from, int to) { return from == to; };
+    cm = CM_ParseMap("rooms", map.Write(), "");
+    CM_FloodAreaConnections();
+    Player().origin = {128, 0, 32};
+    Place(1, {-64, 0, 32}).placement.area = 0;
+    EXPECT_THAT(Seen(), ElementsAre());
+    Entity(1).placement.lastCluster = 1;
+    EXPECT_THAT(Seen(), ElementsAre(1));
+    Entity(1).placement.lastCluster = 1000; // clusters beyond the map are not visible, and not read
+    EXPECT_THAT(Seen(), ElementsAre(1));
+}

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "common/info_string.h"
+#include "engine/server/server.h"
+
+namespace {
+
+client_t& OneSlot() {
+    SV_Init();
+    svs.clients.assign(1, client_t());
+    svs.clients[0].netchan.remoteAddress = {.type = NETADR_IP, .ip = {192, 0, 2, 9}, .port = 27960};
+    return svs.clients[0];
+}
+
+struct Userinfo : testing::Test {
+    ~Userinfo() override { svs = serverStatic_t(); }
+
+    client_t& client = OneSlot();
+};
+
+} // namespace
+
+TEST_F(Userinfo, ReplacesEveryIpKeyByTheRealAddress) {
+    client.userinfo = "\\IP\\10.0.0.1\\name\\Ann\\ip\\10.0.0.2\\Ip\\x";
+    SV_UserinfoChanged(client);
+    const InfoMap info = InfoStringToMap(client.userinfo);
+    EXPECT_EQ(info, (InfoMap{{"ip", "192.0.2.9"}, {"name", "Ann"}}));
+    EXPECT_EQ(client.name, "Ann");
+}
+
+TEST_F(Userinfo, ReadsRateAndSnapshotInterval) {
+    const std::tuple<const char*, int, int> cases[] = {
+        {"", 5000, 50},
+        {"\\rate\\100\\snaps\\0", 1000, 1000},
+        {"\\rate\\1000000\\snaps\\20", 90000, 50},
+        {"\\snaps\\5000", 5000, 25},
+    };
+    for (auto [userinfo, rate, interval] : cases) {
+        client.userinfo = userinfo;
+        SV_UserinfoChanged(client);
+        EXPECT_EQ(client.rate, rate) << userinfo;
+        EXPECT_EQ(client.snapshotInterval, interval) << userinfo;
+    }
+}

@@ -1,0 +1,291 @@
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "abi/game_limits.h"
+#include "common/format.h"
+#include "common/info_string.h"
+#include "system/harness/engine.h"
+#include "system/harness/scripted_client.h"
+#include "system/harness/udp_peer.h"
+
+using namespace Testing;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::StartsWith;
+
+namespace {
+
+/// An engine that runs the sample map, and answers queries from anyone.
+struct YardServer {
+    explicit YardServer(std::map<std::string, std::string> settings = {{"server.private", "0"}})
+        : engine({.settings = std::move(settings), .arguments = {"+map", "yard"}}) {
+        engine.WaitFor("-----------------------------------\n");
+        port = static_cast<uint16_t>(std::stoi(engine.Get("net_currentPort")));
+    }
+
+    Engine engine;
+    uint16_t port = 0;
+};
+
+/// The info string that follows the first line of a reply.
+InfoMap InfoOf(std::string_view reply) {
+    const size_t start = reply.find('\n') + 1;
+    return InfoStringToMap(reply.substr(start, reply.find('\n', start) - start));
+}
+
+std::string Userinfo(std::string_view challenge, std::string_view qport = "1234") {
+    return Str::Format("\\name\\Tester\\protocol\\86\\qport\\%s\\challenge\\%s\\pubkey\\abcdef", qport, challenge);
+}
+
+std::string ChallengeFor(const UdpPeer& peer) {
+    peer.SendOutOfBand("getchallenge");
+    const std::string reply = peer.ReceiveOutOfBand();
+    EXPECT_THAT(reply, MatchesRegex("challengeResponse [0-9a-f]{16}"));
+    return reply.substr(reply.find(' ') + 1);
+}
+
+} // namespace
+
+TEST(Server, AnswersInfoAndStatusQueries) {
+    YardServer server;
+    const UdpPeer browser(server.port);
+
+    browser.SendOutOfBand("getinfo abc");
+    const std::string info = browser.ReceiveOutOfBand();
+    EXPECT_THAT(info, StartsWith("infoResponse\n"));
+    const InfoMap expected = {{"bots", "0"},
+                              {"challenge", "abc"},
+                              {"clients", "0"},
+                              {"gamename", "grv"},
+                              {"hostname", "Graventhorpe 0.55 Server"},
+                              {"mapname", "yard"},
+                              {"protocol", "86"},
+                              {"serverload", "-1"},
+                              {"sv_maxclients", "20"}};
+    EXPECT_EQ(InfoOf(info), expected);
+
+    // A challenge with a backslash is left out; the request line escapes it.
+    browser.SendOutOfBand("getstatus a\\\\b");
+    const std::string status = browser.ReceiveOutOfBand();
+    EXPECT_THAT(status, StartsWith("statusResponse\n"));
+    EXPECT_EQ(InfoOf(status).count("challenge"), 0u);
+    EXPECT_EQ(InfoOf(status).at("mapname"), "yard");
+    EXPECT_EQ(InfoOf(status).at("pakname"), "map-yard");
+
+    // Unknown requests, a query in the wrong case and "disconnect" get nothing, so the next reply is the ping's.
+    for (const char* ignored : {"GETSTATUS", "disconnect", "nonsense 1 2"})
+        browser.SendOutOfBand(ignored);
+    browser.SendOutOfBand("ping");
+    EXPECT_EQ(browser.ReceiveOutOfBand(), "ack\n");
+}
+
+TEST(Server, AtTheDefaultPrivacyAnswersOnlyChallengesOfTheLan) {
+    YardServer server(std::map<std::string, std::string>{});
+    EXPECT_EQ(server.engine.Run("set server.private 0"), "server.private is read only.");
+    const UdpPeer browser(server.port);
+    for (const char* ignored : {"getinfo", "getstatus", "ping"})
+        browser.SendOutOfBand(ignored);
+    ChallengeFor(browser);
+}
+
+TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
+    YardServer server;
+    const UdpPeer player(server.port);
+
+    player.SendConnect("\\name\\Tester\\qport\\1");
+    EXPECT_EQ(player.ReceiveOutOfBand(), "print\nServer uses protocol version 86 (yours is 0).");
+    player.SendConnect(Userinfo("0123456789abcdef"));
+    EXPECT_EQ(player.ReceiveOutOfBand(), "print\n[err_dialog]No or bad challenge for address.");
+
+    const std::string challenge = ChallengeFor(player);
+    player.SendConnect(Userinfo(challenge));
+    EXPECT_EQ(player.ReceiveOutOfBand(), "connectResponse");
+    server.engine.WaitFor("Client 0 connecting");
+
+    // Another client on the same address cannot use the challenge again.
+    const UdpPeer other(server.port);
+    other.SendConnect(Userinfo(challenge, "99"));
+    EXPECT_EQ(other.ReceiveOutOfBand(), "print\n[err_dialog]No or bad challenge for address.");
+
+    // A reconnect that comes too soon is not answered, so the next reply is the status.
+    player.SendConnect(Userinfo(ChallengeFor(player)));
+    player.SendOutOfBand("getstatus");
+    const std::string status = player.ReceiveOutOfBand();
+    EXPECT_THAT(status, StartsWith("statusResponse\n"));
+    EXPECT_THAT(status, HasSubstr("\n0 999 \"Tester\"\n"));
+}
+
+TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
+    // A long name, of characters that the code does not shorten, makes the game state longer than one fragment.
+    std::string hostname;
+    for (int i = 0; hostname.size() < 850; i++) {
+        if (const char c = static_cast<char>('!' + i * 37 % 94); !std::strchr("\\\";$/", c))
+            hostname += c;
+    }
+    YardServer server({{"server.private", "0"}, {"sv_hostname", hostname}});
+    ScriptedClient client(server.port);
+    ASSERT_EQ(client.Connect(), "connectResponse");
+
+    const ServerMessage first = client.ReceiveGameState();
+    const GameState& state = *first.gameState;
+    EXPECT_EQ(state.clientNum, 0);
+    EXPECT_EQ(Info_ValueForKey(state.configStrings.at(CS_SERVERINFO), "mapname"), "yard");
+    EXPECT_THAT(state.configStrings.at(CS_SYSTEMINFO), HasSubstr("\\sv_paks\\"));
+    EXPECT_FALSE(state.baselines.empty());
+    EXPECT_EQ(state.baselines.count(0), 0u) << "the world has no baseline";
+    EXPECT_TRUE(first.fragmented) << first.size;
+    EXPECT_EQ(Info_ValueForKey(state.configStrings.at(CS_SERVERINFO), "sv_hostname"), hostname);
+
+    // The first move enters the world; from then on every snapshot is coded against the last acknowledged one.
+    client.Send({}, 1);
+    ServerMessage message = client.ReceiveSnapshot();
+    EXPECT_EQ(message.snapshot->deltaNum, 0);
+    EXPECT_EQ(message.snapshot->playerState.clientNum, 0);
+    for (int moveTime = 2; !message.snapshot->deltaNum && moveTime < 1000; moveTime++) {
+        client.Send({}, moveTime);
+        message = client.ReceiveSnapshot();
+    }
+    EXPECT_GT(message.snapshot->deltaNum, 0);
+    EXPECT_EQ(message.snapshot->flags & 2, 0) << "not active";
+    EXPECT_EQ(message.snapshot->entities.count(0), 0u) << "the viewer's own entity is never sent";
+}
+
+namespace {
+
+/// Moves until the server has the client in the world.
+ServerMessage EnterWorld(ScriptedClient& client, int& moveTime) {
+    for (int tries = 0; tries < 100; tries++) {
+        client.Send({}, ++moveTime);
+        if (ServerMessage message = client.Receive(); message.snapshot && !(message.snapshot->flags & 2))
+            return message;
+    }
+    throw std::runtime_error("not in the world");
+}
+
+bool HasCommand(const ServerMessage& message, std::string_view text) {
+    for (const auto& [number, command] : message.commands) {
+        if (command.starts_with(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Server, KeepsItsClientsAcrossAChangedPortARestartAndAMapChange) {
+    YardServer server;
+    ScriptedClient client(server.port);
+    ASSERT_EQ(client.Connect(), "connectResponse");
+    client.ReceiveGameState();
+    int moveTime = 0;
+    EnterWorld(client, moveTime);
+    EXPECT_THAT(server.engine.Run("status"),
+                testing::ContainsRegex("\n  0     0 +[0-9]+ 127\\.0\\.0\\.1 +[0-9]+ +Tester\n"));
+
+    // Its slot follows it to another port.
+    client.ChangePort();
+    EnterWorld(client, moveTime);
+
+    // A restart keeps the game state; the client is told, and stays in the world.
+    const int toggle = client.ReceiveSnapshot().snapshot->flags & 4;
+    server.engine.Run("map_restart");
+    ServerMessage message;
+    for (int tries = 0; tries < 100 && !HasCommand(message, "map_restart"); tries++) {
+        client.Send({}, ++moveTime);
+        message = client.Receive();
+    }
+    EXPECT_TRUE(HasCommand(message, "map_restart"));
+    EXPECT_NE(EnterWorld(client, moveTime).snapshot->flags & 4, toggle);
+
+    // A new map sends a new game state to the packets of the old level.
+    const std::string oldId = Info_ValueForKey(client.State().configStrings.at(CS_SYSTEMINFO), "sv_serverid");
+    server.engine.Send("map yard");
+    server.engine.WaitFor("-----------------------------------\n");
+    client.ReceiveGameState();
+    EXPECT_NE(Info_ValueForKey(client.State().configStrings.at(CS_SYSTEMINFO), "sv_serverid"), oldId);
+    EnterWorld(client, moveTime);
+
+    // The end of the server tells the client why.
+    server.engine.Send("set sv_killserver 1");
+    for (int tries = 0; tries < 100 && !HasCommand(message, "disconnect"); tries++)
+        message = client.Receive();
+    EXPECT_TRUE(HasCommand(message, "print \"Server was killed.\""));
+    EXPECT_TRUE(HasCommand(message, "disconnect"));
+}
+
+TEST(Server, PrintsWhatItRunsOnlyWhileItRuns) {
+    Engine engine;
+    EXPECT_EQ(engine.Run("status"), "Server is not running.");
+    EXPECT_EQ(engine.Run("serverinfo"), "Unknown command \"serverinfo\"");
+    EXPECT_EQ(engine.Run("map nowhere"), "Can't find map nowhere");
+    EXPECT_THAT(engine.Run("map"), HasSubstr("map <mapname> (layoutname)"));
+}
+
+TEST(Server, KeepsPrivateSlotsForThoseWhoKnowThePassword) {
+    YardServer server({{"server.private", "0"},
+                       {"sv_maxclients", "3"},
+                       {"sv_privateClients", "2"},
+                       {"sv_privatePassword", "secret"}});
+    ScriptedClient guest(server.port), second(server.port), member(server.port, "\\name\\Member\\password\\secret");
+    EXPECT_EQ(guest.Connect(), "connectResponse");
+    EXPECT_EQ(second.Connect(), "print\nServer is full.");
+    EXPECT_EQ(member.Connect(), "connectResponse");
+    server.engine.WaitFor("Client 2 connecting");
+    server.engine.WaitFor("Client 0 connecting");
+
+    UdpPeer browser(server.port);
+    browser.SendOutOfBand("getinfo");
+    const InfoMap info = InfoOf(browser.ReceiveOutOfBand());
+    EXPECT_EQ(info.at("clients"), "2");
+    EXPECT_EQ(info.at("sv_maxclients"), "2") << "the used private slot and the one public slot";
+}
+
+TEST(Server, CountsBotsApartFromPlayers) {
+    YardServer server;
+    server.engine.Run("game.bots 2");
+    server.engine.WaitFrames(2);
+    UdpPeer browser(server.port);
+    browser.SendOutOfBand("getinfo");
+    const InfoMap info = InfoOf(browser.ReceiveOutOfBand());
+    EXPECT_EQ(info.at("bots"), "2");
+    EXPECT_EQ(info.at("clients"), "0");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 20"));
+}
+
+TEST(Server, FreesTheSlotsOfClientsThatLeaveOrFallSilent) {
+    YardServer server(
+        {{"server.private", "0"}, {"sv_timeout", "1"}, {"sv_zombietime", "1"}, {"logs.level.server.net", "debug"}});
+    ScriptedClient leaving(server.port, "\\name\\Leaving"), silent(server.port, "\\name\\Silent");
+    ASSERT_EQ(leaving.Connect(), "connectResponse");
+    ASSERT_EQ(silent.Connect(), "connectResponse");
+    leaving.ReceiveGameState();
+    int moveTime = 0;
+    EnterWorld(leaving, moveTime);
+
+    leaving.Send({"disconnect"});
+    server.engine.WaitFor("Going to CS_ZOMBIE for Leaving");
+    server.engine.WaitFor("Going from CS_ZOMBIE to CS_FREE for client 0");
+    server.engine.WaitFor("Going to CS_ZOMBIE for Silent");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  0 / 20"));
+}
+
+TEST(Server, KeepsTheSlotsInUseWhenTheirCountIsLowered) {
+    YardServer server;
+    ScriptedClient first(server.port), second(server.port, "\\name\\Second");
+    ASSERT_EQ(first.Connect(), "connectResponse");
+    ASSERT_EQ(second.Connect(), "connectResponse");
+    server.engine.WaitFor("Client 1 connecting");
+
+    server.engine.Send("set sv_maxclients 0; map yard");
+    server.engine.WaitFor("-----------------------------------\n");
+    EXPECT_EQ(server.engine.Get("sv_maxclients"), "2");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 2"));
+}
+
+TEST(Server, BoundsItsSlotCountAtTheStart) {
+    for (auto [asked, got] : {std::pair{"0", "1"}, {"100", "64"}}) {
+        YardServer server(std::map<std::string, std::string>{{"sv_maxclients", asked}});
+        EXPECT_EQ(server.engine.Get("sv_maxclients"), got) << asked;
+    }
+}
