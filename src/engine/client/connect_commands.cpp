@@ -14,6 +14,7 @@
 #include "engine/core/legacy_command.h"
 #include "engine/core/log.h"
 #include "engine/network/address.h"
+#include "engine/server/server.h"
 
 namespace {
 
@@ -76,6 +77,17 @@ void BeginHandshake(netadrtype_t family) {
     Cvar_Set("cl_currentServerIP", Net::AddressToString(clc.serverAddress, true));
 }
 
+/// Stops a local server: the player leaves it for another, or it starts again from scratch for "loopback".
+void StopLocalServer(std::string_view servername) {
+    if (SV_Running() && servername == "loopback")
+        SV_Shutdown("Server quit");
+    // Before the server is set up there is none to stop.
+    if (!sv_killserver)
+        return;
+    Cvar_Set("sv_killserver", "1");
+    SV_Frame(0);
+}
+
 } // namespace
 
 void CL_Connect_f() {
@@ -92,6 +104,7 @@ void CL_Connect_f() {
     const std::string servername = ServerName(server);
 
     Audio::StopAllSounds();
+    StopLocalServer(servername);
 
     try {
         CL_Disconnect(true);

@@ -15,6 +15,8 @@
 #include "engine/filesystem/handles.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_sets.h"
+#include "engine/server/game_vm.h"
+#include "engine/server/server.h"
 
 namespace {
 
@@ -77,6 +79,8 @@ void CL_ShutdownAll() {
         re.Shutdown(false);
     cls.rendererStarted = false;
     cls.soundRegistered = false;
+    if (!SV_Running() && gvm.IsActive())
+        gvm.GameShutdown(false);
 
     Hunk_Clear();
 }
