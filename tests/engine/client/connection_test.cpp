@@ -323,13 +323,20 @@ TEST_F(Connection, ServerTextsArePickedApart) {
 TEST_F(Connection, ReconnectRepeatsTheWholeLine) {
     Cmd::ExecuteCommand("reconnect");
     EXPECT_TRUE(log.Contains("Can't reconnect to nothing."));
-    Cmd::ExecuteCommand("connect -4 pass@" + server.Address());
-    Cmd::ExecuteCommand("connect loopback");
-    cls.reconnectCmd = "connect -4 pass@" + server.Address();
+    const std::string line = "connect -4 pass@" + server.Address();
+    Cmd::ExecuteCommand(line);
+    Cvar::SetValue("password", "");
+    cls.servername = "elsewhere";
     Cmd::ExecuteCommand("reconnect");
     Cmd::ExecuteCommandBuffer();
     EXPECT_EQ(cls.servername, server.Address());
     EXPECT_EQ(Cvar::GetValue("password"), "pass");
+    EXPECT_EQ(cls.reconnectCmd, line);
+
+    // A local server leaves nothing to repeat.
+    cls.reconnectCmd.clear();
+    Cmd::ExecuteCommand("reconnect");
+    EXPECT_TRUE(log.Contains("Can't reconnect to localhost."));
 }
 
 TEST_F(Connection, ReliableQueueHoldsTwoHundredFiftySixCommands) {
