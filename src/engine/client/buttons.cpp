@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "engine/client/cl.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
+#include "engine/core/legacy_command.h"
 #include "engine/core/log.h"
+#include "engine/sys/input/key_names.h"
+#include "engine/sys/input/key_state.h"
 
 std::array<buttonState_t, BUILTIN_BUTTONS + CGAME_BUTTONS> kb;
-KeyEventData plusCommand;
 std::map<Keyboard::Key, std::vector<std::string>> keyup;
 int frame_msec = 1;
 
@@ -59,6 +62,9 @@ public:
         plus_ = Add("+");
     }
 
+    /// Empty while the slot is unused.
+    std::string_view Name() const { return name_; }
+
     void Unregister() {
         if (plus_)
             Cmd::RemoveCommand("+" + name_);
@@ -75,8 +81,8 @@ private:
 
         void Run(const Cmd::Args& args) const override {
             // Typed with an argument, the command comes from no key.
-            const Keyboard::Key key = args.Argc() > 1 ? Keyboard::Key() : plusCommand.key;
-            const int time = args.Argc() > 1 ? 0 : plusCommand.time;
+            const Keyboard::Key key = args.Argc() > 1 ? Keyboard::Key() : Keyboard::plusCommand.key;
+            const int time = args.Argc() > 1 ? 0 : Keyboard::plusCommand.time;
             buttonState_t& button = kb[BUILTIN_BUTTONS + slot_.index_];
             if (args.Argv(0).starts_with('+'))
                 PressButton(button, key, time);
@@ -106,6 +112,88 @@ private:
 
 std::array<ButtonSlot, CGAME_BUTTONS> registeredButtonCommands;
 
+struct BuiltinButton {
+    std::string_view name;
+    int index;
+};
+constexpr std::array<BuiltinButton, BUILTIN_BUTTONS> BUILTIN_BUTTON_COMMANDS = {{
+    {"moveup", 10},
+    {"movedown", 11},
+    {"left", 0},
+    {"right", 1},
+    {"forward", 2},
+    {"back", 3},
+    {"lookup", 4},
+    {"lookdown", 5},
+    {"strafe", 8},
+    {"moveleft", 6},
+    {"moveright", 7},
+    {"speed", 9},
+    {"mlook", 12},
+}};
+
+/// "+name" and "-name" of the built-in buttons. Run by a key's binding, they hold the button with that key.
+class BuiltinButtonCmd final : public Cmd::CmdBase {
+public:
+    BuiltinButtonCmd() : CmdBase(Cmd::FLAG_SYSTEM) {}
+
+    void Run(const Cmd::Args& args) const override {
+        const std::string_view command = std::string_view(args.Argv(0)).substr(0, MAX_COMMAND_NAME);
+        const auto button = std::ranges::find_if(BUILTIN_BUTTON_COMMANDS, [&](const BuiltinButton& builtin) {
+            return Str::IsIEqual(command.substr(1), builtin.name);
+        });
+        if (command.empty() || button == BUILTIN_BUTTON_COMMANDS.end())
+            return;
+        const bool fromKey = args.Argc() == 1;
+        const Keyboard::Key key = fromKey ? Keyboard::plusCommand.key : Keyboard::Key();
+        const int time = fromKey ? Keyboard::plusCommand.time : 0;
+        if (command.front() == '+')
+            PressButton(kb[button->index], key, time);
+        else
+            ReleaseButton(kb[button->index], key, time);
+    }
+};
+
+/// Lets go of every button that a key holds, as if each "-" command had been bound to its release.
+void IN_KeysUp_f() {
+    const Cmd::Args& args = Cmd::currentArgs;
+    const Keyboard::Key key = Keyboard::StringToKey(args.Argv(2));
+    if (!key.IsValid())
+        return;
+    const std::string setKeyData = "setkeydata " + std::to_string(Str::Atoi(args.Argv(1))) + " " +
+                                   Cmd::Escape(args.Argv(2)) + " " + std::to_string(Str::Atoi(args.Argv(3)));
+
+    // cgame's buttons first, then the built-in ones.
+    std::vector<std::pair<int, std::string>> held;
+    for (int i = 0; i < CGAME_BUTTONS; i++) {
+        if (!registeredButtonCommands[i].Name().empty())
+            held.emplace_back(BUILTIN_BUTTONS + i, registeredButtonCommands[i].Name());
+    }
+    for (const BuiltinButton& builtin : BUILTIN_BUTTON_COMMANDS)
+        held.emplace_back(builtin.index, builtin.name);
+
+    bool released = false;
+    for (const auto& [index, name] : held) {
+        if (std::ranges::find(kb[index].down, key) == kb[index].down.end())
+            continue;
+        if (!std::exchange(released, true))
+            Cmd::ExecuteCommand(setKeyData);
+        Cmd::ExecuteCommand("-" + name);
+    }
+    if (released)
+        Cmd::ExecuteCommand("setkeydata");
+
+    if (auto commands = keyup.extract(key)) {
+        for (const std::string& command : commands.mapped())
+            Cmd::ExecuteCommand(command);
+    }
+}
+
+/// Looks level, whatever the server has turned the player by.
+void IN_CenterView() {
+    cl.viewangles[PITCH] = -ShortToAngle(cl.snap.ps.deltaAngles[PITCH]);
+}
+
 } // namespace
 
 void CL_RegisterButtonCommands(std::string_view list) {
@@ -130,14 +218,24 @@ void CL_ClearCmdButtons() {
 }
 
 void CL_PrepareKeyUp() {
-    if (!plusCommand.key.IsValid())
+    if (!Keyboard::plusCommand.key.IsValid())
         return;
     const std::string_view name = std::string_view(Cmd::currentArgs.Argv(0)).substr(0, MAX_COMMAND_NAME);
     if (name.starts_with('+'))
-        keyup[plusCommand.key].push_back("-" + std::string(name.substr(1)));
+        keyup[Keyboard::plusCommand.key].push_back("-" + std::string(name.substr(1)));
 }
 
 void CL_ClearInput() {
     keyup.clear();
     kb = {};
+}
+
+void IN_AddButtonCommands() {
+    static const BuiltinButtonCmd buttonCmd;
+    Cmd_AddCommand("centerview", IN_CenterView);
+    for (const BuiltinButton& builtin : BUILTIN_BUTTON_COMMANDS) {
+        Cmd::AddCommand("+" + std::string(builtin.name), buttonCmd, "");
+        Cmd::AddCommand("-" + std::string(builtin.name), buttonCmd, "");
+    }
+    Cmd_AddCommand("keyup", IN_KeysUp_f);
 }

@@ -25,18 +25,14 @@ inline constexpr int CGAME_BUTTONS = 16;
 /// The built-in buttons, then cgame's: button bit i of a user command is kb[BUILTIN_BUTTONS + i].
 extern std::array<buttonState_t, BUILTIN_BUTTONS + CGAME_BUTTONS> kb;
 
-/// The key event whose binding runs now; an invalid key and time 0 outside one.
-struct KeyEventData {
-    Keyboard::Key key;
-    int time = 0;
-};
-extern KeyEventData plusCommand;
-
 /// What each held key runs when it is released, besides releasing its buttons.
 extern std::map<Keyboard::Key, std::vector<std::string>> keyup;
 
 /// Milliseconds between the last two user commands, at least 1: what a release without a time counts as half of.
 extern int frame_msec;
+
+/// Registers "centerview", "+" and "-" for each built-in button, and "keyup".
+void IN_AddButtonCommands();
 
 /// Releases every button, and forgets what waits for a key's release.
 void CL_ClearInput();

@@ -46,12 +46,12 @@ bool IsPrivate(const netadr_t& address) {
     return address.type == NETADR_IP6 && (linkLocal || uniqueLocal);
 }
 
+} // namespace
+
 void Sys_ShowIP() {
     for (const netadr_t& address : localAddresses)
         Log::Notice(address.type == NETADR_IP ? "IP: %s" : "IP6: %s", NET_AdrToString(address));
 }
-
-} // namespace
 
 namespace Net {
 

@@ -83,5 +83,8 @@ bool NET_CompareAdr(const netadr_t& a, const netadr_t& b);
 /// Whether it is this machine or in a private network.
 bool Sys_IsLANAddress(const netadr_t& address);
 
+/// Logs the addresses that NET_GetLocalAddresses found.
+void Sys_ShowIP();
+
 /// Looks up this machine's own addresses, which count as LAN from then on, and logs them.
 void NET_GetLocalAddresses();

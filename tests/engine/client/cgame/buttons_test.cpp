@@ -4,6 +4,7 @@
 
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
+#include "engine/sys/input/key_state.h"
 #include "support/core/log_capture.h"
 
 namespace {
@@ -16,9 +17,9 @@ struct Buttons : testing::Test {
 
     /// As a key's binding runs it.
     static void RunWithKey(std::string_view command, Keyboard::Key key, int time) {
-        plusCommand = {key, time};
+        Keyboard::plusCommand = {key, time, 0};
         Cmd::ExecuteCommand(command);
-        plusCommand = {};
+        Keyboard::plusCommand = {};
     }
 
     Testing::LogCapture log;

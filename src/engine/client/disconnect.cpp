@@ -1,0 +1,86 @@
+#include "common/text.h"
+#include "engine/audio/audio.h"
+#include "engine/client/cgame/cgame_vm.h"
+#include "engine/client/cl.h"
+#include "engine/client/clc.h"
+#include "engine/client/client_packet.h"
+#include "engine/client/cls.h"
+#include "engine/client/connection.h"
+#include "engine/client/mumble_link.h"
+#include "engine/client/re.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/frame_state.h"
+#include "engine/core/hunk.h"
+#include "engine/core/log.h"
+#include "engine/filesystem/handles.h"
+#include "engine/filesystem/pak_load.h"
+#include "engine/filesystem/pak_sets.h"
+#include "engine/server/game_vm.h"
+#include "engine/server/server.h"
+
+namespace {
+
+/// So that the server hears of it though some are lost.
+constexpr int DISCONNECT_PACKETS = 3;
+
+void TellServer() {
+    CL_QueueReliableCommand("disconnect");
+    for (int i = 0; i < DISCONNECT_PACKETS; i++)
+        CL_WritePacket();
+}
+
+/// Brings back the menu of a module that was in a game, or on its way to one.
+void RestartMenu(ConnectionState previous) {
+    if (!cgvm.IsActive() || previous < ConnectionState::CONNECTING)
+        return;
+    CL_ShutdownCGame();
+    cgvm.Start();
+    cgvm.CGameRocketInit();
+}
+
+void Unlink() {
+    if (Str::Atoi(Cvar::GetValue("cl_useMumble")) == 0 || !lm.IsOpen())
+        return;
+    Log::Notice("Mumble: Unlinking from Mumble application");
+    lm.Close();
+}
+
+} // namespace
+
+void CL_Disconnect(bool resetCheats) {
+    if (!com_cl_running || com_cl_running->intValue == 0)
+        return;
+
+    const ConnectionState previous = cls.state;
+    if (previous >= ConnectionState::CONNECTED)
+        TellServer();
+    Unlink();
+
+    if (clc.demofile != 0)
+        FS_FCloseFile(clc.demofile);
+    if (resetCheats)
+        Cvar::SetValueForce("sv_cheats", "1");
+
+    CL_ClearState();
+    CL_ClearConnection();
+
+    FS::PakPath::ClearPaks();
+    FS_LoadBasePak();
+
+    cls.state = ConnectionState::DISCONNECTED;
+    RestartMenu(previous);
+    CL_OnTeamChanged(0);
+}
+
+void CL_ShutdownAll() {
+    Audio::StopAllSounds();
+    CL_ShutdownCGame();
+    if (cls.rendererStarted && re.Shutdown)
+        re.Shutdown(false);
+    cls.rendererStarted = false;
+    cls.soundRegistered = false;
+    if (!SV_Running() && gvm.IsActive())
+        gvm.GameShutdown(false);
+
+    Hunk_Clear();
+}
