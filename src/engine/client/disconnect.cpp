@@ -10,13 +10,10 @@
 #include "engine/client/re.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
-#include "engine/core/hunk.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/handles.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_sets.h"
-#include "engine/server/game_vm.h"
-#include "engine/server/server.h"
 
 namespace {
 
@@ -72,15 +69,3 @@ void CL_Disconnect(bool resetCheats) {
     CL_OnTeamChanged(0);
 }
 
-void CL_ShutdownAll() {
-    Audio::StopAllSounds();
-    CL_ShutdownCGame();
-    if (cls.rendererStarted && re.Shutdown)
-        re.Shutdown(false);
-    cls.rendererStarted = false;
-    cls.soundRegistered = false;
-    if (!SV_Running() && gvm.IsActive())
-        gvm.GameShutdown(false);
-
-    Hunk_Clear();
-}

@@ -15,6 +15,8 @@
 #include "engine/core/legacy_cvar.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/handles.h"
+#include "engine/server/game_vm.h"
+#include "engine/server/server.h"
 
 namespace {
 
@@ -89,6 +91,8 @@ void CL_Vid_Restart_f() {
         re.Shutdown(true);
     re = {};
     cls.rendererStarted = cls.soundRegistered = false;
+    if (!SV_Running() && gvm.IsActive())
+        gvm.GameShutdown(false);
     Hunk_Clear();
 
     CL_StartHunkUsers();
@@ -142,5 +146,7 @@ void CL_ShutdownAll() {
     if (cls.rendererStarted && re.Shutdown)
         re.Shutdown(false);
     cls.rendererStarted = cls.soundRegistered = false;
+    if (!SV_Running() && gvm.IsActive())
+        gvm.GameShutdown(false);
     Hunk_Clear();
 }
