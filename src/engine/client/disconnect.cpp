@@ -68,4 +68,3 @@ void CL_Disconnect(bool resetCheats) {
     RestartMenu(previous);
     CL_OnTeamChanged(0);
 }
-
