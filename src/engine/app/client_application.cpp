@@ -8,6 +8,7 @@
 #include "engine/app/frame.h"
 #include "engine/app/locale.h"
 #include "engine/app/platform.h"
+#include "engine/client/connection.h"
 #include "engine/client/hunk_users.h"
 #include "engine/client/start_up.h"
 #include "engine/core/clock.h"
@@ -93,6 +94,7 @@ void ClientApplication::Initialize() {
     SV_Init();
     Net::serverHooks.running = SV_Running;
     Net::packetHandlers.server = SV_PacketEvent;
+    Net::packetHandlers.client = CL_PacketEvent;
     Netchan_Init();
     CL_Init();
     NET_Config(true);
@@ -113,6 +115,7 @@ void ClientApplication::OnDrop(bool error, std::string_view message) {
     SV_Shutdown(Str::Format("Server %s: %s", error ? "crashed" : "shutdown", message));
     FS::PakPath::ClearPaks();
     FS_LoadBasePak();
+    CL_Disconnect(true);
     CL_ShutdownAll();
 
     if (error)

@@ -7,7 +7,7 @@
 #include "engine/app/config_files.h"
 #include "engine/app/event_loop.h"
 #include "engine/app/frame_timing.h"
-#include "engine/client/screen.h"
+#include "engine/client/client_frame.h"
 #include "engine/core/clock.h"
 #include "engine/core/delay.h"
 #include "engine/core/frame_state.h"
@@ -110,7 +110,7 @@ void Com_Frame() {
     Com_RunCommands();
 
     clock.beforeClient = Sys::Milliseconds();
-    SCR_UpdateScreen();
+    CL_Frame(msec);
     clock.afterClient = Sys::Milliseconds();
 
     if (com_speeds->intValue)

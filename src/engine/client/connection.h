@@ -5,6 +5,7 @@
 
 #include "common/bytes.h"
 #include "engine/core/legacy_cvar.h"
+#include "engine/network/address.h"
 #include "engine/network/message.h"
 
 // Making, keeping and leaving the connection to a server. Main thread only.

@@ -4,9 +4,11 @@
 
 #include "common/errors.h"
 #include "engine/audio/audio.h"
+#include "engine/client/buttons.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/cls.h"
+#include "engine/client/connection.h"
 #include "engine/client/re.h"
 #include "engine/client/screen.h"
 #include "engine/core/legacy_cvar.h"
@@ -19,6 +21,8 @@ void CL_Init() {
     cls.state = ConnectionState::DISCONNECTED;
     cls.realtime = 0;
     SCR_Init();
+    CL_AddConnectionCommands();
+    IN_AddButtonCommands();
     Cvar_Set("cl_running", "1");
     Log::Notice("----- %s -----", "Client Initialization Complete");
 }
