@@ -9,6 +9,7 @@
 #include "engine/renderer/glsl/deform.h"
 #include "engine/renderer/glsl/programs.h"
 #include "engine/renderer/glsl/shader_manager.h"
+#include "engine/renderer/glsl/shared_limits.h"
 #include "engine/renderer/glsl/sources.h"
 #include "support/renderer/renderer_host.h"
 
@@ -24,7 +25,7 @@ MATCHER_P(IsNear, expected, "") {
 
 class Drawing : public testing::Test {
 protected:
-    Drawing() {
+    explicit Drawing(const Testing::RendererHost::Settings& settings = {}) : host({.settings = settings}) {
         target_ = Texture(0, {UNTOUCHED});
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.Get());
         glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target_.Get(), 0);
@@ -223,6 +224,123 @@ TEST_F(Drawing, ComputeRecordsCompileWithAndWithoutAMap) {
         EXPECT_NO_THROW(
             CompileShader("probe", gl_shaderManager.headers.For(ShaderStage::COMPUTE) + text, ShaderStage::COMPUTE));
     }
+}
+
+struct ShadowMode {
+    const char* shadows;
+    const char* postProcess;
+    Vec4 stored;
+};
+
+void PrintTo(const ShadowMode& mode, std::ostream* out) {
+    *out << mode.shadows << ' ' << mode.postProcess;
+}
+
+class ShadowFill : public Drawing, public testing::WithParamInterface<ShadowMode> {
+protected:
+    ShadowFill() : Drawing({{"cg_shadows", GetParam().shadows}, {"r_evsmPostProcess", GetParam().postProcess}}) {}
+};
+
+// A caster half the light's radius away, or at window depth 0.5 for the sun.
+TEST_P(ShadowFill, StoresTheDistanceInTheFormOfTheModeUnlessTheAlphaTestFails) {
+    GL::Texture texture = Texture(0, {{1, 1, 1, 0.6f}});
+    GLShader& program = *gl_shadowFillShader;
+    for (bool sun : {false, true}) {
+        SCOPED_TRACE(sun ? "sun" : "point");
+        program.SetMacro(LIGHT_DIRECTIONAL, sun);
+        program.BindProgram();
+        for (const auto* matrix : {&u_ModelViewProjectionMatrix, &u_ModelMatrix, &u_TextureMatrix})
+            program.Set(*matrix, Mat4(1));
+        program.Set(u_LightOrigin, {0, 0, 4});
+        program.Set(u_LightRadius, 8);
+        program.SetAlphaTest(STATE_ATEST_NONE, 0);
+        EXPECT_THAT(DrawPoint(), IsNear(GetParam().stored));
+        program.SetAlphaTest(STATE_ATEST_LT_128, 0);
+        EXPECT_EQ(DrawPoint(), UNTOUCHED);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Glsl, ShadowFill,
+                         testing::Values(ShadowMode{"2", "0", {0.5f, 0, 0, 0}},
+                                         ShadowMode{"4", "0", {0.5f, 0.25f, 0, 0}}, ShadowMode{"6", "0", {1, 1, -1, 1}},
+                                         ShadowMode{"6", "1", {0.5f, 0, 0, 0}}));
+
+/// A light as the light-tile program reads it.
+struct TileLight {
+    Vec3 center;
+    float radius;
+    float rest[8] = {};
+};
+static_assert(sizeof(TileLight) == 48);
+
+class LightTiles : public Drawing {
+protected:
+    LightTiles() {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.Get());
+        GL_SelectTexture(1);
+        GL_BindTexture(GL_TEXTURE_2D, target_.Get());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, 1, 1, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
+        glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target_.Get(), 0);
+        Attribute(ATTR_INDEX_TEXCOORD, {0, 0, 0, 0}); // the tile at the centre of the window
+
+        // The tile's distances range from 10 to 1000, and the view looks down -z with a field of view of 90 degrees.
+        GLShader& program = *gl_lighttileShader;
+        program.BindProgram();
+        GL_SelectTexture(program.Unit(u_DepthMap));
+        GL_BindTexture(GL_TEXTURE_2D, depthTile_.Get());
+        program.Set(u_ModelMatrix, Mat4(1));
+        program.Set(u_zFar, {1000, 1000, 1000});
+        program.Set(u_Lights, lights_.Get());
+    }
+
+    /// The four packed components of each layer.
+    std::vector<glm::uvec4> Layers(const std::vector<TileLight>& lights) {
+        std::vector<TileLight> all = lights;
+        all.resize(MAX_REF_LIGHTS, {{0, 0, 5000}, 1});
+        glBindBuffer(GL_UNIFORM_BUFFER, lights_.Get());
+        glBufferData(GL_UNIFORM_BUFFER, all.size() * sizeof(TileLight), all.data(), GL_STATIC_DRAW);
+        gl_lighttileShader->Set(u_numLights, static_cast<int>(lights.size()));
+
+        std::vector<glm::uvec4> layers;
+        for (int layer = 0; layer < 4; layer++) {
+            gl_lighttileShader->Set(u_lightLayer, layer);
+            const glm::uvec4 untouched(7);
+            glClearBufferuiv(GL_COLOR, 0, &untouched.x);
+            glDrawArrays(GL_POINTS, 0, 1);
+            glReadPixels(0, 0, 1, 1, GL_RGBA_INTEGER, GL_UNSIGNED_INT, &layers.emplace_back().x);
+        }
+        return layers;
+    }
+
+private:
+    GL::Framebuffer framebuffer_ = GL::Framebuffer::Create();
+    GL::Texture target_ = GL::Texture::Create();
+    GL::Texture depthTile_ = Texture(0, {{1000, 10, 500, 0}});
+    GL::Buffer lights_ = GL::Buffer::Create();
+};
+
+TEST_F(LightTiles, ListTheLightsThatReachTheTileLayerByLayer) {
+    const std::vector<TileLight> lights = {
+        {{0, 0, -100}, 10},   // inside
+        {{500, 0, -100}, 10}, // beside the tile
+        {{0, 0, 100}, 10},    // behind the viewer
+        {{0, 0, -2000}, 10},  // beyond the tile's largest distance
+        {{0, 0, -1150}, 100}, // reaches it with twice its radius
+        {{0, 0, -1050}, 10},  // reaches it with the least radius, 64
+    };
+    using glm::uvec4;
+    EXPECT_THAT(Layers(lights),
+                testing::ElementsAre(uvec4(1 << 8 | 2, 0, 0, 0), uvec4(2, 0, 0, 0), uvec4(0), uvec4(0)));
+}
+
+TEST_F(LightTiles, KeepTheFirstSixteenOfALayerAndNoLightBeyondTheNumbers) {
+    std::vector<TileLight> lights(100, {{0, 0, -100}, 10});
+    EXPECT_EQ(Layers(lights)[0], glm::uvec4(0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10));
+
+    lights.assign(MAX_REF_LIGHTS, {{0, 0, 5000}, 1});
+    for (int i = MAX_REF_LIGHTS - 4; i < MAX_REF_LIGHTS; i++)
+        lights[i] = {{0, 0, -100}, 10};
+    EXPECT_THAT(Layers(lights), testing::Each(glm::uvec4(0)));
 }
 
 } // namespace
