@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/compiler.h"
 #include "engine/renderer/glsl/deform.h"
@@ -342,5 +343,71 @@ TEST_F(LightTiles, KeepTheFirstSixteenOfALayerAndNoLightBeyondTheNumbers) {
         lights[i] = {{0, 0, -100}, 10};
     EXPECT_THAT(Layers(lights), testing::Each(glm::uvec4(0)));
 }
+
+class DepthTiles : public Drawing, public testing::WithParamInterface<const char*> {
+protected:
+    static constexpr float FAR = 1000;
+    static constexpr float SKY = 99999;
+
+    DepthTiles() : Drawing({{"r_arb_texture_gather", GetParam()}}) {}
+
+    /// The depth-buffer value at a view distance, where the near plane lies at 0.5.
+    static float Depth(float distance) {
+        float near = r_znear.Get();
+        return (-near * FAR / distance + 2 * FAR - near) / (2 * (FAR - near));
+    }
+
+    /// An image of the window's size, or of a fraction of it, whose first 4 by 4 texels are given row by row.
+    static GL::Texture Image(int divisor, const std::vector<Vec4>& corner) {
+        int width = (glConfig.windowWidth + divisor - 1) / divisor,
+            height = (glConfig.windowHeight + divisor - 1) / divisor;
+        std::vector<Vec4> texels(width * height, corner.back());
+        for (size_t i = 0; i < corner.size(); i++)
+            texels[i / 4 * width + i % 4] = corner[i];
+        GL::Texture texture = GL::Texture::Create();
+        GL_SelectTexture(0);
+        GL_BindTexture(GL_TEXTURE_2D, texture.Get());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    }
+
+    static void Bind(GLShader& program) {
+        program.BindProgram();
+        program.Set(u_ModelViewProjectionMatrix, Mat4(1));
+        program.Set(u_zFar, {0, 0, FAR});
+    }
+};
+
+TEST_P(DepthTiles, BlocksHoldTheRangeOfTheirDistancesWithoutTheSky) {
+    const Vec4 sky(1);
+    const std::pair<std::vector<Vec4>, Vec4> cases[] = {
+        {{sky}, {SKY, SKY, SKY, 0}},
+        {{Vec4(Depth(50)), sky}, {50, 50, 50, 0}},
+        {{Vec4(Depth(20)), Vec4(Depth(40)), Vec4(Depth(20)), Vec4(Depth(40)), sky}, {40, 20, 30, 10}},
+    };
+    Bind(*gl_depthtile1Shader);
+    for (const auto& [texels, block] : cases) {
+        GL::Texture depth = Image(1, texels);
+        Vec4 drawn = DrawPoint();
+        EXPECT_THAT(drawn / Vec4(block.x, block.y, block.z, 1), IsNear(Vec4(1, 1, 1, block.w))) << texels.size();
+    }
+}
+
+TEST_P(DepthTiles, TilesMergeTheirBlocksThatAreNotSky) {
+    const Vec4 sky(SKY, SKY, SKY, 0);
+    const std::pair<std::vector<Vec4>, Vec4> cases[] = {
+        {{sky}, {0, SKY, 0, 0}},
+        {{{40, 20, 30, 2}, sky, {60, 30, 50, 4}, sky}, {60, 20, 40, 3}},
+    };
+    Bind(*gl_depthtile2Shader);
+    for (const auto& [texels, tile] : cases) {
+        GL::Texture blocks = Image(4, texels);
+        EXPECT_THAT(DrawPoint(), IsNear(tile)) << texels.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Glsl, DepthTiles, testing::Values("1", "0"));
 
 } // namespace
