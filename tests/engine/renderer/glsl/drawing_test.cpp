@@ -410,4 +410,76 @@ TEST_P(DepthTiles, TilesMergeTheirBlocksThatAreNotSky) {
 
 INSTANTIATE_TEST_SUITE_P(Glsl, DepthTiles, testing::Values("1", "0"));
 
+class ForwardLighting : public Drawing {
+protected:
+    ForwardLighting() : Drawing({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "2"}}) {}
+
+    /// Binds the point-light program, for a surface at the origin facing up, lit from 4 above by a light of radius 8.
+    static GLShader& BindOmni(bool shadowing, float scale) {
+        GLShader& program = *gl_forwardLightingShader_omniXYZ;
+        program.SetActiveMacros(0);
+        program.SetMacro(USE_SHADOWING, shadowing);
+        program.BindProgram();
+        for (const auto* matrix :
+             {&u_ModelViewProjectionMatrix, &u_ModelMatrix, &u_TextureMatrix, &u_LightAttenuationMatrix})
+            program.Set(*matrix, Mat4(1));
+        program.Set(u_Color, Vec4(1));
+        program.Set(u_ViewOrigin, {0, 0, 10});
+        program.Set(u_LightOrigin, {0, 0, 4});
+        program.Set(u_LightRadius, 8);
+        program.Set(u_LightColor, {1, 0.5f, 0.25f});
+        program.Set(u_LightScale, scale);
+        program.Set(u_InverseLightFactor, 1);
+        program.SetAlphaTest(STATE_ATEST_NONE, 0);
+        return program;
+    }
+
+    /// A cube map whose every texel holds the value, bound to the unit.
+    static GL::Texture Cube(int unit, float value) {
+        GL::Texture texture = GL::Texture::Create();
+        GL_SelectTexture(unit);
+        GL_BindTexture(GL_TEXTURE_CUBE_MAP, texture.Get());
+        const Vec4 texel(value);
+        for (int face = 0; face < 6; face++)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, &texel);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    }
+
+    GL::Texture diffuse_ = Texture(0, {Vec4(1)});
+    GL::Texture normal_ = Texture(1, {{0.5f, 0.5f, 0.5f, 1}});
+    GL::Texture material_ = Texture(2, {Vec4(0)});
+    GL::Texture across_ = Texture(3, {Vec4(1)});
+    GL::Texture along_ = Texture(4, {Vec4(1)});
+};
+
+// The surface lies at 0.49 of the radius once the bias is taken off; a darkening light of scale -0.8 gives the grey
+// of a third of (0.8, 0.4, 0.2).
+TEST_F(ForwardLighting, ShadowsLightAndDarkeningLightsTurnToGreyWhereTheClipMapHoldsACaster) {
+    const Vec4 lit(1, 0.5f, 0.25f, 1);
+    const Vec4 grey(Vec3(1.4f * 0.3333f), 1);
+    const struct {
+        float scale;
+        bool shadowing;
+        float caster, clipCaster;
+        Vec4 expected;
+    } cases[] = {
+        {1, false, 0, 0, lit},
+        {-0.8f, false, 0, 0, grey},
+        {-0.1f, false, 0, 0, Vec4(Vec3(0.3f), 1)},
+        {1, true, 0.6f, 1, lit},
+        {1, true, 0.3f, 1, UNTOUCHED},
+        {-0.8f, true, 0.6f, 0.6f, UNTOUCHED},
+        {-0.8f, true, 0.3f, 0.6f, grey},
+        {-0.8f, true, 0.3f, 0.3f, UNTOUCHED},
+    };
+    for (const auto& [scale, shadowing, caster, clipCaster, expected] : cases) {
+        GLShader& program = BindOmni(shadowing, scale);
+        GL::Texture shadow = Cube(program.Unit(u_ShadowMap), caster);
+        GL::Texture clip = Cube(program.Unit(u_ShadowClipMap), clipCaster);
+        EXPECT_THAT(DrawPoint(), IsNear(expected)) << scale << ' ' << shadowing << ' ' << caster << ' ' << clipCaster;
+    }
+}
+
 } // namespace
