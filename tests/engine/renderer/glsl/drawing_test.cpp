@@ -412,7 +412,11 @@ INSTANTIATE_TEST_SUITE_P(Glsl, DepthTiles, testing::Values("1", "0"));
 
 class ForwardLighting : public Drawing {
 protected:
-    ForwardLighting() : Drawing({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "2"}}) {}
+    explicit ForwardLighting(const char* showSplits = "0")
+        : Drawing({{"r_realtimeLightingRenderer", "0"},
+                   {"cg_shadows", "2"},
+                   {"sv_cheats", "1"},
+                   {"r_showParallelShadowSplits", showSplits}}) {}
 
     /// Binds the point-light program, for a surface at the origin facing up, lit from 4 above by a light of radius 8.
     static GLShader& BindOmni(bool shadowing, float scale) {
@@ -479,6 +483,32 @@ TEST_F(ForwardLighting, ShadowsLightAndDarkeningLightsTurnToGreyWhereTheClipMapH
         GL::Texture shadow = Cube(program.Unit(u_ShadowMap), caster);
         GL::Texture clip = Cube(program.Unit(u_ShadowClipMap), clipCaster);
         EXPECT_THAT(DrawPoint(), IsNear(expected)) << scale << ' ' << shadowing << ' ' << caster << ' ' << clipCaster;
+    }
+}
+
+class SunSplits : public ForwardLighting {
+protected:
+    SunSplits() : ForwardLighting("1") {}
+};
+
+// With the two further splits of the default, the surface at camera depth 0 falls in the first split whose far
+// boundary lies beyond it.
+TEST_F(SunSplits, AreShownInTheirColours) {
+    const std::pair<Vec4, Vec4> cases[] = {
+        {{1, 2, 3, 4}, {1, 0, 0, 1}},
+        {{-2, 1, 3, 4}, {0, 1, 0, 1}},
+        {{-2, -1, 3, 4}, {1, 0, 1, 1}},
+        {{-2, -1, -0.5f, 4}, {1, 0, 1, 1}},
+    };
+    GLShader& program = *gl_forwardLightingShader_directionalSun;
+    program.SetMacro(USE_SHADOWING, true);
+    program.BindProgram();
+    program.Set(u_ModelViewProjectionMatrix, Mat4(1));
+    program.Set(u_ModelMatrix, Mat4(1));
+    program.Set(u_ViewMatrix, Mat4(1));
+    for (const auto& [boundaries, colour] : cases) {
+        program.Set(u_ShadowParallelSplitDistances, boundaries);
+        EXPECT_THAT(DrawPoint(), IsNear(colour)) << boundaries.x << ' ' << boundaries.y;
     }
 }
 
