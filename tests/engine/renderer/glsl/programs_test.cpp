@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/scope_exit.h"
+#include "common/text.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/state.h"
@@ -88,6 +89,70 @@ TEST_P(EveryDriver, BuildsEveryLegalPermutationAtStartAndNoOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, EveryDriver,
+    testing::Values(Driver{450},
+                    Driver{150, {{"MESA_GL_VERSION_OVERRIDE", "3.2"}, {"MESA_GLSL_VERSION_OVERRIDE", "150"}}},
+                    Driver{120, {{"MESA_GL_VERSION_OVERRIDE", "2.1"}, {"MESA_GLSL_VERSION_OVERRIDE", "120"}}}));
+
+/// The permutations without a deform that the program of a row builds in the running configuration; 0 if it has none.
+int LegalPermutations(std::string_view name) {
+    for (const ProgramSpec& spec : ProgramCatalogue()) {
+        if (spec.name != name || !*spec.variable)
+            continue;
+        int legal = 0;
+        for (MacroBits macros = 0; macros < 1u << spec.macros.size(); macros++)
+            legal += IsLegalPermutation(spec.macros, macros);
+        return legal;
+    }
+    return 0;
+}
+
+class LightPrograms : public EveryDriver {};
+
+// The lighting and shadow sources branch on many engine constants; each row reaches some of those branches.
+TEST_P(LightPrograms, BuildInEveryShadowingModeAndLightRenderer) {
+    const std::string_view programs[] = {"forwardLighting_omniXYZ",
+                                         "forwardLighting_projXYZ",
+                                         "forwardLighting_directionalSun",
+                                         "shadowFill",
+                                         "depthtile1",
+                                         "depthtile2",
+                                         "lighttile"};
+    const std::string FORWARD = "r_realtimeLightingRenderer=0 ";
+    const std::pair<std::string, int> configurations[] = {
+        {"", 3},
+        {"cg_shadows=4 r_reliefMapping=1", 5},
+        {FORWARD + "r_normalMapping=0 r_specularMapping=0", 3},
+        {FORWARD + "cg_shadows=2 r_softShadows=2 r_reliefMapping=1", 4},
+        {FORWARD + "cg_shadows=3 r_softShadows=6 r_debugShadowMaps=7", 4},
+        {FORWARD + "cg_shadows=4 r_softShadows=5 r_lightBleedReduction=0.5 r_parallelShadowSplits=4 "
+                   "r_showParallelShadowSplits=1",
+         4},
+        {FORWARD + "cg_shadows=5 r_debugShadowMaps=2 r_parallelShadowSplits=0", 4},
+        {FORWARD + "cg_shadows=6 r_softShadows=1 r_debugShadowMaps=5", 4},
+        {FORWARD + "cg_shadows=6 r_evsmPostProcess=1 r_parallelShadowSplits=1", 4},
+    };
+    for (const auto& [configuration, present] : configurations) {
+        SCOPED_TRACE(configuration);
+        RendererHost::Settings settings = {
+            {"r_lazyShaders", "0"}, {"r_glslCache", "0"}, {"logs.level.default", "debug"}, {"sv_cheats", "1"}};
+        for (std::string_view setting : Str::Split(configuration, ' ')) {
+            std::string_view name = Str::TakeUntil(setting, '=');
+            if (!name.empty())
+                settings[std::string(name)] = setting;
+        }
+        RendererHost host({.settings = settings, .environment = GetParam().environment});
+        int existing = 0;
+        for (std::string_view name : programs) {
+            int legal = LegalPermutations(name);
+            existing += legal > 0;
+            EXPECT_EQ(host.Log().Count(Str::Format("building %s shader permutation", name)), legal) << name;
+        }
+        EXPECT_EQ(existing, present);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, LightPrograms,
     testing::Values(Driver{450},
                     Driver{150, {{"MESA_GL_VERSION_OVERRIDE", "3.2"}, {"MESA_GLSL_VERSION_OVERRIDE", "150"}}},
                     Driver{120, {{"MESA_GL_VERSION_OVERRIDE", "2.1"}, {"MESA_GLSL_VERSION_OVERRIDE", "120"}}}));

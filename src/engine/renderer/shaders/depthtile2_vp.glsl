@@ -1,0 +1,9 @@
+// The second reduction of the depth for the light tiles: one fragment for each tile.
+
+IN vec3 attr_Position;
+
+uniform mat4 u_ModelViewProjectionMatrix;
+
+void main() {
+    gl_Position = u_ModelViewProjectionMatrix * vec4(attr_Position, 1.0);
+}
