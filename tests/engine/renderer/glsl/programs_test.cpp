@@ -66,14 +66,34 @@ void PrintTo(const Driver& driver, std::ostream* out) {
 
 class EveryDriver : public testing::TestWithParam<Driver> {};
 
+/// Expects every program that exists to have built each of its legal permutations once, and returns their names.
+std::set<std::string> ExpectAllPermutationsBuilt(const Testing::LogCapture& log) {
+    std::set<std::string> built;
+    for (const ProgramSpec& spec : ProgramCatalogue()) {
+        if (!*spec.variable)
+            continue;
+        int legal = 0;
+        for (MacroBits macros = 0; macros < 1u << spec.macros.size(); macros++)
+            legal += IsLegalPermutation(spec.macros, macros);
+        EXPECT_EQ(log.Count(Str::Format("building %s shader permutation", spec.name)), legal) << spec.name;
+        built.insert(spec.name);
+    }
+    return built;
+}
+
 TEST_P(EveryDriver, BuildsEveryLegalPermutationAtStartAndNoOther) {
-    RendererHost host({.settings = {{"r_lazyShaders", "0"}, {"r_glslCache", "0"}, {"logs.level.default", "debug"}},
+    RendererHost host({.settings = {{"r_lazyShaders", "0"},
+                                    {"r_glslCache", "0"},
+                                    {"r_reliefMapping", "1"},
+                                    {"logs.level.default", "debug"}},
                        .environment = GetParam().environment});
     ASSERT_EQ(glConfig2.glslVersion, GetParam().glslVersion);
     EXPECT_EQ(host.Log().Count("building generic2D shader permutation"), 2);
     EXPECT_EQ(host.Log().Count("building generic shader permutation"), 3 * 3 * 2);
     EXPECT_EQ(host.Log().Count("USE_VERTEX_SKINNING USE_VERTEX_ANIMATION"), 0);
     EXPECT_EQ(host.Log().Count("glsl shaders took"), 1);
+    EXPECT_THAT(ExpectAllPermutationsBuilt(host.Log()),
+                testing::IsSupersetOf({"lightMapping", "skybox", "fogGolva3", "fogGlobal"}));
 
     // No program loads these, so nothing else would show that they have rotted.
     for (std::string name : {"dispersion_C", "refraction_C"}) {
