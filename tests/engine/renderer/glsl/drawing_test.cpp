@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/compiler.h"
 #include "engine/renderer/glsl/deform.h"
@@ -33,15 +34,38 @@ protected:
         Attribute(ATTR_INDEX_QTANGENT, {0, 0, 0, 1});
     }
 
-    /// One row of texels, bound to the unit.
-    static GL::Texture Texture(int unit, const std::vector<Vec4>& texels) {
+    /// Rows of `width` texels, one row by default, bound to the unit.
+    static GL::Texture Texture(int unit, const std::vector<Vec4>& texels, int width = 0) {
         GL::Texture texture = GL::Texture::Create();
         GL_SelectTexture(unit);
         GL_BindTexture(GL_TEXTURE_2D, texture.Get());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, static_cast<int>(texels.size()), 1, 0, GL_RGBA, GL_FLOAT,
+        width = width ? width : static_cast<int>(texels.size());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, static_cast<int>(texels.size()) / width, 0, GL_RGBA, GL_FLOAT,
                      &texels[0]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    }
+
+    /// A square of side texels whose texel (x, y) holds (x, y, 0, 1), bound to the unit: a value read from it
+    /// tells where it was read.
+    static GL::Texture Ramp(int unit, int side) {
+        std::vector<Vec4> texels;
+        for (int y = 0; y < side; y++) {
+            for (int x = 0; x < side; x++)
+                texels.emplace_back(x, y, 0, 1);
+        }
+        return Texture(unit, texels, side);
+    }
+
+    /// A light grid of one point.
+    static GL::Texture Grid(int unit, const Vec4& texel) {
+        GL::Texture texture = GL::Texture::Create();
+        GL_SelectTexture(unit);
+        GL_BindTexture(GL_TEXTURE_3D, texture.Get());
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA32F, 1, 1, 1, 0, GL_RGBA, GL_FLOAT, &texel.x);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         return texture;
     }
 
@@ -103,6 +127,23 @@ protected:
             program.Set(*matrix, Mat4(1));
         program.Set(u_Color, Vec4(1));
         program.Set(u_InverseLightFactor, 1);
+        program.SetAlphaTest(STATE_ATEST_NONE, 0);
+        return program;
+    }
+
+    /// Binds the light-mapping program with a white vertex colour, no texture transform and the light factor 1.
+    static GLShader& BindLightMapping(std::vector<CompileMacro> macros) {
+        GLShader& program = *gl_lightMappingShader;
+        program.SetActiveMacros(0);
+        for (CompileMacro macro : macros)
+            program.SetMacro(macro, true);
+        program.BindProgram();
+        for (const auto* matrix : {&u_ModelViewProjectionMatrix, &u_ModelMatrix, &u_TextureMatrix})
+            program.Set(*matrix, Mat4(1));
+        program.Set(u_ColorModulate, Vec4(0));
+        program.Set(u_Color, Vec4(1));
+        program.Set(u_InverseLightFactor, 1);
+        program.Set(u_ViewOrigin, {0, 0, 10});
         program.SetAlphaTest(STATE_ATEST_NONE, 0);
         return program;
     }
@@ -205,6 +246,139 @@ TEST_F(Drawing, GenericFadesTowardsTheDepthAlreadyDrawn) {
         GL::Texture depthMap = Texture(gl_genericShader->Unit(u_DepthMap), {Vec4(depth)});
         EXPECT_THAT(DrawPoint(), IsNear(Vec4(1, 1, 1, alpha)));
     }
+}
+
+TEST_F(Drawing, LightMapsLightTheDiffuseTexture) {
+    const Vec3 light{0.5f, 1, 2};
+    GL::Texture diffuse = Texture(0, {{0.5f, 0.5f, 0.5f, 0.75f}});
+    GL::Texture lightMap = Texture(4, {Vec4(light, 1)});
+    BindLightMapping({USE_BSP_SURFACE});
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(0.5f * light, 0.75f)));
+
+    // A negative factor scales the glow, not the light.
+    GL::Texture glow = Texture(6, {{0.25f, 0, 0, 1}});
+    gl_lightMappingShader->Set(u_InverseLightFactor, -2);
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(0.5f * light + Vec3(0.5f, 0, 0), 0.75f)));
+    gl_lightMappingShader->Set(u_InverseLightFactor, 2);
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(light + Vec3(0.25f, 0, 0), 0.75f)));
+}
+
+TEST_F(Drawing, DeluxeMapsAndNormalMapsShapeTheLight) {
+    // The light map holds the light times the cosine of the light with the vertex normal, (0, 0, 1) here.
+    GL::Texture diffuse = Texture(0, {Vec4(1)});
+    GL::Texture lightMap = Texture(4, {Vec4(0.8f, 0.8f, 0.8f, 1)});
+    auto encoded = [](Vec3 v) { return Vec4(0.5f * v + 0.5f, 1); };
+    const Vec3 fromLeft{-0.6f, 0, 0.8f}, fromRight{0.6f, 0, 0.8f}, grazing{0.98f, 0, 0.2f};
+    const struct {
+        Vec4 normalTexel;
+        Vec3 lightDir;
+        float brightness;
+    } cases[] = {
+        {{0.5f, 0.5f, 0, 1}, {0, 0, 1}, 1},
+        {{0.5f, 0.5f, 0, 1}, grazing, 0.2f}, // the divisor stops at 0.3
+        {{0.8f, 0.5f, 0, 1}, fromRight, 1},  // tilted to the right, by 0.6
+        {{0.8f, 0.5f, 0, 1}, fromLeft, 0.28f},
+        {{0.2f, 0.5f, 0, 1}, fromRight, 0.28f},
+        {{0.2f, 0.5f, 0, 1}, fromLeft, 1},
+        {{1, 0.5f, 0, 0.8f}, fromRight, 1},           // X kept in alpha
+        {{0.5f, 0.8f, 0, 1}, {0, 0.6f, 0.8f}, 0.28f}, // green points down the tangent frame's Y
+        {{0.5f, 0.8f, 0, 1}, {0, -0.6f, 0.8f}, 1},
+    };
+    BindLightMapping({USE_BSP_SURFACE, USE_DELUXE_MAPPING});
+    for (const auto& [normalTexel, lightDir, cosine] : cases) {
+        GL::Texture normalMap = Texture(1, {normalTexel});
+        GL::Texture deluxeMap = Texture(5, {encoded(lightDir)});
+        float light = 0.8f / std::clamp(lightDir.z, 0.3f, 1.0f);
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(Vec3(light * cosine), 1)))
+            << normalTexel.x << ' ' << normalTexel.y << ' ' << lightDir.x << ' ' << lightDir.y;
+    }
+}
+
+TEST_F(Drawing, TheLightGridSplitsItsColourByAlpha) {
+    GL::Texture diffuse = Texture(0, {{1, 0.5f, 1, 1}});
+    const Vec3 rgb{0.25f, 0.5f, 1};
+    for (float alpha : {0.0f, 0.5f, 1.0f}) {
+        GL::Texture grid = Grid(4, Vec4(rgb, alpha));
+        BindLightMapping({USE_GRID_LIGHTING});
+        Vec3 ambient = 2 * alpha * rgb, directed = (2 - 2 * alpha) * rgb;
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4((ambient * r_ambientScale.Get() + directed) * Vec3(1, 0.5f, 1), 1)))
+            << alpha;
+    }
+}
+
+TEST_F(Drawing, SurfaceFogFollowsTheDepthBelowTheFogPlane) {
+    GL::Texture fog = Ramp(0, 250);
+    GLShader& program = *gl_fogGolva3Shader;
+    program.SetActiveMacros(0);
+    program.BindProgram();
+    program.Set(u_ModelViewProjectionMatrix, Mat4(1));
+    program.Set(u_ModelMatrix, Mat4(1));
+    program.Set(u_InverseLightFactor, 1);
+    program.Set(u_Color, Vec4(1));
+    program.Set(u_FogDistanceVector, {0, 0, 0, 0.3f});
+    const struct {
+        Vec4 depthVector;
+        float eyeT;
+        float t;
+    } cases[] = {
+        {{0, 0, 0, 1}, 1, 31 / 32.0f},                          // inside a volume without a surface
+        {{0, 0, 0, 9}, -8, 1 / 32.0f + 30 / 32.0f * 9 / 17.0f}, // eye outside, point in the fog
+        {{0, 0, 0, 0.5f}, -8, 1 / 32.0f},                       // eye outside, point above the fog
+        {{0, 0, 0, -1}, 4, 1 / 32.0f},                          // eye inside, point above the fog
+    };
+    for (const auto& [depthVector, eyeT, t] : cases) {
+        program.Set(u_FogDepthVector, depthVector);
+        program.Set(u_FogEyeT, eyeT);
+        EXPECT_EQ(DrawPoint(), Vec4(std::floor(0.3f * 250), std::floor(t * 250), 0, 1)) << eyeT;
+    }
+}
+
+TEST_F(Drawing, GlobalFogThickensWithDepth) {
+    GL::Texture fog = Texture(0, [] {
+        std::vector<Vec4> ramp;
+        for (int s = 0; s < 256; s++)
+            ramp.emplace_back(1, 1, 1, s / 255.0f);
+        return ramp;
+    }());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    GLShader& program = *gl_fogGlobalShader;
+    program.BindProgram();
+    program.Set(u_ModelViewProjectionMatrix, Mat4(1));
+    program.Set(u_UnprojectMatrix, Mat4(1)); // the world position is the window position and depth
+    program.Set(u_FogDistanceVector, {0, 0, 2, -0.5f});
+    program.Set(u_InverseLightFactor, 0.5f);
+    program.Set(u_Color, {0.2f, 0.4f, 0.6f, 1});
+    float last = -1;
+    for (float depth : {0.2f, 0.3f, 0.45f, 0.6f, 0.7f}) {
+        GL::Texture depthMap = Texture(gl_fogGlobalShader->Unit(u_DepthMap), {Vec4(depth)});
+        Vec4 pixel = DrawPoint();
+        float s = std::clamp(2 * depth - 0.5f, 0.0f, 1.0f);
+        EXPECT_THAT(pixel, IsNear(Vec4(0.1f, 0.2f, 0.3f, std::min(std::floor(s * 256), 255.0f) / 255))) << depth;
+        EXPECT_GT(pixel.a, last);
+        last = pixel.a;
+    }
+}
+
+TEST_F(Drawing, CloudsLieOnASphereAboveTheViewer) {
+    GL::Texture clouds = Ramp(1, 255);
+    GLShader& program = *gl_skyboxShader;
+    program.BindProgram();
+    program.Set(u_ModelViewProjectionMatrix, Mat4({0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}));
+    program.Set(u_TextureMatrix, Mat4(1 / std::numbers::pi_v<float>));
+    program.Set(u_UseCloudMap, true);
+    program.Set(u_CloudHeight, 512);
+    program.Set(u_InverseLightFactor, 1);
+    program.SetAlphaTest(STATE_ATEST_NONE, 0);
+
+    // Straight up the sphere is met at (0, 0, R + h); on the horizon at sqrt(2Rh + h²) from the viewer.
+    const float horizon = std::acos(std::sqrt(2 * 4096 * 512 + 512 * 512.0f) / 4608) / std::numbers::pi_v<float>;
+    for (auto [direction, s] : {std::pair{Vec3(0, 0, 1), 0.5f}, {Vec3(1, 0, 0), horizon}}) {
+        Position(direction);
+        EXPECT_EQ(DrawPoint(), Vec4(std::floor(s * 255), 127, 0, 1)) << direction.x;
+    }
+
+    program.SetAlphaTest(STATE_ATEST_LT_128, 0);
+    EXPECT_EQ(DrawPoint(), UNTOUCHED);
 }
 
 TEST_F(Drawing, ComputeRecordsCompileWithAndWithoutAMap) {
