@@ -306,6 +306,59 @@ TEST_F(Drawing, TheLightGridSplitsItsColourByAlpha) {
     }
 }
 
+TEST_F(Drawing, TiledLightsAddTheLightsOfTheirTile) {
+    struct Light {
+        Vec3 center;
+        float radius;
+        Vec3 color;
+        float type;
+        Vec3 direction;
+        float angle;
+    };
+    static_assert(sizeof(Light) == 48);
+    constexpr int LAYERS = 4; // of 16 lights each
+    constexpr float POINT = 0, SPOT = 1, SUN = 2;
+
+    GL::Texture diffuse = Texture(0, {Vec4(1)});
+    GL::Texture lightMap = Texture(4, {{0, 0, 0, 1}});
+    GL::Texture flatNormals = Texture(1, {{0.5f, 0.5f, 0, 1}});
+    GL::Buffer lights = GL::Buffer::Create();
+    GL::Texture tiles = GL::Texture::Create();
+    GLShader& program = BindLightMapping({USE_BSP_SURFACE});
+    program.Set(u_Lights, lights.Get());
+
+    // Light n of layer l is light (n - 1) * LAYERS + l.
+    const uint32_t tile[LAYERS][4] = {{1 | 2 << 8, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};
+    GL_SelectTexture(program.Unit(u_LightTiles));
+    GL_BindTexture(GL_TEXTURE_3D, tiles.Get());
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA32UI, 1, 1, LAYERS, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, tile);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    const Light above{{0, 0, 10}, 10, Vec3(100), POINT, {0, 0, 1}, 0.5f};
+    const struct {
+        int index;
+        Light light;
+        float expected;
+    } cases[] = {
+        {0, above, 100 / std::pow(3.57f, 4.0f)}, // at its radius; the attenuation enters squared
+        {4, above, 100 / std::pow(3.57f, 4.0f)},
+        {2, {{0, 0, 5}, 10, Vec3(1), SUN, {0, 0, 1}, 0}, 1},
+        {2, {{0, 0, 5}, 10, Vec3(1), SUN, {0.6f, 0, 0.8f}, 0}, 0.8f},
+        {0, {{0, 0, 10}, 10, Vec3(100), SPOT, {0, 0, 1}, 0.5f}, 100 / std::pow(3.57f, 4.0f)},
+        {0, {{0, 0, 10}, 10, Vec3(100), SPOT, {0, 0, -1}, 0.5f}, 0}, // outside the cone
+        {1, above, 0},                                               // in no list: layer 1 is empty
+        {3, above, 0},                                               // behind a 0 of layer 3
+    };
+    for (const auto& [index, light, expected] : cases) {
+        std::vector<Light> all(1024, Light{{0, 0, 10}, 10, Vec3(0), POINT, {0, 0, 1}, 0});
+        all[index] = light;
+        glBindBuffer(GL_UNIFORM_BUFFER, lights.Get());
+        glBufferData(GL_UNIFORM_BUFFER, all.size() * sizeof(Light), all.data(), GL_STATIC_DRAW);
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(Vec3(expected), 1))) << index;
+    }
+}
+
 TEST_F(Drawing, SurfaceFogFollowsTheDepthBelowTheFogPlane) {
     GL::Texture fog = Ramp(0, 250);
     GLShader& program = *gl_fogGolva3Shader;
