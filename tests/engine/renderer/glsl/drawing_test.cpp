@@ -148,7 +148,8 @@ protected:
         return program;
     }
 
-    Testing::RendererHost host;
+    Testing::RendererHost host{
+        {.settings = {{"r_reliefMapping", "1"}, {"r_reflectionMapping", "1"}, {"r_physicalMapping", "0"}}}};
     GL::Program probe;
 
 private:
@@ -356,6 +357,68 @@ TEST_F(Drawing, TiledLightsAddTheLightsOfTheirTile) {
         glBindBuffer(GL_UNIFORM_BUFFER, lights.Get());
         glBufferData(GL_UNIFORM_BUFFER, all.size() * sizeof(Light), all.data(), GL_STATIC_DRAW);
         EXPECT_THAT(DrawPoint(), IsNear(Vec4(Vec3(expected), 1))) << index;
+    }
+}
+
+TEST_F(Drawing, ReliefMappingMovesTheTextureAlongTheViewUntilItMeetsTheHeightField) {
+    GL::Texture diffuse = Ramp(0, 251);
+    GL::Texture lightMap = Texture(4, {Vec4(1)});
+    Attribute(ATTR_INDEX_TEXCOORD, {0.5f, 0.5f, 0, 0});
+    // Seen at 45 degrees from -X, the displacement is (0.2, 0) for a depth scale of 0.2.
+    const struct {
+        bool inNormalMap;
+        float height;
+        float bias;
+        float s;
+    } cases[] = {
+        {false, 0, 0, 0.7f}, // never met: the whole displacement
+        {false, 0.5f, 0, 0.6f},
+        {false, 0.5f, 0.25f, 0.55f},
+        {true, 0.5f, 0, 0.6f},
+    };
+    for (const auto& [inNormalMap, height, bias, s] : cases) {
+        std::vector<CompileMacro> macros = {USE_BSP_SURFACE, USE_RELIEF_MAPPING};
+        if (inNormalMap)
+            macros.push_back(USE_HEIGHTMAP_IN_NORMALMAP);
+        GLShader& program = BindLightMapping(macros);
+        program.Set(u_ViewOrigin, {-10, 0, 10});
+        program.Set(u_ReliefDepthScale, 0.2f);
+        program.Set(u_ReliefOffsetBias, bias);
+        GL::Texture normalMap = Texture(1, {{0.5f, 0.5f, 1, inNormalMap ? height : 1}});
+        GL::Texture heightMap = Texture(2, {{0, inNormalMap ? 0 : height, 0, 1}});
+        EXPECT_EQ(DrawPoint(), Vec4(std::floor(s * 251), 125, 0, 1)) << height << ' ' << bias;
+    }
+}
+
+TEST_F(Drawing, ReflectionsFollowTheNormalMap) {
+    const Vec4 faces[] = {{1, 0, 0, 1}, {2, 0, 0, 1}, {0, 1, 0, 1}, {0, 2, 0, 1}, {0, 0, 1, 1}, {0, 0, 2, 1}};
+    GL::Texture cube = GL::Texture::Create();
+    GL_SelectTexture(0);
+    GL_BindTexture(GL_TEXTURE_CUBE_MAP, cube.Get());
+    for (int face = 0; face < 6; face++)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, &faces[face]);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    ASSERT_NE(gl_reflectionShader, nullptr);
+    GLShader& program = *gl_reflectionShader;
+    program.BindProgram();
+    for (const auto* matrix : {&u_ModelViewProjectionMatrix, &u_ModelMatrix, &u_TextureMatrix})
+        program.Set(*matrix, Mat4(1));
+    const struct {
+        Vec3 viewOrigin;
+        Vec4 normalTexel;
+        Vec4 face;
+    } cases[] = {
+        {{0, 0, 10}, {0.5f, 0.5f, 0, 1}, faces[4]},
+        {{-10, 0, 5}, {0.5f, 0.5f, 0, 1}, faces[0]},
+        {{0, 0, 10}, {0.8f, 0.5f, 0, 1}, faces[0]}, // tilted towards +X, by 0.6
+        {{0, 0, 10}, {0.2f, 0.5f, 0, 1}, faces[1]},
+    };
+    for (const auto& [viewOrigin, normalTexel, face] : cases) {
+        program.Set(u_ViewOrigin, viewOrigin);
+        GL::Texture normalMap = Texture(1, {normalTexel});
+        EXPECT_EQ(DrawPoint(), face) << viewOrigin.x << ' ' << normalTexel.x;
     }
 }
 
