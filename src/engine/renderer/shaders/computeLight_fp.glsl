@@ -35,7 +35,7 @@ void ReadLightGrid(in vec4 texel, out vec3 ambientColor, out vec3 lightColor) {
 }
 #endif
 
-#if defined(USE_DIRECTED_LIGHT) && defined(r_specularMapping) && !defined(USE_PHYSICAL_MAPPING)
+#if (defined(USE_DIRECTED_LIGHT) || defined(r_realtimeLighting)) && defined(r_specularMapping) && !defined(USE_PHYSICAL_MAPPING)
 #define USE_SPECULAR_TERM
 uniform vec2 u_SpecularExponent;
 
