@@ -25,7 +25,10 @@ MATCHER_P(IsNear, expected, "") {
 
 class Drawing : public testing::Test {
 protected:
-    Drawing() {
+    Drawing() { SetUpTarget(); }
+
+    /// Draws into one pixel from here on, also after a restart.
+    void SetUpTarget() {
         target_ = Texture(0, {UNTOUCHED});
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.Get());
         glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target_.Get(), 0);
@@ -292,6 +295,33 @@ TEST_F(Drawing, DeluxeMapsAndNormalMapsShapeTheLight) {
         float light = 0.8f / std::clamp(lightDir.z, 0.3f, 1.0f);
         EXPECT_THAT(DrawPoint(), IsNear(Vec4(Vec3(light * cosine), 1)))
             << normalTexel.x << ' ' << normalTexel.y << ' ' << lightDir.x << ' ' << lightDir.y;
+    }
+}
+
+TEST_F(Drawing, MaterialMapsAddSpecularAndPhysicalTerms) {
+    GL::Texture diffuse = Texture(0, {{0.5f, 0.25f, 0.5f, 0.5f}});
+    GL::Texture flatNormals = Texture(1, {{0.5f, 0.5f, 0, 1}});
+    GL::Texture lightMap = Texture(4, {Vec4(0.8f)});
+    GL::Texture deluxeMap = Texture(5, {{0.8f, 0.5f, 0.9f, 1}}); // (0.6, 0, 0.8)
+    GL::Texture materialMap = Texture(3, {{1, 0.5f, 0.25f, 0.5f}});
+    BindLightMapping({USE_BSP_SURFACE, USE_DELUXE_MAPPING}).Set(u_SpecularExponent, {16, 0});
+    // N.L = 0.8; N.H = 1.8 / sqrt(3.6), raised to 16 × 0.5.
+    float specular = std::pow(1.8f / std::sqrt(3.6f), 8.0f) * r_specularScale.Get();
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(Vec3(0.4f, 0.2f, 0.4f) + specular * Vec3(1, 0.5f, 0.25f), 0.5f)));
+
+    host.Restart({{"r_physicalMapping", "1"}, {"r_reflectionMapping", "0"}});
+    SetUpTarget();
+    Position({0, 0, 0});
+    Attribute(ATTR_INDEX_QTANGENT, {0, 0, 0, 1});
+    GL::Texture headOn = Texture(5, {{0.5f, 0.5f, 1, 1}});
+    GL::Texture rebound[] = {Texture(0, {{0.5f, 0.25f, 0.5f, 0.5f}}), Texture(1, {{0.5f, 0.5f, 0, 1}}),
+                             Texture(4, {Vec4(1)})};
+    // Head on, with roughness 0.5: D = 16, G = 1, and F is the base reflectance.
+    for (auto [metalness, expected] :
+         {std::pair{0.0f, Vec3(0.5f, 0.25f, 0.5f) + 0.16f}, {1.0f, 4.0f * Vec3(0.5f, 0.25f, 0.5f)}}) {
+        GL::Texture orm = Texture(3, {{1, 0.5f, metalness, 1}});
+        BindLightMapping({USE_BSP_SURFACE, USE_DELUXE_MAPPING, USE_PHYSICAL_MAPPING});
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(expected, 0.5f))) << metalness;
     }
 }
 
