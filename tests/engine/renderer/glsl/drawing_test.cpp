@@ -337,6 +337,20 @@ TEST_F(Drawing, TheLightGridSplitsItsColourByAlpha) {
     }
 }
 
+TEST_F(Drawing, GridDirectionsLightModelsWithHalfLambert) {
+    GL::Texture diffuse = Texture(0, {{1, 0.5f, 1, 1}});
+    GL::Texture flatNormals = Texture(1, {{0.5f, 0.5f, 0, 1}});
+    GL::Texture grid = Grid(4, {0.25f, 0.5f, 0.5f, 0}); // all directed
+    constexpr float MIDDLE = 128 / 255.0f;
+    // A point without a direction lights the surface head on.
+    for (auto [direction, cosine] : {std::pair{Vec3(0), 1.0f}, {Vec3(0.3f, 0, 0.4f), 0.8f}}) {
+        GL::Texture directions = Grid(5, Vec4(direction + MIDDLE, 1));
+        BindLightMapping({USE_GRID_LIGHTING, USE_GRID_DELUXE_MAPPING});
+        float halfLambert = (0.5f * cosine + 0.5f) * (0.5f * cosine + 0.5f);
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(halfLambert * Vec3(0.5f, 0.5f, 1), 1))) << cosine;
+    }
+}
+
 TEST_F(Drawing, TiledLightsAddTheLightsOfTheirTile) {
     struct Light {
         Vec3 center;
