@@ -18,7 +18,7 @@ DECLARE_OUTPUT(vec4)
 // the viewer.
 const float SKY_RADIUS = 4096.0;
 
-vec4 CloudColor(in vec3 direction) {
+vec4 CloudColor(in vec3 direction, in sampler2D cloudMap) {
     float R = SKY_RADIUS;
     float h = u_CloudHeight;
     vec3 d2 = direction * direction;
@@ -29,14 +29,14 @@ vec4 CloudColor(in vec3 direction) {
     point.z += R;
     point = normalize(point);
     vec2 st = (u_TextureMatrix * vec4(acos(point.x), acos(point.y), 0.0, 1.0)).xy;
-    return texture2D(u_CloudMap, st);
+    return texture2D(cloudMap, st);
 }
 
 void main() {
     #insert material_fp
 
     vec3 direction = normalize(var_Position);
-    vec4 color = u_UseCloudMap ? CloudColor(direction) : textureCube(u_ColorMapCube, direction);
+    vec4 color = u_UseCloudMap ? CloudColor(direction, u_CloudMap) : textureCube(u_ColorMapCube, direction);
 
     if (abs(color.a + u_AlphaThreshold) <= 1.0)
         discard;
