@@ -1,5 +1,5 @@
-// Normals from normal maps, and the parallax offset of a height field. Insert at file scope, after computeLight_fp.
-// With USE_HEIGHTMAP_IN_NORMALMAP the height is the normal map's alpha, and material_fp names that map u_HeightMap.
+// Normals from normal maps, and the parallax offset of relief mapping. Insert at file scope, after computeLight_fp
+// where both are used. Without r_normalMapping the functions take no normal map.
 
 #define RELIEFMAPPING_GLSL
 
@@ -8,7 +8,7 @@ uniform sampler2D u_NormalMap;
 #endif
 
 #if defined(r_normalMapping)
-uniform vec3 u_NormalScale; // a z of 0 leaves the normal unscaled
+uniform vec3 u_NormalScale;
 #endif
 
 #if defined(USE_RELIEF_MAPPING)
@@ -20,16 +20,14 @@ uniform float u_ReliefOffsetBias;
 #endif
 
 #if defined(r_normalMapping)
-
-// The maps point y down, the engine's frame up.
-vec3 NormalInTangentSpace(vec2 texCoord, in sampler2D normalMap) {
+// The maps keep the +X, -Y, +Z convention; the engine's frame is +X, +Y, +Z.
+vec3 NormalInTangentSpace(in vec2 texCoord, in sampler2D normalMap) {
     vec3 normal;
 #if defined(USE_HEIGHTMAP_IN_NORMALMAP)
     normal = 2.0 * texture2D(normalMap, texCoord).rgb - 1.0;
 #else
-    // x is in red with alpha at 1, or in alpha with red at 1: the product serves both.
-    vec4 texel = texture2D(normalMap, texCoord);
-    normal = texel.rga;
+    // X is in red with alpha at 1, or in alpha with red at 1: the product serves both.
+    normal = texture2D(normalMap, texCoord).rga;
     normal.x *= normal.z;
     normal.xy = 2.0 * normal.xy - 1.0;
     // Compressed maps can reach beyond the unit circle.
@@ -41,62 +39,58 @@ vec3 NormalInTangentSpace(vec2 texCoord, in sampler2D normalMap) {
     return normal;
 }
 
-// The matrix has the tangent, binormal and normal as its columns.
-vec3 NormalInWorldSpace(vec2 texCoord, mat3 tangentToWorld, in sampler2D normalMap) {
+// The columns of tangentToWorld are the tangent, the binormal and the normal.
+vec3 NormalInWorldSpace(in vec2 texCoord, in mat3 tangentToWorld, in sampler2D normalMap) {
     return normalize(tangentToWorld * NormalInTangentSpace(texCoord, normalMap));
 }
-
 #else
-
-vec3 NormalInTangentSpace(vec2 texCoord) {
+vec3 NormalInTangentSpace(in vec2 texCoord) {
     return vec3(0.0, 0.0, 1.0);
 }
 
-vec3 NormalInWorldSpace(vec2 texCoord, mat3 tangentToWorld) {
+vec3 NormalInWorldSpace(in vec2 texCoord, in mat3 tangentToWorld) {
     return normalize(tangentToWorld * NormalInTangentSpace(texCoord));
 }
-
 #endif
 
 #if defined(USE_RELIEF_MAPPING)
-
-float HeightFieldDepth(vec2 texCoord, in sampler2D heightMap) {
+// How far below the top of the height field its surface lies at the point.
+float ReliefDepth(in vec2 texCoord, in sampler2D heightMap, in float top) {
 #if defined(USE_HEIGHTMAP_IN_NORMALMAP)
-    float height = texture2D(heightMap, texCoord).a;
+    return top - texture2D(heightMap, texCoord).a;
 #else
-    float height = texture2D(heightMap, texCoord).g;
+    return top - texture2D(heightMap, texCoord).g;
 #endif
-    return 1.0 - u_ReliefOffsetBias - height;
 }
 
-// Where the ray towards the viewer (`viewer`, in world space) leaves the height field: a linear search, refined by a
-// binary one. The result is added to the texture coordinates.
-vec2 ReliefTexOffset(vec2 texCoord, vec3 viewer, mat3 tangentToWorld, in sampler2D heightMap) {
-    vec3 ray = normalize(transpose(tangentToWorld) * viewer);
-    vec2 displacement = ray.xy * -u_ReliefDepthScale / ray.z;
+// The offset to add to the texture coordinates: where the ray towards the viewer, V, meets the height field.
+vec2 ReliefTexOffset(in vec2 texCoord, in vec3 V, in mat3 tangentToWorld, in sampler2D heightMap) {
+    vec3 view = normalize(V * tangentToWorld);
+    vec2 displacement = view.xy * -u_ReliefDepthScale / view.z;
+    float top = 1.0 - u_ReliefOffsetBias;
 
-    const int LINEAR_STEPS = 16;
-    float stepSize = 1.0 / float(LINEAR_STEPS);
+    const int linearSteps = 16;
+    const int binarySteps = 6;
+    float stride = 1.0 / float(linearSteps);
     float depth = 0.0;
     float best = 1.0;
-    for (int i = 0; i < LINEAR_STEPS - 1; i++) {
-        depth += stepSize;
-        if (depth >= HeightFieldDepth(texCoord + displacement * depth, heightMap)) {
+    for (int i = 0; i < linearSteps - 1; i++) {
+        depth += stride;
+        if (depth >= ReliefDepth(texCoord + displacement * depth, heightMap, top)) {
             best = depth;
             break;
         }
     }
 
     depth = best;
-    for (int i = 0; i < 6; i++) {
-        stepSize *= 0.5;
-        if (depth >= HeightFieldDepth(texCoord + displacement * depth, heightMap)) {
+    for (int i = 0; i < binarySteps; i++) {
+        stride *= 0.5;
+        if (depth >= ReliefDepth(texCoord + displacement * depth, heightMap, top)) {
             best = depth;
-            depth -= 2.0 * stepSize;
+            depth -= 2.0 * stride;
         }
-        depth += stepSize;
+        depth += stride;
     }
     return best * displacement;
 }
-
 #endif

@@ -26,7 +26,16 @@ MATCHER_P(IsNear, expected, "") {
 
 class Drawing : public testing::Test {
 protected:
-    explicit Drawing(const Testing::RendererHost::Settings& settings = {}) : host({.settings = settings}) {
+    /// By default, with every mapping that the lighting programs can branch on.
+    explicit Drawing(const Testing::RendererHost::Settings& settings = {{"r_reliefMapping", "1"},
+                                                                        {"r_reflectionMapping", "1"},
+                                                                        {"r_physicalMapping", "0"}})
+        : host({.settings = settings}) {
+        SetUpTarget();
+    }
+
+    /// Draws into one pixel from here on, also after a restart.
+    void SetUpTarget() {
         target_ = Texture(0, {UNTOUCHED});
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.Get());
         glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target_.Get(), 0);
@@ -35,15 +44,38 @@ protected:
         Attribute(ATTR_INDEX_QTANGENT, {0, 0, 0, 1});
     }
 
-    /// One row of texels, bound to the unit.
-    static GL::Texture Texture(int unit, const std::vector<Vec4>& texels) {
+    /// Rows of `width` texels, one row by default, bound to the unit.
+    static GL::Texture Texture(int unit, const std::vector<Vec4>& texels, int width = 0) {
         GL::Texture texture = GL::Texture::Create();
         GL_SelectTexture(unit);
         GL_BindTexture(GL_TEXTURE_2D, texture.Get());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, static_cast<int>(texels.size()), 1, 0, GL_RGBA, GL_FLOAT,
+        width = width ? width : static_cast<int>(texels.size());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, static_cast<int>(texels.size()) / width, 0, GL_RGBA, GL_FLOAT,
                      &texels[0]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    }
+
+    /// A square of side texels whose texel (x, y) holds (x, y, 0, 1), bound to the unit: a value read from it
+    /// tells where it was read.
+    static GL::Texture Ramp(int unit, int side) {
+        std::vector<Vec4> texels;
+        for (int y = 0; y < side; y++) {
+            for (int x = 0; x < side; x++)
+                texels.emplace_back(x, y, 0, 1);
+        }
+        return Texture(unit, texels, side);
+    }
+
+    /// A light grid of one point.
+    static GL::Texture Grid(int unit, const Vec4& texel) {
+        GL::Texture texture = GL::Texture::Create();
+        GL_SelectTexture(unit);
+        GL_BindTexture(GL_TEXTURE_3D, texture.Get());
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA32F, 1, 1, 1, 0, GL_RGBA, GL_FLOAT, &texel.x);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         return texture;
     }
 
@@ -105,6 +137,23 @@ protected:
             program.Set(*matrix, Mat4(1));
         program.Set(u_Color, Vec4(1));
         program.Set(u_InverseLightFactor, 1);
+        program.SetAlphaTest(STATE_ATEST_NONE, 0);
+        return program;
+    }
+
+    /// Binds the light-mapping program with a white vertex colour, no texture transform and the light factor 1.
+    static GLShader& BindLightMapping(std::vector<CompileMacro> macros) {
+        GLShader& program = *gl_lightMappingShader;
+        program.SetActiveMacros(0);
+        for (CompileMacro macro : macros)
+            program.SetMacro(macro, true);
+        program.BindProgram();
+        for (const auto* matrix : {&u_ModelViewProjectionMatrix, &u_ModelMatrix, &u_TextureMatrix})
+            program.Set(*matrix, Mat4(1));
+        program.Set(u_ColorModulate, Vec4(0));
+        program.Set(u_Color, Vec4(1));
+        program.Set(u_InverseLightFactor, 1);
+        program.Set(u_ViewOrigin, {0, 0, 10});
         program.SetAlphaTest(STATE_ATEST_NONE, 0);
         return program;
     }
@@ -207,6 +256,295 @@ TEST_F(Drawing, GenericFadesTowardsTheDepthAlreadyDrawn) {
         GL::Texture depthMap = Texture(gl_genericShader->Unit(u_DepthMap), {Vec4(depth)});
         EXPECT_THAT(DrawPoint(), IsNear(Vec4(1, 1, 1, alpha)));
     }
+}
+
+TEST_F(Drawing, LightMapsLightTheDiffuseTexture) {
+    const Vec3 light{0.5f, 1, 2};
+    GL::Texture diffuse = Texture(0, {{0.5f, 0.5f, 0.5f, 0.75f}});
+    GL::Texture lightMap = Texture(4, {Vec4(light, 1)});
+    BindLightMapping({USE_BSP_SURFACE});
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(0.5f * light, 0.75f)));
+
+    // A negative factor scales the glow, not the light.
+    GL::Texture glow = Texture(6, {{0.25f, 0, 0, 1}});
+    gl_lightMappingShader->Set(u_InverseLightFactor, -2);
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(0.5f * light + Vec3(0.5f, 0, 0), 0.75f)));
+    gl_lightMappingShader->Set(u_InverseLightFactor, 2);
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(light + Vec3(0.25f, 0, 0), 0.75f)));
+}
+
+TEST_F(Drawing, DeluxeMapsAndNormalMapsShapeTheLight) {
+    // The light map holds the light times the cosine of the light with the vertex normal, (0, 0, 1) here.
+    GL::Texture diffuse = Texture(0, {Vec4(1)});
+    GL::Texture lightMap = Texture(4, {Vec4(0.8f, 0.8f, 0.8f, 1)});
+    auto encoded = [](Vec3 v) { return Vec4(0.5f * v + 0.5f, 1); };
+    const Vec3 fromLeft{-0.6f, 0, 0.8f}, fromRight{0.6f, 0, 0.8f}, grazing{0.98f, 0, 0.2f};
+    const struct {
+        Vec4 normalTexel;
+        Vec3 lightDir;
+        float brightness;
+    } cases[] = {
+        {{0.5f, 0.5f, 0, 1}, {0, 0, 1}, 1},
+        {{0.5f, 0.5f, 0, 1}, grazing, 0.2f}, // the divisor stops at 0.3
+        {{0.8f, 0.5f, 0, 1}, fromRight, 1},  // tilted to the right, by 0.6
+        {{0.8f, 0.5f, 0, 1}, fromLeft, 0.28f},
+        {{0.2f, 0.5f, 0, 1}, fromRight, 0.28f},
+        {{0.2f, 0.5f, 0, 1}, fromLeft, 1},
+        {{1, 0.5f, 0, 0.8f}, fromRight, 1},           // X kept in alpha
+        {{0.5f, 0.8f, 0, 1}, {0, 0.6f, 0.8f}, 0.28f}, // green points down the tangent frame's Y
+        {{0.5f, 0.8f, 0, 1}, {0, -0.6f, 0.8f}, 1},
+    };
+    BindLightMapping({USE_BSP_SURFACE, USE_DELUXE_MAPPING});
+    for (const auto& [normalTexel, lightDir, cosine] : cases) {
+        GL::Texture normalMap = Texture(1, {normalTexel});
+        GL::Texture deluxeMap = Texture(5, {encoded(lightDir)});
+        float light = 0.8f / std::clamp(lightDir.z, 0.3f, 1.0f);
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(Vec3(light * cosine), 1)))
+            << normalTexel.x << ' ' << normalTexel.y << ' ' << lightDir.x << ' ' << lightDir.y;
+    }
+}
+
+TEST_F(Drawing, MaterialMapsAddSpecularAndPhysicalTerms) {
+    GL::Texture diffuse = Texture(0, {{0.5f, 0.25f, 0.5f, 0.5f}});
+    GL::Texture flatNormals = Texture(1, {{0.5f, 0.5f, 0, 1}});
+    GL::Texture lightMap = Texture(4, {Vec4(0.8f)});
+    GL::Texture deluxeMap = Texture(5, {{0.8f, 0.5f, 0.9f, 1}}); // (0.6, 0, 0.8)
+    GL::Texture materialMap = Texture(3, {{1, 0.5f, 0.25f, 0.5f}});
+    BindLightMapping({USE_BSP_SURFACE, USE_DELUXE_MAPPING}).Set(u_SpecularExponent, {16, 0});
+    // N.L = 0.8; N.H = 1.8 / sqrt(3.6), raised to 16 × 0.5.
+    float specular = std::pow(1.8f / std::sqrt(3.6f), 8.0f) * r_specularScale.Get();
+    EXPECT_THAT(DrawPoint(), IsNear(Vec4(Vec3(0.4f, 0.2f, 0.4f) + specular * Vec3(1, 0.5f, 0.25f), 0.5f)));
+
+    host.Restart({{"r_physicalMapping", "1"}, {"r_reflectionMapping", "0"}});
+    SetUpTarget();
+    Position({0, 0, 0});
+    Attribute(ATTR_INDEX_QTANGENT, {0, 0, 0, 1});
+    GL::Texture headOn = Texture(5, {{0.5f, 0.5f, 1, 1}});
+    GL::Texture rebound[] = {Texture(0, {{0.5f, 0.25f, 0.5f, 0.5f}}), Texture(1, {{0.5f, 0.5f, 0, 1}}),
+                             Texture(4, {Vec4(1)})};
+    // Head on, with roughness 0.5: D = 16, G = 1, and F is the base reflectance.
+    for (auto [metalness, expected] :
+         {std::pair{0.0f, Vec3(0.5f, 0.25f, 0.5f) + 0.16f}, {1.0f, 4.0f * Vec3(0.5f, 0.25f, 0.5f)}}) {
+        GL::Texture orm = Texture(3, {{1, 0.5f, metalness, 1}});
+        BindLightMapping({USE_BSP_SURFACE, USE_DELUXE_MAPPING, USE_PHYSICAL_MAPPING});
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(expected, 0.5f))) << metalness;
+    }
+}
+
+TEST_F(Drawing, TheLightGridSplitsItsColourByAlpha) {
+    GL::Texture diffuse = Texture(0, {{1, 0.5f, 1, 1}});
+    const Vec3 rgb{0.25f, 0.5f, 1};
+    for (float alpha : {0.0f, 0.5f, 1.0f}) {
+        GL::Texture grid = Grid(4, Vec4(rgb, alpha));
+        BindLightMapping({USE_GRID_LIGHTING});
+        Vec3 ambient = 2 * alpha * rgb, directed = (2 - 2 * alpha) * rgb;
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4((ambient * r_ambientScale.Get() + directed) * Vec3(1, 0.5f, 1), 1)))
+            << alpha;
+    }
+}
+
+TEST_F(Drawing, GridDirectionsLightModelsWithHalfLambert) {
+    GL::Texture diffuse = Texture(0, {{1, 0.5f, 1, 1}});
+    GL::Texture flatNormals = Texture(1, {{0.5f, 0.5f, 0, 1}});
+    GL::Texture grid = Grid(4, {0.25f, 0.5f, 0.5f, 0}); // all directed
+    constexpr float MIDDLE = 128 / 255.0f;
+    // A point without a direction lights the surface head on.
+    for (auto [direction, cosine] : {std::pair{Vec3(0), 1.0f}, {Vec3(0.3f, 0, 0.4f), 0.8f}}) {
+        GL::Texture directions = Grid(5, Vec4(direction + MIDDLE, 1));
+        BindLightMapping({USE_GRID_LIGHTING, USE_GRID_DELUXE_MAPPING});
+        float halfLambert = (0.5f * cosine + 0.5f) * (0.5f * cosine + 0.5f);
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(halfLambert * Vec3(0.5f, 0.5f, 1), 1))) << cosine;
+    }
+}
+
+TEST_F(Drawing, TiledLightsAddTheLightsOfTheirTile) {
+    struct Light {
+        Vec3 center;
+        float radius;
+        Vec3 color;
+        float type;
+        Vec3 direction;
+        float angle;
+    };
+    static_assert(sizeof(Light) == 48);
+    constexpr int LAYERS = 4; // of 16 lights each
+    constexpr float POINT = 0, SPOT = 1, SUN = 2;
+
+    GL::Texture diffuse = Texture(0, {Vec4(1)});
+    GL::Texture lightMap = Texture(4, {{0, 0, 0, 1}});
+    GL::Texture flatNormals = Texture(1, {{0.5f, 0.5f, 0, 1}});
+    GL::Buffer lights = GL::Buffer::Create();
+    GL::Texture tiles = GL::Texture::Create();
+    GLShader& program = BindLightMapping({USE_BSP_SURFACE});
+    program.Set(u_Lights, lights.Get());
+
+    // Light n of layer l is light (n - 1) * LAYERS + l.
+    const uint32_t tile[LAYERS][4] = {{1 | 2 << 8, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};
+    GL_SelectTexture(program.Unit(u_LightTiles));
+    GL_BindTexture(GL_TEXTURE_3D, tiles.Get());
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA32UI, 1, 1, LAYERS, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, tile);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    const Light above{{0, 0, 10}, 10, Vec3(100), POINT, {0, 0, 1}, 0.5f};
+    const struct {
+        int index;
+        Light light;
+        float expected;
+    } cases[] = {
+        {0, above, 100 / std::pow(3.57f, 4.0f)}, // at its radius; the attenuation enters squared
+        {4, above, 100 / std::pow(3.57f, 4.0f)},
+        {2, {{0, 0, 5}, 10, Vec3(1), SUN, {0, 0, 1}, 0}, 1},
+        {2, {{0, 0, 5}, 10, Vec3(1), SUN, {0.6f, 0, 0.8f}, 0}, 0.8f},
+        {0, {{0, 0, 10}, 10, Vec3(100), SPOT, {0, 0, 1}, 0.5f}, 100 / std::pow(3.57f, 4.0f)},
+        {0, {{0, 0, 10}, 10, Vec3(100), SPOT, {0, 0, -1}, 0.5f}, 0}, // outside the cone
+        {1, above, 0},                                               // in no list: layer 1 is empty
+        {3, above, 0},                                               // behind a 0 of layer 3
+    };
+    for (const auto& [index, light, expected] : cases) {
+        std::vector<Light> all(1024, Light{{0, 0, 10}, 10, Vec3(0), POINT, {0, 0, 1}, 0});
+        all[index] = light;
+        glBindBuffer(GL_UNIFORM_BUFFER, lights.Get());
+        glBufferData(GL_UNIFORM_BUFFER, all.size() * sizeof(Light), all.data(), GL_STATIC_DRAW);
+        EXPECT_THAT(DrawPoint(), IsNear(Vec4(Vec3(expected), 1))) << index;
+    }
+}
+
+TEST_F(Drawing, ReliefMappingMovesTheTextureAlongTheViewUntilItMeetsTheHeightField) {
+    GL::Texture diffuse = Ramp(0, 251);
+    GL::Texture lightMap = Texture(4, {Vec4(1)});
+    Attribute(ATTR_INDEX_TEXCOORD, {0.5f, 0.5f, 0, 0});
+    // Seen at 45 degrees from -X, the displacement is (0.2, 0) for a depth scale of 0.2.
+    const struct {
+        bool inNormalMap;
+        float height;
+        float bias;
+        float s;
+    } cases[] = {
+        {false, 0, 0, 0.7f}, // never met: the whole displacement
+        {false, 0.5f, 0, 0.6f},
+        {false, 0.5f, 0.25f, 0.55f},
+        {true, 0.5f, 0, 0.6f},
+    };
+    for (const auto& [inNormalMap, height, bias, s] : cases) {
+        std::vector<CompileMacro> macros = {USE_BSP_SURFACE, USE_RELIEF_MAPPING};
+        if (inNormalMap)
+            macros.push_back(USE_HEIGHTMAP_IN_NORMALMAP);
+        GLShader& program = BindLightMapping(macros);
+        program.Set(u_ViewOrigin, {-10, 0, 10});
+        program.Set(u_ReliefDepthScale, 0.2f);
+        program.Set(u_ReliefOffsetBias, bias);
+        GL::Texture normalMap = Texture(1, {{0.5f, 0.5f, 1, inNormalMap ? height : 1}});
+        GL::Texture heightMap = Texture(2, {{0, inNormalMap ? 0 : height, 0, 1}});
+        EXPECT_EQ(DrawPoint(), Vec4(std::floor(s * 251), 125, 0, 1)) << height << ' ' << bias;
+    }
+}
+
+TEST_F(Drawing, ReflectionsFollowTheNormalMap) {
+    const Vec4 faces[] = {{1, 0, 0, 1}, {2, 0, 0, 1}, {0, 1, 0, 1}, {0, 2, 0, 1}, {0, 0, 1, 1}, {0, 0, 2, 1}};
+    GL::Texture cube = GL::Texture::Create();
+    GL_SelectTexture(0);
+    GL_BindTexture(GL_TEXTURE_CUBE_MAP, cube.Get());
+    for (int face = 0; face < 6; face++)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, &faces[face]);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    ASSERT_NE(gl_reflectionShader, nullptr);
+    GLShader& program = *gl_reflectionShader;
+    program.BindProgram();
+    for (const auto* matrix : {&u_ModelViewProjectionMatrix, &u_ModelMatrix, &u_TextureMatrix})
+        program.Set(*matrix, Mat4(1));
+    const struct {
+        Vec3 viewOrigin;
+        Vec4 normalTexel;
+        Vec4 face;
+    } cases[] = {
+        {{0, 0, 10}, {0.5f, 0.5f, 0, 1}, faces[4]},
+        {{-10, 0, 5}, {0.5f, 0.5f, 0, 1}, faces[0]},
+        {{0, 0, 10}, {0.8f, 0.5f, 0, 1}, faces[0]}, // tilted towards +X, by 0.6
+        {{0, 0, 10}, {0.2f, 0.5f, 0, 1}, faces[1]},
+    };
+    for (const auto& [viewOrigin, normalTexel, face] : cases) {
+        program.Set(u_ViewOrigin, viewOrigin);
+        GL::Texture normalMap = Texture(1, {normalTexel});
+        EXPECT_EQ(DrawPoint(), face) << viewOrigin.x << ' ' << normalTexel.x;
+    }
+}
+
+TEST_F(Drawing, SurfaceFogFollowsTheDepthBelowTheFogPlane) {
+    GL::Texture fog = Ramp(0, 250);
+    GLShader& program = *gl_fogGolva3Shader;
+    program.SetActiveMacros(0);
+    program.BindProgram();
+    program.Set(u_ModelViewProjectionMatrix, Mat4(1));
+    program.Set(u_ModelMatrix, Mat4(1));
+    program.Set(u_InverseLightFactor, 1);
+    program.Set(u_Color, Vec4(1));
+    program.Set(u_FogDistanceVector, {0, 0, 0, 0.3f});
+    const struct {
+        Vec4 depthVector;
+        float eyeT;
+        float t;
+    } cases[] = {
+        {{0, 0, 0, 1}, 1, 31 / 32.0f},                          // inside a volume without a surface
+        {{0, 0, 0, 9}, -8, 1 / 32.0f + 30 / 32.0f * 9 / 17.0f}, // eye outside, point in the fog
+        {{0, 0, 0, 0.5f}, -8, 1 / 32.0f},                       // eye outside, point above the fog
+        {{0, 0, 0, -1}, 4, 1 / 32.0f},                          // eye inside, point above the fog
+    };
+    for (const auto& [depthVector, eyeT, t] : cases) {
+        program.Set(u_FogDepthVector, depthVector);
+        program.Set(u_FogEyeT, eyeT);
+        EXPECT_EQ(DrawPoint(), Vec4(std::floor(0.3f * 250), std::floor(t * 250), 0, 1)) << eyeT;
+    }
+}
+
+TEST_F(Drawing, GlobalFogThickensWithDepth) {
+    GL::Texture fog = Texture(0, [] {
+        std::vector<Vec4> ramp;
+        for (int s = 0; s < 256; s++)
+            ramp.emplace_back(1, 1, 1, s / 255.0f);
+        return ramp;
+    }());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    GLShader& program = *gl_fogGlobalShader;
+    program.BindProgram();
+    program.Set(u_ModelViewProjectionMatrix, Mat4(1));
+    program.Set(u_UnprojectMatrix, Mat4(1)); // the world position is the window position and depth
+    program.Set(u_FogDistanceVector, {0, 0, 2, -0.5f});
+    program.Set(u_InverseLightFactor, 0.5f);
+    program.Set(u_Color, {0.2f, 0.4f, 0.6f, 1});
+    float last = -1;
+    for (float depth : {0.2f, 0.3f, 0.45f, 0.6f, 0.7f}) {
+        GL::Texture depthMap = Texture(gl_fogGlobalShader->Unit(u_DepthMap), {Vec4(depth)});
+        Vec4 pixel = DrawPoint();
+        float s = std::clamp(2 * depth - 0.5f, 0.0f, 1.0f);
+        EXPECT_THAT(pixel, IsNear(Vec4(0.1f, 0.2f, 0.3f, std::min(std::floor(s * 256), 255.0f) / 255))) << depth;
+        EXPECT_GT(pixel.a, last);
+        last = pixel.a;
+    }
+}
+
+TEST_F(Drawing, CloudsLieOnASphereAboveTheViewer) {
+    GL::Texture clouds = Ramp(1, 255);
+    GLShader& program = *gl_skyboxShader;
+    program.BindProgram();
+    program.Set(u_ModelViewProjectionMatrix, Mat4({0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}));
+    program.Set(u_TextureMatrix, Mat4(1 / std::numbers::pi_v<float>));
+    program.Set(u_UseCloudMap, true);
+    program.Set(u_CloudHeight, 512);
+    program.Set(u_InverseLightFactor, 1);
+    program.SetAlphaTest(STATE_ATEST_NONE, 0);
+
+    // Straight up the sphere is met at (0, 0, R + h); on the horizon at sqrt(2Rh + h²) from the viewer.
+    const float horizon = std::acos(std::sqrt(2 * 4096 * 512 + 512 * 512.0f) / 4608) / std::numbers::pi_v<float>;
+    for (auto [direction, s] : {std::pair{Vec3(0, 0, 1), 0.5f}, {Vec3(1, 0, 0), horizon}}) {
+        Position(direction);
+        EXPECT_EQ(DrawPoint(), Vec4(std::floor(s * 255), 127, 0, 1)) << direction.x;
+    }
+
+    program.SetAlphaTest(STATE_ATEST_LT_128, 0);
+    EXPECT_EQ(DrawPoint(), UNTOUCHED);
 }
 
 TEST_F(Drawing, ComputeRecordsCompileWithAndWithoutAMap) {

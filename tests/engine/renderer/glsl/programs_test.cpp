@@ -67,14 +67,34 @@ void PrintTo(const Driver& driver, std::ostream* out) {
 
 class EveryDriver : public testing::TestWithParam<Driver> {};
 
+/// Expects every program that exists to have built each of its legal permutations once, and returns their names.
+std::set<std::string> ExpectAllPermutationsBuilt(const Testing::LogCapture& log) {
+    std::set<std::string> built;
+    for (const ProgramSpec& spec : ProgramCatalogue()) {
+        if (!*spec.variable)
+            continue;
+        int legal = 0;
+        for (MacroBits macros = 0; macros < 1u << spec.macros.size(); macros++)
+            legal += IsLegalPermutation(spec.macros, macros);
+        EXPECT_EQ(log.Count(Str::Format("building %s shader permutation", spec.name)), legal) << spec.name;
+        built.insert(spec.name);
+    }
+    return built;
+}
+
 TEST_P(EveryDriver, BuildsEveryLegalPermutationAtStartAndNoOther) {
-    RendererHost host({.settings = {{"r_lazyShaders", "0"}, {"r_glslCache", "0"}, {"logs.level.default", "debug"}},
+    RendererHost host({.settings = {{"r_lazyShaders", "0"},
+                                    {"r_glslCache", "0"},
+                                    {"r_reliefMapping", "1"},
+                                    {"logs.level.default", "debug"}},
                        .environment = GetParam().environment});
     ASSERT_EQ(glConfig2.glslVersion, GetParam().glslVersion);
     EXPECT_EQ(host.Log().Count("building generic2D shader permutation"), 2);
     EXPECT_EQ(host.Log().Count("building generic shader permutation"), 3 * 3 * 2);
     EXPECT_EQ(host.Log().Count("USE_VERTEX_SKINNING USE_VERTEX_ANIMATION"), 0);
     EXPECT_EQ(host.Log().Count("glsl shaders took"), 1);
+    EXPECT_THAT(ExpectAllPermutationsBuilt(host.Log()),
+                testing::IsSupersetOf({"lightMapping", "skybox", "fogGolva3", "fogGlobal"}));
 
     // No program loads these, so nothing else would show that they have rotted.
     for (std::string name : {"dispersion_C", "refraction_C"}) {
@@ -156,6 +176,76 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Driver{450},
                     Driver{150, {{"MESA_GL_VERSION_OVERRIDE", "3.2"}, {"MESA_GLSL_VERSION_OVERRIDE", "150"}}},
                     Driver{120, {{"MESA_GL_VERSION_OVERRIDE", "2.1"}, {"MESA_GLSL_VERSION_OVERRIDE", "120"}}}));
+
+const std::vector<CompileMacro> LIGHT_MAPPING_PATHS[] = {
+    {},
+    {USE_BSP_SURFACE},
+    {USE_BSP_SURFACE, USE_DELUXE_MAPPING, USE_RELIEF_MAPPING},
+    {USE_BSP_SURFACE, USE_DELUXE_MAPPING, USE_REFLECTIVE_SPECULAR, USE_HEIGHTMAP_IN_NORMALMAP, USE_RELIEF_MAPPING},
+    {USE_BSP_SURFACE, USE_DELUXE_MAPPING, USE_PHYSICAL_MAPPING},
+    {USE_BSP_SURFACE, USE_GRID_LIGHTING},
+    {USE_GRID_LIGHTING, USE_GRID_DELUXE_MAPPING, USE_VERTEX_SKINNING, USE_REFLECTIVE_SPECULAR},
+    {USE_GRID_DELUXE_MAPPING, USE_VERTEX_ANIMATION, USE_PHYSICAL_MAPPING},
+};
+
+/// Switches the program to these macros if that is a legal permutation.
+bool SetLegalMacros(GLShader& program, const std::vector<CompileMacro>& macros, std::string& names) {
+    auto catalogue = ProgramCatalogue();
+    const ProgramSpec& spec = *std::find_if(catalogue.begin(), catalogue.end(),
+                                            [&](const ProgramSpec& row) { return row.name == program.Name(); });
+    MacroBits bits = 0;
+    program.SetActiveMacros(0);
+    for (CompileMacro macro : macros) {
+        bits |= 1u << (std::find(spec.macros.begin(), spec.macros.end(), macro) - spec.macros.begin());
+        program.SetMacro(macro, true);
+        names.append(MacroName(macro)) += ' ';
+    }
+    return IsLegalPermutation(spec.macros, bits);
+}
+
+TEST(Programs, LitProgramsBuildUnderEverySwitchThatTheirSourcesTest) {
+    const RendererHost::Settings reflections = {{"r_reflectionMapping", "1"}, {"r_physicalMapping", "0"}};
+    auto with = [&](RendererHost::Settings settings) {
+        settings.insert(reflections.begin(), reflections.end());
+        return settings;
+    };
+    const RendererHost::Settings cases[] = {
+        with({}),
+        with({{"r_showCubeProbes", "1"}}),
+        {{"r_normalMapping", "0"}, {"r_specularMapping", "0"}},
+        {{"r_deluxeMapping", "0"}, {"r_realtimeLightingRenderer", "0"}},
+        {{"r_showLightTiles", "1"}, {"r_rimLighting", "1"}, {"r_halfLambertLighting", "0"}, {"r_glowMapping", "0"}},
+        {{"r_showNormalMaps", "1"}},
+        {{"r_showMaterialMaps", "1"}},
+        {{"r_showLightMaps", "1"}},
+        {{"r_showDeluxeMaps", "1"}},
+        with({{"r_showReflectionMaps", "1"}}),
+        {{"r_showVertexColors", "1"}},
+    };
+    for (RendererHost::Settings settings : cases) {
+        SCOPED_TRACE(testing::PrintToString(settings));
+        settings["r_reliefMapping"] = "1";
+        RendererHost host({.settings = settings});
+        EXPECT_EQ(gl_reflectionShader != nullptr, settings.contains("r_reflectionMapping"));
+        for (const auto& [name, value] : settings) {
+            if (name.starts_with("r_show")) {
+                EXPECT_THAT(gl_shaderManager.headers.engineConstants, HasSubstr("#define " + name));
+            }
+        }
+        for (GLShader* program : {gl_reflectionShader, gl_skyboxShader, gl_fogGolva3Shader, gl_fogGlobalShader}) {
+            if (program) {
+                EXPECT_NO_THROW(program->BuildAll()) << program->Name();
+            }
+        }
+        // All of them would take minutes; these take each path of the source.
+        for (const std::vector<CompileMacro>& macros : LIGHT_MAPPING_PATHS) {
+            std::string names;
+            if (SetLegalMacros(*gl_lightMappingShader, macros, names)) {
+                EXPECT_NO_THROW(gl_lightMappingShader->GetProgram()) << names;
+            }
+        }
+    }
+}
 
 TEST(Programs, AreBuiltOnFirstUseAndShareTheirStagesAmongDeforms) {
     RendererHost host({.settings = {{"r_glslCache", "0"}}});
