@@ -15,6 +15,7 @@
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/material/setup.h"
 #include "engine/renderer/model/registry.h"
+#include "engine/renderer/scene/scene.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/text/font.h"
 #include "engine/renderer/world/tr_world.h"
@@ -90,7 +91,15 @@ bool RE_BeginRegistration(glconfig_t& config, glconfig2_t& config2) {
 
     config = glConfig;
     config2 = glConfig2;
+    GLimp_AwaitRenderThread();
+
+    tr.pvs.visIndex = 0;
+    tr.pvs.visClusters.fill(std::nullopt);
+    RE_ClearScene();
+    tr.worldEntity.e.shaderRGBA = {255, 255, 255, 255};
+    tr.worldEntity.e.nonNormalizedAxes = 0;
     tr.registered = true;
+    trModels.registered = true;
     return true;
 }
 
