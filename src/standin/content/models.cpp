@@ -3,6 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "standin/content/assets.h"
+#include "standin/content/tga.h"
 
 namespace Content {
 namespace {
@@ -54,7 +55,27 @@ BoxFaces Box(Vec3 mins, Vec3 maxs, int cuts) {
     return box;
 }
 
+/// Orange, with a dark band at the eyes, so that one can tell where a player looks.
+Bytes PlayerSkin() {
+    constexpr int SIZE = 32;
+    return PaintTga(SIZE, SIZE,
+                    [](int, int y) { return y > 4 && y < 10 ? Vec4(0.1, 0.1, 0.2, 1) : Vec4(1, 0.5, 0.1, 1); });
+}
+
 } // namespace
+
+VertexModel SamplePlayer() {
+    VertexModel model;
+    Md3Surface& surface = model.surfaces.emplace_back();
+    surface.name = "body";
+    surface.material = "models/player/player";
+    BoxFaces box = Box({-15, -15, -24}, {15, 15, 32}, 1);
+    surface.positions.push_back(box.positions);
+    surface.normals.push_back(box.normals);
+    surface.st = box.st;
+    surface.triangles = box.triangles;
+    return model;
+}
 
 VertexModel SampleCrate(int lod) {
     VertexModel model;
@@ -106,6 +127,8 @@ SkeletalModel SampleArm() {
 }
 
 void AddModels(Pak& pak) {
+    pak.Add("models/player/player.md3", WriteMd3(SamplePlayer()));
+    pak.Add("models/player/player.tga", PlayerSkin());
     pak.Add("models/crate/crate.md3", WriteMd3(SampleCrate(0)));
     pak.Add("models/crate/crate_1.md3", WriteMd3(SampleCrate(1)));
     SkeletalModel arm = SampleArm();
