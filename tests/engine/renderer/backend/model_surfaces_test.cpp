@@ -138,8 +138,8 @@ TEST_F(ModelSurfaces, OneArmAsMd5AndAsIqmTakesTheSamePosesOnBothPaths) {
         // The forearm turns about the elbow at x = 24, by 90 degrees in the last frame.
         EXPECT_EQ(Above(reference, {36, 0}) != BLACK, frame == 0) << frame;
         EXPECT_EQ(Above(reference, {24, 12}) != BLACK, frame == 4) << frame;
-        for (const surface_t* surface : std::initializer_list<const surface_t*>{
-                 &md5.surfaces.md5VBO[0], &iqm.surfaces.iqm[0], &iqmOnCpu}) {
+        for (const surface_t* surface :
+             std::initializer_list<const surface_t*>{&md5.surfaces.md5VBO[0], &iqm.surfaces.iqm[0], &iqmOnCpu}) {
             const Picture picture = Draw(*surface, entity);
             EXPECT_LE(Differences(reference, picture), 60) << frame << " " << surface->surfaceType;
         }
