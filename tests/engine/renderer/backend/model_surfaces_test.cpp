@@ -4,10 +4,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "canvas.h"
+#include "common/format.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/stage_iterators.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/formats/quaternion.h"
+#include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/model/animations.h"
 #include "engine/renderer/model/registry.h"
@@ -64,6 +66,12 @@ int Differences(const Picture& a, const Picture& b) {
     return count;
 }
 
+Picture Silhouette(Picture picture) {
+    for (Rgb& pixel : picture.pixels)
+        pixel = pixel == BLACK ? BLACK : WHITE;
+    return picture;
+}
+
 int Lit(const Picture& picture) {
     return static_cast<int>(picture.pixels.size()) - picture.Count(BLACK);
 }
@@ -99,11 +107,8 @@ TEST_F(ModelSurfaces, AnMd3BlendsItsFramesAlikeOnBothPaths) {
               Draw(lod.vboSurfaces[0], Frames(1, 1, 0), SIDE_VIEW));
 }
 
-/// The arm bent by its animation, and the poses' bones made absolute.
-refEntity_t Bent(int frame) {
-    refEntity_t entity{};
-    refSkeleton_t& skeleton = entity.skeleton;
-    EXPECT_TRUE(RE_BuildSkeleton(skeleton, RE_RegisterAnimation("bend.md5anim"), frame, frame, 0, false));
+/// Each bone in model space, at a scale of 1.
+refSkeleton_t Absolute(refSkeleton_t skeleton) {
     for (int i = 0; i < skeleton.numBones; i++) {
         transform_t& t = skeleton.bones[i].t;
         if (const int parent = skeleton.bones[i].parentIndex; parent >= 0) {
@@ -114,12 +119,20 @@ refEntity_t Bent(int frame) {
     }
     skeleton.type = SK_ABSOLUTE;
     skeleton.scale = 1;
+    return skeleton;
+}
+
+/// The arm bent by its animation.
+refEntity_t Bent(int frame) {
+    refEntity_t entity{};
+    EXPECT_TRUE(RE_BuildSkeleton(entity.skeleton, RE_RegisterAnimation("bend.md5anim"), frame, frame, 0, false));
+    entity.skeleton = Absolute(entity.skeleton);
     return entity;
 }
 
 /// The window pixel of a point in the plane z = 0 of the model, seen from above.
-Rgb Above(const Picture& picture, Vec2 point) {
-    return picture.At(160 + static_cast<int>(2 * point.x), 120 - static_cast<int>(2 * point.y));
+Rgb Above(const Picture& picture, Vec2 point, float pixelsPerUnit = 2) {
+    return picture.At(160 + static_cast<int>(pixelsPerUnit * point.x), 120 - static_cast<int>(pixelsPerUnit * point.y));
 }
 
 TEST_F(ModelSurfaces, OneArmAsMd5AndAsIqmTakesTheSamePosesOnBothPaths) {
@@ -154,6 +167,70 @@ TEST_F(ModelSurfaces, WithoutAPoseASkeletalModelKeepsItsBindPose) {
     EXPECT_LE(Differences(bind, Draw(iqm.surfaces.iqm[0], Bent(0))), 40);
     EXPECT_NE(Above(bind, {50, 0}), BLACK);
     EXPECT_EQ(Above(bind, {58, 0}), BLACK);
+}
+
+/// A chain of 200 joints a unit apart along x from x = -100, each with a square of its own, and an animation of one
+/// frame that turns joint 100 by 90 degrees about z.
+Content::SkeletalModel LongChain() {
+    constexpr int JOINTS = 200;
+    Content::SkeletalModel chain;
+    Content::ModelMesh& mesh = chain.meshes.emplace_back();
+    mesh.material = "chain";
+    for (int j = 0; j < JOINTS; j++) {
+        chain.joints.push_back({Str::Format("joint%d", j), j - 1, {{j == 0 ? -100.0f : 1.0f, 0, 0}, {1, 0, 0, 0}}});
+        const auto first = static_cast<uint32_t>(mesh.vertices.size());
+        for (Vec2 corner : {Vec2(0, -2), Vec2(1, -2), Vec2(1, 2), Vec2(0, 2)}) {
+            mesh.vertices.push_back(
+                {{j - 100 + corner.x, corner.y, 0}, {0, 0, 1}, corner, {1, 0, 0, 1}, {uint8_t(j), 0, 0, 0}});
+        }
+        mesh.triangles.push_back({first, first + 1, first + 2});
+        mesh.triangles.push_back({first, first + 2, first + 3});
+    }
+    std::vector<Content::ModelPose> pose;
+    for (const Content::ModelJoint& joint : chain.joints)
+        pose.push_back(joint.bind);
+    pose[100].rotate = glm::angleAxis(glm::radians(90.0f), Vec3(0, 0, 1));
+    chain.animations.push_back({"turn", 10, false, {pose}});
+    return chain;
+}
+
+class LongSkeleton : public ModelSurfaces {
+protected:
+    LongSkeleton()
+        : ModelSurfaces({{"chain.md5mesh", Content::WriteMd5Mesh(LongChain())},
+                         {"turn.md5anim", Content::WriteMd5Anim(LongChain(), LongChain().animations[0])}}) {}
+};
+
+TEST_F(LongSkeleton, PosesTwoHundredJointsOnBothPaths) {
+    const model_t& chain = Model("chain.md5mesh");
+    ASSERT_EQ(chain.type, MOD_MD5);
+    ASSERT_EQ(chain.md5->bones.size(), 200u);
+    ASSERT_FALSE(chain.surfaces.md5VBO.empty());
+    refEntity_t entity{};
+    ASSERT_TRUE(RE_BuildSkeleton(entity.skeleton, RE_RegisterAnimation("turn.md5anim"), 0, 0, 0, false));
+    entity.skeleton = Absolute(entity.skeleton);
+
+    const Mat4 half = glm::scale(Mat4(1), Vec3(0.5f));
+    const Picture cpu = Draw(chain.surfaces.md5[0], entity, half);
+    EXPECT_NE(Above(cpu, {-50.5f, 0}, 1), BLACK);
+    EXPECT_EQ(Above(cpu, {50.5f, 0}, 1), BLACK);
+    EXPECT_NE(Above(cpu, {0, 50.5f}, 1), BLACK);
+    int groups = 0;
+    for (const srfVBOMD5Mesh_t& mesh : chain.surfaces.md5VBO) {
+        EXPECT_LE(mesh.numBoneRemap, glConfig2.maxVertexSkinningBones);
+        groups++;
+    }
+    Picture whole;
+    for (int i = 0; i < groups; i++) {
+        const Picture part = Draw(chain.surfaces.md5VBO[i], entity, half);
+        whole = i == 0 ? part : whole;
+        for (size_t p = 0; p < part.pixels.size(); p++) {
+            if (part.pixels[p] != BLACK)
+                whole.pixels[p] = part.pixels[p];
+        }
+    }
+    // Each square is a pixel wide, so only the shapes are compared: colours at the edges of texels may differ.
+    EXPECT_LE(Differences(Silhouette(cpu), Silhouette(whole)), 20);
 }
 
 } // namespace
