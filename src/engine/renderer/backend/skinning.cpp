@@ -15,25 +15,24 @@ Vec3 Unit(Vec3 v) {
     return length == 0 ? v : v / length;
 }
 
-/// The sum of the weighted bones' effects on one vertex.
-struct Skinned {
-    Vec3 position{0};
-    Vec3 tangent{0};
-    Vec3 binormal{0};
-    Vec3 normal{0};
+/// The weighted sum of a vertex's bones, which then moves each of its vectors at the cost of one bone.
+struct Blend {
+    Mat3 scaledRotation{0};
+    Vec3 translation{0};
+    Mat3 rotation{0};
 
-    void AddPosition(const skinMatrix_t& bone, float weight, Vec3 p) {
-        position += weight * (bone.scaledRotation * p + bone.translation);
+    void Add(const skinMatrix_t& bone, float weight, bool withRotation) {
+        scaledRotation += weight * bone.scaledRotation;
+        translation += weight * bone.translation;
+        if (withRotation)
+            rotation += weight * bone.rotation;
     }
 
-    void AddFrame(const skinMatrix_t& bone, float weight, Vec3 t, Vec3 b, Vec3 n) {
-        const Mat3 rotation = weight * bone.rotation;
-        tangent += rotation * t;
-        binormal += rotation * b;
-        normal += rotation * n;
-    }
+    Vec3 Position(Vec3 p) const { return scaledRotation * p + translation; }
 
-    qtangent_t QTangent() const { return R_TBNtoQtangents(Unit(tangent), Unit(binormal), Unit(normal)); }
+    qtangent_t QTangent(Vec3 tangent, Vec3 binormal, Vec3 normal) const {
+        return R_TBNtoQtangents(Unit(rotation * tangent), Unit(rotation * binormal), Unit(rotation * normal));
+    }
 };
 
 } // namespace
@@ -73,20 +72,15 @@ skinMatrix_t R_SkinMatrix(const transform_t& bone) {
 void R_SkinMD5Vertices(const md5Surface_t& surface, std::span<const skinMatrix_t> bones, bool skipTangents,
                        tessVertex_t* out) {
     for (const md5Vertex_t& vertex : surface.verts) {
-        Skinned sum;
-        const Vec3 p(vertex.position);
+        Blend blend;
         for (uint32_t k = 0; k < vertex.numWeights; k++)
-            sum.AddPosition(bones[vertex.boneIndexes[k]], vertex.boneWeights[k], p);
+            blend.Add(bones[vertex.boneIndexes[k]], vertex.boneWeights[k], !skipTangents);
         tessVertex_t& v = *out++;
-        v.position = sum.position;
+        v.position = blend.Position(vertex.position);
         v.color = {};
         v.texCoords = Vec4(vertex.texCoords, 0, 0);
-        if (skipTangents)
-            continue;
-        const Vec3 t(vertex.tangent), b(vertex.binormal), n(vertex.normal);
-        for (uint32_t k = 0; k < vertex.numWeights; k++)
-            sum.AddFrame(bones[vertex.boneIndexes[k]], vertex.boneWeights[k], t, b, n);
-        v.qtangent = sum.QTangent();
+        if (!skipTangents)
+            v.qtangent = blend.QTangent(vertex.tangent, vertex.binormal, vertex.normal);
     }
 }
 
@@ -96,23 +90,16 @@ void R_SkinIQMVertices(const IQModel_t& model, int firstVertex, int numVertexes,
     for (int i = firstVertex; i < firstVertex + numVertexes; i++) {
         const std::array<uint8_t, 4>& weights = model.blendWeights[i];
         const std::array<uint8_t, 4>& indexes = model.blendIndexes[i];
-        Skinned sum;
+        Blend blend;
         for (int k = 0; k < 4; k++) {
             if (weights[k] != 0)
-                sum.AddPosition(bones[indexes[k]], weights[k] * BYTE_WEIGHT, model.positions[i]);
+                blend.Add(bones[indexes[k]], weights[k] * BYTE_WEIGHT, !skipTangents);
         }
         tessVertex_t& v = *out++;
-        v.position = sum.position;
+        v.position = blend.Position(model.positions[i]);
         v.color = model.colors[i];
         v.texCoords = Vec4(model.texcoords[i], 0, 0);
-        if (skipTangents)
-            continue;
-        for (int k = 0; k < 4; k++) {
-            if (weights[k] != 0) {
-                sum.AddFrame(bones[indexes[k]], weights[k] * BYTE_WEIGHT, model.tangents[i], model.bitangents[i],
-                             model.normals[i]);
-            }
-        }
-        v.qtangent = sum.QTangent();
+        if (!skipTangents)
+            v.qtangent = blend.QTangent(model.tangents[i], model.bitangents[i], model.normals[i]);
     }
 }
