@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/renderer/formats/quaternion.h"
@@ -9,6 +13,28 @@
 #include "standin/content/models.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
+
+namespace {
+
+/// Allocations made by this process so far.
+std::atomic<size_t> allocations = 0;
+
+} // namespace
+
+void* operator new(size_t size) {
+    allocations++;
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -79,6 +105,17 @@ TEST_F(Skeletons, TakeTheSamePosesFromMd5AndIqm) {
     // The last frame bends the elbow by a quarter turn: the hand points along y.
     RE_BuildSkeleton(skel, md5Anim, 4, 4, 0, false);
     ExpectNear(Absolute(skel)[2].trans, {24, 24, 0});
+}
+
+TEST_F(Skeletons, PoseWithoutAllocating) {
+    refSkeleton_t other{};
+    const size_t before = allocations;
+    for (const int anim : {md5Anim, iqmAnim}) {
+        EXPECT_TRUE(RE_BuildSkeleton(skel, anim, 1, 3, 0.5f, true));
+        EXPECT_TRUE(RE_BuildSkeleton(other, anim, 0, 4, 0.25f, false));
+        EXPECT_TRUE(RE_BlendSkeleton(skel, other, 0.5f));
+    }
+    EXPECT_EQ(allocations, before);
 }
 
 TEST_F(Skeletons, InterpolateMd5FramesExactlyAtTheirEnds) {
