@@ -201,11 +201,14 @@ protected:
                          {"turn.md5anim", Content::WriteMd5Anim(LongChain(), LongChain().animations[0])}}) {}
 };
 
-TEST_F(LongSkeleton, PosesTwoHundredJointsOnBothPaths) {
+TEST_F(LongSkeleton, PosesTwoHundredJointsOnBothPathsInSplitMeshes) {
+    // A driver that skins fewer bones at a time makes the mesh split into groups.
+    const int limit = std::exchange(glConfig2.maxVertexSkinningBones, 50);
     const model_t& chain = Model("chain.md5mesh");
+    glConfig2.maxVertexSkinningBones = limit;
     ASSERT_EQ(chain.type, MOD_MD5);
     ASSERT_EQ(chain.md5->bones.size(), 200u);
-    ASSERT_FALSE(chain.surfaces.md5VBO.empty());
+    ASSERT_GE(chain.surfaces.md5VBO.size(), 4u);
     refEntity_t entity{};
     ASSERT_TRUE(RE_BuildSkeleton(entity.skeleton, RE_RegisterAnimation("turn.md5anim"), 0, 0, 0, false));
     entity.skeleton = Absolute(entity.skeleton);
@@ -217,7 +220,7 @@ TEST_F(LongSkeleton, PosesTwoHundredJointsOnBothPaths) {
     EXPECT_NE(Above(cpu, {0, 50.5f}, 1), BLACK);
     int groups = 0;
     for (const srfVBOMD5Mesh_t& mesh : chain.surfaces.md5VBO) {
-        EXPECT_LE(mesh.numBoneRemap, glConfig2.maxVertexSkinningBones);
+        EXPECT_LE(mesh.numBoneRemap, 50);
         groups++;
     }
     Picture whole;
