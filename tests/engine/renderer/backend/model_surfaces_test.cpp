@@ -159,6 +159,33 @@ TEST_F(ModelSurfaces, OneArmAsMd5AndAsIqmTakesTheSamePosesOnBothPaths) {
     }
 }
 
+/// The arm's mesh without its joints.
+Content::SkeletalModel StatueModel() {
+    Content::SkeletalModel statue = Content::SampleArm();
+    statue.joints.clear();
+    statue.animations.clear();
+    return statue;
+}
+
+class StatueSurfaces : public ModelSurfaces {
+protected:
+    StatueSurfaces() : ModelSurfaces({{"statue.iqm", AsText(Content::WriteIqm(StatueModel()))}}) {}
+};
+
+TEST_F(StatueSurfaces, AnIqmModelWithoutJointsTakesTheIdentityBoneOnBothPaths) {
+    const model_t& statue = Model("statue.iqm");
+    ASSERT_EQ(statue.type, MOD_IQM);
+    ASSERT_NE(statue.surfaces.iqm[0].vbo, nullptr);
+    srfIQMSurface_t onCpu = statue.surfaces.iqm[0];
+    onCpu.vbo = nullptr;
+    refEntity_t entity{};
+    entity.skeleton.scale = 1;
+    const Picture cpu = Draw(onCpu, entity);
+    EXPECT_NE(Above(cpu, {50, 0}), BLACK);
+    EXPECT_EQ(Above(cpu, {58, 0}), BLACK);
+    EXPECT_LE(Differences(cpu, Draw(statue.surfaces.iqm[0], entity)), 40);
+}
+
 TEST_F(ModelSurfaces, WithoutAPoseASkeletalModelKeepsItsBindPose) {
     const model_t& iqm = Model("arm.iqm");
     refEntity_t entity{};
