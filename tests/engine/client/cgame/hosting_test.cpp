@@ -192,6 +192,24 @@ TEST_F(StandInCGameInAMap, EntersTheMapAgainAfterEachStart) {
     }
 }
 
+TEST_F(StandInCGameInAMap, ShowsOtherPlayersAsModels) {
+    entityState_t other{};
+    other.number = 3;
+    other.eType = 1; // A player.
+    other.origin = Vec3(200, 0, 64);
+    cl.snapshots[1].entities = {other};
+    cl.snap = cl.snapshots[1];
+    CL_InitCGame();
+    CL_FirstSnapshot();
+    GameFrame();
+    const int model = re.RegisterModel("models/player/player.md3");
+    ASSERT_NE(model, 0);
+    int players = 0;
+    for (const trRefEntity_t& entity : tr.refdef.entities)
+        players += entity.e.hModel == model && entity.e.origin == other.origin;
+    EXPECT_EQ(players, 1);
+}
+
 TEST_F(StandInCGameInAMap, StaysLoadingWhenTheMapFails) {
     cl.gameState[CS_SERVERINFO] = "\\mapname\\nowhere";
     EXPECT_EQ(Testing::DropMessage(CL_InitCGame), "RE_LoadWorldMap: maps/nowhere.bsp not found");
