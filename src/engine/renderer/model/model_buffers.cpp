@@ -146,10 +146,11 @@ void MakeMd5Surfaces(model_t& model) {
         const shader_t* shader = ModelShader(surface.shader);
         model.surfaces.md5.push_back({{SF_MD5}, &md5, &surface, shader->defaultShader ? 0 : shader->index});
     }
+    // Without GPU skinning no palette can be drawn, so no triangle goes into one.
+    const int limit = glConfig2.vertexSkinningAvailable ? glConfig2.maxVertexSkinningBones : 0;
     for (size_t s = 0; s < md5.surfaces.size(); s++) {
         const md5Surface_t& surface = md5.surfaces[s];
-        for (const md5TriangleGroup_t& group :
-             R_GroupMD5Triangles(surface, glConfig2.maxVertexSkinningBones, model.name)) {
+        for (const md5TriangleGroup_t& group : R_GroupMD5Triangles(surface, limit, model.name)) {
             const int number = static_cast<int>(model.surfaces.md5VBO.size());
             srfVBOMD5Mesh_t& mesh =
                 model.surfaces.md5VBO.emplace_back(MakeMd5Mesh(model, surface, group, static_cast<int>(s), number));

@@ -214,3 +214,23 @@ TEST_F(CpuModelEntities, AnAlternateNumberChoosesTheMaterialsAlternate) {
 }
 
 } // namespace
+
+namespace {
+
+class EntitiesWithoutGpuSkinning : public ModelEntities {
+protected:
+    EntitiesWithoutGpuSkinning() : ModelEntities({{"r_vboVertexSkinning", "0"}}) {}
+};
+
+TEST_F(EntitiesWithoutGpuSkinning, SkeletalModelsAreSkinnedOnTheCpu) {
+    ASSERT_FALSE(glConfig2.vertexSkinningAvailable);
+    EXPECT_TRUE(Model(md5_).surfaces.md5VBO.empty());
+    EXPECT_EQ(Model(iqm_).surfaces.iqm[0].vbo, nullptr);
+    for (const int model : {md5_, iqm_}) {
+        const std::vector<drawSurf_t> surfaces = Render({At(model, {100, 0, 0})});
+        ASSERT_EQ(surfaces.size(), 1u);
+        EXPECT_EQ(surfaces[0].surface->surfaceType, model == md5_ ? SF_MD5 : SF_IQM);
+    }
+}
+
+} // namespace
