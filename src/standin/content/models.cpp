@@ -1,5 +1,7 @@
 #include "standin/content/models.h"
 
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "standin/content/assets.h"
@@ -55,11 +57,22 @@ BoxFaces Box(Vec3 mins, Vec3 maxs, int cuts) {
     return box;
 }
 
-/// Orange, with a dark band at the eyes, so that one can tell where a player looks.
-Bytes PlayerSkin() {
-    constexpr int SIZE = 32;
-    return PaintTga(SIZE, SIZE,
-                    [](int, int y) { return y > 4 && y < 10 ? Vec4(0.1, 0.1, 0.2, 1) : Vec4(1, 0.5, 0.1, 1); });
+constexpr int SKIN_SIZE = 32;
+
+/// A colour with a darker rim, which reads on a face of any orientation.
+Bytes RimmedSkin(Vec3 colour) {
+    return PaintTga(SKIN_SIZE, SKIN_SIZE, [=](int x, int y) {
+        const bool rim = std::min({x, y, SKIN_SIZE - 1 - x, SKIN_SIZE - 1 - y}) < 3;
+        return Vec4(rim ? colour * 0.4f : colour, 1);
+    });
+}
+
+/// Planks: bands along s, each a little lighter or darker.
+Bytes CrateSkin() {
+    return PaintTga(SKIN_SIZE, SKIN_SIZE, [](int x, int y) {
+        const float shade = 0.8f + 0.1f * static_cast<float>((y / 8) % 3) - (y % 8 == 0 || x % 16 == 0 ? 0.4f : 0);
+        return Vec4(Vec3(0.6f, 0.4f, 0.2f) * shade, 1);
+    });
 }
 
 } // namespace
@@ -128,7 +141,9 @@ SkeletalModel SampleArm() {
 
 void AddModels(Pak& pak) {
     pak.Add("models/player/player.md3", WriteMd3(SamplePlayer()));
-    pak.Add("models/player/player.tga", PlayerSkin());
+    pak.Add("models/player/player.tga", RimmedSkin({1, 0.5f, 0.1f}));
+    pak.Add("models/crate/crate.tga", CrateSkin());
+    pak.Add("models/arm/arm.tga", RimmedSkin({0.3f, 0.6f, 0.9f}));
     pak.Add("models/crate/crate.md3", WriteMd3(SampleCrate(0)));
     pak.Add("models/crate/crate_1.md3", WriteMd3(SampleCrate(1)));
     SkeletalModel arm = SampleArm();
