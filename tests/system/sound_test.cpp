@@ -81,6 +81,19 @@ TEST_F(SampleSounds, TheViewerStartsMusicThatLoopsUntilItIsCleared) {
     EXPECT_THAT(engine.Log(), Not(HasSubstr("OpenAL error")));
 }
 
+TEST_F(SampleSounds, PlayAgainAfterARestartOfTheAudio) {
+    engine.Run("view.music sound/hum");
+    engine.WaitFor("Loaded cgame VM module");
+    engine.Send("snd_restart");
+    // The restart of the video that follows starts cgame again.
+    engine.WaitFor("Loaded cgame VM module");
+    EXPECT_EQ(Listen().left.Peak(), 0);
+    engine.Run("view.sound sound/hum 0 120 0");
+    const Mix placed = Listen();
+    EXPECT_GT(placed.left.Level(HUM_LOW), 2 * placed.right.Level(HUM_LOW));
+    EXPECT_THAT(engine.Log(), Not(HasSubstr("OpenAL error")));
+}
+
 TEST(SampleSoundsWithoutADevice, TheGameGoesOnInSilence) {
     Engine engine({.environment = {{"ALSOFT_DRIVERS", "none"}}});
     engine.WaitFor("Couldn't initialize the audio subsystem.");
