@@ -150,18 +150,17 @@ TEST_F(CGameSoundCalls, TheListenerFacesAlongAxis0WithAxis2Up) {
     EXPECT_EQ(Side(Listen()), Heard::LEFT);
 
     // Turned round, with axis 1 left as it was: only axis 0 and axis 2 count.
-    Queue<CG_S_SET_LISTENER>(LISTENER, Axis(Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)));
+    const Axis turned(Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1));
+    Queue<CG_S_SET_LISTENER>(LISTENER, turned);
     EXPECT_EQ(Side(Listen()), Heard::RIGHT);
 
-    // A listener that an axis with a number that is not finite would move stays where it is.
+    // Beyond the sound, turned round, it would be on the left; but an axis with a number that is not finite moves
+    // nothing.
     Queue<CG_S_UPDATE_ENTITY_POSITION_VELOCITY>(OTHER, 2.0f * LEFT, Vec3(INFINITY, 0, 0));
-    Queue<CG_S_SET_LISTENER>(OTHER, Axis(FACING_X[0], NOWHERE, FACING_X[2]));
+    Queue<CG_S_SET_LISTENER>(OTHER, Axis(turned[0], NOWHERE, turned[2]));
     EXPECT_EQ(Side(Listen()), Heard::RIGHT);
-
-    // From beyond the sound, which is then on its right: the position was kept, and the velocity left out.
-    Queue<CG_S_SET_LISTENER>(OTHER, FACING_X);
-    EXPECT_EQ(Side(Listen()), Heard::RIGHT);
-    Queue<CG_S_SET_LISTENER>(LISTENER, FACING_X);
+    // The position was kept, and the velocity left out.
+    Queue<CG_S_SET_LISTENER>(OTHER, turned);
     EXPECT_EQ(Side(Listen()), Heard::LEFT);
 }
 
