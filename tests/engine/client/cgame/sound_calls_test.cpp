@@ -115,6 +115,7 @@ TEST_F(CGameSoundCalls, ASoundPlaysWhereItsRecordSays) {
     Start();
     const int low = Call<CG_S_REGISTER_SOUND>("low");
     Queue<CG_S_UPDATE_ENTITY_POSITION>(OTHER, LEFT);
+    Queue<CG_S_UPDATE_ENTITY_POSITION>(MAX_GENTITIES - 1, LEFT);
     const struct {
         bool hasOrigin;
         Vec3 origin;
@@ -126,6 +127,7 @@ TEST_F(CGameSoundCalls, ASoundPlaysWhereItsRecordSays) {
         {false, RIGHT, MAX_GENTITIES, low, Heard::RIGHT},
         {false, RIGHT, -1, low, Heard::RIGHT},
         {false, NOWHERE, OTHER, low, Heard::LEFT},
+        {false, NOWHERE, MAX_GENTITIES - 1, low, Heard::LEFT},
         {false, RIGHT, LISTENER, low, Heard::BOTH},
         {true, NOWHERE, OTHER, low, Heard::NOTHING},
         {true, LEFT, LISTENER, low + 100, Heard::NOTHING},
