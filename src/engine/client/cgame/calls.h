@@ -10,6 +10,7 @@ void ServeGameState(IPC::Dispatcher& call);
 void ServeAssets(IPC::Dispatcher& call);
 void ServeWorld(IPC::Dispatcher& call);
 void ServeInput(IPC::Dispatcher& call);
+void ServeBrowser(IPC::Dispatcher& call);
 
 /// Runs a record of the command buffer. False if the id is not that of a queued call.
 bool RunQueued(uint32_t id, Util::Reader& reader);
