@@ -31,7 +31,47 @@ void FindAndJoin(Engine& client, Engine& server, std::string_view address) {
     server.WaitFor("Client 0 connecting");
 }
 
+/// Two networks joined by a link: this test's, and one that the server's engine gets once it has started. IPv4 finds
+/// servers by broadcast, IPv6 by multicast.
+void FindAndJoinOnALan(std::string_view family, std::string_view serverAddress) {
+    EnterPrivateNetwork();
+    const auto setUp = [](int host, std::string_view device) {
+        return Str::Format(
+            "ip addr add 10.77.0.%d/24 dev %s && ip -6 addr add fd77::%d/64 dev %s nodad && "
+            "ip link set %s up && ip route add default dev %s",
+            host, device, host, device, device, device);
+    };
+    Shell("ip link add lan0 type veth peer name lan1 && " + setUp(1, "lan0"));
+    const std::map<std::string, std::string> lan = {
+        {"net_ip", "0.0.0.0"}, {"net_ip6", "::"}, {"net_enabled", std::string(family)}};
+
+    auto serverSettings = lan;
+    serverSettings["server.private"] = "0";
+    const std::string waitForLink =
+        "until ip link show lan1 >/dev/null 2>&1; do sleep 0.05; done; ip link set lo up && ";
+    Engine server({.settings = serverSettings,
+                   .arguments = {"+map", "yard"},
+                   .wrapper = {"unshare", "-n", "sh", "-c", waitForLink + setUp(2, "lan1") + " && exec \"$@\"", "sh"}});
+    // Once the engine's shell is in its own network, it gets the other end of the link.
+    const std::string own = Shell("readlink /proc/self/ns/net");
+    const std::string theirs = Str::Format("/proc/%d/ns/net", server.Process().Pid());
+    Shell(Str::Format("until [ \"$(readlink %s)\" != '%s' ]; do sleep 0.05; done; ip link set lan1 netns %d", theirs,
+                      own.substr(0, own.size() - 1), server.Process().Pid()));
+    server.WaitFor("-----------------------------------\n");
+
+    Engine client({.settings = lan});
+    FindAndJoin(client, server, serverAddress);
+}
+
 } // namespace
+
+TEST(Browser, FindsAndJoinsAServerInAnotherNetworkByBroadcast) {
+    FindAndJoinOnALan("1", "10.77.0.2:27960");
+}
+
+TEST(Browser, FindsAndJoinsAServerInAnotherNetworkByMulticast) {
+    FindAndJoinOnALan("2", "[fd77::2]:27960");
+}
 
 TEST(Browser, ListsAndJoinsWhatTheMasterListsWithBothFamilies) {
     TestMaster master;
@@ -55,31 +95,4 @@ TEST(Browser, ListsAndJoinsWhatTheMasterListsWithBothFamilies) {
     EXPECT_EQ(server.Quit(), 0);
     master.WaitFor("heartbeat Graventhorpe-dead from 127.0.0.1");
     master.WaitFor("heartbeat Graventhorpe-dead from [::1]");
-}
-
-TEST(Browser, FindsAndJoinsAServerInAnotherNetwork) {
-    EnterPrivateNetwork();
-    Shell(
-        "ip link add lan0 type veth peer name lan1 && ip addr add 10.77.0.1/24 dev lan0 && ip link set lan0 up && "
-        "ip route add default dev lan0");
-    const std::map<std::string, std::string> lan = {{"net_ip", "0.0.0.0"}, {"net_enabled", "1"}};
-
-    auto serverSettings = lan;
-    serverSettings["server.private"] = "0";
-    Engine server({.settings = serverSettings,
-                   .arguments = {"+map", "yard"},
-                   .wrapper = {"unshare", "-n", "sh", "-c",
-                               "until ip link show lan1 >/dev/null 2>&1; do sleep 0.05; done; ip link set lo up && "
-                               "ip addr add 10.77.0.2/24 dev lan1 && ip link set lan1 up && "
-                               "ip route add default dev lan1 && exec \"$@\"",
-                               "sh"}});
-    // Once the engine's shell is in its own network, it gets the other end of the link.
-    const std::string own = Shell("readlink /proc/self/ns/net");
-    const std::string theirs = Str::Format("/proc/%d/ns/net", server.Process().Pid());
-    Shell(Str::Format("until [ \"$(readlink %s)\" != '%s' ]; do sleep 0.05; done; ip link set lan1 netns %d", theirs,
-                      own.substr(0, own.size() - 1), server.Process().Pid()));
-    server.WaitFor("-----------------------------------\n");
-
-    Engine client({.settings = lan});
-    FindAndJoin(client, server, "10.77.0.2:27960");
 }
