@@ -80,8 +80,10 @@ protected:
     void Pump() {
         for (bool moved = true; moved;) {
             moved = false;
-            for (const Bytes& packet : TakeForServer())
-                Deliver(packet), moved = true;
+            for (const Bytes& packet : TakeForServer()) {
+                Deliver(packet);
+                moved = true;
+            }
             Sys::PacketEvent packet;
             while (NET_GetLoopPacket(NETSRC_CLIENT, packet)) {
                 sizes.push_back(packet.message.cursize);

@@ -95,8 +95,10 @@ void Ping(const Cmd::Args& args) {
     GeneratePingChallenge(ping);
     for (std::span<serverInfo_t> list : CL_BothLists())
         for (serverInfo_t& entry : list) {
-            if (CL_SameServer(entry.adr, to))
-                entry.ping = 0, entry.pingStatus = PING_WAITING;
+            if (CL_SameServer(entry.adr, to)) {
+                entry.ping = 0;
+                entry.pingStatus = PING_WAITING;
+            }
         }
     CL_SendQuery(to, "getinfo", ping.challenge);
 }

@@ -104,8 +104,10 @@ int SettlePings() {
                 if (CL_SameServer(server.adr, ping.adr))
                     CL_SetServerInfo(server, &ping.info, status, time);
             }
-        if (status != PING_WAITING)
-            ping.adr.port = 0, ping.info.clear();
+        if (status != PING_WAITING) {
+            ping.adr.port = 0;
+            ping.info.clear();
+        }
     }
     return used;
 }
