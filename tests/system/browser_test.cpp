@@ -9,6 +9,7 @@
 #include "common/format.h"
 #include "support/private_network.h"
 #include "support/temp_dir.h"
+#include "support/virtual_display.h"
 #include "system/harness/engine.h"
 #include "system/harness/test_master.h"
 
@@ -34,6 +35,9 @@ void FindAndJoin(Engine& client, Engine& server, std::string_view address) {
 /// Two networks joined by a link: this test's, and one that the server's engine gets once it has started. IPv4 finds
 /// servers by broadcast, IPv6 by multicast.
 void FindAndJoinOnALan(std::string_view family, std::string_view serverAddress) {
+    // The display starts outside the new networks, so that both engines reach it through its socket file: inside, its
+    // number could name another test's display.
+    UseVirtualDisplay();
     EnterPrivateNetwork();
     const auto setUp = [](int host, std::string_view device) {
         return Str::Format(
