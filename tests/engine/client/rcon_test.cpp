@@ -179,7 +179,18 @@ TEST_F(Rcon, ACommandThatDropsLeavesItsFollowUpsSafe) {
 }
 
 TEST_F(Rcon, DiscoversTheServersLevel) {
+    Deliver(AsBytes("\xFF\xFF\xFF\xFFrconinfo"));
+    Sys::PacketEvent answer;
+    ASSERT_TRUE(NET_GetLoopPacket(NETSRC_CLIENT, answer));
+    EXPECT_EQ(AsText(answer.message.Content()).substr(4),
+              "rconInfoResponse\n\\challenge\\0\\encryption\\AES256\\key\\SHA256\\secure\\0\\timeout\\5\n");
+
     Cvar::SetValue("rcon.server.secure", "2");
+    Run("rconDiscover");
+    EXPECT_EQ(Cvar::GetValue("rcon.client.secure"), "2");
+    // Above level 1 of server.private the server says nothing, and the setting stays.
+    Cvar::SetValueForce("server.private", "2");
+    Cvar::SetValue("rcon.server.secure", "0");
     Run("rconDiscover");
     EXPECT_EQ(Cvar::GetValue("rcon.client.secure"), "2");
 }
