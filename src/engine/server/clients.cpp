@@ -56,6 +56,7 @@ void SV_DropClient(client_t& client, std::string_view reason) {
     }
     SV_SetUserinfo(SV_SlotOf(client), "");
     client.sendQueue.clear();
+    SV_CloseDownload(client);
     // Masters hear at once of a server that has become empty.
     if (std::ranges::none_of(svs.clients, [](const client_t& c) { return c.state > CS_ZOMBIE; }))
         SV_ResetHeartbeats();
