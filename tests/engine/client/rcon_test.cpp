@@ -3,8 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include "engine/client/clc.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/rcon.h"
 #include "engine/core/clock.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
@@ -214,4 +216,12 @@ TEST_F(Rcon, ExplainsWhatIsMissing) {
     log.Clear();
     CL_PacketEvent({.type = NETADR_LOOPBACK}, challenge);
     EXPECT_EQ(log.Text(), "Unwanted challenge response received.  Ignored.");
+}
+
+TEST_F(Rcon, GoesToTheCurrentServerWhileConnected) {
+    Cvar::SetValue("rcon.client.destination", "127.0.0.9");
+    EXPECT_EQ(Net::AddressToString(CL_RconDestinationAddress(), true), "127.0.0.9:27960");
+    cls.state = ConnectionState::ACTIVE;
+    clc.netchan.remoteAddress = {.type = NETADR_LOOPBACK};
+    EXPECT_THAT(Run("rcon rcontest.say there"), HasSubstr("said: there"));
 }
