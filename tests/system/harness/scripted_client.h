@@ -63,6 +63,11 @@ public:
     /// server time when it is not 0.
     void Send(const std::vector<std::string>& commands = {}, int moveTime = 0);
 
+    /// As if the next reliable command that it sends were lost on the way.
+    void LoseNextCommand() { ++clientCommandSequence_; }
+    /// As if the server's reliable commands from this number on had not arrived: they go unacknowledged.
+    void ForgetCommandsFrom(int number) { lastCommand_ = number - 1; }
+
     /// Goes on from another port, as behind a router that has changed its mapping.
     void ChangePort() { peer_ = UdpPeer(peer_.EnginePort()); }
 
