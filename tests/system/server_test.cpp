@@ -254,6 +254,11 @@ TEST(Server, CountsBotsApartFromPlayers) {
     EXPECT_EQ(info.at("bots"), "2");
     EXPECT_EQ(info.at("clients"), "0");
     EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 20"));
+
+    // The game may draw what its bots are up to.
+    server.engine.Run("game.drawBots");
+    server.engine.WaitFrames(3);
+    EXPECT_THAT(server.engine.Log(), testing::Not(HasSubstr("Bad game system trap")));
 }
 
 TEST(Server, FreesTheSlotsOfClientsThatLeaveOrFallSilent) {

@@ -234,6 +234,7 @@ void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
     });
     call.On<BotAllocateClientMsg>(BotAllocateClient);
     call.On<BotGetConsoleMessageMsg>(BotGetConsoleMessage);
+    call.On<BotDebugDrawMsg>([](Bytes commands) { svHooks.botDebugDraw(std::move(commands)); });
     call.On<BotFreeClientMsg>([](int clientNum) {
         client_t& client = ValidSlot(clientNum, "SV_BotFreeClient: bad clientNum:");
         client.state = CS_FREE;

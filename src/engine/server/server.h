@@ -142,6 +142,14 @@ struct serverLevel_t {
     Bandwidth bandwidth;
 };
 
+/// What the server hands on to the rest of the engine. Set by the application.
+struct SV_Hooks {
+    /// The game's drawing of its bots' plans, which replaces the last one.
+    void (*botDebugDraw)(Bytes commands) = [](Bytes) {};
+};
+
+extern SV_Hooks svHooks;
+
 extern serverStatic_t svs;
 extern serverLevel_t sv;
 
