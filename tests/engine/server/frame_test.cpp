@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/network/config.h"
@@ -94,6 +97,19 @@ TEST_F(Frames, SendTheRestOfAFragmentedMessageBeforeAnythingNew) {
     svs.time = client().nextSnapshotAt;
     SV_Frame(0);
     EXPECT_EQ(Sent(), before + 3) << "then snapshots again";
+}
+
+TEST_F(Frames, SendALongConfigStringInPieces) {
+    sv.configStrings.fill("");
+    SV_SetConfigstring(700, std::string(2400, 'x'));
+    SV_Frame(0);
+    std::vector<std::string> pieces;
+    for (int n = client().commandAcknowledged + 1; n <= client().commandSequence; n++) {
+        if (const std::string& command = client().commandRing[n % MAX_RELIABLE_COMMANDS]; command.find(" 700 ") < 5)
+            pieces.push_back(command.substr(0, command.find(' ')) + " " + std::to_string(command.size()));
+    }
+    EXPECT_EQ(pieces, (std::vector<std::string>{"bcs0 1001", "bcs1 1001", "bcs2 431"}));
+    EXPECT_EQ(client().commandSent, client().commandSequence) << "all went out with the frame's message";
 }
 
 TEST_F(Frames, MakeAFrameRateBelowOneTen) {
