@@ -123,25 +123,25 @@ uint64_t ChangedFields(const entityState_t& from, const entityState_t& to) {
 }
 
 /// The flags of a run of unchanged fields. Up to seven bits go as they are, so they can be written at once.
-void WriteUnchanged(msg_t& msg, int count) {
+void WriteUnchanged(MessageBits& out, int count) {
     for (; count > 0; count -= 7)
-        MSG_WriteBits(msg, 0, std::min(count, 7));
+        out.Write(0, std::min(count, 7));
 }
 
-void WriteFields(msg_t& msg, const entityState_t& to, uint64_t changed) {
-    MSG_WriteByte(msg, static_cast<int>(std::bit_width(changed)));
+void WriteFields(MessageBits& out, const entityState_t& to, uint64_t changed) {
+    out.Write(static_cast<int>(std::bit_width(changed)), 8);
     for (int next = 0; changed != 0; changed &= changed - 1) {
         int index = std::countr_zero(changed);
-        WriteUnchanged(msg, index - next);
+        WriteUnchanged(out, index - next);
         next = index + 1;
 
         const netField_t& field = entityStateFields[index];
         int32_t word = Delta::Word(&to, field.offset);
         // A negative zero and a NaN travel as zero too.
         bool nonZero = field.bits == FLOAT ? std::abs(std::bit_cast<float>(word)) > 0 : word != 0;
-        MSG_WriteBits(msg, 1 | nonZero << 1, 2);
+        out.Write(1 | nonZero << 1, 2);
         if (nonZero)
-            Delta::WriteValue(msg, field, word);
+            Delta::WriteValue(out, field, word);
     }
 }
 
@@ -171,11 +171,12 @@ void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entitySta
     uint64_t changed = ChangedFields(*from, *to);
     if (changed == 0 && !force)
         return;
-    MSG_WriteBits(msg, to->number, GENTITYNUM_BITS);
-    MSG_WriteBits(msg, 0, 1);
-    MSG_WriteBits(msg, changed != 0, 1);
+    MessageBits out(msg);
+    out.Write(to->number, GENTITYNUM_BITS);
+    out.Write(0, 1);
+    out.Write(changed != 0, 1);
     if (changed != 0)
-        WriteFields(msg, *to, changed);
+        WriteFields(out, *to, changed);
 }
 
 void MSG_ReadDeltaEntity(msg_t& msg, const entityState_t& from, entityState_t& to, int number) {

@@ -120,6 +120,54 @@ inline void MSG_WriteLong(msg_t& msg, int32_t value) {
 }
 void MSG_WriteData(msg_t& msg, ByteSpan bytes);
 
+/// Writes the same stream as MSG_WriteBits does field by field, for widths of 1 to 32, but stores the bits of several
+/// fields at once. Nothing else may write to the message while one lives; it stores the rest when it ends.
+class MessageBits {
+public:
+    explicit MessageBits(msg_t& msg) : msg_(msg) {}
+    MessageBits(const MessageBits&) = delete;
+    MessageBits& operator=(const MessageBits&) = delete;
+    ~MessageBits() { Flush(); }
+    /// For a writer that lasts one expression.
+    MessageBits& Self() { return *this; }
+
+    void Write(uint32_t value, int bits) {
+        if (msg_.oob)
+            return MSG_WriteBits(msg_, static_cast<int32_t>(value), bits);
+        int length = bits & 7;
+        uint64_t stream = MessageWriting::LowBits(value, length);
+        for (int at = length; at < bits; at += 8) {
+            HuffmanCode code = MESSAGE_CODES[value >> at & 0xFF];
+            stream |= uint64_t{code.bits} << length;
+            length += code.length;
+        }
+        if (count_ + length > MAX_PENDING)
+            Flush();
+        pending_ |= stream << count_;
+        count_ += length;
+        msg_.uncodedBits += bits;
+    }
+
+private:
+    /// What PutBits can store in one word behind the bits that the last byte already holds.
+    static constexpr int MAX_PENDING = 56;
+
+    void Flush() {
+        if (count_ == 0)
+            return;
+        if (msg_.maxsize - msg_.cursize < MessageWriting::WRITE_RESERVE)
+            msg_.overflowed = true;
+        else
+            MessageWriting::PutBits(msg_, pending_, count_);
+        pending_ = 0;
+        count_ = 0;
+    }
+
+    msg_t& msg_;
+    uint64_t pending_ = 0;
+    int count_ = 0;
+};
+
 /// A text that is too long for the reader is sent as an empty one, with a notice.
 void MSG_WriteString(msg_t& msg, std::string_view text);
 void MSG_WriteBigString(msg_t& msg, std::string_view text);
