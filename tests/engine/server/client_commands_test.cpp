@@ -20,7 +20,7 @@ struct ClientCommands : testing::Test {
         Cvar::SetValueForce("cl_running", "0");
         Cvar::SetValue("sv_floodProtect", "1");
         Cvar::SetValue("logs.level.server.net", "debug");
-        svs.clients.assign(1, client_t());
+        svs.clients = std::vector<client_t>(1);
         svs.time = 10'000;
         sv.state = SS_LOADING;
         client().state = CS_ACTIVE;

@@ -23,7 +23,7 @@ struct Frames : testing::Test {
         Cvar::SetValueForce("sv_running", "1");
         Cvar::SetValue("sv_maxRate", "0");
         MSG_InitNetcodeTables({{"time", 112, 32}}, 600);
-        svs.clients.assign(1, client_t());
+        svs.clients = std::vector<client_t>(1);
         svs.snapshotEntities.assign(2048, entityState_t{});
         svs.time = 10'000;
         sv.state = SS_GAME;
