@@ -80,17 +80,18 @@ bool SeesClusters(const std::byte* record, const ClusterRow& row) {
     const int listed = std::clamp(Load<int32_t>(record, Offset::CLUSTER_COUNT), 0, MAX_LISTED_CLUSTERS);
     if (listed == 0)
         return false;
-    std::array<int32_t, MAX_LISTED_CLUSTERS> clusters;
-    std::memcpy(clusters.data(), record + Offset::CLUSTERS, listed * sizeof(int32_t));
+    int32_t cluster = 0;
     for (int i = 0; i < listed; i++) {
-        if (row.Sees(clusters[i]))
+        cluster = Load<int32_t>(record, Offset::CLUSTERS + i * sizeof(int32_t));
+        if (row.Sees(cluster))
             return true;
     }
     const int lastCluster = Load<int32_t>(record, Offset::LAST_CLUSTER);
     if (!lastCluster)
         return false;
+    // From the last listed one, which `cluster` still holds.
     const int last = std::min(lastCluster, row.numClusters - 1);
-    for (int cluster = std::max(clusters[listed - 1], 0); cluster <= last; cluster++) {
+    for (cluster = std::max(cluster, 0); cluster <= last; cluster++) {
         if (row.Sees(cluster))
             return true;
     }
