@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "abi/game_limits.h"
 #include "common/format.h"
@@ -426,4 +427,29 @@ TEST(Server, AnswersFewQueriesOfAFloodFromOneNetworkAndPlaysOn) {
         after = player.ReceiveSnapshot().snapshot->serverTime;
     }
     EXPECT_GT(after, before + 1000);
+}
+
+TEST(Server, KeepsADownloadingClientOutOfTheWorldAtARestart) {
+    YardServer server;
+    ScriptedClient client(server.port);
+    ASSERT_EQ(client.Connect(), "connectResponse");
+    client.ReceiveGameState();
+    std::string pak;
+    for (const auto& entry : std::filesystem::directory_iterator(BuildPath("pkg"))) {
+        if (entry.path().filename().string().starts_with("map-yard_"))
+            pak = entry.path().filename().string();
+    }
+    client.Send({"download " + pak});
+    server.engine.WaitFor("beginning \"" + pak + "\"");
+
+    // It cannot read snapshots of the level until it has the pak, so it stays where it was.
+    server.engine.Run("map_restart");
+    int downloads = 0;
+    for (int tries = 0; tries < 30; tries++) {
+        client.Send();
+        const ServerMessage message = client.Receive();
+        EXPECT_FALSE(message.snapshot) << tries;
+        downloads += message.downloadRecords;
+    }
+    EXPECT_GT(downloads, 0);
 }

@@ -39,6 +39,8 @@ struct ServerMessage {
     std::map<int, std::string> commands;
     std::optional<GameState> gameState;
     std::optional<Snapshot> snapshot;
+    /// The records of a pak download that it held.
+    int downloadRecords = 0;
     /// The bytes of the whole message, and whether it came in fragments.
     int size = 0;
     bool fragmented = false;
@@ -76,6 +78,8 @@ public:
 
 private:
     void ReadGameState(msg_t& msg);
+    /// Reads past one record of a pak download.
+    void SkipDownload(msg_t& msg);
     void ReadSnapshot(msg_t& msg, ServerMessage& message);
 
     UdpPeer peer_;
