@@ -11,6 +11,8 @@
 #include "engine/network/socket_address.h"
 #include "engine/server/messages.h"
 #include "engine/server/server.h"
+#include "support/core/log_capture.h"
+#include "support/drop.h"
 
 namespace {
 
@@ -110,6 +112,17 @@ TEST_F(Frames, SendALongConfigStringInPieces) {
     }
     EXPECT_EQ(pieces, (std::vector<std::string>{"bcs0 1001", "bcs1 1001", "bcs2 431"}));
     EXPECT_EQ(client().commandSent, client().commandSequence) << "all went out with the frame's message";
+}
+
+TEST_F(Frames, NeverSendAGameStateThatOverflowed) {
+    for (int index = 2; index < 40; index++)
+        SV_SetConfigstring(index, std::string(1000, 'x'));
+    client().state = CS_CONNECTED;
+    Testing::LogCapture log;
+    Testing::DropMessage([&] { SV_SendClientGameState(client()); });
+    EXPECT_TRUE(log.Contains("msg overflowed for")) << log.Text();
+    EXPECT_EQ(Sent(), 0) << "nothing went out";
+    EXPECT_EQ(client().state, CS_ZOMBIE);
 }
 
 TEST_F(Frames, MakeAFrameRateBelowOneTen) {
