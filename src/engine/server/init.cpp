@@ -24,6 +24,7 @@
 
 serverStatic_t svs;
 serverLevel_t sv;
+SV_Hooks svHooks;
 
 namespace {
 

@@ -175,6 +175,14 @@ struct serverLevel_t {
     Bandwidth bandwidth;
 };
 
+/// What the server hands on to the rest of the engine. Set by the application.
+struct SV_Hooks {
+    /// The game's drawing of its bots' plans, which replaces the last one.
+    void (*botDebugDraw)(Bytes commands) = [](Bytes) {};
+};
+
+extern SV_Hooks svHooks;
+
 extern serverStatic_t svs;
 extern serverLevel_t sv;
 
@@ -213,6 +221,10 @@ void SV_Shutdown(std::string_view reason);
 
 /// The shutdown at a quick exit: it tells the clients and the game, and frees nothing.
 void SV_FastShutdown(std::string_view reason);
+
+/// Waits at most `msec` milliseconds for a packet on the server's sockets, and says whether one came. Returns false at
+/// once when none is open.
+bool SV_WaitForPacket(int msec);
 
 /// Runs the game frames that `msec` more milliseconds call for.
 void SV_Frame(int msec);
