@@ -5,6 +5,7 @@
 #include "common/info_string.h"
 #include "common/text.h"
 #include "engine/client/clc.h"
+#include "engine/client/client_cvars.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
 #include "engine/client/server_message.h"
@@ -31,7 +32,7 @@ bool IsRconDestination(const netadr_t& from) {
     if (cls.state >= ConnectionState::CONNECTED)
         return NET_CompareAdr(from, clc.netchan.remoteAddress);
     netadr_t address;
-    NET_StringToAdr(Cvar::GetValue("rcon.client.destination"), address);
+    NET_StringToAdr(rcon_client_destination.Get(), address);
     if (address.port == 0)
         address.port = PORT_SERVER;
     return address.type != NETADR_BAD && NET_CompareAdr(from, address);
