@@ -10,6 +10,7 @@
 #include "engine/client/re.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
+#include "engine/core/legacy_cvar.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/handles.h"
 #include "engine/filesystem/pak_load.h"
@@ -36,7 +37,7 @@ void RestartMenu(ConnectionState previous) {
 }
 
 void Unlink() {
-    if (Str::Atoi(Cvar::GetValue("cl_useMumble")) == 0 || !lm.IsOpen())
+    if (cl_useMumble->intValue == 0 || !lm.IsOpen())
         return;
     Log::Notice("Mumble: Unlinking from Mumble application");
     lm.Close();

@@ -16,6 +16,7 @@
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/legacy_cvar.h"
 #include "engine/network/delta.h"
 
 CGameVM cgvm;
@@ -161,7 +162,7 @@ void CL_FirstSnapshot() {
         Cvar::SetValue("activeAction", "");
     }
 
-    if (Str::Atoi(Cvar::GetValue("cl_useMumble")) != 0 && !lm.IsOpen()) {
+    if (cl_useMumble->intValue != 0 && !lm.IsOpen()) {
         Log::Notice(lm.Open() ? "Mumble: Linking to Mumble application okay"
                               : "Mumble: Linking to Mumble application failed");
     }
