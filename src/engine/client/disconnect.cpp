@@ -6,6 +6,7 @@
 #include "engine/client/client_packet.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/downloads.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/re.h"
 #include "engine/core/cvar_registry.h"
@@ -61,6 +62,7 @@ void CL_Disconnect(bool resetCheats) {
 
     CL_ClearState();
     CL_ClearConnection();
+    downloadLogger.Debug("Clearing the download info");
 
     FS::PakPath::ClearPaks();
     FS_LoadBasePak();

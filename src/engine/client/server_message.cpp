@@ -65,6 +65,7 @@ void ReadBaseline(msg_t& msg) {
 
 /// Starts the map afresh: its config strings, the baselines of its entities and our number.
 void ParseGamestate(msg_t& msg) {
+    downloadHooks.closeConsole();
     clc.connectPacketCount = 0;
     CL_ClearState();
     clc.serverCommandSequence = MSG_ReadLong(msg);

@@ -9,6 +9,7 @@
 #include "engine/client/cl.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/console/console.h"
 #include "engine/client/downloads.h"
 #include "engine/client/enter_game.h"
 #include "engine/client/identity.h"
@@ -27,7 +28,7 @@ void CL_Init() {
     SCR_Init();
     CL_AddConnectionCommands();
     IN_AddButtonCommands();
-    downloadHooks.complete = CL_DownloadsComplete;
+    downloadHooks = {.closeConsole = Con_Close, .complete = CL_DownloadsComplete};
     CL_LoadRSAKeys();
     Cmd::ExecuteCommandBuffer();
     Cvar_Set("cl_running", "1");
