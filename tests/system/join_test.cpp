@@ -1,8 +1,11 @@
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 
 #include <array>
 
 #include "common/format.h"
+#include "support/temp_dir.h"
 #include "system/harness/engine.h"
 
 using namespace Testing;
@@ -48,6 +51,23 @@ TEST(Join, ASecondEngineEntersFollowsAMapChangeAndReconnects) {
     guest.WaitFor("Entered yard");
     EXPECT_EQ(StateOf(guest), "state: 8");
     host.engine.WaitFor("Guest^* has proved their key");
+}
+
+TEST(Identity, TheKeyIsMadeOnceAndOnlyItsOwnerMayReadIt) {
+    const TempDir home;
+    std::string key;
+    {
+        Engine first({.home = &home});
+        first.WaitFor("Torvex RSA keys generated");
+        key = home.Read("pubkey");
+        struct stat status {};
+        ASSERT_EQ(stat(home.Path("pubkey").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+    Engine second({.home = &home});
+    second.WaitFor("Torvex RSA public-key found.");
+    second.WaitUntilReady();
+    EXPECT_EQ(home.Read("pubkey"), key);
 }
 
 TEST(Join, PlayHoldsWhenAThirdOfThePacketsAreLost) {
