@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/info_string.h"
+#include "engine/client/buttons.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/client_frame.h"
@@ -14,6 +15,7 @@
 #include "engine/client/connection.h"
 #include "engine/client/mumble_link.h"
 #include "engine/core/clock.h"
+#include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
@@ -487,4 +489,42 @@ TEST_F(Connection, FillsTheVoiceChatLinkEveryFrame) {
         EXPECT_NEAR(glm::distance(top, Vec3(0, 1, 0)), 0, 1e-6) << offset;
     }
     lm.Close();
+}
+
+TEST_F(Connection, EachFrameSendsWhatThePlayerDoes) {
+    if (!Cmd::FindCommand("+forward"))
+        IN_AddButtonCommands();
+    Connect();
+    Netchan_Setup(serverChannel, NETSRC_SERVER, client, net_qport.Get());
+    cls.state = ConnectionState::PRIMED;
+    // As cgame sets it, so that the mouse turns.
+    cl.cgameSensitivity = 1;
+    com_frameTime = 100'000;
+    const auto frame = [&](std::string_view commands) {
+        com_frameTime += 20;
+        Cmd::ExecuteCommand(commands);
+        CL_Frame(20);
+        return ReceiveMessage().moves.back();
+    };
+
+    EXPECT_EQ(frame("+forward").forwardmove, 127);
+    EXPECT_EQ(frame("-forward").forwardmove, 0);
+    EXPECT_EQ(frame("+forward").doubleTap, DoubleTap::FORWARD);
+    frame("-forward");
+
+    // 40 units in 20 ms with acceleration: the sensitivity of 5 gains 2, and then counts again.
+    Cvar_Set("cl_mouseAccel", "1");
+    const float yaw = cl.viewangles[YAW];
+    cl.mouseMotion[cl.mouseIndex] = {40, 0};
+    const usercmd_t turned = frame("");
+    Cvar_Set("cl_mouseAccel", "0");
+    EXPECT_NEAR(cl.viewangles[YAW] - yaw, -0.022 * 40 * 7 * 5, 1e-3);
+    EXPECT_EQ(turned.angles[YAW], static_cast<int>(cl.viewangles[YAW] * 65536 / 360) & 0xFFFF);
+
+    cl.joystickAxis = {100, -60, 30, 0, 0, 0};
+    kb[13].active = true;
+    const usercmd_t moved = frame("");
+    EXPECT_EQ(std::tuple(moved.rightmove, moved.forwardmove, moved.upmove), std::tuple(25, 15, 30));
+    EXPECT_TRUE(moved.buttons & 1) << "the first of cgame's buttons";
+    kb = {};
 }
