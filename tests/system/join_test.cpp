@@ -51,6 +51,8 @@ TEST(Join, ASecondEngineEntersFollowsAMapChangeAndReconnects) {
     guest.WaitFor("Entered yard");
     EXPECT_EQ(StateOf(guest), "state: 8");
     host.engine.WaitFor("Guest^* has proved their key");
+    // The server's system info, which holds cheat-protected values, sets nothing that the guest already has.
+    EXPECT_THAT(guest.Log(), Not(HasSubstr("is cheat-protected")));
 }
 
 TEST(Identity, TheKeyIsMadeOnceAndOnlyItsOwnerMayReadIt) {
