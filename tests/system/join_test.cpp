@@ -123,6 +123,8 @@ TEST(LocalGame, EveryCommandEndsWithLiveModulesOfEachKind) {
         engine.WaitFor("Extracting VM module cgame-amd64.nexe");
         engine.WaitFor("Entered yard");
         EXPECT_EQ(engine.Get("vm.cgame.type"), "0");
+        EXPECT_EQ(engine.Get("sv_cheats"), "0")
+            << "the local player's arrival leaves the game as the map command chose";
         EXPECT_EQ(StateOf(engine), "state: 8");
     }
 }
