@@ -20,11 +20,12 @@ using testing::StartsWith;
 
 namespace {
 
-/// An engine that runs the sample map, and answers queries from anyone.
+/// An engine that runs the sample map, and answers queries from anyone. Its own player has entered slot 0.
 struct YardServer {
     explicit YardServer(std::map<std::string, std::string> settings = {{"server.private", "0"}})
         : engine({.settings = std::move(settings), .arguments = {"+map", "yard"}}) {
         engine.WaitFor("-----------------------------------\n");
+        engine.WaitFor("Entered yard");
         port = static_cast<uint16_t>(std::stoi(engine.Get("net_currentPort")));
     }
 
@@ -60,7 +61,7 @@ TEST(Server, AnswersInfoAndStatusQueries) {
     EXPECT_THAT(info, StartsWith("infoResponse\n"));
     const InfoMap expected = {{"bots", "0"},
                               {"challenge", "abc"},
-                              {"clients", "0"},
+                              {"clients", "1"},
                               {"gamename", "grv"},
                               {"hostname", "Graventhorpe 0.55 Server"},
                               {"mapname", "yard"},
@@ -105,7 +106,7 @@ TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
     const std::string challenge = ChallengeFor(player);
     player.SendConnect(Userinfo(challenge));
     EXPECT_EQ(player.ReceiveOutOfBand(), "connectResponse");
-    server.engine.WaitFor("Client 0 connecting");
+    server.engine.WaitFor("Client 1 connecting");
 
     // Another client on the same address cannot use the challenge again.
     const UdpPeer other(server.port);
@@ -133,7 +134,7 @@ TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
 
     const ServerMessage first = client.ReceiveGameState();
     const GameState& state = *first.gameState;
-    EXPECT_EQ(state.clientNum, 0);
+    EXPECT_EQ(state.clientNum, 1);
     EXPECT_EQ(Info_ValueForKey(state.configStrings.at(CS_SERVERINFO), "mapname"), "yard");
     EXPECT_THAT(state.configStrings.at(CS_SYSTEMINFO), HasSubstr("\\sv_paks\\"));
     EXPECT_FALSE(state.baselines.empty());
@@ -145,14 +146,14 @@ TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
     client.Send({}, 1);
     ServerMessage message = client.ReceiveSnapshot();
     EXPECT_EQ(message.snapshot->deltaNum, 0);
-    EXPECT_EQ(message.snapshot->playerState.clientNum, 0);
+    EXPECT_EQ(message.snapshot->playerState.clientNum, 1);
     for (int moveTime = 2; !message.snapshot->deltaNum && moveTime < 1000; moveTime++) {
         client.Send({}, moveTime);
         message = client.ReceiveSnapshot();
     }
     EXPECT_GT(message.snapshot->deltaNum, 0);
     EXPECT_EQ(message.snapshot->flags & 2, 0) << "not active";
-    EXPECT_EQ(message.snapshot->entities.count(0), 0u) << "the viewer's own entity is never sent";
+    EXPECT_EQ(message.snapshot->entities.count(1), 0u) << "the viewer's own entity is never sent";
 }
 
 namespace {
@@ -185,7 +186,7 @@ TEST(Server, KeepsItsClientsAcrossAChangedPortARestartAndAMapChange) {
     int moveTime = 0;
     EnterWorld(client, moveTime);
     EXPECT_THAT(server.engine.Run("status"),
-                testing::ContainsRegex("\n  0     0 +[0-9]+ 127\\.0\\.0\\.1 +[0-9]+ +Tester\n"));
+                testing::ContainsRegex("\n  1     0 +[0-9]+ 127\\.0\\.0\\.1 +[0-9]+ +Tester\n"));
 
     // Its slot follows it to another port.
     client.ChangePort();
@@ -228,21 +229,21 @@ TEST(Server, PrintsWhatItRunsOnlyWhileItRuns) {
 
 TEST(Server, KeepsPrivateSlotsForThoseWhoKnowThePassword) {
     YardServer server({{"server.private", "0"},
-                       {"sv_maxclients", "3"},
+                       {"sv_maxclients", "4"},
                        {"sv_privateClients", "2"},
                        {"sv_privatePassword", "secret"}});
     ScriptedClient guest(server.port), second(server.port), member(server.port, "\\name\\Member\\password\\secret");
     EXPECT_EQ(guest.Connect(), "connectResponse");
     EXPECT_EQ(second.Connect(), "print\nServer is full.");
     EXPECT_EQ(member.Connect(), "connectResponse");
-    server.engine.WaitFor("Client 2 connecting");
+    server.engine.WaitFor("Client 3 connecting");
     server.engine.WaitFor("Client 0 connecting");
 
     UdpPeer browser(server.port);
     browser.SendOutOfBand("getinfo");
     const InfoMap info = InfoOf(browser.ReceiveOutOfBand());
-    EXPECT_EQ(info.at("clients"), "2");
-    EXPECT_EQ(info.at("sv_maxclients"), "2") << "the used private slot and the one public slot";
+    EXPECT_EQ(info.at("clients"), "3");
+    EXPECT_EQ(info.at("sv_maxclients"), "3") << "the used private slot and the two public ones";
 }
 
 TEST(Server, CountsBotsApartFromPlayers) {
@@ -253,8 +254,8 @@ TEST(Server, CountsBotsApartFromPlayers) {
     browser.SendOutOfBand("getinfo");
     const InfoMap info = InfoOf(browser.ReceiveOutOfBand());
     EXPECT_EQ(info.at("bots"), "2");
-    EXPECT_EQ(info.at("clients"), "0");
-    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 20"));
+    EXPECT_EQ(info.at("clients"), "1");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  3 / 20"));
 
     // The game may draw what its bots are up to.
     server.engine.Run("game.drawBots");
@@ -274,9 +275,9 @@ TEST(Server, FreesTheSlotsOfClientsThatLeaveOrFallSilent) {
 
     leaving.Send({"disconnect"});
     server.engine.WaitFor("Going to CS_ZOMBIE for Leaving");
-    server.engine.WaitFor("Going from CS_ZOMBIE to CS_FREE for client 0");
+    server.engine.WaitFor("Going from CS_ZOMBIE to CS_FREE for client 1");
     server.engine.WaitFor("Going to CS_ZOMBIE for Silent");
-    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  0 / 20"));
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  1 / 20"));
 }
 
 TEST(Server, KeepsTheSlotsInUseWhenTheirCountIsLowered) {
@@ -284,12 +285,12 @@ TEST(Server, KeepsTheSlotsInUseWhenTheirCountIsLowered) {
     ScriptedClient first(server.port), second(server.port, "\\name\\Second");
     ASSERT_EQ(first.Connect(), "connectResponse");
     ASSERT_EQ(second.Connect(), "connectResponse");
-    server.engine.WaitFor("Client 1 connecting");
+    server.engine.WaitFor("Client 2 connecting");
 
     server.engine.Send("set sv_maxclients 0; map yard");
     server.engine.WaitFor("-----------------------------------\n");
-    EXPECT_EQ(server.engine.Get("sv_maxclients"), "2");
-    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 2"));
+    EXPECT_EQ(server.engine.Get("sv_maxclients"), "3");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  3 / 3"));
 }
 
 TEST(Server, BoundsItsSlotCountAtTheStart) {

@@ -105,7 +105,8 @@ std::tuple<int32_t, std::string> BotGetConsoleMessage(int clientNum, int) {
 
 } // namespace
 
-GameVM::GameVM() : VMBase("sgame", Cvar::CHEAT) {}
+// Unlike cgame, which a server can hand out in a pak, the server's module may run outside the sandbox in any game.
+GameVM::GameVM() : VMBase("sgame", Cvar::NONE) {}
 
 void GameVM::Start() {
     services_.reset();

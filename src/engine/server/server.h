@@ -213,6 +213,14 @@ extern Cvar::Range<Cvar::Cvar<int>> sv_privateClients;
 /// Registers the legacy cvars of the server. Called once at start-up.
 void SV_Init();
 
+/// What a map start needs of the client in this process. Set by the application.
+struct LocalClientHooks {
+    /// Readies it for the new map, and points it at this server.
+    void (*mapLoading)() = [] {};
+};
+
+extern LocalClientHooks localClientHooks;
+
 /// Starts the map `mapName` from the pak `pakName`. Drops on failure.
 void SV_SpawnServer(const std::string& pakName, const std::string& mapName);
 
