@@ -4,6 +4,8 @@
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/batch_overlay.h"
 #include "engine/renderer/backend/stage_generic.h"
+#include "engine/renderer/backend/stage_lighting.h"
+#include "engine/renderer/backend/stage_sky.h"
 #include "engine/renderer/backend/stage_values.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/gl/buffers.h"
@@ -17,6 +19,8 @@ void RenderStage(const shaderStage_t& stage) {
     switch (stage.colorRenderer) {
     case StageRenderer::GENERIC: return Render_generic(stage);
     case StageRenderer::GENERIC_3D: return Render_generic3D(stage);
+    case StageRenderer::LIGHT_MAPPING: return Render_lightMapping(stage);
+    case StageRenderer::SKYBOX: return Render_skybox(stage);
     default: return;
     }
 }
