@@ -32,6 +32,7 @@ class WorldView : public ::testing::Test {
 protected:
     void LoadYard() {
         host_.files.MountBuilt("map-yard");
+        host_.Restart(); // For the pak's materials.
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap("maps/yard.bsp"); }), "");
     }
 
