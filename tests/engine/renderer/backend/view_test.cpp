@@ -36,10 +36,12 @@ protected:
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap("maps/yard.bsp"); }), "");
     }
 
+    /// Of two paks with one file the first wins, so each load has names of its own.
     void Load(const MapBuilder& map, const std::string& materials) {
-        host_.files.Mount({{"maps/room.bsp", map.Write()}, {"scripts/room.shader", materials}});
+        const std::string name = "maps/room" + std::to_string(loads_) + ".bsp";
+        host_.files.Mount({{name, map.Write()}, {"scripts/room" + std::to_string(loads_++) + ".shader", materials}});
         host_.Restart();
-        ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap("maps/room.bsp"); }), "");
+        ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
     }
 
     Picture Draw(const refdef_t& view) {
@@ -53,7 +55,27 @@ protected:
     }
 
     RendererHost host_;
+    int loads_ = 0;
 };
+
+/// A white room whose walls have a lightmap of one colour.
+MapBuilder LitRoom(int overbrightBits) {
+    MapBuilder map;
+    map.world.AddHollowBox("textures/room/wall", {{-256, -256, 0}, {256, 256, 256}});
+    const int lightmap = map.AddLightmap(100, 50, 25);
+    for (Content::MapSurface& surface : map.world.surfaces)
+        surface.lightmap = lightmap;
+    map.worldspawn.push_back({"mapOverBrightBits", std::to_string(overbrightBits)});
+    return map;
+}
+
+TEST_F(WorldView, LightmapsGiveTheirColourTimesTheLightFactor) {
+    for (auto [bits, expected] : {std::pair{0, Rgb{100, 50, 25}}, {1, Rgb{200, 100, 50}}}) {
+        Load(LitRoom(bits), "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n");
+        const Picture picture = Draw(ViewFrom({0, 0, 128}, {0, 0, 0}));
+        EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), expected, 3)) << bits;
+    }
+}
 
 TEST_F(WorldView, TheYardIsDrawn) {
     LoadYard();
