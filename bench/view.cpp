@@ -34,23 +34,29 @@ const Bench::Case view("view", 3, [] {
     Bench::Check(trWorld.world != nullptr, "the map did not load");
 
     std::vector<uint64_t> keys;
+    // The frame around the scene is not part of the walk.
     auto walkAndSort = [&] {
         host.re.BeginFrame();
-        host.re.RenderScene(Overview());
+        const double seconds = Bench::Time([&] { host.re.RenderScene(Overview()); });
         keys.clear();
         for (const drawSurf_t& surface : tr.viewParms.drawSurfs)
             keys.push_back(surface.sortKey);
         host.re.EndFrame(nullptr, nullptr);
+        return seconds;
     };
     walkAndSort();
     Bench::Check(keys.size() >= IN_SIGHT, "too few surfaces in sight");
     Bench::Check(std::is_sorted(keys.begin(), keys.end()), "the surfaces are not sorted");
 
-    std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+    const std::vector<uint64_t> shuffled = [&] {
+        std::vector<uint64_t> copy = keys;
+        std::shuffle(copy.begin(), copy.end(), std::mt19937(7));
+        return copy;
+    }();
     std::vector<uint64_t> sorted;
-    return Bench::Compare(walkAndSort, [&] {
-        sorted = keys;
-        std::sort(sorted.begin(), sorted.end());
+    return Bench::CompareMeasured(walkAndSort, [&] {
+        sorted = shuffled;
+        return Bench::Time([&] { std::sort(sorted.begin(), sorted.end()); });
     });
 });
 

@@ -272,8 +272,11 @@ void BakePatch(MapSurface& patch, Packer& packer, Bytes& pages, const Lighting& 
             const auto bottom = glm::mix(field(at(column, row + 1)), field(at(column + 1, row + 1)), fx);
             return glm::mix(top, bottom, fy);
         };
+        // Normals that cancel out, as on a fold, leave the corner's own.
         const Vec3 normal = mix([](const drawVert_t& vertex) { return vertex.normal; });
-        return SurfacePoint{mix([](const drawVert_t& vertex) { return vertex.xyz; }), glm::normalize(normal)};
+        const float length = glm::length(normal);
+        return SurfacePoint{mix([](const drawVert_t& vertex) { return vertex.xyz; }),
+                            length > 1e-4f ? normal / length : at(column, row).normal};
     });
 }
 
