@@ -1,6 +1,7 @@
 #include "engine/renderer/backend/stage_iterators.h"
 
 #include "engine/core/log.h"
+#include "engine/renderer/backend/autosprite.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/batch_overlay.h"
 #include "engine/renderer/backend/stage_generic.h"
@@ -127,6 +128,8 @@ void Tess_PrepareBatch(std::string_view iteratorName) {
     GLimp_LogComment("--- %s( %s, %i vertices, %i triangles ) ---\n", iteratorName, tess.surfaceShader->name,
                      tess.numVertexes, tess.numIndexes / 3);
     GL_CheckErrors();
+    if (const int mode = tess.surfaceShader->autoSpriteMode; mode != 0)
+        Tess_AutospriteDeform(mode);
     if (!Tess_UsesStaticBuffers())
         Tess_UpdateVBOs();
     GL_Cull(BatchCullType());
