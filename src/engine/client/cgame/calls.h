@@ -11,6 +11,9 @@ void ServeAssets(IPC::Dispatcher& call);
 void ServeWorld(IPC::Dispatcher& call);
 void ServeInput(IPC::Dispatcher& call);
 
+// Records of the command buffer.
+void ServeScene(IPC::Dispatcher& call);
+
 /// Runs a record of the command buffer. False if the id is not that of a queued call.
 bool RunQueued(uint32_t id, Util::Reader& reader);
 
