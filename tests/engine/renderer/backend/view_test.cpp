@@ -77,6 +77,58 @@ TEST_F(WorldView, LightmapsGiveTheirColourTimesTheLightFactor) {
     }
 }
 
+/// Waits out the queries, which are read only once they are done.
+float MeasureVisibility(RendererHost& host, const refdef_t& view, Vec3 point) {
+    const int test = host.re.RegisterVisTest();
+    float result = -1;
+    for (int frame = 0; frame < 20 && result < 0; frame++) {
+        host.DrawFrame([&] {
+            host.re.AddVisTestToScene(test, point, 0, 4);
+            host.re.RenderScene(view);
+        });
+        if (frame > 0 && host.re.CheckVisibility(test) != 0.5f)
+            result = host.re.CheckVisibility(test);
+    }
+    host.re.UnregisterVisTest(test);
+    return result;
+}
+
+TEST_F(WorldView, AVisibilityTestSeesThroughTheOpenAndNotThroughAWall) {
+    Load(LitRoom(0), "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n");
+    const refdef_t view = ViewFrom({0, 0, 128}, {0, 0, 0});
+    EXPECT_EQ(MeasureVisibility(host_, view, {200, 0, 128}), 1);
+    EXPECT_EQ(MeasureVisibility(host_, view, {300, 0, 128}), 0);
+}
+
+// Its clouds lie at a height above the eye, wherever the eye is.
+TEST_F(WorldView, TheSkyTurnsWithTheViewButDoesNotMove) {
+    LoadYard();
+    const Vec3 up(-90, 0, 0);
+    const Picture here = Draw(ViewFrom({0, 0, 64}, up));
+    const Picture there = Draw(ViewFrom({200, -150, 200}, up));
+    const Picture turned = Draw(ViewFrom({0, 0, 64}, {-90, 90, 0}));
+    const int x = RendererHost::WIDTH / 2, y = RendererHost::HEIGHT / 2;
+    EXPECT_EQ(here.At(x, y), there.At(x, y));
+    EXPECT_EQ(here.At(x / 2, y / 2), there.At(x / 2, y / 2));
+    EXPECT_NE(here, turned);
+}
+
+TEST_F(WorldView, FogThickensWithDepth) {
+    MapBuilder map = LitRoom(0);
+    map.fogs.push_back({"textures/room/fog", Bounds{{-256, -256, 0}, {256, 256, 256}}, -1});
+    Load(map,
+         "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n"
+         "textures/room/fog\n{\nsurfaceparm fog\nfogParms ( 1 0 0 ) 1024\n}\n");
+    // Looking down the room: the floor near the eye, then further along.
+    const Picture picture = Draw(ViewFrom({-240, 0, 128}, {20, 0, 0}));
+    const Rgb near = picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT - 2);
+    const Rgb far = picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2);
+    Keep(picture, "fog");
+    // The fog is red over a grey room: the further, the less green.
+    EXPECT_GT(near.green, far.green + 10) << near << " " << far;
+    EXPECT_GE(far.red, near.red - 2) << near << " " << far;
+}
+
 TEST_F(WorldView, TheYardIsDrawn) {
     LoadYard();
     const Picture picture = Draw(ViewFrom({0, 0, 64}, {0, 45, 0}));
