@@ -78,6 +78,12 @@ TEST(CourtPicture, IsTheSameWithARenderThread) {
     EXPECT_LT(DifferenceFromReference(DrawCourt({.settings = {{"r_smp", "1"}}})), 2);
 }
 
+TEST(CourtPicture, IsTheSameDrawnFromTheCPU) {
+    const RendererHost::Settings copied = {
+        {"r_vboFaces", "0"}, {"r_vboCurves", "0"}, {"r_vboTriangles", "0"}, {"r_mergeLeafSurfaces", "0"}};
+    EXPECT_LT(DifferenceFromReference(DrawCourt({.settings = copied})), 2);
+}
+
 // Without the newer programs' features the light and the shapes stay.
 TEST(CourtPicture, IsMuchTheSameUnderAnOldDriver) {
     const Picture old =

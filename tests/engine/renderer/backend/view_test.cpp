@@ -77,6 +77,42 @@ TEST_F(WorldView, LightmapsGiveTheirColourTimesTheLightFactor) {
     }
 }
 
+refEntity_t EntityAt(refEntityType_t type, Vec3 origin) {
+    refEntity_t entity{};
+    entity.reType = type;
+    entity.origin = entity.oldorigin = origin;
+    entity.axis = Axis(1);
+    entity.shaderRGBA = {255, 255, 255, 255};
+    entity.skeleton.scale = 1;
+    return entity;
+}
+
+// A brush model, which the map holds apart, and a sprite: each stands between the eye and the wall.
+TEST_F(WorldView, BrushModelsAndSpritesDrawWhereTheirEntitiesAre) {
+    MapBuilder map = LitRoom(0);
+    map.models.emplace_back().AddBox("textures/room/wall", {{-20, -20, -20}, {20, 20, 20}});
+    Load(map,
+         "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n"
+         "sprite\n{\n{\nmap $whiteimage\nrgbGen vertex\n}\n}\n");
+    const refdef_t view = ViewFrom({0, 0, 128}, {0, 0, 0});
+    const int x = RendererHost::WIDTH / 2, y = RendererHost::HEIGHT / 2;
+    EXPECT_TRUE(IsNear(Draw(view).At(x, y), {100, 50, 25}, 3));
+
+    refEntity_t door = EntityAt(RT_MODEL, {150, 0, 128});
+    door.hModel = host_.re.RegisterModel("*1");
+    refEntity_t sprite = EntityAt(RT_SPRITE, {150, 0, 128});
+    sprite.customShader = host_.re.RegisterShader("sprite", 0);
+    sprite.radius = 16;
+    sprite.shaderRGBA = {0, 0, 255, 255};
+    for (const auto& [entity, expected] : {std::pair{door, Rgb{255, 255, 255}}, {sprite, Rgb{0, 0, 255}}}) {
+        const Picture picture = host_.DrawFrame([&] {
+            host_.re.AddRefEntityToScene(entity);
+            host_.re.RenderScene(view);
+        });
+        EXPECT_TRUE(IsNear(picture.At(x, y), expected, 3)) << entity.reType;
+    }
+}
+
 /// Waits out the queries, which are read only once they are done.
 float MeasureVisibility(RendererHost& host, const refdef_t& view, Vec3 point) {
     const int test = host.re.RegisterVisTest();
