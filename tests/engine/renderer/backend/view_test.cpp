@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <numeric>
 
 #include "engine/renderer/world/tr_world.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
+#include "support/images/image_files.h"
 #include "support/renderer/renderer_host.h"
 
 namespace {
@@ -75,6 +77,49 @@ TEST_F(WorldView, LightmapsGiveTheirColourTimesTheLightFactor) {
         const Picture picture = Draw(ViewFrom({0, 0, 128}, {0, 0, 0}));
         EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), expected, 3)) << bits;
     }
+}
+
+/// A wall ahead of the eye, lit through a deluxe map from one side, with a normal map of stripes that lean left and
+/// right in turn.
+MapBuilder StripedWall(Vec3 towardsLight) {
+    MapBuilder map = LitRoom(0);
+    map.worldspawn.push_back({"deluxeMapping", "1"});
+    const Vec3 encoded = glm::normalize(towardsLight) * 127.0f + 128.0f;
+    map.AddLightmap(static_cast<uint8_t>(encoded.x), static_cast<uint8_t>(encoded.y), static_cast<uint8_t>(encoded.z));
+    return map;
+}
+
+/// The correlation of two rows of brightness.
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    const auto mean = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
+    const double ma = mean(a), mb = mean(b);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+TEST_F(WorldView, ANormalMapLitFromTheLeftAndFromTheRightSwapsSides) {
+    std::vector<Rgba> stripes;
+    for (int i = 0; i < 64 * 64; i++)
+        stripes.push_back(i % 64 < 32 ? Rgba{38, 128, 218, 255} : Rgba{218, 128, 218, 255});
+    host_.files.Mount({{"stripes.tga", Testing::MakeTga(64, 64, stripes)}});
+    const std::string materials = "textures/room/wall\n{\ndiffuseMap $whiteimage\nnormalMap stripes\n}\n";
+
+    std::vector<std::vector<double>> rows;
+    for (Vec3 towardsLight : {Vec3(-0.6f, 0.8f, 0), Vec3(-0.6f, -0.8f, 0)}) {
+        Load(StripedWall(towardsLight), materials);
+        const Picture picture = Draw(ViewFrom({0, 0, 128}, {0, 0, 0}, 60));
+        std::vector<double>& row = rows.emplace_back();
+        for (int x = 0; x < picture.width; x++) {
+            const Rgb pixel = picture.At(x, picture.height / 2);
+            row.push_back(pixel.red + pixel.green + pixel.blue);
+        }
+    }
+    EXPECT_LT(Correlation(rows[0], rows[1]), -0.5);
 }
 
 refEntity_t EntityAt(refEntityType_t type, Vec3 origin) {
