@@ -2,86 +2,114 @@
 
 textures/yard/paving
 {
-    diffuseMap textures/yard/paving
-    normalMap textures/yard/paving_n
+    {
+        diffuseMap textures/yard/paving
+        normalMap textures/yard/paving_n
+    }
 }
 
 textures/yard/ashlar
 {
-    diffuseMap textures/yard/ashlar
-    normalMap textures/yard/ashlar_n
+    {
+        diffuseMap textures/yard/ashlar
+        normalMap textures/yard/ashlar_n
+    }
 }
 
 textures/yard/plaster
 {
-    diffuseMap textures/yard/plaster
-    normalMap textures/yard/plaster_n
+    {
+        diffuseMap textures/yard/plaster
+        normalMap textures/yard/plaster_n
+    }
 }
 
 textures/yard/limestone
 {
-    diffuseMap textures/yard/limestone
-    normalMap textures/yard/limestone_n
+    {
+        diffuseMap textures/yard/limestone
+        normalMap textures/yard/limestone_n
+    }
 }
 
 textures/yard/voussoirs
 {
-    diffuseMap textures/yard/voussoirs
-    normalMap textures/yard/voussoirs_n
+    {
+        diffuseMap textures/yard/voussoirs
+        normalMap textures/yard/voussoirs_n
+    }
 }
 
 textures/yard/roof
 {
-    diffuseMap textures/yard/roof
-    normalMap textures/yard/roof_n
+    {
+        diffuseMap textures/yard/roof
+        normalMap textures/yard/roof_n
+    }
 }
 
 textures/yard/wood
 {
-    diffuseMap textures/yard/wood
-    normalMap textures/yard/wood_n
+    {
+        diffuseMap textures/yard/wood
+        normalMap textures/yard/wood_n
+    }
 }
 
 textures/yard/mosaic
 {
-    diffuseMap textures/yard/mosaic
-    normalMap textures/yard/mosaic_n
+    {
+        diffuseMap textures/yard/mosaic
+        normalMap textures/yard/mosaic_n
+    }
 }
 
 textures/yard/terracotta
 {
-    diffuseMap textures/yard/terracotta
-    normalMap textures/yard/terracotta_n
+    {
+        diffuseMap textures/yard/terracotta
+        normalMap textures/yard/terracotta_n
+    }
 }
 
 textures/yard/iron
 {
-    diffuseMap textures/yard/iron
-    normalMap textures/yard/iron_n
+    {
+        diffuseMap textures/yard/iron
+        normalMap textures/yard/iron_n
+    }
 }
 
 textures/yard/door
 {
-    diffuseMap textures/yard/door
-    normalMap textures/yard/door_n
+    {
+        diffuseMap textures/yard/door
+        normalMap textures/yard/door_n
+    }
 }
 
 textures/yard/shutter
 {
-    diffuseMap textures/yard/shutter
-    normalMap textures/yard/shutter_n
+    {
+        diffuseMap textures/yard/shutter
+        normalMap textures/yard/shutter_n
+    }
 }
 
 textures/yard/window
 {
-    diffuseMap textures/yard/window
-    normalMap textures/yard/window_n
+    {
+        diffuseMap textures/yard/window
+        normalMap textures/yard/window_n
+    }
 }
 
 textures/yard/clip
 {
-    diffuseMap textures/yard/clip
-    normalMap textures/yard/clip_n
+    {
+        diffuseMap textures/yard/clip
+        normalMap textures/yard/clip_n
+    }
 }
 
 textures/yard/leaves
