@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/execute.h"
+#include "engine/renderer/backend/flares.h"
 #include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/speeds.h"
 #include "engine/renderer/backend/start_buffers.h"
@@ -136,6 +137,7 @@ void R_InitBackEnd() {
     R_InitFBOs();
     R_InitVBOs();
     RB_InitVisTestQueries();
+    R_ClearFlares();
     GLimp_SetCommandIssuer(IssueMidFrame);
 }
 

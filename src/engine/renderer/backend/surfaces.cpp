@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/flares.h"
 #include "engine/renderer/backend/stamps.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/backend/view.h"
@@ -175,7 +176,7 @@ constexpr std::array<SurfaceFunction, SF_NUM_SURFACE_TYPES> rb_surfaceTable = []
     table[SF_GRID] = Tess_SurfaceGrid;
     table[SF_TRIANGLES] = Tess_SurfaceTriangles;
     table[SF_POLY] = Tess_SurfacePolychain;
-    table[SF_FLARE] = Tess_SurfaceSkip; // Flares are found by the map loader and never drawn.
+    table[SF_FLARE] = Tess_SurfaceFlare;
     table[SF_ENTITY] = Tess_SurfaceEntity;
     table[SF_VBO_MESH] = Tess_SurfaceVBOMesh;
     return table;

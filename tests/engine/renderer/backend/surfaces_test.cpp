@@ -1,9 +1,13 @@
+#include <glm/ext/matrix_clip_space.hpp>
 #include "canvas.h"
+
 #include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/flares.h"
 #include "engine/renderer/backend/stage_iterators.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/backend/view.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/world/surfaces.h"
 
 namespace {
 
@@ -85,6 +89,66 @@ TEST_F(Surfaces, ASpriteFacesTheEye) {
                 << c.origin.x << " " << c.origin.z << " " << c.mirror;
         }
     }
+}
+
+/// An eye at the origin that looks along -z in GL's way, over a viewport of 100 x 100 pixels.
+class Flares : public Surfaces {
+protected:
+    Flares() {
+        viewParms_t& view = backEnd.viewParms;
+        view.projectionMatrix = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 4096.0f);
+        view.viewportWidth = view.viewportHeight = 100;
+        view.frameCount = 10;
+        backEnd.orientation.modelViewMatrix = Mat4(1);
+        backEnd.refdef.time = 5000;
+        Begin();
+    }
+
+    static srfFlare_t At(Vec3 origin, Vec3 normal) { return {{SF_FLARE}, origin, normal, Vec3(1)}; }
+
+    static int Count() {
+        int count = 0;
+        for (const trackedFlare_t* flare = R_ActiveFlares(); flare; flare = flare->next)
+            count++;
+        return count;
+    }
+};
+
+TEST_F(Flares, OneThatFacesTheEyeIsRecordedWhereItIsSeen) {
+    const srfFlare_t away = At({0, 0, -100}, {0, 0, -1}), outside = At({500, 0, -100}, {0, 0, 1});
+    Tess_Surface(away);
+    Tess_Surface(outside);
+    EXPECT_EQ(Count(), 0);
+
+    const srfFlare_t ahead = At({0, 0, -100}, {0, 0, 1});
+    Tess_Surface(ahead);
+    ASSERT_EQ(Count(), 1);
+    const trackedFlare_t& flare = *R_ActiveFlares();
+    EXPECT_EQ((std::array{flare.screenX, flare.screenY, flare.fadeStart}), (std::array{50, 50, 3000}));
+    EXPECT_EQ(flare.color, Vec3(1)); // Near, and square to the eye.
+}
+
+TEST_F(Flares, OneSeenInTheFrameBeforeKeepsItsFade) {
+    const srfFlare_t ahead = At({0, 0, -100}, {0, 0, 1});
+    Tess_Surface(ahead);
+    const auto fadeAfter = [&](int frame, int time) {
+        backEnd.viewParms.frameCount = frame;
+        backEnd.refdef.time = time;
+        Tess_Surface(ahead);
+        return R_ActiveFlares()->fadeStart;
+    };
+    EXPECT_EQ(fadeAfter(11, 5100), 3000);
+    EXPECT_EQ(fadeAfter(13, 5300), 3300);
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(Flares, ThePoolHoldsSoMany) {
+    std::vector<srfFlare_t> flares(MAX_FLARES + 1, At({0, 0, -100}, {0, 0, 1}));
+    for (const srfFlare_t& flare : flares)
+        Tess_Surface(flare);
+    EXPECT_EQ(Count(), MAX_FLARES);
+    R_ClearFlares();
+    EXPECT_EQ(Count(), 0);
 }
 
 } // namespace
