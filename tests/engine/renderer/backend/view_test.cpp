@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <numeric>
 
@@ -39,9 +40,15 @@ protected:
     }
 
     /// Of two paks with one file the first wins, so each load has names of its own.
-    void Load(const MapBuilder& map, const std::string& materials) {
-        const std::string name = "maps/room" + std::to_string(loads_) + ".bsp";
-        host_.files.Mount({{name, map.Write()}, {"scripts/room" + std::to_string(loads_++) + ".shader", materials}});
+    /// `beside` names files that lie in the map's own folder.
+    void Load(const MapBuilder& map, const std::string& materials, const std::vector<Testing::PakFile>& beside = {}) {
+        const std::string folder = "maps/room" + std::to_string(loads_);
+        const std::string name = folder + ".bsp";
+        std::vector<Testing::PakFile> files = {{name, map.Write()},
+                                               {"scripts/room" + std::to_string(loads_++) + ".shader", materials}};
+        for (const auto& [file, bytes] : beside)
+            files.push_back({folder + "/" + file, bytes});
+        host_.files.Mount(files);
         host_.Restart();
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
     }
@@ -71,11 +78,38 @@ MapBuilder LitRoom(int overbrightBits) {
     return map;
 }
 
+/// A lightmap of 128 x 128 pixels of one colour, as raw floats behind the header of a radiance file.
+Bytes HdrLightmap(Vec3 color) {
+    Bytes file = ToBytes(AsBytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 128 +X 128\n"));
+    for (int pixel = 0; pixel < 128 * 128; pixel++) {
+        for (float value : {color.x, color.y, color.z}) {
+            const auto bytes = std::bit_cast<std::array<std::byte, sizeof(float)>>(value);
+            file.insert(file.end(), bytes.begin(), bytes.end());
+        }
+    }
+    return file;
+}
+
+// The map's own lump, a file beside the map, and a radiance file: each holds (100, 50, 25).
 TEST_F(WorldView, LightmapsGiveTheirColourTimesTheLightFactor) {
-    for (auto [bits, expected] : {std::pair{0, Rgb{100, 50, 25}}, {1, Rgb{200, 100, 50}}}) {
-        Load(LitRoom(bits), "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n");
-        const Picture picture = Draw(ViewFrom({0, 0, 128}, {0, 0, 0}));
-        EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), expected, 3)) << bits;
+    const std::vector<std::vector<Testing::PakFile>> kinds = {
+        {},
+        {{"lm_0000.tga", Testing::MakeTga(128, 128, Rgba{100, 50, 25, 255})}},
+        {{"lm_0000.hdr", HdrLightmap({100, 50, 25})}},
+    };
+    for (size_t kind = 0; kind < kinds.size(); kind++) {
+        for (auto [bits, expected] : {std::pair{0, Rgb{100, 50, 25}}, {1, Rgb{200, 100, 50}}}) {
+            MapBuilder map = LitRoom(bits);
+            // Files are read only for a map that holds no lightmap.
+            if (!kinds[kind].empty())
+                map.lightmaps.clear();
+            if (kind == 2)
+                map.worldspawn.push_back({"hdrRGBE", "1"});
+            Load(map, "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n", kinds[kind]);
+            const Picture picture = Draw(ViewFrom({0, 0, 128}, {0, 0, 0}));
+            EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), expected, 3))
+                << "kind " << kind << ", bits " << bits;
+        }
     }
 }
 
