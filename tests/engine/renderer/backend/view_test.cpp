@@ -41,7 +41,8 @@ protected:
 
     /// Of two paks with one file the first wins, so each load has names of its own.
     /// `beside` names files that lie in the map's own folder.
-    void Load(const MapBuilder& map, const std::string& materials, const std::vector<Testing::PakFile>& beside = {}) {
+    void Load(const MapBuilder& map, const std::string& materials, const std::vector<Testing::PakFile>& beside = {},
+              const RendererHost::Settings& settings = {}) {
         const std::string folder = "maps/room" + std::to_string(loads_);
         const std::string name = folder + ".bsp";
         std::vector<Testing::PakFile> files = {{name, map.Write()},
@@ -49,7 +50,7 @@ protected:
         for (const auto& [file, bytes] : beside)
             files.push_back({folder + "/" + file, bytes});
         host_.files.Mount(files);
-        host_.Restart();
+        host_.Restart(settings);
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
     }
 
@@ -111,6 +112,33 @@ TEST_F(WorldView, LightmapsGiveTheirColourTimesTheLightFactor) {
                 << "kind " << kind << ", bits " << bits;
         }
     }
+}
+
+// A lightmap number that the map lacks leaves the light to the vertex colours.
+TEST_F(WorldView, AMissingLightmapMeansVertexLight) {
+    MapBuilder map = LitRoom(0);
+    for (Content::MapSurface& surface : map.world.surfaces) {
+        surface.lightmap = 7;
+        for (drawVert_t& vertex : surface.vertices)
+            vertex.color = {60, 120, 180, 255};
+    }
+    Load(map, "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n");
+    const Picture picture = Draw(ViewFrom({0, 0, 128}, {0, 0, 0}));
+    EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), {60, 120, 180}, 3));
+}
+
+// The grid is green in the west half of the room and blue in the east: each wall takes the light before it.
+TEST_F(WorldView, GridLightComesFromItsPlaceInTheGrid) {
+    MapBuilder map = LitRoom(0);
+    map.gridLight = [](Vec3 point) {
+        return point.x < 0 ? dgridpoint_t{{0, 160, 0}, {0, 0, 0}, {0, 0}}
+                           : dgridpoint_t{{0, 0, 160}, {0, 0, 0}, {0, 0}};
+    };
+    Load(map, "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n", {}, {{"r_lightMode", "2"}});
+    const Rgb east = Draw(ViewFrom({0, 0, 128}, {0, 0, 0})).At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2);
+    const Rgb west = Draw(ViewFrom({0, 0, 128}, {0, 180, 0})).At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2);
+    EXPECT_GT(east.blue, east.green + 40) << east;
+    EXPECT_GT(west.green, west.blue + 40) << west;
 }
 
 /// A wall ahead of the eye, lit through a deluxe map from one side, with a normal map of stripes that lean left and
