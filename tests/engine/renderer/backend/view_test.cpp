@@ -141,6 +141,21 @@ TEST_F(WorldView, GridLightComesFromItsPlaceInTheGrid) {
     EXPECT_GT(west.green, west.blue + 40) << west;
 }
 
+// Three clusters in a row: the first sees the second, and not the third, whose far wall so goes undrawn.
+TEST_F(WorldView, WhatThePvsHidesReturnsWithNovis) {
+    MapBuilder map = LitRoom(0);
+    map.rooms = {
+        {{{-256, -256, 0}, {-86, 256, 256}}}, {{{-86, -256, 0}, {86, 256, 256}}}, {{{86, -256, 0}, {256, 256, 256}}}};
+    map.sees = [](int from, int to) { return from == to || from == 1 || (from == 0 && to == 1); };
+    const std::string materials = "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n";
+    const refdef_t view = ViewFrom({-200, 0, 128}, {0, 0, 0}, 30);
+    const int x = RendererHost::WIDTH / 2, y = RendererHost::HEIGHT / 2;
+    for (auto [novis, expected] : {std::pair{"0", Rgb{0, 0, 0}}, {"1", Rgb{100, 50, 25}}}) {
+        Load(map, materials, {}, {{"r_novis", novis}, {"r_clear", "1"}});
+        EXPECT_TRUE(IsNear(Draw(view).At(x, y), expected, 3)) << "r_novis " << novis;
+    }
+}
+
 /// A wall ahead of the eye, lit through a deluxe map from one side, with a normal map of stripes that lean left and
 /// right in turn.
 MapBuilder StripedWall(Vec3 towardsLight) {
