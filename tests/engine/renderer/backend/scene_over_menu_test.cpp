@@ -32,23 +32,25 @@ TEST(SceneWithoutWorld, ShowsOverWhatIsDrawnAlready) {
     EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH - 4, RendererHost::HEIGHT - 4), WHITE));
 }
 
-// Its program is made only with bloom, which is off.
-TEST(SceneWithoutWorld, AScreenStageWithoutItsProgramDrawsNothing) {
-    Canvas canvas({}, {"cull none\n{\nstage screenMap\nmap $whiteimage\n}"});
+// A screen stage's program is made only with bloom, which is off; a sky has no cube to be drawn on without a map.
+TEST(SceneWithoutWorld, WhatCannotBeDrawnDrawsNothing) {
+    Canvas canvas({}, {"cull none\n{\nstage screenMap\nmap $whiteimage\n}", "skyparms - 512 -\n{\nmap $whiteimage\n}"});
     const std::vector<polyVert_t> square = SquareAhead();
-    const Picture picture = canvas.DrawFrame([&] {
-        Fill({0, 0, RendererHost::WIDTH, RendererHost::HEIGHT}, canvas.quarters);
-        refdef_t view{};
-        view.width = RendererHost::WIDTH;
-        view.height = RendererHost::HEIGHT;
-        view.fovX = view.fovY = 90;
-        view.viewAxis = Axis(1);
-        view.rdflags = REFDEF_NOWORLD;
-        canvas.re.AddPolyToSceneVX(canvas.materials[0], square);
-        canvas.re.RenderScene(view);
-    });
-    // Within the square, and in the red quarter.
-    EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2 - 10, RendererHost::HEIGHT / 2 - 10), RED));
+    for (int material : canvas.materials) {
+        const Picture picture = canvas.DrawFrame([&] {
+            Fill({0, 0, RendererHost::WIDTH, RendererHost::HEIGHT}, canvas.quarters);
+            refdef_t view{};
+            view.width = RendererHost::WIDTH;
+            view.height = RendererHost::HEIGHT;
+            view.fovX = view.fovY = 90;
+            view.viewAxis = Axis(1);
+            view.rdflags = REFDEF_NOWORLD;
+            canvas.re.AddPolyToSceneVX(material, square);
+            canvas.re.RenderScene(view);
+        });
+        // Within the square, and in the red quarter.
+        EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2 - 10, RendererHost::HEIGHT / 2 - 10), RED)) << material;
+    }
 }
 
 } // namespace
