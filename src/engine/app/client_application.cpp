@@ -5,10 +5,12 @@
 #include "common/product.h"
 #include "engine/app/application.h"
 #include "engine/app/config_files.h"
+#include "engine/app/event_loop.h"
 #include "engine/app/frame.h"
 #include "engine/app/locale.h"
 #include "engine/app/platform.h"
 #include "engine/client/connection.h"
+#include "engine/client/enter_game.h"
 #include "engine/client/hunk_users.h"
 #include "engine/client/start_up.h"
 #include "engine/core/clock.h"
@@ -24,6 +26,7 @@
 #include "engine/network/config.h"
 #include "engine/network/netchan.h"
 #include "engine/network/packet.h"
+#include "engine/server/masters.h"
 #include "engine/server/server.h"
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_state.h"
@@ -93,8 +96,11 @@ void ClientApplication::Initialize() {
     Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
     SV_Init();
     Net::serverHooks.running = SV_Running;
+    Net::serverHooks.networkChanged = [] { SV_ResolveMasterServers(0); };
     Net::packetHandlers.server = SV_PacketEvent;
     Net::packetHandlers.client = CL_PacketEvent;
+    localClientHooks.mapLoading = CL_MapLoading;
+    clientHooks.eventLoop = Com_EventLoop;
     Netchan_Init();
     CL_Init();
     NET_Config(true);

@@ -8,6 +8,7 @@
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cls.h"
 #include "engine/client/console/console.h"
+#include "engine/client/http_download.h"
 #include "engine/client/re.h"
 #include "engine/core/command.h"
 #include "engine/core/frame_state.h"
@@ -17,6 +18,7 @@
 #include "engine/filesystem/handles.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/server.h"
+#include "engine/sys/input/input.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ glconfig2_t glconfig2;
 
 void StartRenderer() {
     Log::Notice("Calling GetRefAPI…");
-    re = GetRefAPI(refimport_t{});
+    re = GetRefAPI(refimport_t{.IN_Init = IN_Init, .IN_Shutdown = IN_Shutdown});
     if (!re.BeginRegistration(cls.glconfig, glconfig2)) {
         if (re.Shutdown)
             re.Shutdown(true);
@@ -141,6 +143,7 @@ void CL_StartHunkUsers() {
 
 void CL_ShutdownAll() {
     Audio::StopAllSounds();
+    DL_Shutdown();
     CL_ShutdownCGame();
     ReleaseConsoleFont();
     if (cls.rendererStarted && re.Shutdown)

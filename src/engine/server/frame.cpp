@@ -1,5 +1,7 @@
 // One server frame: game frames for the time that has passed, time-outs, and the messages that are due.
 
+#include <sys/select.h>
+
 #include <numeric>
 
 #include "common/command_args.h"
@@ -8,8 +10,10 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
+#include "engine/network/open_sockets.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
+#include "engine/server/masters.h"
 #include "engine/server/messages.h"
 #include "engine/server/server.h"
 
@@ -147,7 +151,7 @@ void ReportBandwidth(int counted) {
 int SV_RateOf(const client_t& client) {
     if (sv_maxRate->intValue >= 1 && sv_maxRate->intValue <= 999)
         Cvar_Set("sv_MaxRate", "1000");
-    const int limit = sv_maxRate->intValue;
+    const int limit = SV_Downloading(client) ? sv_dl_maxRate->intValue : sv_maxRate->intValue;
     return std::max(limit && client.rate >= limit ? limit : client.rate, 1);
 }
 
@@ -185,6 +189,22 @@ void CountBusyTime(int frameStart) {
 
 } // namespace
 
+bool SV_WaitForPacket(int msec) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    int highest = -1;
+    for (const UdpSocket* socket : {&openSockets.ip, &openSockets.ip6}) {
+        if (*socket) {
+            FD_SET(socket->fd.Get(), &readable);
+            highest = std::max(highest, socket->fd.Get());
+        }
+    }
+    if (highest < 0)
+        return false;
+    timeval timeout{.tv_sec = msec / 1000, .tv_usec = msec % 1000 * 1000};
+    return select(highest + 1, &readable, nullptr, nullptr, &timeout) > 0;
+}
+
 void SV_Frame(int msec) {
     const int frameStart = Sys::Milliseconds();
     if (svs.lastFrameEnd)
@@ -201,6 +221,11 @@ void SV_Frame(int msec) {
         Cvar_Set("sv_fps", "10");
     const int frameMsec = 1000 / SV_FrameRate();
     sv.residualTime += msec;
+    // Without a client to pace the frames, the server sleeps until the next game frame or the next packet.
+    if (!Com_IsClient() && sv.residualTime < frameMsec) {
+        SV_WaitForPacket(frameMsec - sv.residualTime);
+        return;
+    }
 
     RestartIfWrapping();
     PublishChangedInfo();
@@ -220,5 +245,6 @@ void SV_Frame(int msec) {
     if (const int counted = SendDueMessages(); counted && sv_showAverageBPS->intValue)
         ReportBandwidth(counted);
     MeasureLoad(loadStart, frameMsec);
+    SV_MasterHeartbeat(HEARTBEAT_GAME);
     CountBusyTime(frameStart);
 }

@@ -10,13 +10,17 @@
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
+#include "engine/client/console/console.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/re.h"
 #include "engine/core/clock.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/legacy_cvar.h"
 #include "engine/network/delta.h"
+#include "engine/sys/input/input.h"
+#include "engine/sys/input/key_state.h"
 
 CGameVM cgvm;
 
@@ -108,6 +112,8 @@ void CGameVM::GVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
     CGameCall::ServeAssets(call);
     CGameCall::ServeWorld(call);
     CGameCall::ServeInput(call);
+    CGameCall::ServeSound(call);
+    CGameCall::ServeBrowser(call);
     if (!call.Served())
         Sys::Drop("Bad CGame GVM syscall minor number: %d", minor);
 }
@@ -123,6 +129,7 @@ void CL_InitCGame() {
     if (!cgvm.IsActive())
         return;
     const int startTime = Sys::Milliseconds();
+    Con_Close();
     cl.mapname =
         Str::Format("maps/%s.bsp", Info_ValueForKey(cl.gameState[CS_SERVERINFO], "mapname")).substr(0, MAX_GPATH - 1);
 
@@ -134,8 +141,11 @@ void CL_InitCGame() {
     Log::Debug("CL_InitCGame: %5.2fs", (Sys::Milliseconds() - startTime) * 0.001);
 
     re.EndRegistration();
-    // What was pressed while the map loaded must not move the player.
+    // What was pressed while the map loaded must not move the player, and the next frame reports the focus anew.
+    dropInput = true;
+    in_focus = false;
     CL_ClearInput();
+    Key_ClearStates();
 }
 
 void CL_ShutdownCGame() {
@@ -161,7 +171,7 @@ void CL_FirstSnapshot() {
         Cvar::SetValue("activeAction", "");
     }
 
-    if (Str::Atoi(Cvar::GetValue("cl_useMumble")) != 0 && !lm.IsOpen()) {
+    if (cl_useMumble->intValue != 0 && !lm.IsOpen()) {
         Log::Notice(lm.Open() ? "Mumble: Linking to Mumble application okay"
                               : "Mumble: Linking to Mumble application failed");
     }
