@@ -6,6 +6,7 @@
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
+#include "engine/client/demo_record.h"
 #include "engine/core/log.h"
 #include "engine/network/delta.h"
 
@@ -66,6 +67,8 @@ const clSnapshot_t* FindDeltaSource(clSnapshot_t& frame) {
         frame.valid = true;
         if (clc.demorecording)
             clc.demowaiting = false;
+        else if (cl_autorecord->intValue && !clc.demoplaying)
+            CL_Record("");
         return nullptr;
     }
 

@@ -4,11 +4,13 @@
 
 #include "common/errors.h"
 #include "engine/audio/audio.h"
+#include "engine/client/avi.h"
 #include "engine/client/buttons.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/demo_record.h"
 #include "engine/client/re.h"
 #include "engine/client/screen.h"
 #include "engine/core/legacy_cvar.h"
@@ -38,6 +40,8 @@ void CL_Shutdown() {
 
     try {
         CL_ShutdownCGame();
+        CL_StopRecord();
+        CL_CloseAVI();
         if (!Sys::PedanticShutdown())
             return;
         Audio::Shutdown();

@@ -59,10 +59,10 @@ void CL_SystemInfoChanged() {
     const bool loaded = LoadServerPaks(systemInfo);
     if (loaded && clc.demoplaying)
         return;
-    if (!loaded && !cl_allowDownload->intValue)
-        Sys::Drop("Client is missing paks but downloads are disabled");
     if (!loaded && clc.demoplaying)
         Sys::Drop("Client is missing paks needed by the demo");
+    if (!loaded && !cl_allowDownload->intValue)
+        Sys::Drop("Client is missing paks but downloads are disabled");
 
     ForEachPair(systemInfo, [](std::string_view key, std::string_view value) {
         if (ServerMaySet(key))
