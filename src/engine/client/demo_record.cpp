@@ -73,7 +73,7 @@ void CL_Record(std::string name) {
 
     MessageBuffer header;
     CL_WriteDemoHeader(header);
-    Write(CL_DemoRecord(clc.serverMessageSequence - 1, header.Content()));
+    Write(CL_DemoRecord(static_cast<int32_t>(static_cast<uint32_t>(clc.serverMessageSequence) - 1), header.Content()));
 }
 
 void CL_StopRecord() {

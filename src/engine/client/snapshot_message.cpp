@@ -117,7 +117,8 @@ void CL_ParseSnapshot(msg_t& msg) {
     frame.serverTime = MSG_ReadLong(msg);
     frame.messageNum = clc.serverMessageSequence;
     const int delta = MSG_ReadByte(msg);
-    frame.deltaNum = delta == 0 ? -1 : frame.messageNum - delta;
+    // Numbers wrap as the channel's do; a demo can hold any.
+    frame.deltaNum = delta == 0 ? -1 : static_cast<int>(static_cast<uint32_t>(frame.messageNum) - delta);
     frame.snapFlags = MSG_ReadByte(msg);
 
     const clSnapshot_t* old = FindDeltaSource(frame);
