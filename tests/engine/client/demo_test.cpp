@@ -292,4 +292,58 @@ TEST_F(Demo, TheCommandsRecordOnlyInALevelAndOnlyOnce) {
     EXPECT_THAT(Testing::CompleteLine("demo_play o"), testing::ElementsAre("one", "one-more"));
 }
 
+TEST_F(Demo, ATimedDemoStepsFiftyMillisecondsAFrameAndReportsItsRate) {
+    std::vector<Bytes> messages = {GameState(), FullSnapshot()};
+    SnapshotContent from = first;
+    for (int time = 150; time <= 400; time += 50) {
+        SnapshotContent to = from;
+        to.serverTime = time;
+        messages.push_back(Message([&](msg_t& msg) { Testing::WriteSnapshot(msg, 1, &from, to, {door}); }));
+        from = to;
+    }
+    WriteDemo("timed.dm_86", messages);
+    ASSERT_GT(FS_FOpenFileRead("demos/timed.dm_86", &clc.demofile), 0);
+    clc.demoplaying = true;
+    CL_ReadDemoMessage();
+    CL_ReadDemoMessage();
+    cls.state = ConnectionState::ACTIVE;
+    clc.timeDemoBaseTime = cl.snap.serverTime;
+    Cvar_Set("demo.timedemo", "1");
+
+    // Each frame reads until the newest snapshot is ahead of the time.
+    CL_ReadDemoToServerTime();
+    EXPECT_EQ(cl.serverTime, 150);
+    EXPECT_EQ(cl.snap.serverTime, 200);
+    clc.timeDemoStart -= 1000;
+    CL_ReadDemoToServerTime();
+    EXPECT_EQ(cl.serverTime, 200);
+    EXPECT_EQ(cl.snap.serverTime, 250);
+    Cvar_Set("timescale", "2");
+    std::string end = DropMessage([] {
+        for (int frame = 0; frame < 10; frame++)
+            CL_ReadDemoToServerTime();
+    });
+    EXPECT_EQ(end, "Demo completed");
+    EXPECT_EQ(clc.timeDemoFrames, 6);
+    EXPECT_THAT(log.Text(), testing::ContainsRegex("6 frames, 1\\.[0-9]s: [0-9.]+ fps"));
+    EXPECT_EQ(Cvar::GetValue("timescale"), "1");
+    Cvar_Set("demo.timedemo", "0");
+    cls.state = ConnectionState::DISCONNECTED;
+}
+
+TEST_F(Demo, AVideoOfADemoTakesTheNextFreeName) {
+    clc.demoplaying = true;
+    clc.demoName = "match";
+    cls.glconfig.windowWidth = 64;
+    cls.glconfig.windowHeight = 48;
+    EXPECT_THAT(Testing::RunCommands("demo_video"), testing::HasSubstr("Writing demo video to videos/match-0000.avi"));
+    Testing::RunCommands("demo_video_stop");
+    EXPECT_THAT(Testing::RunCommands("demo_video"), testing::HasSubstr("Writing demo video to videos/match-0001.avi"));
+    Testing::RunCommands("demo_video_stop");
+    EXPECT_THAT(Testing::RunCommands("demo_video named"), testing::HasSubstr("Writing demo video to videos/named.avi"));
+    Testing::RunCommands("demo_video_stop");
+    EXPECT_TRUE(files.Home().Exists("videos/match-0001.avi"));
+    cls.glconfig = {};
+}
+
 } // namespace
