@@ -268,6 +268,26 @@ TEST_F(Demo, ADefaultNameHoldsTheTimeTheServerAndTheMap) {
     EXPECT_FALSE(clc.demorecording);
 }
 
+TEST_F(Demo, AutomaticRecordingStartsAtAFullSnapshotButNotDuringPlayback) {
+    Cvar_Set("cl_autorecord", "1");
+    clc.serverAddress.type = NETADR_LOOPBACK;
+    clc.demoplaying = true;
+    Parse(GameState(), 1);
+    Parse(FullSnapshot(), 2);
+    EXPECT_FALSE(clc.demorecording);
+
+    clc.demoplaying = false;
+    Parse(FullSnapshot(), 3);
+    EXPECT_TRUE(clc.demorecording);
+    EXPECT_TRUE(clc.demowaiting);
+    EXPECT_THAT(log.Text(), testing::ContainsRegex("recording to demos/[0-9_-]+_loopback_\\.dm_86\\."));
+    // The next full snapshot is the first message kept.
+    Parse(FullSnapshot(), 4);
+    EXPECT_FALSE(clc.demowaiting);
+    CL_StopRecord();
+    Cvar_Set("cl_autorecord", "0");
+}
+
 TEST_F(Demo, TheCommandsRecordOnlyInALevelAndOnlyOnce) {
     EXPECT_THAT(Testing::RunCommands("demo_record"), testing::HasSubstr("You must be in a level to record."));
     cls.state = ConnectionState::ACTIVE;
