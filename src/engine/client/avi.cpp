@@ -175,16 +175,13 @@ void CloseFiles() {
     Log::Notice("Wrote %d:%d frames to %s", afd.frameCount, 0, afd.fileName);
 }
 
-/// Goes on in a new file, "<name>_", with the same settings.
+/// Goes on in a new file, "<name>_", with the same settings. It leaves those alone, since the main thread reads them.
 void Split() {
-    AviFile next = afd;
+    const std::string next = afd.fileName + "_";
     CloseFiles();
-    afd = {.fileName = next.fileName + "_",
-           .frameRate = next.frameRate,
-           .framePeriod = next.framePeriod,
-           .width = next.width,
-           .height = next.height,
-           .motionJpeg = next.motionJpeg};
+    afd.fileName = next;
+    afd.fileSize = 0;
+    afd.moviSize = afd.indexCount = afd.frameCount = afd.maxFrameSize = 0;
     OpenFiles();
 }
 

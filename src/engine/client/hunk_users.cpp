@@ -143,13 +143,14 @@ void CL_StartHunkUsers() {
 }
 
 void CL_ShutdownAll() {
+    // While the renderer can still hand over the frames that it was given.
+    CL_CloseAVI();
     Audio::StopAllSounds();
     CL_ShutdownCGame();
     ReleaseConsoleFont();
     if (cls.rendererStarted && re.Shutdown)
         re.Shutdown(false);
     cls.rendererStarted = cls.soundRegistered = false;
-    CL_CloseAVI();
     CL_StopRecord();
     if (!SV_Running() && gvm.IsActive())
         gvm.GameShutdown(false);

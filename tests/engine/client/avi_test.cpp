@@ -7,6 +7,7 @@
 #include "engine/core/legacy_cvar.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
+#include "support/renderer/renderer_host.h"
 
 namespace {
 
@@ -196,6 +197,31 @@ TEST_F(Avi, AFrameThatWouldReachTwoGibibytesStartsTheNextFile) {
     EXPECT_THAT(Probe(name + "_"), HasSubstr("nb_read_frames=2"));
     const std::string head = Testing::Shell("head -c 8 '" + files.Home().Path(name) + "' | od -An -tu4");
     EXPECT_THAT(head, HasSubstr(std::to_string(42 * (frame.size() + 8 + 16) + 224 + 8 - 8)));
+}
+
+// The frames come from the thread that draws, and closing waits for those that it was given.
+TEST(AviThread, FramesOfTheRenderThreadAllReachTheFile) {
+    const refimport_t imports = {.CL_VideoRecording = CL_VideoRecording,
+                                 .CL_WriteAVIVideoFrame = CL_WriteAVIVideoFrame};
+    Testing::RendererHost host({.settings = {{"r_smp", "1"}}, .imports = &imports});
+    cls.glconfig.windowWidth = Testing::RendererHost::WIDTH;
+    cls.glconfig.windowHeight = Testing::RendererHost::HEIGHT;
+    Cvar_Set("cl_aviMotionJpeg", "1");
+    ASSERT_TRUE(CL_OpenAVIForWriting("videos/drawn.avi"));
+    constexpr int FRAMES = 6;
+    for (int i = 0; i < FRAMES; i++) {
+        host.re.BeginFrame();
+        host.re.TakeVideoFrame(cls.glconfig.windowWidth, cls.glconfig.windowHeight, true);
+        host.re.EndFrame(nullptr, nullptr);
+    }
+    CL_CloseAVI();
+    EXPECT_TRUE(host.Log().Contains(Str::Format("Wrote %d:0 frames to videos/drawn.avi", FRAMES)));
+    const std::string path = host.files.Home().Path("videos/drawn.avi");
+    EXPECT_THAT(Testing::Shell("ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames -of "
+                               "default=nw=1 '" +
+                               path + "'"),
+                HasSubstr(Str::Format("codec_name=mjpeg\nnb_read_frames=%d", FRAMES)));
+    cls.glconfig = {};
 }
 
 } // namespace
