@@ -10,6 +10,7 @@
 #include "engine/core/legacy_cvar.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
+#include "engine/server/masters.h"
 #include "engine/server/messages.h"
 #include "engine/server/server.h"
 
@@ -147,7 +148,7 @@ void ReportBandwidth(int counted) {
 int SV_RateOf(const client_t& client) {
     if (sv_maxRate->intValue >= 1 && sv_maxRate->intValue <= 999)
         Cvar_Set("sv_MaxRate", "1000");
-    const int limit = sv_maxRate->intValue;
+    const int limit = SV_Downloading(client) ? sv_dl_maxRate->intValue : sv_maxRate->intValue;
     return std::max(limit && client.rate >= limit ? limit : client.rate, 1);
 }
 
@@ -220,5 +221,6 @@ void SV_Frame(int msec) {
     if (const int counted = SendDueMessages(); counted && sv_showAverageBPS->intValue)
         ReportBandwidth(counted);
     MeasureLoad(loadStart, frameMsec);
+    SV_MasterHeartbeat(HEARTBEAT_GAME);
     CountBusyTime(frameStart);
 }
