@@ -10,11 +10,8 @@ void ServeGameState(IPC::Dispatcher& call);
 void ServeAssets(IPC::Dispatcher& call);
 void ServeWorld(IPC::Dispatcher& call);
 void ServeInput(IPC::Dispatcher& call);
-<<<<<<< HEAD
 void ServeSound(IPC::Dispatcher& call);
-=======
 void ServeBrowser(IPC::Dispatcher& call);
->>>>>>> netservices
 
 /// Runs a record of the command buffer. False if the id is not that of a queued call.
 bool RunQueued(uint32_t id, Util::Reader& reader);
