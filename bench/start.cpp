@@ -37,7 +37,7 @@ const Bench::Case start("start", 4, [] {
     const std::vector<std::string> bare = {Testing::BuildPath("bin/bare_window"), settings["r_customwidth"],
                                            settings["r_customheight"]};
     return Bench::CompareMeasured([&] { return TimeToLine(engine, environment, "first frame"); },
-                                  [&] { return TimeToLine(bare, environment, "swapped"); }, 5);
+                                  [&] { return TimeToLine(bare, environment, "swapped"); });
 });
 
 } // namespace
