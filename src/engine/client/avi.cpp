@@ -28,7 +28,8 @@ constexpr uint32_t AVIIF_KEYFRAME = 0x10;
 constexpr int COPY_PIECE = 2048;
 constexpr std::string_view INDEX_SUFFIX = ".index.dat";
 
-/// The one recording. Only `recording` is read by the thread that draws when no frame is due.
+/// The one recording. The thread that draws reads `recording` at any time and uses the rest while it writes a frame;
+/// the main thread changes the rest only while no frame can be on its way.
 struct AviFile {
     fileHandle_t file = 0;
     fileHandle_t indexFile = 0;
