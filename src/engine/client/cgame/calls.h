@@ -18,5 +18,7 @@ void ServeModels(IPC::Dispatcher& call);
 bool RunQueued(uint32_t id, Util::Reader& reader);
 /// The sound records of the command buffer.
 void ServeQueuedSound(IPC::Dispatcher& call);
+/// The scene records of the command buffer.
+void ServeScene(IPC::Dispatcher& call);
 
 } // namespace CGameCall
