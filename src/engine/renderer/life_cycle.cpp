@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/renderer/backend/flares.h"
 #include "engine/renderer/backend/frame.h"
 #include "engine/renderer/commands.h"
 #include "engine/renderer/gl/driver.h"
@@ -95,6 +96,7 @@ bool RE_BeginRegistration(glconfig_t& config, glconfig2_t& config2) {
 
     tr.pvs.visIndex = 0;
     tr.pvs.visClusters.fill(std::nullopt);
+    R_ClearFlares();
     RE_ClearScene();
     tr.worldEntity.e.shaderRGBA = {255, 255, 255, 255};
     tr.worldEntity.e.nonNormalizedAxes = 0;
