@@ -2,6 +2,10 @@
 
 #include "abi/refdef.h"
 #include "engine/renderer/formats/quaternion.h"
+#include "engine/renderer/scene/draw_surface.h"
+#include "engine/renderer/scene/tr.h"
+#include "engine/renderer/world/tr_world.h"
+#include "support/drop.h"
 #include "support/renderer/renderer_host.h"
 
 namespace {
@@ -78,6 +82,37 @@ TEST(ModelScene, TheSampleModelsLookAlikeOnTheCpuAndTheGpu) {
     if (const char* folder = std::getenv("MODEL_SCENE_PICTURES")) {
         cpu.Save(std::string(folder) + "/cpu.png");
         gpu.Save(std::string(folder) + "/gpu.png");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModelScene, AModelInAFogVolumeTakesThatFog) {
+    RendererHost host({.start = false});
+    host.files.MountBuilt("graventhorpe");
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    ASSERT_EQ(Testing::DropMessage([&] { host.re.LoadWorldMap("maps/yard.bsp"); }), "");
+    ASSERT_GE(trWorld.world->fogs.size(), 2u);
+    const Bounds fog = trWorld.world->fogs[1].bounds;
+
+    const int crate = host.re.RegisterModel("models/crate/crate.md3");
+    for (auto [origin, fogNum] : {std::pair{fog.Center(), 1}, {Vec3(0, 0, 64), 0}}) {
+        refdef_t view = View();
+        view.rdflags = 0;
+        view.viewOrigin = origin - Vec3(100, 0, 0);
+        std::vector<int> fogs;
+        host.DrawFrame([&] {
+            host.re.AddRefEntityToScene(At(crate, origin - Vec3(0, 0, 16)));
+            host.re.RenderScene(view);
+            for (const drawSurf_t& surface : tr.viewParms.drawSurfs) {
+                if (surface.surface->surfaceType == SF_VBO_MDVMESH && !surface.isDepthPass)
+                    fogs.push_back(surface.FogNum());
+            }
+        });
+        EXPECT_EQ(fogs, std::vector<int>{fogNum});
     }
 }
 
