@@ -9,4 +9,3 @@
 /// The demo being recorded, for the player to see. Only the recorder sets them.
 extern Cvar::Cvar<bool> demo_status_isrecording;
 extern Cvar::Cvar<std::string> demo_status_filename;
-
