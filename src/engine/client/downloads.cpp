@@ -8,7 +8,6 @@
 #include "common/cvar_flags.h"
 #include "common/errors.h"
 #include "engine/client/clc.h"
-#include "engine/client/client_packet.h"
 #include "engine/client/cls.h"
 #include "engine/client/download_record.h"
 #include "engine/client/http_download.h"
@@ -223,7 +222,7 @@ void EndOfFile() {
     ClearNames();
     Cvar_Set("cl_downloadName", "");
     for (int i = 0; i < END_OF_FILE_PACKETS; i++)
-        CL_WritePacket();
+        downloadHooks.writePacket();
     CL_NextDownload();
 }
 

@@ -38,6 +38,8 @@ struct DownloadHooks {
     void (*closeConsole)() = [] {};
     /// The phase ends without anything fetched: the map is entered.
     void (*complete)() = [] {};
+    /// Sends a packet to the server now.
+    void (*writePacket)() = [] {};
 };
 
 extern DownloadHooks downloadHooks;
