@@ -22,9 +22,9 @@ using testing::ElementsAre;
 
 namespace {
 
-class Downloads : public testing::Test {
+class ClientDownloads : public testing::Test {
 public:
-    Downloads() {
+    ClientDownloads() {
         Com_RegisterFrameCvars();
         CL_ClearConnection();
         CL_ClearState();
@@ -35,7 +35,7 @@ public:
         entered = 0;
         cls.state = ConnectionState::CONNECTED;
     }
-    ~Downloads() override {
+    ~ClientDownloads() override {
         CL_ClearDownloads();
         downloadHooks = {};
     }
@@ -90,7 +90,7 @@ public:
     Testing::LogCapture log;
 };
 
-TEST_F(Downloads, MissingPaksComeInBlocksInTheServersOrder) {
+TEST_F(ClientDownloads, MissingPaksComeInBlocksInTheServersOrder) {
     // A pak of the same name that is not the server's stays, and the new one goes beside it.
     files.Home().Write("pkg/b_2.0.tvx", "mine");
     ASSERT_EQ(GameState("a_1.0_0000000a.tvx b_2.0_0000000b.tvx"), "");
@@ -121,7 +121,7 @@ TEST_F(Downloads, MissingPaksComeInBlocksInTheServersOrder) {
     EXPECT_THAT(Commands(), ElementsAre("stopdl"));
 }
 
-TEST_F(Downloads, TheServersRefusalEndsTheConnection) {
+TEST_F(ClientDownloads, TheServersRefusalEndsTheConnection) {
     ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
     EXPECT_EQ(Parse([](msg_t& msg) {
                   MSG_WriteByte(msg, svc_download);
@@ -132,7 +132,7 @@ TEST_F(Downloads, TheServersRefusalEndsTheConnection) {
               "File \"a_1.0_0000000a.tvx\" not found on server for autodownloading.\n");
 }
 
-TEST_F(Downloads, NamesThatWouldLeaveThePakFolderAreRefused) {
+TEST_F(ClientDownloads, NamesThatWouldLeaveThePakFolderAreRefused) {
     for (const char* paks :
          {"x@config/autoexec.cfg@y_1.0_0000abcd.tvx", "../up_1.0_0000abcd.tvx", "a/../../b_1.0_0000abcd.tvx"}) {
         SCOPED_TRACE(paks);
@@ -144,7 +144,7 @@ TEST_F(Downloads, NamesThatWouldLeaveThePakFolderAreRefused) {
     }
 }
 
-TEST_F(Downloads, WithoutMissingPaksTheMapIsEnteredAtOnce) {
+TEST_F(ClientDownloads, WithoutMissingPaksTheMapIsEnteredAtOnce) {
     ASSERT_EQ(GameState(""), "");
     EXPECT_EQ(entered, 1);
     EXPECT_TRUE(Commands().empty());
@@ -162,7 +162,7 @@ std::vector<std::string> PumpUntilCommand(auto& test) {
     return {};
 }
 
-TEST_F(Downloads, APakThatCameWrongFromTheSiteIsDeletedAndFetchedInBand) {
+TEST_F(ClientDownloads, APakThatCameWrongFromTheSiteIsDeletedAndFetchedInBand) {
     const Testing::HttpSite site({{"/pkg/PAKSERVER", {.body = "ALLOW_UNRESTRICTED_DOWNLOAD"}},
                                   {"/pkg/a_1.0_0000000a.tvx", {.body = "not the pak"}}});
     const std::string url = site.Address() + "/pkg/a_1.0_0000000a.tvx";
@@ -194,7 +194,7 @@ TEST_F(Downloads, APakThatCameWrongFromTheSiteIsDeletedAndFetchedInBand) {
     EXPECT_EQ(files.Home().Read("pkg/a_1.0.tvx"), "pak");
 }
 
-TEST_F(Downloads, AFailedTransferIsReportedOnceAndWaitsForTheServer) {
+TEST_F(ClientDownloads, AFailedTransferIsReportedOnceAndWaitsForTheServer) {
     const Testing::HttpSite site({});
     ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
     Commands();
