@@ -20,6 +20,7 @@
 #include "engine/client/connection.h"
 #include "engine/client/console/console.h"
 #include "engine/client/demo_playback.h"
+#include "engine/client/downloads.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/screen.h"
 #include "engine/client/user_command.h"
@@ -38,8 +39,9 @@ namespace {
 
 /// Frames in a row over cl_timeout that end the connection.
 constexpr int TIMEOUT_FRAMES = 6;
-/// Without a game, a packet a second keeps the connection alive.
+/// Without a game, a packet a second keeps the connection alive; a download's acknowledgements go out more often.
 constexpr int IDLE_PACKET_INTERVAL = 1000;
+constexpr int DOWNLOAD_PACKET_INTERVAL = 50;
 constexpr int MIN_MAXPACKETS = 15, MAX_MAXPACKETS = 125;
 constexpr int MAX_TIME_NUDGE = 30;
 /// Beyond these the estimate of the server's clock jumps, or moves half way.
@@ -79,7 +81,8 @@ bool ReadyToSendPacket() {
     if (clc.demoplaying)
         return false;
     const bool inGame = cls.state == ConnectionState::PRIMED || cls.state == ConnectionState::ACTIVE;
-    if (!inGame && cls.realtime - clc.lastPacketSentTime < IDLE_PACKET_INTERVAL)
+    const int sinceLast = cls.realtime - clc.lastPacketSentTime;
+    if (CL_DownloadInProgress() ? sinceLast < DOWNLOAD_PACKET_INTERVAL : !inGame && sinceLast < IDLE_PACKET_INTERVAL)
         return false;
     if (clc.serverAddress.type == NETADR_LOOPBACK || Sys_IsLANAddress(clc.serverAddress))
         return true;
@@ -227,6 +230,7 @@ void CL_Frame(int msec) {
     cls.realtime += msec;
 
     CheckUserInfoAndTimeout();
+    CL_WWWDownload();
     SendCommands();
     CL_CheckForResend();
     CL_SetCGameTime();

@@ -66,7 +66,7 @@ void CL_Disconnect(bool resetCheats) {
 
     CL_ClearState();
     CL_ClearConnection();
-    downloadLogger.Debug("Clearing the download info");
+    CL_ClearDownloads();
 
     FS::PakPath::ClearPaks();
     FS_LoadBasePak();

@@ -8,6 +8,7 @@
 #include "engine/client/buttons.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
+#include "engine/client/client_packet.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
 #include "engine/client/console/console.h"
@@ -30,7 +31,7 @@ void CL_Init() {
     SCR_Init();
     CL_AddConnectionCommands();
     IN_AddButtonCommands();
-    downloadHooks = {.closeConsole = Con_Close, .complete = CL_DownloadsComplete};
+    downloadHooks = {.closeConsole = Con_Close, .complete = CL_DownloadsComplete, .writePacket = CL_WritePacket};
     CL_LoadRSAKeys();
     Cmd::ExecuteCommandBuffer();
     Cvar_Set("cl_running", "1");
