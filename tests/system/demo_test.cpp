@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 #include "common/bytes.h"
+#include "common/format.h"
+#include "support/temp_dir.h"
 #include "system/harness/engine.h"
 #include "system/harness/scripted_client.h"
 
@@ -56,4 +60,35 @@ TEST(Demo, PlaysWhileHostingOnceTheServerHasStopped) {
 
     engine.Send("demo_play absent");
     engine.WaitFor("couldn't open demos/absent.dm_86");
+}
+
+TEST(Demo, ALiveRecordingReplaysAsAVideoAndTimed) {
+    Engine engine({.settings = {{"g_synchronousClients", "1"}}, .arguments = {"+map", "yard"}});
+    engine.RunUntil("demo_record live", "recording to demos/live.dm_86.");
+    engine.WaitFrames(60);
+    EXPECT_EQ(engine.Get("demo.status.filename"), "live");
+    EXPECT_THAT(engine.Run("demo_record_stop"), testing::HasSubstr("Stopped demo."));
+    const std::string demo = engine.Home().Read("demos/live.dm_86");
+    EXPECT_EQ(demo.substr(demo.size() - 8), std::string(8, '\xff'));
+
+    engine.Send("demo_play live; demo_video");
+    engine.WaitFor("Writing demo video to videos/live-0000.avi");
+    // The video closes with the connection that the end of the demo drops.
+    engine.WaitFor("Demo completed");
+    const std::string wrote = engine.WaitFor("frames to videos/live-0000.avi");
+    int frames = 0;
+    ASSERT_EQ(std::sscanf(wrote.c_str() + wrote.find("Wrote "), "Wrote %d:0 frames", &frames), 1);
+    EXPECT_GT(frames, 5);
+    EXPECT_THAT(Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of "
+                      "default=nw=1 '" +
+                      engine.Home().Path("videos/live-0000.avi") + "'"),
+                testing::HasSubstr(Str::Format("nb_read_frames=%d", frames)));
+
+    engine.Send("set demo.timedemo 1; demo_play live");
+    int timed = 0;
+    ASSERT_EQ(std::sscanf(engine.WaitFor(" fps").c_str(), "%d frames", &timed), 1);
+    EXPECT_GT(timed, 5);
+    engine.WaitFor("Demo completed");
+    EXPECT_EQ(engine.Get("com_errorMessage"), "");
+    EXPECT_EQ(engine.Get("sv_running"), "0");
 }

@@ -99,8 +99,6 @@ void CL_Vid_Restart_f() {
         re.Shutdown(true);
     re = {};
     cls.rendererStarted = cls.soundRegistered = false;
-    if (!SV_Running() && gvm.IsActive())
-        gvm.GameShutdown(false);
     Hunk_Clear();
 
     CL_StartHunkUsers();

@@ -66,6 +66,7 @@ TEST_F(ServerMessage, AGameStateStartsTheMapAfresh) {
     clc.connectPacketCount = 3;
     Cvar_Get("test_published", "old", Cvar::SYSTEM_INFO);
     const std::string systemInfo = R"(\sv_serverid\77\test_published\new\test_unknown\set\cl_allowDownload\0)"
+                                   R"(\activeAction\quit\rcon.client.password\x)"
                                    R"(\\\test_afterEmptyKey\x)";
     std::string big;
     while (big.size() < 7000)
@@ -92,6 +93,8 @@ TEST_F(ServerMessage, AGameStateStartsTheMapAfresh) {
     EXPECT_EQ(Cvar::GetValue("test_unknown"), "set");
     // The engine's own cvars are not the server's to set, and the walk ends at an empty key.
     EXPECT_EQ(Cvar::GetValue("cl_allowDownload"), "1");
+    EXPECT_EQ(Cvar::GetValue("activeAction"), "");
+    EXPECT_EQ(Cvar::GetValue("rcon.client.password"), "");
     EXPECT_FALSE(Cvar::GetFlags("test_afterEmptyKey"));
 }
 

@@ -24,6 +24,13 @@
 
 CGameVM cgvm;
 
+namespace {
+
+/// Commands to run at the first snapshot. Registered, so that a server's system info cannot set it.
+cvar_t* const activeAction = Cvar_Get("activeAction", "", Cvar::TEMPORARY);
+
+} // namespace
+
 CGameVM::CGameVM() : VMBase("cgame", Cvar::CHEAT) {}
 
 void CGameVM::Start() {
@@ -167,7 +174,7 @@ void CL_FirstSnapshot() {
     cl.oldServerTime = cl.snap.serverTime;
     clc.timeDemoBaseTime = cl.snap.serverTime;
 
-    if (const std::string action = Cvar::GetValue("activeAction"); !action.empty()) {
+    if (const std::string action = activeAction->text; !action.empty()) {
         Cmd::BufferCommandText(action, true);
         Cvar::SetValue("activeAction", "");
     }
