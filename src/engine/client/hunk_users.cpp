@@ -17,6 +17,7 @@
 #include "engine/filesystem/handles.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/server.h"
+#include "engine/sys/input/input.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ glconfig2_t glconfig2;
 
 void StartRenderer() {
     Log::Notice("Calling GetRefAPI…");
-    re = GetRefAPI(refimport_t{});
+    re = GetRefAPI(refimport_t{.IN_Init = IN_Init, .IN_Shutdown = IN_Shutdown});
     if (!re.BeginRegistration(cls.glconfig, glconfig2)) {
         if (re.Shutdown)
             re.Shutdown(true);

@@ -9,6 +9,7 @@
 #include "engine/client/cl.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/console/console.h"
 #include "engine/client/re.h"
 #include "engine/client/screen.h"
 #include "engine/core/legacy_cvar.h"
@@ -21,6 +22,7 @@ void CL_Init() {
     cls.state = ConnectionState::DISCONNECTED;
     cls.realtime = 0;
     SCR_Init();
+    Con_Init();
     CL_AddConnectionCommands();
     IN_AddButtonCommands();
     Cvar_Set("cl_running", "1");

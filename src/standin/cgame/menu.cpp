@@ -25,6 +25,8 @@ Vec2 pointer{-1};
 bool enabled = true;
 bool playing = false;
 bool openedInGame = false;
+/// Whether the game has the keyboard: the window is focused and the console closed.
+bool focused = false;
 
 bool IsOpen() {
     return enabled && (!playing || openedInGame);
@@ -134,6 +136,13 @@ void Disable() {
 
 void ClaimInput() {
     Call<CG_KEY_SET_CATCHER>(IsOpen() ? KEYCATCH_UI_KEY | KEYCATCH_UI_MOUSE : 0);
+    // The pointer turns the view only in play; the menu and the console need a cursor.
+    Call<CG_SET_MOUSE_MODE>(focused && !IsOpen() ? MouseMode::RELATIVE : MouseMode::FREE_CURSOR);
+}
+
+void FocusChanged(bool focus) {
+    focused = focus;
+    ClaimInput();
 }
 
 } // namespace CGame::Menu

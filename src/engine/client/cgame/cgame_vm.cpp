@@ -10,6 +10,7 @@
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
+#include "engine/client/console/console.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/re.h"
 #include "engine/core/clock.h"
@@ -17,6 +18,8 @@
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/network/delta.h"
+#include "engine/sys/input/input.h"
+#include "engine/sys/input/key_state.h"
 
 CGameVM cgvm;
 
@@ -123,6 +126,7 @@ void CL_InitCGame() {
     if (!cgvm.IsActive())
         return;
     const int startTime = Sys::Milliseconds();
+    Con_Close();
     cl.mapname =
         Str::Format("maps/%s.bsp", Info_ValueForKey(cl.gameState[CS_SERVERINFO], "mapname")).substr(0, MAX_GPATH - 1);
 
@@ -134,8 +138,11 @@ void CL_InitCGame() {
     Log::Debug("CL_InitCGame: %5.2fs", (Sys::Milliseconds() - startTime) * 0.001);
 
     re.EndRegistration();
-    // What was pressed while the map loaded must not move the player.
+    // What was pressed while the map loaded must not move the player, and the next frame tells cgame the focus anew.
+    dropInput = true;
+    in_focus = false;
     CL_ClearInput();
+    Key_ClearStates();
 }
 
 void CL_ShutdownCGame() {
