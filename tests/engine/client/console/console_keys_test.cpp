@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+
 #include "abi/client_state.h"
 #include "common/utf8.h"
 #include "engine/client/cls.h"
@@ -160,4 +162,22 @@ TEST_F(ConsoleKeys, EscapeAndCtrlLCloseAndClear) {
     consoleState.isOpened = true;
     Console_Key(Keynum(K_ESCAPE));
     EXPECT_EQ(cls.keyCatchers, 0);
+}
+
+// The clipboard gives blanks for its line breaks and tabs.
+TEST_F(ConsoleKeys, PasteInsertsAtTheCursorOrOverstrikes) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetClipboardText("a\tb\n\u00e9");
+    g_consoleField.SetText(U"xyz");
+    g_consoleField.SetCursor(1);
+    Hold(K_CTRL);
+    Console_Key(Key::FromCharacter('v'));
+    EXPECT_EQ(Line(), "xa b \u00e9yz");
+    Hold(K_CTRL, false);
+    overstrikeModeOn = true;
+    Hold(K_SHIFT);
+    Console_Key(Keynum(K_INS));
+    EXPECT_EQ(Line(), "xa b \u00e9a b \u00e9");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
