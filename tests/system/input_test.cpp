@@ -101,3 +101,17 @@ TEST(InputBindings, TheFileHasItsFormAndAnUnbindLastsAcrossARestart) {
     EXPECT_EQ(engine.Run("bind F1"), "F1 is not bound");
     EXPECT_EQ(engine.Run("bind ENTER"), "ENTER [humans] → \"say hi\"");
 }
+
+// The menu's second row, "Quit", lies 114 to 132 pixels down a window 240 pixels high.
+TEST_F(Input, TheMenuFollowsThePointerAndTakesAClickOnlyWithTheConsoleClosed) {
+    engine.WaitUntilReady();
+    Keys({"grave"});
+    Xdotool({"search", "--sync", "--class", "torvex", "mousemove", "--window", "%1", "100", "123", "click", "1"});
+    // Events arrive in order, so once this line has run the click has been handled.
+    Type("echo still here");
+    Keys({"Return"});
+    engine.WaitFor("]echo still here");
+    Keys({"Escape"});
+    Xdotool({"click", "1"});
+    EXPECT_EQ(engine.Wait(), 0);
+}
