@@ -32,7 +32,7 @@ struct Level {
                               sizeof(OpaquePlayerState));
         svs = serverStatic_t();
         sv = serverLevel_t();
-        svs.clients.assign(clients, client_t());
+        svs.clients = std::vector<client_t>(clients);
         svs.snapshotEntities.assign(clients * 2048, entityState_t{});
         sv.state = SS_GAME;
         sv.lastSnapshot.assign(MAX_GENTITIES, 0);

@@ -33,7 +33,7 @@ void SetUpServer() {
     (void)once;
     svs = serverStatic_t();
     sv = serverLevel_t();
-    svs.clients.assign(4, client_t());
+    svs.clients = std::vector<client_t>(4);
     svs.snapshotEntities.assign(2048, entityState_t{});
     sv.state = SS_GAME;
     sv.lastSnapshot.assign(MAX_GENTITIES, 0);

@@ -25,7 +25,7 @@ void SetUpLevel() {
     (void)once;
     svs = serverStatic_t();
     sv = serverLevel_t();
-    svs.clients.assign(4, client_t());
+    svs.clients = std::vector<client_t>(4);
     svs.clients[1].state = CS_ACTIVE;
     svs.clients[1].userinfo = "\\name\\One";
     sv.state = SS_GAME;

@@ -55,6 +55,7 @@ void SV_DropClient(client_t& client, std::string_view reason) {
     }
     SV_SetUserinfo(SV_SlotOf(client), "");
     client.sendQueue.clear();
+    SV_CloseDownload(client);
 }
 
 void SV_UserinfoChanged(client_t& client) {

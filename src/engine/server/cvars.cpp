@@ -21,6 +21,8 @@ cvar_t* sv_padPackets;
 cvar_t* sv_showAverageBPS;
 cvar_t* sv_timeout;
 cvar_t* sv_zombietime;
+cvar_t* sv_allowDownload;
+cvar_t* sv_dl_maxRate;
 
 // Read-only at the console, yet a server that should answer queries can be started with a lower level.
 Cvar::Range<Cvar::Cvar<int>> server_private(
@@ -58,4 +60,6 @@ void SV_Init() {
     sv_showAverageBPS = Cvar_Get("sv_showAverageBPS", "0", Cvar::NONE);
     sv_timeout = Cvar_Get("sv_timeout", "240", Cvar::TEMPORARY);
     sv_zombietime = Cvar_Get("sv_zombietime", "2", Cvar::TEMPORARY);
+    sv_allowDownload = Cvar_Get("sv_allowDownload", "1", Cvar::NONE);
+    sv_dl_maxRate = Cvar_Get("sv_dl_maxRate", "42000", Cvar::NONE);
 }

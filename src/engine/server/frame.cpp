@@ -147,7 +147,7 @@ void ReportBandwidth(int counted) {
 int SV_RateOf(const client_t& client) {
     if (sv_maxRate->intValue >= 1 && sv_maxRate->intValue <= 999)
         Cvar_Set("sv_MaxRate", "1000");
-    const int limit = sv_maxRate->intValue;
+    const int limit = SV_Downloading(client) ? sv_dl_maxRate->intValue : sv_maxRate->intValue;
     return std::max(limit && client.rate >= limit ? limit : client.rate, 1);
 }
 

@@ -66,7 +66,7 @@ void Startup() {
     if (svs.initialized)
         Sys::Error("SV_Startup: svs.initialized");
     BoundMaxClients(1);
-    svs.clients.assign(sv_maxclients->intValue, client_t());
+    svs.clients = std::vector<client_t>(sv_maxclients->intValue);
     svs.snapshotEntities.assign(svs.clients.size() * SNAPSHOT_ENTITIES_PER_CLIENT, entityState_t{});
     svs.initialized = true;
     Cvar_Set("sv_running", "1");

@@ -57,9 +57,9 @@ void ScheduleNext(client_t& client, int messageSize) {
         return;
     }
     const int delay = (std::min(messageSize, 1500) * 1000 + 48000) / SV_RateOf(client);
-    client.rateLimited = delay >= client.snapshotInterval;
+    client.rateLimited = SV_Downloading(client) || delay >= client.snapshotInterval;
     client.nextSnapshotAt = svs.time + (client.rateLimited ? delay : client.snapshotInterval);
-    if (client.state != CS_ACTIVE)
+    if (client.state != CS_ACTIVE && !SV_Downloading(client))
         client.nextSnapshotAt = std::max(client.nextSnapshotAt, svs.time + 1000);
 }
 

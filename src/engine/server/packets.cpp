@@ -48,10 +48,17 @@ struct ClientCommand {
     bool afterMapChange;
 };
 
+// clang-format off
 constexpr ClientCommand CLIENT_COMMANDS[] = {
     {"userinfo", UserinfoCommand, false},
     {"disconnect", DisconnectCommand, true},
+    {"download", SV_BeginDownload_f, false},
+    {"nextdl", SV_NextDownload_f, false},
+    {"stopdl", SV_StopDownload_f, false},
+    {"donedl", SV_DoneDownload_f, false},
+    {"wwwdl", SV_WWWDownload_f, false},
 };
+// clang-format on
 
 bool IsFloodExempt(std::string_view text) {
     return text.starts_with("team") || text.starts_with("setspawnpt") || text.starts_with("score") ||
@@ -164,7 +171,8 @@ void ReadClientMessage(client_t& client, msg_t& msg) {
         client.commandAcknowledged = client.commandSequence;
         return;
     }
-    if (serverId != sv.serverId && client.lastClientCommandText.find("nextdl") == std::string::npos)
+    if (serverId != sv.serverId && !SV_Downloading(client) &&
+        client.lastClientCommandText.find("nextdl") == std::string::npos)
         return ReadStaleMessage(client, msg, serverId);
 
     while (true) {

@@ -15,6 +15,7 @@
 #include "common/command_args.h"
 #include "common/tokenizer.h"
 #include "engine/core/log.h"
+#include "engine/filesystem/file.h"
 #include "engine/network/netchan.h"
 #include "engine/network/protocol.h"
 
@@ -36,6 +37,37 @@ struct clientSnapshot_t {
 };
 
 inline constexpr int PACKET_BACKUP = 32;
+
+/// An in-band pak download, and what the client was told about downloads over HTTP.
+struct clientDownload_t {
+    static constexpr int WINDOW = 8;
+    static constexpr int BLOCK_SIZE = 2048;
+
+    /// The pak file name that the client asked for; empty when no download is pending.
+    std::string downloadRequest;
+    FS::File downloadFile;
+    int downloadLength = 0;
+    int downloadBytesRead = 0;
+    /// blockToAck <= blockToSend <= blockToRead <= blockToAck + WINDOW; block n lives in entry n mod WINDOW.
+    int blockToAck = 0;
+    int blockToRead = 0;
+    int blockToSend = 0;
+    std::array<std::vector<uint8_t>, WINDOW> blockBuffers;
+    /// 0 marks the block that ends the file.
+    std::array<int, WINDOW> blockLengths{};
+    bool endQueued = false;
+    int lastBlockTime = 0;
+    std::string redirectURL;
+    bool wwwRedirected = false;
+    /// The client confirmed the HTTP download; nothing goes in-band meanwhile.
+    bool wwwAcknowledged = false;
+    /// The last HTTP download failed: the next request goes to the fallback site, or in-band.
+    bool wwwFallback = false;
+    /// The paks that the fallback site failed once already; they go in-band.
+    std::vector<std::string> fallbackTried;
+    /// Bit 0: the redirect notice is still to be logged; bit 1: the "beginning" notice.
+    int downloadNotices = 0;
+};
 
 /// One client slot.
 struct client_t {
@@ -80,6 +112,7 @@ struct client_t {
     netchan_t netchan;
     /// Messages that wait while a fragmented one is still going out.
     std::deque<Bytes> sendQueue;
+    clientDownload_t download;
 };
 
 /// The bytes of the last 20 frames that sent anything, for "sv_showAverageBPS".
@@ -164,6 +197,8 @@ extern cvar_t* sv_padPackets;
 extern cvar_t* sv_showAverageBPS;
 extern cvar_t* sv_timeout;
 extern cvar_t* sv_zombietime;
+extern cvar_t* sv_allowDownload;
+extern cvar_t* sv_dl_maxRate;
 extern Cvar::Range<Cvar::Cvar<int>> server_private;
 extern Cvar::Range<Cvar::Cvar<int>> sv_privateClients;
 
@@ -236,6 +271,22 @@ void SV_SetUserinfo(int clientNum, std::string_view userinfo);
 
 /// The bytes per second that a client may be sent, within `sv_maxRate`.
 int SV_RateOf(const client_t& client);
+
+/// Whether a pak download is pending for the slot.
+bool SV_Downloading(const client_t& client);
+
+/// Appends the slot's download records to a message that holds all else it carries.
+void SV_WriteDownloadToClient(client_t& client, msg_t& msg);
+
+/// Ends the slot's download: the file and the window go, the HTTP flags and the block numbers stay.
+void SV_CloseDownload(client_t& client);
+
+/// The client commands of a download: "download", "nextdl", "stopdl", "donedl" and "wwwdl".
+void SV_BeginDownload_f(client_t& client, const Cmd::Args& args);
+void SV_NextDownload_f(client_t& client, const Cmd::Args& args);
+void SV_StopDownload_f(client_t& client, const Cmd::Args& args);
+void SV_DoneDownload_f(client_t& client, const Cmd::Args& args);
+void SV_WWWDownload_f(client_t& client, const Cmd::Args& args);
 
 /// The configured frame rate, 1 to 1000.
 int SV_FrameRate();

@@ -337,6 +337,7 @@ void SV_SendClientSnapshot(client_t& client) {
     SV_WriteMessageHead(client, msg);
     if (hasSnapshot)
         WriteSnapshot(client, frame, msg);
+    SV_WriteDownloadToClient(client, msg);
     SV_SendMessageToClient(msg, client);
     sv.frameSentBytes += msg.cursize;
     sv.frameRawBytes += msg.uncodedBits / 8;

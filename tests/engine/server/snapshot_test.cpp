@@ -22,7 +22,7 @@ struct TwoRooms : testing::Test {
         CM_FloodAreaConnections();
 
         MSG_InitNetcodeTables({{"time", 112, 32}}, sizeof(OpaquePlayerState));
-        svs.clients.assign(1, client_t());
+        svs.clients = std::vector<client_t>(1);
         svs.snapshotEntities.assign(2048, entityState_t{});
         sv.state = SS_GAME;
         sv.lastSnapshot.assign(MAX_GENTITIES, 0);
