@@ -115,3 +115,9 @@ TEST_F(Input, TheMenuFollowsThePointerAndTakesAClickOnlyWithTheConsoleClosed) {
     Xdotool({"click", "1"});
     EXPECT_EQ(engine.Wait(), 0);
 }
+
+TEST_F(Input, CommandWithQQuits) {
+    engine.WaitUntilReady();
+    Keys({"super+q"});
+    EXPECT_EQ(engine.Wait(), 0);
+}
