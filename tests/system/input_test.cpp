@@ -80,8 +80,8 @@ TEST_F(Input, EditbindPutsTheBindingInTheConsoleLine) {
     Type(" more");
     Keys({"Return"});
     engine.WaitFor("]/bind F5 \"echo five; echo 5\" more");
-    // Its arguments are joined as they were split.
-    EXPECT_THAT(engine.Run("bind F5"), HasSubstr("F5 [default] → \"echo five; echo 5 more\""));
+    // The line runs after it is shown; its arguments are joined as they were split.
+    EXPECT_THAT(engine.RunUntil("bind F5", "more"), HasSubstr("F5 [default] → \"echo five; echo 5 more\""));
 }
 
 TEST(InputBindings, TheFileHasItsFormAndAnUnbindLastsAcrossARestart) {

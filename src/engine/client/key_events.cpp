@@ -12,11 +12,6 @@
 
 namespace {
 
-bool IsHeld(keyNum_t number) {
-    const auto entry = keys.find(Keyboard::Key::FromKeynum(number));
-    return entry != keys.end() && entry->second.down;
-}
-
 bool ConsoleIsOpen() {
     return cls.keyCatchers & KEYCATCH_CONSOLE;
 }
@@ -72,7 +67,7 @@ void CL_KeyEvent(const Sys::KeyEvent& event) {
 }
 
 bool DetectBuiltInShortcut(Keyboard::Key key) {
-    if (IsHeld(K_COMMAND)) {
+    if (Keyboard::IsHeld(K_COMMAND)) {
         if (key == Keyboard::Key::FromCharacter('f'))
             return RunShortcut("toggle r_fullscreen; vid_restart");
         if (key == Keyboard::Key::FromCharacter('q'))
@@ -80,7 +75,7 @@ bool DetectBuiltInShortcut(Keyboard::Key key) {
         if (key == K_TAB)
             return RunShortcut("minimize");
     }
-    if (IsHeld(K_SHIFT) && key == K_ESCAPE) {
+    if (Keyboard::IsHeld(K_SHIFT) && key == K_ESCAPE) {
         Con_ToggleConsole_f();
         Key_ClearStates();
         return true;

@@ -11,13 +11,9 @@
 #include "engine/core/command_buffer.h"
 #include "engine/core/log.h"
 #include "engine/sys/input/bindings.h"
+#include "engine/sys/input/key_state.h"
 
 namespace {
-
-bool IsHeld(keyNum_t number) {
-    const auto entry = keys.find(Keyboard::Key::FromKeynum(number));
-    return entry != keys.end() && entry->second.down;
-}
 
 int LineCount() {
     return static_cast<int>(consoleState.lines.size());
@@ -184,10 +180,11 @@ int Con_ScrollToTop(int position, int lastReadLine, int visibleLines, int lineCo
 }
 
 void Console_Key(Keyboard::Key key) {
-    if (IsHeld(K_ALT) || IsHeld(K_COMMAND) || IsHeld(K_MODE) || IsHeld(K_WINDOWS))
+    if (Keyboard::IsHeld(K_ALT) || Keyboard::IsHeld(K_COMMAND) || Keyboard::IsHeld(K_MODE) ||
+        Keyboard::IsHeld(K_WINDOWS))
         return;
-    const bool ctrl = IsHeld(K_CTRL);
-    const bool shift = IsHeld(K_SHIFT);
+    const bool ctrl = Keyboard::IsHeld(K_CTRL);
+    const bool shift = Keyboard::IsHeld(K_SHIFT);
     switch (key.kind()) {
     case Keyboard::Key::Kind::CHARACTER:
         if (ctrl)
