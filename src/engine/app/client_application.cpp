@@ -24,6 +24,7 @@
 #include "engine/network/config.h"
 #include "engine/network/netchan.h"
 #include "engine/network/packet.h"
+#include "engine/server/masters.h"
 #include "engine/server/server.h"
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_state.h"
@@ -93,6 +94,7 @@ void ClientApplication::Initialize() {
     Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
     SV_Init();
     Net::serverHooks.running = SV_Running;
+    Net::serverHooks.networkChanged = [] { SV_ResolveMasterServers(0); };
     Net::packetHandlers.server = SV_PacketEvent;
     Net::packetHandlers.client = CL_PacketEvent;
     Netchan_Init();

@@ -4,9 +4,12 @@
 #include "common/errors.h"
 #include "common/info_string.h"
 #include "common/text.h"
+#include "engine/client/browser/server_list.h"
+#include "engine/client/browser/server_status.h"
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/rcon.h"
 #include "engine/client/server_message.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
@@ -28,22 +31,15 @@ bool IsServer(const netadr_t& from) {
 
 /// Where rcon commands go: the server while connected, else the address that the player set.
 bool IsRconDestination(const netadr_t& from) {
-    if (cls.state >= ConnectionState::CONNECTED)
-        return NET_CompareAdr(from, clc.netchan.remoteAddress);
-    netadr_t address;
-    NET_StringToAdr(Cvar::GetValue("rcon.client.destination"), address);
-    if (address.port == 0)
-        address.port = PORT_SERVER;
-    return address.type != NETADR_BAD && NET_CompareAdr(from, address);
+    const netadr_t destination = CL_RconDestinationAddress();
+    return destination.type != NETADR_BAD && NET_CompareAdr(from, destination);
 }
 
 void ChallengeResponse(const netadr_t& from, const Cmd::Args& args) {
     if (args.Argc() < 2)
         return;
-    if (cls.state != ConnectionState::CONNECTING) {
-        Log::Notice("Unwanted challenge response received.  Ignored.");
-        return;
-    }
+    if (cls.state != ConnectionState::CONNECTING)
+        return CL_RconChallengeResponse(from, args.Argv(1));
     clc.challenge = args.Argv(1);
     cls.state = ConnectionState::CHALLENGING;
     clc.connectTime = -99999;
@@ -86,7 +82,9 @@ void Print(const netadr_t& from, msg_t& msg) {
     const bool fromServer = IsServer(from);
     if (!fromServer && !IsRconDestination(from))
         return;
-    const std::string text = MSG_ReadBigString(msg);
+    // Remote console output comes in packets of up to 32 KB, and is logged whole.
+    std::string text(AsText(msg.Unread()));
+    text.resize(std::min(text.size(), text.find('\0')));
     // Only the server that we are joining may end the game.
     if (fromServer && Str::IsIPrefix(ERROR_DIALOG, text)) {
         clc.serverMessage = text.substr(ERROR_DIALOG.size(), MAX_SERVER_MESSAGE);
@@ -101,16 +99,6 @@ void Error(const netadr_t& from, msg_t& msg) {
         Log::Warn("%s", MSG_ReadStringLine(msg));
 }
 
-void RconInfoResponse(const netadr_t& from, msg_t& msg) {
-    if (!IsRconDestination(from))
-        return;
-    const InfoMap info = InfoStringToMap(MSG_ReadString(msg));
-    if (auto secure = info.find("secure"); secure != info.end()) {
-        if (std::optional<int> value = Str::ParseInt(secure->second))
-            Cvar::SetValue("rcon.client.secure", std::to_string(*value));
-    }
-}
-
 void ConnectionlessPacket(const netadr_t& from, msg_t& msg) {
     const Cmd::Args args(Net::ReadOutOfBandLine(msg));
     if (args.Argc() == 0)
@@ -118,10 +106,16 @@ void ConnectionlessPacket(const netadr_t& from, msg_t& msg) {
     const std::string& command = args.Argv(0);
     Log::Debug("CL packet %s: %s", Net::AddressToString(from, true), command);
 
+    if (CL_MasterPacket(from, msg))
+        return;
     if (command == "challengeResponse")
         ChallengeResponse(from, args);
     else if (command == "connectResponse")
         ConnectResponse(from);
+    else if (command == "infoResponse")
+        CL_ServerInfoPacket(from, msg);
+    else if (command == "statusResponse")
+        CL_ServerStatusResponse(from, msg);
     else if (command == "disconnect")
         Disconnect(from);
     else if (command == "echo") {
@@ -132,7 +126,7 @@ void ConnectionlessPacket(const netadr_t& from, msg_t& msg) {
     else if (command == "error")
         Error(from, msg);
     else if (command == "rconInfoResponse")
-        RconInfoResponse(from, msg);
+        CL_RconInfoResponse(from, MSG_ReadString(msg));
     else
         Log::Debug("Unknown connectionless packet command.");
 }

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
+#include "engine/server/masters.h"
 #include "engine/server/server.h"
 
 namespace {
@@ -56,6 +57,9 @@ void SV_DropClient(client_t& client, std::string_view reason) {
     SV_SetUserinfo(SV_SlotOf(client), "");
     client.sendQueue.clear();
     SV_CloseDownload(client);
+    // Masters hear at once of a server that has become empty.
+    if (std::ranges::none_of(svs.clients, [](const client_t& c) { return c.state > CS_ZOMBIE; }))
+        SV_ResetHeartbeats();
 }
 
 void SV_UserinfoChanged(client_t& client) {

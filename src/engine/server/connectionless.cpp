@@ -10,6 +10,8 @@
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/limiter.h"
+#include "engine/server/masters.h"
+#include "engine/server/rcon.h"
 #include "engine/server/server.h"
 
 namespace {
@@ -60,6 +62,10 @@ void InfoRequest(const netadr_t& from, const Cmd::Args& args) {
     }
     InfoMap info;
     TakeChallenge(info, args);
+    if (auto challenge = info.find("challenge"); challenge != info.end()) {
+        if (std::optional<std::string> linked = SV_PairMasterChallenge(from, challenge->second))
+            info["challenge2"] = *std::move(linked);
+    }
     info["protocol"] = std::to_string(PROTOCOL_VERSION);
     info["hostname"] = sv_hostname->text;
     info["serverload"] = std::to_string(svs.serverLoad);
@@ -176,6 +182,11 @@ void ConnectRequest(const netadr_t& from, const Cmd::Args& args) {
     client->state = CS_CONNECTED;
     client->nextSnapshotAt = client->lastReceiveTime = client->lastConnectTime = svs.time;
     client->gamestateMessage = -1;
+    // Masters hear at once of a server that is no longer empty, or now full.
+    const auto connected =
+        std::ranges::count_if(svs.clients, [](const client_t& c) { return c.state >= CS_CONNECTED; });
+    if (connected == 1 || connected == std::ssize(svs.clients))
+        SV_ResetHeartbeats();
 }
 
 } // namespace
@@ -200,6 +211,10 @@ void SV_ConnectionlessPacket(const netadr_t& from, msg_t& msg) {
         ChallengeRequest(from);
     else if (command == "connect")
         ConnectRequest(from, args);
+    else if (command == "rcon" || command == "srcon")
+        SV_RemoteCommand(from, args);
+    else if (command == "rconinfo")
+        SV_RconInfo(from);
     else if (command == "ping") {
         if (server_private.Get() <= 1)
             Reply(from, "ack\n");

@@ -10,6 +10,7 @@
 #include "engine/core/legacy_cvar.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
+#include "engine/server/masters.h"
 #include "engine/server/messages.h"
 #include "engine/server/server.h"
 
@@ -220,5 +221,6 @@ void SV_Frame(int msec) {
     if (const int counted = SendDueMessages(); counted && sv_showAverageBPS->intValue)
         ReportBandwidth(counted);
     MeasureLoad(loadStart, frameMsec);
+    SV_MasterHeartbeat(HEARTBEAT_GAME);
     CountBusyTime(frameStart);
 }

@@ -12,11 +12,13 @@
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_sets.h"
 #include "engine/network/config.h"
+#include "engine/network/resolver.h"
 #include "engine/server/challenges.h"
 #include "engine/server/collision/collision_map.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/limiter.h"
+#include "engine/server/masters.h"
 #include "engine/server/messages.h"
 #include "engine/server/server.h"
 
@@ -192,6 +194,7 @@ void SV_SpawnServer(const std::string& pakName, const std::string& mapName) {
 
     PublishPaks();
     sv.state = SS_GAME;
+    SV_ResetHeartbeats();
     SV_UpdateConfigStrings();
     SV_AddLevelCommands();
     Log::Notice("-----------------------------------");
@@ -211,6 +214,8 @@ void AnnounceShutdown(std::string_view reason) {
     }
     if (gvm.IsActive())
         gvm.GameShutdown(false);
+    SV_ResetHeartbeats();
+    SV_MasterHeartbeat(HEARTBEAT_DEAD);
 }
 
 } // namespace
@@ -233,5 +238,7 @@ void SV_Shutdown(std::string_view reason) {
     ChallengeManager::Clear();
     Cvar_Set("sv_running", "0");
     NET_Config(true);
+    SV_ResolveMasterServers(0);
+    Net::StopDNSResolver();
     Log::Notice("---------------------------");
 }

@@ -10,6 +10,7 @@
 #include "engine/network/delta.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
+#include "engine/server/masters.h"
 #include "engine/server/server.h"
 
 namespace {
@@ -101,13 +102,14 @@ void MapRestartCommand() {
 
 void SV_AddLevelCommands() {
     Cmd_AddCommand("fieldinfo", FieldinfoCommand);
+    Cmd_AddCommand("heartbeat", SV_ResetHeartbeats);
     Cmd_AddCommand("map_restart", MapRestartCommand);
     Cmd_AddCommand("serverinfo", ServerinfoCommand);
     Cmd_AddCommand("systeminfo", SysteminfoCommand);
 }
 
 void SV_RemoveLevelCommands() {
-    for (std::string_view name : {"fieldinfo", "map_restart", "serverinfo", "systeminfo"})
+    for (std::string_view name : {"fieldinfo", "heartbeat", "map_restart", "serverinfo", "systeminfo"})
         Cmd_RemoveCommand(name);
 }
 

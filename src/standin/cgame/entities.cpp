@@ -39,12 +39,12 @@ void Entities::AddToScene(const Moment& now) {
     }
 }
 
-void Entities::PlaySounds(const Moment& before, const Moment& now) const {
+void Entities::PlaySounds(const Moment& before, const Moment& now) {
     if (now.player.eventSequence != before.player.eventSequence)
         PlayEvent(now.player.clientNum, now.player.event);
 
     for (const entityState_t& entity : now.entities) {
-        Queue<CG_S_UPDATE_ENTITY_POSITION>(entity.number, entity.origin);
+        Queue<CG_S_UPDATE_ENTITY_POSITION>(entity.number, SoundPlace(entity));
         if (samples_.contains(entity.loopSound))
             Queue<CG_S_ADD_LOOPING_SOUND>(entity.number, samples_.at(entity.loopSound));
         // What an entity did before it came into sight is over.
@@ -57,6 +57,15 @@ int Entities::BrushModel(int index) {
     if (!brushModels_.contains(index))
         brushModels_[index] = Call<CG_R_REGISTER_MODEL>(Str::Format("*%d", index));
     return brushModels_[index];
+}
+
+Vec3 Entities::SoundPlace(const entityState_t& entity) {
+    if (entity.eType != Game::ET_DOOR)
+        return entity.origin;
+    // A door's origin is only how far it has moved from its place in the map.
+    if (!brushMiddles_.contains(entity.modelindex))
+        brushMiddles_[entity.modelindex] = Call<CG_R_MODEL_BOUNDS>(BrushModel(entity.modelindex)).Center();
+    return entity.origin + brushMiddles_[entity.modelindex];
 }
 
 void Entities::PlayEvent(int entity, int sound) const {

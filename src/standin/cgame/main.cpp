@@ -15,6 +15,7 @@ std::optional<Level> level;
 void StartInterface(const glconfig_t& config) {
     Canvas::Init(config);
     Viewer::AddCommands();
+    Menu::AddCommands();
     Menu::ClaimInput();
 }
 

@@ -1,8 +1,11 @@
 #include "standin/cgame/menu.h"
 
+#include "common/command_args.h"
 #include "common/text.h"
+#include "standin/cgame/browser.h"
 #include "standin/cgame/canvas.h"
 #include "standin/cgame/engine.h"
+#include "standin/sdk/console.h"
 
 namespace CGame::Menu {
 namespace {
@@ -17,6 +20,8 @@ struct Choice {
     std::string label;
     /// For the console. Without one, the choice just closes the menu.
     std::string command;
+    /// Runs instead of a command, and leaves the menu open.
+    void (*action)() = nullptr;
 };
 
 std::vector<Choice> choices;
@@ -27,14 +32,36 @@ bool playing = false;
 bool openedInGame = false;
 /// Whether the game has the keyboard: the window is focused and the console closed.
 bool focused = false;
+/// The server list shows instead of the main choices.
+bool browsing = false;
 
 bool IsOpen() {
     return enabled && (!playing || openedInGame);
 }
 
+void Browse() {
+    browsing = true;
+    Browser::Refresh();
+}
+
+void StopBrowsing() {
+    browsing = false;
+}
+
+std::vector<Choice> ServerChoices() {
+    std::vector<Choice> list;
+    for (const Browser::Server& server : Browser::Servers())
+        list.push_back({server.description, "connect " + server.address});
+    list.push_back({"Refresh", "", Browse});
+    list.push_back({"Back", "", StopBrowsing});
+    return list;
+}
+
 std::vector<Choice> ChoicesIn(ConnectionState state) {
+    if (state == ConnectionState::DISCONNECTED && browsing)
+        return ServerChoices();
     if (state == ConnectionState::DISCONNECTED)
-        return {{"Play in the yard", "map yard"}, {"Quit", "quit"}};
+        return {{"Play in the yard", "map yard"}, {"Find servers", "", Browse}, {"Quit", "quit"}};
     if (state == ConnectionState::ACTIVE)
         return {{"Back to the game", ""}, {"Leave the game", "disconnect"}, {"Quit", "quit"}};
     return {{"Cancel", "disconnect"}};
@@ -42,6 +69,8 @@ std::vector<Choice> ChoicesIn(ConnectionState state) {
 
 std::string Status(const cgClientState_t& client) {
     const std::string_view server = Str::FromField(client.serverAddress);
+    if (client.connectionState == ConnectionState::DISCONNECTED && browsing)
+        return Str::Format("Servers that answered: %d", Browser::Servers().size());
     if (client.connectionState == ConnectionState::DISCONNECTED)
         return "A sample game for the Torvex engine";
     if (client.connectionState == ConnectionState::ACTIVE)
@@ -59,7 +88,7 @@ Vec2 Place(float column, float row) {
 }
 
 Canvas::Rect Row(size_t choice) {
-    return {Place(5, 8 + 1.5f * static_cast<float>(choice)), Place(44, 1.5f)};
+    return {Place(5, 8 + 1.5f * static_cast<float>(choice)), Place(52, 1.5f)};
 }
 
 void OpenInGame(bool open) {
@@ -69,14 +98,21 @@ void OpenInGame(bool open) {
 }
 
 void Choose() {
-    const std::string command = choices[selected].command;
+    const Choice choice = choices[selected];
+    if (choice.action) {
+        selected = 0;
+        return choice.action();
+    }
+    browsing = false;
     OpenInGame(false);
-    Execute(command);
+    Execute(choice.command);
 }
 
 } // namespace
 
 void Update(const cgClientState_t& client) {
+    if (browsing && client.connectionState == ConnectionState::DISCONNECTED)
+        Browser::Update();
     choices = ChoicesIn(client.connectionState);
     selected = std::min(selected, choices.size() - 1);
     if (playing != (client.connectionState == ConnectionState::ACTIVE)) {
@@ -132,6 +168,20 @@ void MouseMoved(Vec2 position) {
 void Disable() {
     enabled = false;
     ClaimInput();
+}
+
+void AddCommands() {
+    // What a player would press, for the console and for tests.
+    Module::AddCommand("menu.press", "presses keys in the menu: up, down, enter or escape", [](const Cmd::Args& args) {
+        static const std::pair<std::string_view, int> KEYS[] = {
+            {"up", K_UPARROW}, {"down", K_DOWNARROW}, {"enter", K_ENTER}, {"escape", K_ESCAPE}};
+        for (int n = 1; n < args.Argc(); n++) {
+            for (auto [name, key] : KEYS) {
+                if (args.Argv(n) == name)
+                    KeyDown(Keyboard::Key::FromKeynum(key));
+            }
+        }
+    });
 }
 
 void ClaimInput() {

@@ -12,7 +12,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/filesystem/pak_path.h"
-#include "mix.h"
+#include "support/audio/mix.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
 

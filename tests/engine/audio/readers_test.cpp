@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mix.h"
+#include "support/audio/mix.h"
 #include "support/temp_dir.h"
 
 namespace {

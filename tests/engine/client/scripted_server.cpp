@@ -6,14 +6,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/format.h"
 #include "engine/network/packet.h"
 
 namespace Testing {
 
-ScriptedServer::ScriptedServer() : socket_(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0)) {
+ScriptedServer::ScriptedServer(uint32_t host) : socket_(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0)), host_(host) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(host);
     socklen_t length = sizeof(address);
     if (bind(socket_.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         getsockname(socket_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -22,7 +23,7 @@ ScriptedServer::ScriptedServer() : socket_(socket(AF_INET, SOCK_DGRAM | SOCK_NON
 }
 
 std::string ScriptedServer::Address() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return Str::Format("127.%d.%d.%d:%d", host_ >> 16 & 0xFF, host_ >> 8 & 0xFF, host_ & 0xFF, port_);
 }
 
 void ScriptedServer::Send(ByteSpan datagram, const netadr_t& to) {

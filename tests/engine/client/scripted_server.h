@@ -16,7 +16,8 @@ namespace Testing {
 /// came.
 class ScriptedServer {
 public:
-    ScriptedServer();
+    /// On 127.0.0.1, or another address of the loopback network, in host order.
+    explicit ScriptedServer(uint32_t host = INADDR_LOOPBACK);
 
     /// Where the client is to connect.
     std::string Address() const;
@@ -33,6 +34,7 @@ public:
 
 private:
     UniqueFd socket_;
+    uint32_t host_;
     uint16_t port_ = 0;
     netadr_t sender_;
 };

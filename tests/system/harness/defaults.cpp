@@ -12,6 +12,9 @@ std::map<std::string, std::string> DefaultSettings() {
         // No socket outside this machine.
         {"net_ip", "127.0.0.1"},
         {"net_ip6", "::1"},
+        // No look-up of the real master servers.
+        {"sv_master1", ""},
+        {"sv_master2", ""},
         // A small window, and programs built only when they are used.
         {"r_mode", "-1"},
         {"r_customwidth", "320"},

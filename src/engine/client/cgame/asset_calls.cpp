@@ -1,5 +1,4 @@
 #include "abi/cgame_syscalls.h"
-#include "engine/audio/audio.h"
 #include "engine/client/cgame/calls.h"
 #include "engine/client/re.h"
 
@@ -15,8 +14,6 @@ std::pair<int, int> GetTextureSize(int shader) {
 } // namespace
 
 void ServeAssets(IPC::Dispatcher& call) {
-    call.On<CG_S_REGISTER_SOUND>(Audio::RegisterSFX);
-
     call.On<CG_R_REGISTER_SHADER>(re.RegisterShader);
     call.On<CG_R_REGISTER_SKIN>(re.RegisterSkin);
     call.On<CG_R_SET_ALT_SHADER_TOKENS>(re.SetAltShaderTokens);

@@ -111,6 +111,8 @@ void CGameVM::GVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
     CGameCall::ServeAssets(call);
     CGameCall::ServeWorld(call);
     CGameCall::ServeInput(call);
+    CGameCall::ServeSound(call);
+    CGameCall::ServeBrowser(call);
     if (!call.Served())
         Sys::Drop("Bad CGame GVM syscall minor number: %d", minor);
 }

@@ -1,34 +1,11 @@
 #include <algorithm>
 
 #include "abi/cgame_syscalls.h"
-#include "common/text.h"
-#include "engine/audio/audio.h"
 #include "engine/client/cgame/calls.h"
 #include "engine/client/re.h"
 
 namespace CGameCall {
 namespace {
-
-void ServeSound(IPC::Dispatcher& call) {
-    call.On<CG_S_START_SOUND>([](bool hasOrigin, Vec3 origin, int entity, int sample) {
-        Audio::StartSound(origin, hasOrigin ? -1 : entity, sample);
-    });
-    call.On<CG_S_START_LOCAL_SOUND>(Audio::StartLocalSound);
-    call.On<CG_S_CLEAR_LOOPING_SOUNDS>(Audio::ClearAllLoopingSounds);
-    call.On<CG_S_ADD_LOOPING_SOUND>(Audio::AddEntityLoopingSound);
-    call.On<CG_S_STOP_LOOPING_SOUND>(Audio::ClearLoopingSoundsForEntity);
-    call.On<CG_S_UPDATE_ENTITY_POSITION>(Audio::UpdateEntityPosition);
-    call.On<CG_S_UPDATE_ENTITY_VELOCITY>(Audio::UpdateEntityVelocity);
-    call.On<CG_S_UPDATE_ENTITY_POSITION_VELOCITY>(Audio::UpdateEntityPositionVelocity);
-    call.On<CG_S_SET_LISTENER>(Audio::UpdateListener);
-    call.On<CG_S_START_MUSIC>([](std::string_view leadIn, std::string_view loop) {
-        Audio::StartMusic(Str::UpToNul(leadIn), Str::UpToNul(loop));
-    });
-    call.On<CG_S_STOP_MUSIC>(Audio::StopMusic);
-    call.On<CG_S_SET_REVERB>(Audio::SetReverb);
-    call.On<CG_S_BEGIN_REGISTRATION>(Audio::BeginRegistration);
-    call.On<CG_S_END_REGISTRATION>(Audio::EndRegistration);
-}
 
 void AddPolys(int shader, std::span<const polyVert_t> verts, int numVerts, int numPolys) {
     if (numVerts >= 0 && numPolys >= 0 && int64_t{numVerts} * numPolys <= std::ssize(verts))
@@ -91,7 +68,7 @@ bool RunQueued(uint32_t id, Util::Reader& reader) {
     IPC::Dispatcher call(id, reader);
     Serve2D(call);
     ServeScene(call);
-    ServeSound(call);
+    ServeQueuedSound(call);
     return call.Served();
 }
 
