@@ -102,11 +102,11 @@ TEST(InputBindings, TheFileHasItsFormAndAnUnbindLastsAcrossARestart) {
     EXPECT_EQ(engine.Run("bind ENTER"), "ENTER [humans] → \"say hi\"");
 }
 
-// The menu's second row, "Quit", lies 114 to 132 pixels down a window 240 pixels high.
+// The menu's third row, "Quit", lies 132 to 150 pixels down a window 240 pixels high.
 TEST_F(Input, TheMenuFollowsThePointerAndTakesAClickOnlyWithTheConsoleClosed) {
     engine.WaitUntilReady();
     Keys({"grave"});
-    Xdotool({"search", "--sync", "--class", "torvex", "mousemove", "--window", "%1", "100", "123", "click", "1"});
+    Xdotool({"search", "--sync", "--class", "torvex", "mousemove", "--window", "%1", "100", "141", "click", "1"});
     // Events arrive in order, so once this line has run the click has been handled.
     Type("echo still here");
     Keys({"Return"});
