@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "abi/game_limits.h"
 #include "common/format.h"
 #include "common/info_string.h"
+#include "standin/game/game.h"
+#include "support/private_network.h"
+#include "support/temp_dir.h"
 #include "system/harness/engine.h"
 #include "system/harness/scripted_client.h"
 #include "system/harness/udp_peer.h"
@@ -16,11 +20,12 @@ using testing::StartsWith;
 
 namespace {
 
-/// An engine that runs the sample map, and answers queries from anyone.
+/// An engine that runs the sample map, and answers queries from anyone. Its own player has entered slot 0.
 struct YardServer {
     explicit YardServer(std::map<std::string, std::string> settings = {{"server.private", "0"}})
         : engine({.settings = std::move(settings), .arguments = {"+map", "yard"}}) {
         engine.WaitFor("-----------------------------------\n");
+        engine.WaitFor("Entered yard");
         port = static_cast<uint16_t>(std::stoi(engine.Get("net_currentPort")));
     }
 
@@ -56,7 +61,7 @@ TEST(Server, AnswersInfoAndStatusQueries) {
     EXPECT_THAT(info, StartsWith("infoResponse\n"));
     const InfoMap expected = {{"bots", "0"},
                               {"challenge", "abc"},
-                              {"clients", "0"},
+                              {"clients", "1"},
                               {"gamename", "grv"},
                               {"hostname", "Graventhorpe 0.55 Server"},
                               {"mapname", "yard"},
@@ -101,7 +106,7 @@ TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
     const std::string challenge = ChallengeFor(player);
     player.SendConnect(Userinfo(challenge));
     EXPECT_EQ(player.ReceiveOutOfBand(), "connectResponse");
-    server.engine.WaitFor("Client 0 connecting");
+    server.engine.WaitFor("Client 1 connecting");
 
     // Another client on the same address cannot use the challenge again.
     const UdpPeer other(server.port);
@@ -129,7 +134,7 @@ TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
 
     const ServerMessage first = client.ReceiveGameState();
     const GameState& state = *first.gameState;
-    EXPECT_EQ(state.clientNum, 0);
+    EXPECT_EQ(state.clientNum, 1);
     EXPECT_EQ(Info_ValueForKey(state.configStrings.at(CS_SERVERINFO), "mapname"), "yard");
     EXPECT_THAT(state.configStrings.at(CS_SYSTEMINFO), HasSubstr("\\sv_paks\\"));
     EXPECT_FALSE(state.baselines.empty());
@@ -141,14 +146,14 @@ TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
     client.Send({}, 1);
     ServerMessage message = client.ReceiveSnapshot();
     EXPECT_EQ(message.snapshot->deltaNum, 0);
-    EXPECT_EQ(message.snapshot->playerState.clientNum, 0);
+    EXPECT_EQ(message.snapshot->playerState.clientNum, 1);
     for (int moveTime = 2; !message.snapshot->deltaNum && moveTime < 1000; moveTime++) {
         client.Send({}, moveTime);
         message = client.ReceiveSnapshot();
     }
     EXPECT_GT(message.snapshot->deltaNum, 0);
     EXPECT_EQ(message.snapshot->flags & 2, 0) << "not active";
-    EXPECT_EQ(message.snapshot->entities.count(0), 0u) << "the viewer's own entity is never sent";
+    EXPECT_EQ(message.snapshot->entities.count(1), 0u) << "the viewer's own entity is never sent";
 }
 
 namespace {
@@ -181,7 +186,7 @@ TEST(Server, KeepsItsClientsAcrossAChangedPortARestartAndAMapChange) {
     int moveTime = 0;
     EnterWorld(client, moveTime);
     EXPECT_THAT(server.engine.Run("status"),
-                testing::ContainsRegex("\n  0     0 +[0-9]+ 127\\.0\\.0\\.1 +[0-9]+ +Tester\n"));
+                testing::ContainsRegex("\n  1     0 +[0-9]+ 127\\.0\\.0\\.1 +[0-9]+ +Tester\n"));
 
     // Its slot follows it to another port.
     client.ChangePort();
@@ -224,21 +229,21 @@ TEST(Server, PrintsWhatItRunsOnlyWhileItRuns) {
 
 TEST(Server, KeepsPrivateSlotsForThoseWhoKnowThePassword) {
     YardServer server({{"server.private", "0"},
-                       {"sv_maxclients", "3"},
+                       {"sv_maxclients", "4"},
                        {"sv_privateClients", "2"},
                        {"sv_privatePassword", "secret"}});
     ScriptedClient guest(server.port), second(server.port), member(server.port, "\\name\\Member\\password\\secret");
     EXPECT_EQ(guest.Connect(), "connectResponse");
     EXPECT_EQ(second.Connect(), "print\nServer is full.");
     EXPECT_EQ(member.Connect(), "connectResponse");
-    server.engine.WaitFor("Client 2 connecting");
+    server.engine.WaitFor("Client 3 connecting");
     server.engine.WaitFor("Client 0 connecting");
 
     UdpPeer browser(server.port);
     browser.SendOutOfBand("getinfo");
     const InfoMap info = InfoOf(browser.ReceiveOutOfBand());
-    EXPECT_EQ(info.at("clients"), "2");
-    EXPECT_EQ(info.at("sv_maxclients"), "2") << "the used private slot and the one public slot";
+    EXPECT_EQ(info.at("clients"), "3");
+    EXPECT_EQ(info.at("sv_maxclients"), "3") << "the used private slot and the two public ones";
 }
 
 TEST(Server, CountsBotsApartFromPlayers) {
@@ -249,8 +254,13 @@ TEST(Server, CountsBotsApartFromPlayers) {
     browser.SendOutOfBand("getinfo");
     const InfoMap info = InfoOf(browser.ReceiveOutOfBand());
     EXPECT_EQ(info.at("bots"), "2");
-    EXPECT_EQ(info.at("clients"), "0");
-    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 20"));
+    EXPECT_EQ(info.at("clients"), "1");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  3 / 20"));
+
+    // The game may draw what its bots are up to.
+    server.engine.Run("game.drawBots");
+    server.engine.WaitFrames(3);
+    EXPECT_THAT(server.engine.Log(), testing::Not(HasSubstr("Bad game system trap")));
 }
 
 TEST(Server, FreesTheSlotsOfClientsThatLeaveOrFallSilent) {
@@ -265,9 +275,9 @@ TEST(Server, FreesTheSlotsOfClientsThatLeaveOrFallSilent) {
 
     leaving.Send({"disconnect"});
     server.engine.WaitFor("Going to CS_ZOMBIE for Leaving");
-    server.engine.WaitFor("Going from CS_ZOMBIE to CS_FREE for client 0");
+    server.engine.WaitFor("Going from CS_ZOMBIE to CS_FREE for client 1");
     server.engine.WaitFor("Going to CS_ZOMBIE for Silent");
-    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  0 / 20"));
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  1 / 20"));
 }
 
 TEST(Server, KeepsTheSlotsInUseWhenTheirCountIsLowered) {
@@ -275,12 +285,12 @@ TEST(Server, KeepsTheSlotsInUseWhenTheirCountIsLowered) {
     ScriptedClient first(server.port), second(server.port, "\\name\\Second");
     ASSERT_EQ(first.Connect(), "connectResponse");
     ASSERT_EQ(second.Connect(), "connectResponse");
-    server.engine.WaitFor("Client 1 connecting");
+    server.engine.WaitFor("Client 2 connecting");
 
     server.engine.Send("set sv_maxclients 0; map yard");
     server.engine.WaitFor("-----------------------------------\n");
-    EXPECT_EQ(server.engine.Get("sv_maxclients"), "2");
-    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  2 / 2"));
+    EXPECT_EQ(server.engine.Get("sv_maxclients"), "3");
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr("players:  3 / 3"));
 }
 
 TEST(Server, BoundsItsSlotCountAtTheStart) {
@@ -288,4 +298,159 @@ TEST(Server, BoundsItsSlotCountAtTheStart) {
         YardServer server(std::map<std::string, std::string>{{"sv_maxclients", asked}});
         EXPECT_EQ(server.engine.Get("sv_maxclients"), got) << asked;
     }
+}
+
+TEST(Server, RepeatsItsCommandsUntilAcknowledgedAndDropsAClientThatLostOne) {
+    YardServer server;
+    ScriptedClient client(server.port);
+    ASSERT_EQ(client.Connect(), "connectResponse");
+    client.ReceiveGameState();
+    int moveTime = 0;
+    EnterWorld(client, moveTime);
+
+    // A changed server info reaches the client as a reliable command, in every message until it is acknowledged.
+    server.engine.Run("set sv_hostname Elsewhere");
+    ServerMessage message;
+    for (int tries = 0; tries < 100 && !HasCommand(message, "cs 0 "); tries++) {
+        client.Send({}, ++moveTime);
+        message = client.Receive();
+    }
+    ASSERT_TRUE(HasCommand(message, "cs 0 "));
+    const int number = message.commands.rbegin()->first;
+    for (int repeat = 0; repeat < 3; repeat++) {
+        client.ForgetCommandsFrom(number);
+        client.Send({}, ++moveTime);
+        message = client.Receive();
+        EXPECT_EQ(message.commands.count(number), 1u) << "sent again";
+    }
+    for (int tries = 0; tries < 100 && message.commands.count(number); tries++) {
+        client.Send({}, ++moveTime);
+        message = client.Receive();
+    }
+    EXPECT_EQ(message.commands.count(number), 0u) << "not after the acknowledgement";
+
+    // A gap in the client's commands ends the connection.
+    client.LoseNextCommand();
+    client.Send({"say hello"}, ++moveTime);
+    server.engine.WaitFor("Client Tester lost 1 clientCommands");
+    for (int tries = 0; tries < 100 && !HasCommand(message, "disconnect"); tries++)
+        message = client.Receive();
+    EXPECT_TRUE(HasCommand(message, "disconnect \"Lost reliable commands\""));
+}
+
+namespace {
+
+/// The entities of one kind in a snapshot.
+std::vector<entityState_t> OfType(const Snapshot& snapshot, Game::EntityType type) {
+    std::vector<entityState_t> found;
+    for (const auto& [number, state] : snapshot.entities) {
+        if (state.eType == type)
+            found.push_back(state);
+    }
+    return found;
+}
+
+/// Whether the orb of the passage behind the door, which circles near x 768, is in the snapshot.
+bool SeesPassageOrb(const Snapshot& snapshot) {
+    const auto orbs = OfType(snapshot, Game::ET_ORB);
+    return std::any_of(orbs.begin(), orbs.end(), [](const entityState_t& orb) { return orb.origin[0] > 700; });
+}
+
+} // namespace
+
+TEST(Server, ShowsWhatIsBehindTheDoorWhileItIsOpen) {
+    YardServer server;
+    ScriptedClient client(server.port);
+    ASSERT_EQ(client.Connect(), "connectResponse");
+    client.ReceiveGameState();
+    int moveTime = 0;
+    Snapshot snapshot = *EnterWorld(client, moveTime).snapshot;
+    ASSERT_EQ(OfType(snapshot, Game::ET_DOOR).size(), 1u) << "the door stands in both areas";
+    EXPECT_EQ(OfType(snapshot, Game::ET_DOOR)[0].origin[2], 0);
+    EXPECT_FALSE(SeesPassageOrb(snapshot));
+
+    // The game lifts the door, and the area behind it opens.
+    server.engine.Run("game.door open");
+    float lastHeight = 0;
+    for (int tries = 0; tries < 400 && !SeesPassageOrb(snapshot); tries++) {
+        client.Send({}, ++moveTime);
+        snapshot = *client.ReceiveSnapshot().snapshot;
+        const float height = OfType(snapshot, Game::ET_DOOR).at(0).origin[2];
+        EXPECT_GE(height, lastHeight) << "it rises";
+        lastHeight = height;
+    }
+    EXPECT_TRUE(SeesPassageOrb(snapshot));
+    EXPECT_GT(lastHeight, 0);
+
+    server.engine.Run("game.door closed");
+    for (int tries = 0; tries < 400 && SeesPassageOrb(snapshot); tries++) {
+        client.Send({}, ++moveTime);
+        snapshot = *client.ReceiveSnapshot().snapshot;
+    }
+    EXPECT_FALSE(SeesPassageOrb(snapshot));
+    EXPECT_EQ(OfType(snapshot, Game::ET_DOOR).at(0).origin[2], 0) << "shut again";
+}
+
+TEST(Server, AnswersFewQueriesOfAFloodFromOneNetworkAndPlaysOn) {
+    // Senders outside the LAN exist only in a network of the test's own.
+    EnterPrivateNetwork();
+    Shell("ip addr add 198.51.100.7/32 dev lo && ip addr add 203.0.113.9/32 dev lo");
+    YardServer server;
+    ScriptedClient player(server.port);
+    ASSERT_EQ(player.Connect(), "connectResponse");
+    player.ReceiveGameState();
+    int moveTime = 0;
+    const int before = EnterWorld(player, moveTime).snapshot->serverTime;
+
+    const UdpPeer flood(server.port, "198.51.100.7"), other(server.port, "203.0.113.9");
+    for (int n = 0; n < 200; n++)
+        flood.SendOutOfBand("getinfo x");
+    flood.SendOutOfBand("ping");
+    int answers = 0;
+    for (std::string reply = flood.ReceiveOutOfBand(); reply != "ack\n"; reply = flood.ReceiveOutOfBand())
+        answers += reply.starts_with("infoResponse\n");
+    EXPECT_EQ(answers, 5) << "five in two seconds from one network";
+    // The notice comes at most once a second, counted from the server's start.
+    const std::string notice = "Possible DRDoS attack to address 198.51.100.7, ignoring";
+    for (int frames = 0; frames < 1000 && server.engine.Log().find(notice) == std::string::npos; frames++) {
+        flood.SendOutOfBand("getinfo x");
+        server.engine.WaitFrames(1);
+    }
+    EXPECT_THAT(server.engine.Log(), HasSubstr(notice));
+
+    other.SendOutOfBand("getinfo y");
+    EXPECT_THAT(other.ReceiveOutOfBand(), StartsWith("infoResponse\n")) << "another network is answered";
+
+    // The game went on meanwhile.
+    int after = before;
+    for (int tries = 0; tries < 1000 && after <= before + 1000; tries++) {
+        player.Send({}, ++moveTime);
+        after = player.ReceiveSnapshot().snapshot->serverTime;
+    }
+    EXPECT_GT(after, before + 1000);
+}
+
+TEST(Server, KeepsADownloadingClientOutOfTheWorldAtARestart) {
+    YardServer server;
+    ScriptedClient client(server.port);
+    ASSERT_EQ(client.Connect(), "connectResponse");
+    client.ReceiveGameState();
+    std::string pak;
+    for (const auto& entry : std::filesystem::directory_iterator(BuildPath("pkg"))) {
+        if (entry.path().filename().string().starts_with("map-yard_"))
+            pak = entry.path().filename().string();
+    }
+    client.Send({"download " + pak});
+    server.engine.WaitFor("beginning \"" + pak + "\"");
+
+    // It cannot read snapshots of the level until it has the pak, so it stays where it was.
+    server.engine.Run("map_restart");
+    int downloads = 0;
+    for (int tries = 0; tries < 30; tries++) {
+        client.Send();
+        const ServerMessage message = client.Receive();
+        EXPECT_FALSE(message.snapshot) << tries;
+        downloads += message.downloadRecords;
+    }
+    EXPECT_GT(downloads, 0);
 }

@@ -5,10 +5,12 @@
 #include "common/product.h"
 #include "engine/app/application.h"
 #include "engine/app/config_files.h"
+#include "engine/app/event_loop.h"
 #include "engine/app/frame.h"
 #include "engine/app/locale.h"
 #include "engine/app/platform.h"
 #include "engine/client/connection.h"
+#include "engine/client/enter_game.h"
 #include "engine/client/hunk_users.h"
 #include "engine/client/start_up.h"
 #include "engine/core/clock.h"
@@ -97,6 +99,8 @@ void ClientApplication::Initialize() {
     Net::serverHooks.networkChanged = [] { SV_ResolveMasterServers(0); };
     Net::packetHandlers.server = SV_PacketEvent;
     Net::packetHandlers.client = CL_PacketEvent;
+    localClientHooks.mapLoading = CL_MapLoading;
+    clientHooks.eventLoop = Com_EventLoop;
     Netchan_Init();
     CL_Init();
     NET_Config(true);

@@ -6,10 +6,12 @@
 #include "engine/client/client_packet.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/downloads.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/re.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
+#include "engine/core/legacy_cvar.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/handles.h"
 #include "engine/filesystem/pak_load.h"
@@ -36,7 +38,7 @@ void RestartMenu(ConnectionState previous) {
 }
 
 void Unlink() {
-    if (Str::Atoi(Cvar::GetValue("cl_useMumble")) == 0 || !lm.IsOpen())
+    if (cl_useMumble->intValue == 0 || !lm.IsOpen())
         return;
     Log::Notice("Mumble: Unlinking from Mumble application");
     lm.Close();
@@ -60,6 +62,7 @@ void CL_Disconnect(bool resetCheats) {
 
     CL_ClearState();
     CL_ClearConnection();
+    downloadLogger.Debug("Clearing the download info");
 
     FS::PakPath::ClearPaks();
     FS_LoadBasePak();

@@ -6,14 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/client/downloads.h"
 #include "engine/core/cvar.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/home_path.h"
 
 namespace {
-
-const Log::Logger downloadLogger("client.pakDownload", "", Log::Level::NOTICE);
 
 Cvar::Cvar<int> cl_downloadCount("cl_downloadCount", "bytes of a file downloaded", Cvar::NONE, 0);
 

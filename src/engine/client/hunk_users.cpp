@@ -8,6 +8,7 @@
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cls.h"
 #include "engine/client/console/console.h"
+#include "engine/client/http_download.h"
 #include "engine/client/re.h"
 #include "engine/core/command.h"
 #include "engine/core/frame_state.h"
@@ -142,6 +143,7 @@ void CL_StartHunkUsers() {
 
 void CL_ShutdownAll() {
     Audio::StopAllSounds();
+    DL_Shutdown();
     CL_ShutdownCGame();
     ReleaseConsoleFont();
     if (cls.rendererStarted && re.Shutdown)

@@ -6,7 +6,7 @@
 /// before the client has started. A renderer that cannot start is fatal.
 void CL_StartHunkUsers();
 
-/// Stops cgame and the sounds, shuts the renderer down but keeps its window, and clears the hunk.
+/// Stops the sounds, any HTTP download and cgame, shuts the renderer down but keeps its window, and clears the hunk.
 void CL_ShutdownAll();
 
 /// The point size of the console font for a window, from cl_consoleFontSize, which is meant for a 1080-pixel window.

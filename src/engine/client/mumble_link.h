@@ -27,3 +27,8 @@ private:
 
 /// Open from the first snapshot of a game until the disconnect.
 extern MumbleLink lm;
+
+struct cvar_t;
+/// Whether to fill the link: 0 off, 1 on, 2 or more also with a trace on standard error. Latched: a change counts
+/// from the next start.
+extern cvar_t* const cl_useMumble;

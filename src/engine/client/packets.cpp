@@ -7,6 +7,7 @@
 #include "engine/client/browser/server_list.h"
 #include "engine/client/browser/server_status.h"
 #include "engine/client/clc.h"
+#include "engine/client/client_cvars.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
 #include "engine/client/rcon.h"

@@ -6,6 +6,7 @@
 #include "common/info_string.h"
 #include "common/text.h"
 #include "engine/client/clc.h"
+#include "engine/client/client_cvars.h"
 #include "engine/client/cls.h"
 #include "engine/core/command.h"
 #include "engine/core/cvar.h"
@@ -15,15 +16,6 @@
 #include "engine/network/protocol.h"
 
 namespace {
-
-Cvar::Cvar<std::string> destination("rcon.client.destination",
-                                    "Destination address for rcon commands, if empty the current server.", Cvar::NONE,
-                                    "");
-Cvar::Cvar<std::string> password("rcon.client.password", "Password used to protect the remote console", Cvar::NONE, "");
-Cvar::Range<Cvar::Cvar<int>> secure("rcon.client.secure",
-                                    "How secure the Rcon protocol should be: 0: Allow unencrypted rcon, 1: Require "
-                                    "encryption, 2: Require encryption and challenge check",
-                                    Cvar::NONE, 0, 0, 2);
 
 /// Messages that wait for a challenge from their server, oldest first.
 struct {
@@ -43,14 +35,14 @@ bool SameServer(const netadr_t& a, const netadr_t& b) {
 }
 
 void Rcon(const Cmd::Args& args) {
-    if (password.Get().empty())
+    if (rcon_client_password.Get().empty())
         return Log::Notice("You must set '%s' before issuing an rcon command.", "rcon.client.password");
-    if (!Connected() && destination.Get().empty())
+    if (!Connected() && rcon_client_destination.Get().empty())
         return Log::Notice("Connect to a server or set the '%s' cvar to issue rcon commands",
                            "rcon.client.destination");
-    Rcon::Message message{.secure = secure.Get(),
+    Rcon::Message message{.secure = rcon_client_secure.Get(),
                           .command = args.EscapedArgs(1),
-                          .password = password.Get(),
+                          .password = rcon_client_password.Get(),
                           .remote = CL_RconDestinationAddress()};
     if (message.secure != Rcon::ENCRYPTED_CHALLENGE)
         return CL_RconSend(message);
@@ -62,7 +54,7 @@ void Rcon(const Cmd::Args& args) {
 }
 
 void RconDiscover() {
-    if (!Connected() && destination.Get().empty())
+    if (!Connected() && rcon_client_destination.Get().empty())
         return Log::Notice("Connect to a server or set the '%s' cvar to discover rcon settings",
                            "rcon.client.destination");
     Net::OutOfBandPrint(NETSRC_CLIENT, CL_RconDestinationAddress(), "rconinfo");
@@ -79,7 +71,7 @@ netadr_t CL_RconDestinationAddress() {
     if (Connected())
         return clc.netchan.remoteAddress;
     netadr_t address;
-    NET_StringToAdr(destination.Get(), address);
+    NET_StringToAdr(rcon_client_destination.Get(), address);
     if (address.port == 0)
         address.port = PORT_SERVER;
     return address;

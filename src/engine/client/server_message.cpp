@@ -6,6 +6,7 @@
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/download_record.h"
+#include "engine/client/downloads.h"
 #include "engine/client/snapshot_message.h"
 #include "engine/client/system_info.h"
 #include "engine/core/log.h"
@@ -64,6 +65,7 @@ void ReadBaseline(msg_t& msg) {
 
 /// Starts the map afresh: its config strings, the baselines of its entities and our number.
 void ParseGamestate(msg_t& msg) {
+    downloadHooks.closeConsole();
     clc.connectPacketCount = 0;
     CL_ClearState();
     clc.serverCommandSequence = MSG_ReadLong(msg);
@@ -75,6 +77,7 @@ void ParseGamestate(msg_t& msg) {
         case svc_EOF:
             clc.clientNum = MSG_ReadLong(msg);
             CL_SystemInfoChanged();
+            CL_InitDownloads();
             return;
         default: Sys::Drop("CL_ParseGamestate: bad command byte");
         }

@@ -10,8 +10,12 @@
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
 #include "engine/client/console/console.h"
+#include "engine/client/downloads.h"
+#include "engine/client/enter_game.h"
+#include "engine/client/identity.h"
 #include "engine/client/re.h"
 #include "engine/client/screen.h"
+#include "engine/core/command_buffer.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/core/log.h"
 #include "engine/core/process.h"
@@ -25,6 +29,9 @@ void CL_Init() {
     Con_Init();
     CL_AddConnectionCommands();
     IN_AddButtonCommands();
+    downloadHooks = {.closeConsole = Con_Close, .complete = CL_DownloadsComplete};
+    CL_LoadRSAKeys();
+    Cmd::ExecuteCommandBuffer();
     Cvar_Set("cl_running", "1");
     Log::Notice("----- %s -----", "Client Initialization Complete");
 }

@@ -64,8 +64,9 @@ void CL_SystemInfoChanged() {
     if (!loaded && clc.demoplaying)
         Sys::Drop("Client is missing paks needed by the demo");
 
+    // A value that is already there is left alone, so that a cheat-protected one is not refused for nothing.
     ForEachPair(systemInfo, [](std::string_view key, std::string_view value) {
-        if (ServerMaySet(key))
+        if (ServerMaySet(key) && (Cvar::GetValue(key) != value || !Cvar::GetFlags(key)))
             Cvar_Set(key, value);
     });
 }

@@ -1,3 +1,7 @@
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/errors.h"
 #include "engine/core/log.h"
 #include "engine/network/delta_field.h"
@@ -76,39 +80,68 @@ std::array<netField_t, FIELD_COUNT> entityStateFields = [] {
     return fields;
 }();
 
+constexpr int WORDS = sizeof(entityState_t) / sizeof(int32_t);
+
+/// For each word of the record, the place of its field on the wire; the number's word has none.
+const std::array<int8_t, WORDS> wireIndex = [] {
+    std::array<int8_t, WORDS> index;
+    index.fill(-1);
+    for (int i = 0; i < FIELD_COUNT; i++)
+        index.at(entityStateFields[i].offset / sizeof(int32_t)) = static_cast<int8_t>(i);
+    return index;
+}();
+
+/// A bit for each word of the record that differs.
+uint64_t DifferingWords(const entityState_t& from, const entityState_t& to) {
+    const auto* a = reinterpret_cast<const std::byte*>(&from);
+    const auto* b = reinterpret_cast<const std::byte*>(&to);
+    uint64_t differing = 0;
+    int w = 0;
+#ifdef __SSE2__
+    for (; w + 4 <= WORDS; w += 4) {
+        const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + w * 4)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + w * 4)));
+        differing |= uint64_t{~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equal))) & 0xF} << w;
+    }
+#endif
+    for (; w < WORDS; w++)
+        differing |= uint64_t{Delta::Word(a, w * 4) != Delta::Word(b, w * 4)} << w;
+    return differing;
+}
+
 /// A bit for each field that differs, which is also counted as used.
 uint64_t ChangedFields(const entityState_t& from, const entityState_t& to) {
     uint64_t changed = 0;
-    for (int i = 0; i < FIELD_COUNT; i++) {
-        netField_t& field = entityStateFields[i];
-        if (Delta::Word(&from, field.offset) != Delta::Word(&to, field.offset)) {
-            changed |= uint64_t{1} << i;
-            field.used++;
-        }
+    for (uint64_t differing = DifferingWords(from, to); differing != 0; differing &= differing - 1) {
+        const int i = wireIndex[std::countr_zero(differing)];
+        if (i < 0)
+            continue;
+        changed |= uint64_t{1} << i;
+        entityStateFields[i].used++;
     }
     return changed;
 }
 
 /// The flags of a run of unchanged fields. Up to seven bits go as they are, so they can be written at once.
-void WriteUnchanged(msg_t& msg, int count) {
+void WriteUnchanged(MessageBits& out, int count) {
     for (; count > 0; count -= 7)
-        MSG_WriteBits(msg, 0, std::min(count, 7));
+        out.Write(0, std::min(count, 7));
 }
 
-void WriteFields(msg_t& msg, const entityState_t& to, uint64_t changed) {
-    MSG_WriteByte(msg, static_cast<int>(std::bit_width(changed)));
+void WriteFields(MessageBits& out, const entityState_t& to, uint64_t changed) {
+    out.Write(static_cast<int>(std::bit_width(changed)), 8);
     for (int next = 0; changed != 0; changed &= changed - 1) {
         int index = std::countr_zero(changed);
-        WriteUnchanged(msg, index - next);
+        WriteUnchanged(out, index - next);
         next = index + 1;
 
         const netField_t& field = entityStateFields[index];
         int32_t word = Delta::Word(&to, field.offset);
         // A negative zero and a NaN travel as zero too.
         bool nonZero = field.bits == FLOAT ? std::abs(std::bit_cast<float>(word)) > 0 : word != 0;
-        MSG_WriteBits(msg, 1 | nonZero << 1, 2);
+        out.Write(1 | nonZero << 1, 2);
         if (nonZero)
-            Delta::WriteValue(msg, field, word);
+            Delta::WriteValue(out, field, word);
     }
 }
 
@@ -135,14 +168,15 @@ void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entitySta
     if (to->number < 0 || to->number >= MAX_GENTITIES)
         Sys::Error("MSG_WriteDeltaEntity: Bad entity number: %i", to->number);
 
-    uint64_t changed = std::memcmp(from, to, sizeof(*to)) == 0 ? 0 : ChangedFields(*from, *to);
+    uint64_t changed = ChangedFields(*from, *to);
     if (changed == 0 && !force)
         return;
-    MSG_WriteBits(msg, to->number, GENTITYNUM_BITS);
-    MSG_WriteBits(msg, 0, 1);
-    MSG_WriteBits(msg, changed != 0, 1);
+    MessageBits out(msg);
+    out.Write(to->number, GENTITYNUM_BITS);
+    out.Write(0, 1);
+    out.Write(changed != 0, 1);
     if (changed != 0)
-        WriteFields(msg, *to, changed);
+        WriteFields(out, *to, changed);
 }
 
 void MSG_ReadDeltaEntity(msg_t& msg, const entityState_t& from, entityState_t& to, int number) {

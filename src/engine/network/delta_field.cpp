@@ -8,17 +8,17 @@ cvar_t* const cl_shownet = Cvar_Get("cl_shownet", "0", Cvar::TEMPORARY);
 
 namespace Delta {
 
-void WriteValue(msg_t& msg, const netField_t& field, int32_t word) {
+void WriteValue(MessageBits& out, const netField_t& field, int32_t word) {
     if (field.bits != netField_t::FLOAT)
-        return MSG_WriteBits(msg, word, field.bits);
+        return out.Write(word, std::abs(field.bits));
 
     float value = std::bit_cast<float>(word);
     bool small = value >= -SMALL_FLOAT_BIAS && value < SMALL_FLOAT_BIAS && value == static_cast<int>(value);
-    MSG_WriteBits(msg, !small, 1);
+    out.Write(!small, 1);
     if (small)
-        MSG_WriteBits(msg, static_cast<int>(value) + SMALL_FLOAT_BIAS, SMALL_FLOAT_BITS);
+        out.Write(static_cast<int>(value) + SMALL_FLOAT_BIAS, SMALL_FLOAT_BITS);
     else
-        MSG_WriteLong(msg, word);
+        out.Write(word, 32);
 }
 
 int32_t ReadValue(msg_t& msg, const netField_t& field, bool trace) {

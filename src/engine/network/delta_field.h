@@ -23,7 +23,7 @@ inline void SetWord(void* record, int offset, int32_t word) {
 }
 
 /// An integer in the field's width. A float in 13 bits if it is a small whole number, else in full.
-void WriteValue(msg_t& msg, const netField_t& field, int32_t word);
+void WriteValue(MessageBits& out, const netField_t& field, int32_t word);
 int32_t ReadValue(msg_t& msg, const netField_t& field, bool trace);
 
 /// A heading, then the fields by their use counts as the source of a table named `table`.

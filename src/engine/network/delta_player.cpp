@@ -103,7 +103,7 @@ void MSG_WriteDeltaPlayerstate(msg_t& msg, const OpaquePlayerState* from, const 
         if (field.bits == netField_t::BLOCK)
             WriteBlock(msg, field, to, mask);
         else
-            Delta::WriteValue(msg, field, Delta::Word(&to, field.offset));
+            Delta::WriteValue(MessageBits(msg).Self(), field, Delta::Word(&to, field.offset));
     }
     if (trace)
         Log::Notice(" (%i bits)", msg.bit - startBit);

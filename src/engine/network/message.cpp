@@ -10,8 +10,8 @@
 
 namespace {
 
-/// A write needs this much room. That is more than any field takes, so that it can store a whole word unchecked.
-constexpr int WRITE_RESERVE = 32;
+using MessageWriting::LowBits;
+using MessageWriting::WRITE_RESERVE;
 
 struct Decoded {
     uint16_t symbol;
@@ -28,26 +28,6 @@ constexpr auto DECODE_TABLE = [] {
     }
     return table;
 }();
-
-constexpr uint64_t LowBits(uint64_t value, int count) {
-    return value & ((uint64_t{1} << count) - 1);
-}
-
-bool HasRoom(msg_t& msg) {
-    bool room = msg.maxsize - msg.cursize >= WRITE_RESERVE;
-    msg.overflowed |= !room;
-    return room;
-}
-
-/// Appends up to 56 stream bits, and clears the bytes after them.
-void PutBits(msg_t& msg, uint64_t bits, int count) {
-    std::byte* at = msg.data + (msg.bit >> 3);
-    int used = msg.bit & 7;
-    uint64_t word = LowBits(std::to_integer<uint64_t>(*at), used) | bits << used;
-    msg.bit += count;
-    msg.cursize = (msg.bit >> 3) + 1;
-    std::memcpy(at, &word, sizeof(word));
-}
 
 /// The eight bytes from `index` on, with zeros for those past the end.
 uint64_t WordAt(const msg_t& msg, int index) {
@@ -76,17 +56,6 @@ uint32_t ReadRaw(msg_t& msg, int bits) {
     msg.readcount += RawBytes(bits);
     msg.bit += bits;
     return static_cast<uint32_t>(LowBits(word, bits));
-}
-
-inline void WriteCoded(msg_t& msg, uint32_t value, int bits) {
-    int length = bits & 7;
-    uint64_t stream = LowBits(value, length);
-    for (int at = length; at < bits; at += 8) {
-        HuffmanCode code = MESSAGE_CODES[value >> at & 0xFF];
-        stream |= uint64_t{code.bits} << length;
-        length += code.length;
-    }
-    PutBits(msg, stream, length);
 }
 
 inline uint32_t ReadCoded(msg_t& msg, int bits) {
@@ -168,9 +137,7 @@ void MSG_Copy(msg_t& dest, std::span<std::byte> buffer, const msg_t& source) {
     dest.maxsize = static_cast<int>(buffer.size());
 }
 
-void MSG_WriteBits(msg_t& msg, int32_t value, int bits) {
-    if (!HasRoom(msg))
-        return;
+void MessageWriting::WriteBitsOutOfLine(msg_t& msg, int32_t value, int bits) {
     if (bits == 0 || bits < -31 || bits > 32)
         Sys::Drop("MSG_WriteBits: bad bits %i", bits);
     bits = std::abs(bits);
@@ -178,7 +145,7 @@ void MSG_WriteBits(msg_t& msg, int32_t value, int bits) {
     if (msg.oob)
         WriteRaw(msg, value, bits);
     else
-        WriteCoded(msg, value, bits);
+        MessageWriting::WriteCoded(msg, value, bits);
 }
 
 void MSG_WriteData(msg_t& msg, ByteSpan bytes) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "common/bytes.h"
+#include "engine/network/message_code.h"
 #include "engine/network/protocol.h"
 
 /// A stream of bit fields in a buffer that the caller owns. In raw mode a field is 1, 2 or 4 little-endian bytes. In
@@ -59,9 +61,53 @@ void MSG_Bitstream(msg_t& msg);
 /// Makes `dest` a copy of `source` in another buffer. Drops when that is too small.
 void MSG_Copy(msg_t& dest, std::span<std::byte> buffer, const msg_t& source);
 
+namespace MessageWriting {
+
+/// A write needs this much room. That is more than any field takes, so that it can store a whole word unchecked.
+inline constexpr int WRITE_RESERVE = 32;
+
+constexpr uint64_t LowBits(uint64_t value, int count) {
+    return value & ((uint64_t{1} << count) - 1);
+}
+
+/// Appends up to 56 stream bits, and clears the bytes after them.
+inline void PutBits(msg_t& msg, uint64_t bits, int count) {
+    std::byte* at = msg.data + (msg.bit >> 3);
+    int used = msg.bit & 7;
+    uint64_t word = LowBits(std::to_integer<uint64_t>(*at), used) | bits << used;
+    msg.bit += count;
+    msg.cursize = (msg.bit >> 3) + 1;
+    std::memcpy(at, &word, sizeof(word));
+}
+
+inline void WriteCoded(msg_t& msg, uint32_t value, int bits) {
+    int length = bits & 7;
+    uint64_t stream = LowBits(value, length);
+    for (int at = length; at < bits; at += 8) {
+        HuffmanCode code = MESSAGE_CODES[value >> at & 0xFF];
+        stream |= uint64_t{code.bits} << length;
+        length += code.length;
+    }
+    PutBits(msg, stream, length);
+}
+
+/// What the inline writer leaves out: raw mode, signed widths, and the drop for a bad width.
+void WriteBitsOutOfLine(msg_t& msg, int32_t value, int bits);
+
+} // namespace MessageWriting
+
 /// Writes the low bits of a value: 1 to 32, or -1 to -31 for a field that is read as signed. With fewer than 32 bytes
-/// of room left it only sets `overflowed`.
-void MSG_WriteBits(msg_t& msg, int32_t value, int bits);
+/// of room left it only sets `overflowed`. Inline, since delta coding calls it for every field.
+inline void MSG_WriteBits(msg_t& msg, int32_t value, int bits) {
+    if (msg.maxsize - msg.cursize < MessageWriting::WRITE_RESERVE) {
+        msg.overflowed = true;
+        return;
+    }
+    if (msg.oob || bits <= 0 || bits > 32)
+        return MessageWriting::WriteBitsOutOfLine(msg, value, bits);
+    msg.uncodedBits += bits;
+    MessageWriting::WriteCoded(msg, value, bits);
+}
 
 inline void MSG_WriteByte(msg_t& msg, int32_t value) {
     MSG_WriteBits(msg, value, 8);
@@ -73,6 +119,54 @@ inline void MSG_WriteLong(msg_t& msg, int32_t value) {
     MSG_WriteBits(msg, value, 32);
 }
 void MSG_WriteData(msg_t& msg, ByteSpan bytes);
+
+/// Writes the same stream as MSG_WriteBits does field by field, for widths of 1 to 32, but stores the bits of several
+/// fields at once. Nothing else may write to the message while one lives; it stores the rest when it ends.
+class MessageBits {
+public:
+    explicit MessageBits(msg_t& msg) : msg_(msg) {}
+    MessageBits(const MessageBits&) = delete;
+    MessageBits& operator=(const MessageBits&) = delete;
+    ~MessageBits() { Flush(); }
+    /// For a writer that lasts one expression.
+    MessageBits& Self() { return *this; }
+
+    void Write(uint32_t value, int bits) {
+        if (msg_.oob)
+            return MSG_WriteBits(msg_, static_cast<int32_t>(value), bits);
+        int length = bits & 7;
+        uint64_t stream = MessageWriting::LowBits(value, length);
+        for (int at = length; at < bits; at += 8) {
+            HuffmanCode code = MESSAGE_CODES[value >> at & 0xFF];
+            stream |= uint64_t{code.bits} << length;
+            length += code.length;
+        }
+        if (count_ + length > MAX_PENDING)
+            Flush();
+        pending_ |= stream << count_;
+        count_ += length;
+        msg_.uncodedBits += bits;
+    }
+
+private:
+    /// What PutBits can store in one word behind the bits that the last byte already holds.
+    static constexpr int MAX_PENDING = 56;
+
+    void Flush() {
+        if (count_ == 0)
+            return;
+        if (msg_.maxsize - msg_.cursize < MessageWriting::WRITE_RESERVE)
+            msg_.overflowed = true;
+        else
+            MessageWriting::PutBits(msg_, pending_, count_);
+        pending_ = 0;
+        count_ = 0;
+    }
+
+    msg_t& msg_;
+    uint64_t pending_ = 0;
+    int count_ = 0;
+};
 
 /// A text that is too long for the reader is sent as an empty one, with a notice.
 void MSG_WriteString(msg_t& msg, std::string_view text);

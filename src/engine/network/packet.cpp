@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/frame_state.h"
 #include "engine/core/log.h"
 #include "engine/network/config.h"
 #include "engine/network/netchan.h"
@@ -51,12 +52,30 @@ bool Deliver(Receive receive, void (*handler)(const netadr_t&, msg_t&)) {
     return true;
 }
 
+/// Whether com_dropsim has a packet from the network lost, as a bad line would. The sequence repeats from one run to
+/// the next.
+bool SimulateLoss() {
+    static uint32_t state = 0;
+    if (!com_dropsim || com_dropsim->floatValue <= 0)
+        return false;
+    state = state * 69069 + 1;
+    return static_cast<float>(state & 0xFFFF) / 65536 < com_dropsim->floatValue;
+}
+
+bool ReceiveFromNetwork(Sys::PacketEvent& packet) {
+    while (NET_GetPacket(packet)) {
+        if (!SimulateLoss())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Net::PacketHandlers Net::packetHandlers;
 
 bool Net::DeliverNextPacket() {
-    return Deliver(NET_GetPacket, serverHooks.running() ? packetHandlers.server : packetHandlers.client);
+    return Deliver(ReceiveFromNetwork, serverHooks.running() ? packetHandlers.server : packetHandlers.client);
 }
 
 void Net::DeliverLoopbackPackets() {

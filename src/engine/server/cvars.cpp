@@ -2,7 +2,7 @@
 #include "engine/core/legacy_cvar.h"
 #include "engine/server/server.h"
 
-Log::Logger netLog("server.net");
+Log::Logger netLog("server.net", "", Log::Level::NOTICE);
 
 cvar_t* sv_maxclients;
 cvar_t* sv_fps;

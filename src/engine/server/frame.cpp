@@ -1,5 +1,7 @@
 // One server frame: game frames for the time that has passed, time-outs, and the messages that are due.
 
+#include <sys/select.h>
+
 #include <numeric>
 
 #include "common/command_args.h"
@@ -8,6 +10,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
+#include "engine/network/open_sockets.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/masters.h"
@@ -186,6 +189,22 @@ void CountBusyTime(int frameStart) {
 
 } // namespace
 
+bool SV_WaitForPacket(int msec) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    int highest = -1;
+    for (const UdpSocket* socket : {&openSockets.ip, &openSockets.ip6}) {
+        if (*socket) {
+            FD_SET(socket->fd.Get(), &readable);
+            highest = std::max(highest, socket->fd.Get());
+        }
+    }
+    if (highest < 0)
+        return false;
+    timeval timeout{.tv_sec = msec / 1000, .tv_usec = msec % 1000 * 1000};
+    return select(highest + 1, &readable, nullptr, nullptr, &timeout) > 0;
+}
+
 void SV_Frame(int msec) {
     const int frameStart = Sys::Milliseconds();
     if (svs.lastFrameEnd)
@@ -202,6 +221,11 @@ void SV_Frame(int msec) {
         Cvar_Set("sv_fps", "10");
     const int frameMsec = 1000 / SV_FrameRate();
     sv.residualTime += msec;
+    // Without a client to pace the frames, the server sleeps until the next game frame or the next packet.
+    if (!Com_IsClient() && sv.residualTime < frameMsec) {
+        SV_WaitForPacket(frameMsec - sv.residualTime);
+        return;
+    }
 
     RestartIfWrapping();
     PublishChangedInfo();

@@ -23,6 +23,13 @@ std::span<std::byte> GameData::Entity(int n, size_t size) const {
     return region_.subspan(static_cast<size_t>(n) * entitySize_, size);
 }
 
+std::span<std::byte> GameData::EntityRecords() const {
+    if (entityCount_ == 0)
+        return {};
+    const auto last = Entity(entityCount_ - 1);
+    return region_.first(static_cast<size_t>(last.data() - region_.data()) + last.size());
+}
+
 std::span<std::byte> GameData::Client(int n, size_t size) const {
     if (!located_ || n < 0 || n >= maxClients_)
         Sys::Drop("SV_GameClientNum: bad num");

@@ -21,6 +21,10 @@ public:
 
     /// The first `size` bytes of entity n. Drops for a number out of range or a record too small.
     std::span<std::byte> Entity(int n, size_t size = sizeof(sharedEntity_t)) const;
+    /// The records of the entities in use, each `EntityStride()` bytes from the last and at least a sharedEntity_t
+    /// long: for a walk over all of them with one check. Drops as Entity does.
+    std::span<std::byte> EntityRecords() const;
+    size_t EntityStride() const { return static_cast<size_t>(entitySize_); }
     /// The first `size` bytes of the record of slot n.
     std::span<std::byte> Client(int n, size_t size) const;
 

@@ -26,9 +26,10 @@ std::string Cut(std::string_view text, int size) {
     return std::string(text.substr(0, static_cast<size_t>(size - 1)));
 }
 
+/// `message` is followed by the number, as it stands.
 client_t& ValidSlot(int clientNum, std::string_view message) {
     if (clientNum < 0 || static_cast<size_t>(clientNum) >= svs.clients.size())
-        Sys::Drop("%s %i", message, clientNum);
+        Sys::Drop("%s%i", message, clientNum);
     return svs.clients[clientNum];
 }
 
@@ -94,7 +95,7 @@ std::string TimeString(int size, const std::string& format, const gtime_t& time)
 }
 
 std::tuple<int32_t, std::string> BotGetConsoleMessage(int clientNum, int) {
-    client_t& client = ValidSlot(clientNum, "SV_BotGetConsoleMessage: bad clientNum");
+    client_t& client = ValidSlot(clientNum, "SV_BotGetConsoleMessage: bad clientNum ");
     client.lastReceiveTime = svs.time;
     if (client.commandAcknowledged == client.commandSequence)
         return {0, ""};
@@ -104,7 +105,8 @@ std::tuple<int32_t, std::string> BotGetConsoleMessage(int clientNum, int) {
 
 } // namespace
 
-GameVM::GameVM() : VMBase("sgame", Cvar::CHEAT) {}
+// Unlike cgame, which a server can hand out in a pak, the server's module may run outside the sandbox in any game.
+GameVM::GameVM() : VMBase("sgame", Cvar::NONE) {}
 
 void GameVM::Start() {
     services_.reset();
@@ -207,7 +209,7 @@ void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
     call.On<SetUserinfoMsg>([](int clientNum, const std::string& info) { SV_SetUserinfo(clientNum, info); });
     call.On<GetUserinfoMsg>([](int clientNum, int size) {
         RequireSize(size, "SV_GetUserinfo: bufferSize ==");
-        return Cut(ValidSlot(clientNum, "SV_GetUserinfo: bad index").userinfo, size);
+        return Cut(ValidSlot(clientNum, "SV_GetUserinfo: bad index ").userinfo, size);
     });
     call.On<GetServerinfoMsg>([](int size) {
         RequireSize(size, "SV_GetServerinfo: bufferSize ==");
@@ -226,7 +228,7 @@ void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
     });
     call.On<GetPlayerPubkeyMsg>([](int clientNum, int size) {
         RequireSize(size, "SV_GetPlayerPubkey: size ==");
-        return Cut(ValidSlot(clientNum, "SV_GetPlayerPubkey: bad clientNum").publicKey, size);
+        return Cut(ValidSlot(clientNum, "SV_GetPlayerPubkey: bad clientNum ").publicKey, size);
     });
     call.On<GetTimeStringMsg>([](int size, const std::string& format, const gtime_t& time) {
         RequireSize(size, "SV_GetTimeString: size ==");
@@ -234,8 +236,9 @@ void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
     });
     call.On<BotAllocateClientMsg>(BotAllocateClient);
     call.On<BotGetConsoleMessageMsg>(BotGetConsoleMessage);
+    call.On<BotDebugDrawMsg>([](Bytes commands) { svHooks.botDebugDraw(std::move(commands)); });
     call.On<BotFreeClientMsg>([](int clientNum) {
-        client_t& client = ValidSlot(clientNum, "SV_BotFreeClient: bad clientNum:");
+        client_t& client = ValidSlot(clientNum, "SV_BotFreeClient: bad clientNum: ");
         client.state = CS_FREE;
         client.name.clear();
     });

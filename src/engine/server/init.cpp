@@ -24,6 +24,7 @@
 
 serverStatic_t svs;
 serverLevel_t sv;
+SV_Hooks svHooks;
 
 namespace {
 
@@ -126,6 +127,8 @@ void ClearLevel() {
 
 } // namespace
 
+LocalClientHooks localClientHooks;
+
 void SV_SettlingFrame() {
     gvm.GameRunFrame(sv.time);
     svs.time += SETTLING_FRAME;
@@ -154,6 +157,7 @@ void SV_SpawnServer(const std::string& pakName, const std::string& mapName) {
         gvm.GameShutdown(false);
     Log::Notice("----- %s -----", "Server Initialization");
     Log::Notice("Map: %s", mapName);
+    localClientHooks.mapLoading();
 
     CM_ClearMap();
     ClearLevel();

@@ -47,7 +47,7 @@ void FieldinfoCommand() {
 /// A client that has not yet got the game state, or is downloading, cannot read snapshots of the new level, so it keeps
 /// its state and gets no begin.
 bool CanEnter(const client_t& client) {
-    return client.state >= CS_PRIMED;
+    return client.state >= CS_PRIMED && !SV_Downloading(client);
 }
 
 void RestartClients() {

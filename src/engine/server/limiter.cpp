@@ -51,8 +51,9 @@ bool QueryLimiter::Refuses(netadr_t from, int now) {
     }
     if (network >= PER_NETWORK) {
         if (now - lastNetworkNotice_ >= NOTICE_INTERVAL) {
-            netLog.Notice("Possible DRDoS attack to address %s, ignoring getinfo/getstatus connectionless packet",
-                          NET_AdrToString(sender));
+            netLog.Notice(
+                "Possible DRDoS attack to address %i.%i.%i.%i, ignoring getinfo/getstatus connectionless packet",
+                sender.ip[0], sender.ip[1], sender.ip[2], sender.ip[3]);
             lastNetworkNotice_ = now;
         }
         return true;

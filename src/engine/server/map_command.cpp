@@ -7,6 +7,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/command.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/filesystem/home_path.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_path.h"
 #include "engine/filesystem/pak_search.h"
@@ -59,7 +60,9 @@ public:
         SV_SpawnServer(*pakName, mapName);
     }
 
-    Cmd::CompletionResult Complete(int argNum, const Cmd::Args&, std::string_view prefix) const override {
+    Cmd::CompletionResult Complete(int argNum, const Cmd::Args& args, std::string_view prefix) const override {
+        if (argNum >= 2)
+            return FS::HomePath::CompleteFilename(prefix, "game/layouts/" + args.Argv(1), ".dat", false, true);
         Cmd::CompletionResult names;
         if (argNum != 1)
             return names;

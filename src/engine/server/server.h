@@ -175,6 +175,14 @@ struct serverLevel_t {
     Bandwidth bandwidth;
 };
 
+/// What the server hands on to the rest of the engine. Set by the application.
+struct SV_Hooks {
+    /// The game's drawing of its bots' plans, which replaces the last one.
+    void (*botDebugDraw)(Bytes commands) = [](Bytes) {};
+};
+
+extern SV_Hooks svHooks;
+
 extern serverStatic_t svs;
 extern serverLevel_t sv;
 
@@ -205,6 +213,14 @@ extern Cvar::Range<Cvar::Cvar<int>> sv_privateClients;
 /// Registers the legacy cvars of the server. Called once at start-up.
 void SV_Init();
 
+/// What a map start needs of the client in this process. Set by the application.
+struct LocalClientHooks {
+    /// Readies it for the new map, and points it at this server.
+    void (*mapLoading)() = [] {};
+};
+
+extern LocalClientHooks localClientHooks;
+
 /// Starts the map `mapName` from the pak `pakName`. Drops on failure.
 void SV_SpawnServer(const std::string& pakName, const std::string& mapName);
 
@@ -213,6 +229,10 @@ void SV_Shutdown(std::string_view reason);
 
 /// The shutdown at a quick exit: it tells the clients and the game, and frees nothing.
 void SV_FastShutdown(std::string_view reason);
+
+/// Waits at most `msec` milliseconds for a packet on the server's sockets, and says whether one came. Returns false at
+/// once when none is open.
+bool SV_WaitForPacket(int msec);
 
 /// Runs the game frames that `msec` more milliseconds call for.
 void SV_Frame(int msec);

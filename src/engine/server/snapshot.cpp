@@ -19,29 +19,32 @@ constexpr int MAX_SNAPSHOT_ENTITIES = 2048;
 constexpr int MAX_DELTA_AGE = PACKET_BACKUP - 3;
 constexpr int MAX_RING_COUNT = 0x7FFFFFFE;
 
-/// What decides whether an entity is sent, read once from its record: the words from its flags to its broadcast range,
-/// and those from its cluster count to its second area.
-struct Placement {
-    static Placement Read(std::span<const std::byte> record) {
-        Placement placement;
-        std::memcpy(&placement.flags, record.data() + FLAGS, SENDING_BYTES);
-        std::memcpy(&placement.clusterCount, record.data() + CLUSTERS, VISIBILITY_BYTES);
-        return placement;
-    }
+/// Reads one value of a record that the game may be writing; each is read once per test.
+template <typename T>
+T Load(const std::byte* record, size_t offset) {
+    T value;
+    std::memcpy(&value, record + offset, sizeof(T));
+    return value;
+}
 
-    int32_t flags, singleClient;
-    uint32_t clientMaskHigh, clientMaskLow;
-    float broadcastRange;
-    int32_t clusterCount;
-    std::array<int32_t, MAX_LISTED_CLUSTERS> clusters;
-    int32_t lastCluster, originCluster, area, secondArea;
+namespace Offset {
+constexpr size_t LINKED = offsetof(sharedEntity_t, placement.linked);
+constexpr size_t FLAGS = offsetof(sharedEntity_t, placement.flags);
+constexpr size_t SINGLE_CLIENT = offsetof(sharedEntity_t, placement.singleClient);
+constexpr size_t MASK_HIGH = offsetof(sharedEntity_t, placement.clientMaskHigh);
+constexpr size_t MASK_LOW = offsetof(sharedEntity_t, placement.clientMaskLow);
+constexpr size_t RANGE = offsetof(sharedEntity_t, placement.broadcastRange);
+constexpr size_t CLUSTER_COUNT = offsetof(sharedEntity_t, placement.clusterCount);
+constexpr size_t CLUSTERS = offsetof(sharedEntity_t, placement.clusters);
+constexpr size_t LAST_CLUSTER = offsetof(sharedEntity_t, placement.lastCluster);
+constexpr size_t ORIGIN_CLUSTER = offsetof(sharedEntity_t, placement.originCluster);
+constexpr size_t AREA = offsetof(sharedEntity_t, placement.area);
+constexpr size_t SECOND_AREA = offsetof(sharedEntity_t, placement.secondArea);
+constexpr size_t ORIGIN = offsetof(entityState_t, origin);
+} // namespace Offset
 
-private:
-    static constexpr size_t FLAGS = offsetof(sharedEntity_t, placement.flags);
-    static constexpr size_t SENDING_BYTES = offsetof(sharedEntity_t, placement.moreGameWords) - FLAGS;
-    static constexpr size_t CLUSTERS = offsetof(sharedEntity_t, placement.clusterCount);
-    static constexpr size_t VISIBILITY_BYTES = sizeof(sharedEntity_t) - CLUSTERS;
-};
+/// The flags that limit who is sent an entity.
+constexpr int32_t ADDRESSED = SVF_NEVER_SEND | SVF_CLIENT_MASK | SVF_ONLY_SINGLE_CLIENT | SVF_ALL_BUT_SINGLE_CLIENT;
 
 template <typename T>
 T StateField(int n, size_t offset) {
@@ -61,7 +64,7 @@ int OtherEntity(int n) {
 }
 
 bool IsLinked(int n) {
-    return GameData::Read<uint8_t>(gameData.Entity(n), offsetof(sharedEntity_t, placement.linked));
+    return GameData::Read<uint8_t>(gameData.Entity(n), Offset::LINKED);
 }
 
 /// The game owns the number field too; what is sent must carry the right one.
@@ -73,18 +76,22 @@ void FixNumber(int n, std::span<std::byte> record, std::string_view message) {
 }
 
 /// Whether it touches a visible cluster. A cluster outside the map is not visible.
-bool SeesClusters(const Placement& placement, const ClusterRow& row) {
-    const int listed = std::clamp(placement.clusterCount, 0, MAX_LISTED_CLUSTERS);
+bool SeesClusters(const std::byte* record, const ClusterRow& row) {
+    const int listed = std::clamp(Load<int32_t>(record, Offset::CLUSTER_COUNT), 0, MAX_LISTED_CLUSTERS);
     if (listed == 0)
         return false;
+    int32_t cluster = 0;
     for (int i = 0; i < listed; i++) {
-        if (row.Sees(placement.clusters[i]))
+        cluster = Load<int32_t>(record, Offset::CLUSTERS + i * sizeof(int32_t));
+        if (row.Sees(cluster))
             return true;
     }
-    if (!placement.lastCluster)
+    const int lastCluster = Load<int32_t>(record, Offset::LAST_CLUSTER);
+    if (!lastCluster)
         return false;
-    const int last = std::min(placement.lastCluster, row.numClusters - 1);
-    for (int cluster = std::max(placement.clusters[listed - 1], 0); cluster <= last; cluster++) {
+    // From the last listed one, which `cluster` still holds.
+    const int last = std::min(lastCluster, row.numClusters - 1);
+    for (cluster = std::max(cluster, 0); cluster <= last; cluster++) {
         if (row.Sees(cluster))
             return true;
     }
@@ -95,16 +102,18 @@ bool SeesClusters(const Placement& placement, const ClusterRow& row) {
 struct AreaTest {
     explicit AreaTest(int viewerArea)
         : everywhere(CM_NoAreas()),
-          flood(viewerArea >= 0 && viewerArea < static_cast<int>(cm.areas.size()) ? cm.areas[viewerArea].floodNum
-                                                                                  : -1) {}
+          areas(cm.areas),
+          flood(viewerArea >= 0 && viewerArea < static_cast<int>(areas.size()) ? areas[viewerArea].floodNum : -1) {}
 
     bool Joins(int area) const {
-        if (area >= static_cast<int>(cm.areas.size()))
+        if (area >= static_cast<int>(areas.size()))
             Sys::Drop("area >= cm.numAreas");
-        return flood >= 0 && area >= 0 && cm.areas[area].floodNum == flood;
+        return flood >= 0 && area >= 0 && areas[area].floodNum == flood;
     }
 
     bool everywhere;
+    /// Held here, since the compiler cannot know that writes to the game's records leave the map alone.
+    std::span<const cArea_t> areas;
     int flood;
 };
 
@@ -113,14 +122,14 @@ class Selection {
 public:
     /// `viewerOrigin` is where the viewer's entity stands, from which broadcast ranges are measured.
     Selection(clientSnapshot_t& frame, int viewer, Vec3 viewerOrigin)
-        : frame_(frame), viewer_(viewer), viewerOrigin_(viewerOrigin) {}
+        : frame_(frame), viewer_(viewer), viewerOrigin_(viewerOrigin), novis_(sv_novis.Get()) {}
 
     void AddVisibleFrom(Vec3 origin);
     std::vector<int>& Numbers() { return numbers_; }
 
 private:
-    bool SentToViewer(const Placement& placement) const;
-    bool IsVisible(int n, const Placement& placement, const AreaTest& areas, const ClusterRow& row) const;
+    bool SentToViewer(const std::byte* record, int32_t flags) const;
+    bool IsVisible(const std::byte* record, int32_t flags, const AreaTest& areas, const ClusterRow& row) const;
     void AddVisible(int n, int flags, Vec3 origin);
     void Add(int n) {
         sv.lastSnapshot[n] = sv.snapshotCount;
@@ -132,36 +141,41 @@ private:
     clientSnapshot_t& frame_;
     int viewer_;
     Vec3 viewerOrigin_;
+    bool novis_;
     std::vector<int> numbers_;
 };
 
-bool Selection::SentToViewer(const Placement& placement) const {
-    const int flags = placement.flags;
+bool Selection::SentToViewer(const std::byte* record, int32_t flags) const {
     if (flags & SVF_NEVER_SEND)
         return false;
-    if ((flags & SVF_ONLY_SINGLE_CLIENT) && placement.singleClient != viewer_)
-        return false;
-    if ((flags & SVF_ALL_BUT_SINGLE_CLIENT) && placement.singleClient == viewer_)
-        return false;
-    if (flags & SVF_CLIENT_MASK) {
-        const uint32_t mask = viewer_ >= 32 ? placement.clientMaskHigh : placement.clientMaskLow;
-        if (viewer_ < 0 || viewer_ >= 64 || !(mask >> (viewer_ & 31) & 1))
+    if (flags & (SVF_ONLY_SINGLE_CLIENT | SVF_ALL_BUT_SINGLE_CLIENT)) {
+        const bool single = Load<int32_t>(record, Offset::SINGLE_CLIENT) == viewer_;
+        if ((flags & SVF_ONLY_SINGLE_CLIENT) && !single)
             return false;
+        if ((flags & SVF_ALL_BUT_SINGLE_CLIENT) && single)
+            return false;
+    }
+    if (flags & SVF_CLIENT_MASK) {
+        if (viewer_ < 0 || viewer_ >= 64)
+            return false;
+        const uint32_t mask = Load<uint32_t>(record, viewer_ >= 32 ? Offset::MASK_HIGH : Offset::MASK_LOW);
+        return mask >> (viewer_ & 31) & 1;
     }
     return true;
 }
 
-bool Selection::IsVisible(int n, const Placement& placement, const AreaTest& areas, const ClusterRow& row) const {
-    if (sv_novis.Get() || (placement.flags & SVF_ALWAYS_SEND))
+bool Selection::IsVisible(const std::byte* record, int32_t flags, const AreaTest& areas, const ClusterRow& row) const {
+    if (novis_ || (flags & SVF_ALWAYS_SEND))
         return true;
-    if ((placement.flags & SVF_ALWAYS_SEND_IN_RANGE) &&
-        glm::distance(viewerOrigin_, Origin(n)) <= placement.broadcastRange)
+    if ((flags & SVF_ALWAYS_SEND_IN_RANGE) &&
+        glm::distance(viewerOrigin_, Load<Vec3>(record, Offset::ORIGIN)) <= Load<float>(record, Offset::RANGE))
         return true;
-    if (placement.flags & SVF_SEEN_BY_ORIGIN)
-        return row.Sees(placement.originCluster);
-    if (!areas.everywhere && !areas.Joins(placement.area) && !areas.Joins(placement.secondArea))
+    if (flags & SVF_SEEN_BY_ORIGIN)
+        return row.Sees(Load<int32_t>(record, Offset::ORIGIN_CLUSTER));
+    if (!areas.everywhere && !areas.Joins(Load<int32_t>(record, Offset::AREA)) &&
+        !areas.Joins(Load<int32_t>(record, Offset::SECOND_AREA)))
         return false;
-    return SeesClusters(placement, row);
+    return SeesClusters(record, row);
 }
 
 void Selection::AddVisible(int n, int flags, Vec3 origin) {
@@ -177,8 +191,7 @@ void Selection::AddVisible(int n, int flags, Vec3 origin) {
         for (int h = 0; h < gameData.EntityCount(); h++) {
             if (h == n || Added(h) || !IsLinked(h))
                 continue;
-            const int otherFlags =
-                GameData::Read<int32_t>(gameData.Entity(h), offsetof(sharedEntity_t, placement.flags));
+            const int otherFlags = GameData::Read<int32_t>(gameData.Entity(h), Offset::FLAGS);
             if ((otherFlags & SVF_NEVER_SEND) || OtherEntity(h) != n)
                 continue;
             FixNumber(h, gameData.Entity(h), "FIXING vis dummy multiple ment->S.NUMBER!!!");
@@ -205,17 +218,31 @@ void Selection::AddVisibleFrom(Vec3 origin) {
     const ClusterRow row = CM_ClusterPVS(leaf.cluster);
     const AreaTest areas(leaf.area);
 
-    for (int n = 0; n < gameData.EntityCount(); n++) {
-        const std::span<std::byte> record = gameData.Entity(n);
-        if (!GameData::Read<uint8_t>(record, offsetof(sharedEntity_t, placement.linked)))
+    const std::span<std::byte> records = gameData.EntityRecords();
+    const size_t stride = gameData.EntityStride();
+    const int count = gameData.EntityCount();
+    // Asked for ahead of the walk: the words that decide most entities.
+    constexpr int AHEAD = 8;
+    for (int n = 0; n < count; n++) {
+        std::byte* record = records.data() + n * stride;
+        if (n + AHEAD < count) {
+            __builtin_prefetch(record + AHEAD * stride);
+            __builtin_prefetch(record + AHEAD * stride + Offset::LINKED);
+            __builtin_prefetch(record + AHEAD * stride + Offset::CLUSTER_COUNT);
+            __builtin_prefetch(record + AHEAD * stride + Offset::AREA);
+        }
+        if (!Load<uint8_t>(record, Offset::LINKED))
             continue;
-        FixNumber(n, record, "FIXING ENT->S.NUMBER!!!");
-        const Placement placement = Placement::Read(record);
+        if (Load<int32_t>(record, 0) != n) {
+            netLog.Debug("FIXING ENT->S.NUMBER!!!");
+            std::memcpy(record, &n, sizeof(n));
+        }
+        const int32_t flags = Load<int32_t>(record, Offset::FLAGS);
         // The number that ends the list cannot be sent as an entity.
-        if (n == ENTITYNUM_NONE || !SentToViewer(placement) || Added(n))
+        if (n == ENTITYNUM_NONE || ((flags & ADDRESSED) && !SentToViewer(record, flags)) || Added(n))
             continue;
-        if (IsVisible(n, placement, areas, row))
-            AddVisible(n, placement.flags, origin);
+        if (IsVisible(record, flags, areas, row))
+            AddVisible(n, flags, origin);
     }
 }
 
@@ -237,12 +264,12 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
         Sys::Drop("SV_SvEntityForGentity: bad gEnt");
     sv.lastSnapshot[viewer] = sv.snapshotCount;
 
-    const int ownFlags = Placement::Read(gameData.Entity(slot)).flags;
+    const int ownFlags = GameData::Read<int32_t>(gameData.Entity(slot), Offset::FLAGS);
     const Vec3 eye(0, 0, static_cast<float>(frame.playerState.viewHeight));
     const Vec3 view = (ownFlags & SVF_VIEW_FROM_ORIGIN2) ? SecondOrigin(slot) : frame.playerState.origin;
     Selection selection(frame, viewer, Origin(viewer));
     // Taken once here: the flag is on the viewer, who would otherwise be tested again at every depth.
-    if (Placement::Read(gameData.Entity(viewer)).flags & SVF_SECOND_VIEW)
+    if (GameData::Read<int32_t>(gameData.Entity(viewer), Offset::FLAGS) & SVF_SECOND_VIEW)
         selection.AddVisibleFrom(SecondOrigin(viewer));
     selection.AddVisibleFrom(view + eye);
 

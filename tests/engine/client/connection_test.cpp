@@ -1,12 +1,21 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "common/info_string.h"
+#include "engine/client/buttons.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/client_frame.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/mumble_link.h"
 #include "engine/core/clock.h"
+#include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
@@ -379,17 +388,24 @@ TEST_F(Connection, RenderTimeFollowsTheSnapshots) {
     cls.state = ConnectionState::ACTIVE;
     cl.snap.valid = true;
     struct Step {
-        int realtime, snapshotTime, expectedDelta;
+        int realtime, snapshotTime;
+        const char* timescale;
+        int expectedDelta;
     };
-    // A first snapshot far ahead resets; 500 more is halved, not reset; small steps drift by one.
-    for (auto [realtime, snapshotTime, expectedDelta] :
-         {Step{1000, 5000, 4000}, Step{1000, 5500, 4250}, Step{1300, 5600, 4251}}) {
+    // A first snapshot far ahead resets; 500 more halves the gap; small steps drift forward by one, and back by two
+    // once the render time has caught up with the snapshot; at another timescale nothing drifts; 501 resets.
+    for (auto [realtime, snapshotTime, timescale, expectedDelta] :
+         {Step{1000, 5000, "1", 4000}, Step{1000, 5500, "1", 4250}, Step{1300, 5600, "1", 4251},
+          Step{1400, 5650, "1", 4249}, Step{1500, 5760, "2", 4249}, Step{1500, 6250, "2", 4750}}) {
+        Cvar_Set("timescale", timescale);
         cls.realtime = realtime;
         cl.snap.serverTime = snapshotTime;
         cl.newSnapshots = true;
         CL_SetCGameTime();
         EXPECT_EQ(cl.serverTimeDelta, expectedDelta) << snapshotTime;
     }
+    EXPECT_EQ(cl.serverTime, 6250) << "a reset jumps to the snapshot";
+    Cvar_Set("timescale", "1");
     Cvar_Set("cl_timeNudge", "100");
     CL_SetCGameTime();
     EXPECT_EQ(cl.serverTime, std::max(cls.realtime + cl.serverTimeDelta - 30, cl.oldServerTime));
@@ -438,3 +454,77 @@ TEST_F(Connection, RconInfoFromTheDestinationSetsTheSecurityLevel) {
 }
 
 } // namespace
+
+TEST_F(Connection, FillsTheVoiceChatLinkEveryFrame) {
+    // Plays the voice-chat program, which makes the link.
+    const std::string linkName = "/MumbleLink." + std::to_string(getuid());
+    const int fd = shm_open(linkName.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(ftruncate(fd, MumbleLink::SIZE), 0);
+    close(fd);
+    ASSERT_TRUE(lm.Open());
+    shm_unlink(linkName.c_str());
+
+    // As if the engine had started with it.
+    Cvar_Set("cl_useMumble", "1");
+    Cvar_Get("cl_useMumble", "0", Cvar::LEGACY_LATCH);
+    cls.state = ConnectionState::ACTIVE;
+    cl.snap.valid = true;
+    cl.snap.ps.origin = {100, 200, 300};
+    cl.snap.ps.viewAngles = {0, 90, 0};
+    CL_Frame(1);
+    Cvar_Set("cl_useMumble", "0");
+    Cvar_Get("cl_useMumble", "0", Cvar::LEGACY_LATCH);
+
+    const auto at = [](size_t offset, auto value) {
+        std::memcpy(&value, lm.Data().data() + offset, sizeof(value));
+        return value;
+    };
+    EXPECT_EQ(at(0, uint32_t{}), 2u);
+    EXPECT_NE(at(4, uint32_t{}), 0u) << "the tick";
+    // The link puts the world's third axis second, and measures in metres.
+    for (size_t offset : {size_t{8}, size_t{1068}}) {
+        const Vec3 position = at(offset, Vec3{}), front = at(offset + 12, Vec3{}), top = at(offset + 24, Vec3{});
+        EXPECT_NEAR(glm::distance(position, Vec3(2.54f, 7.62f, 5.08f)), 0, 1e-4) << offset;
+        EXPECT_NEAR(glm::distance(front, Vec3(0, 0, 1)), 0, 1e-6) << offset;
+        EXPECT_NEAR(glm::distance(top, Vec3(0, 1, 0)), 0, 1e-6) << offset;
+    }
+    lm.Close();
+}
+
+TEST_F(Connection, EachFrameSendsWhatThePlayerDoes) {
+    if (!Cmd::FindCommand("+forward"))
+        IN_AddButtonCommands();
+    Connect();
+    Netchan_Setup(serverChannel, NETSRC_SERVER, client, net_qport.Get());
+    cls.state = ConnectionState::PRIMED;
+    // As cgame sets it, so that the mouse turns.
+    cl.cgameSensitivity = 1;
+    com_frameTime = 100'000;
+    const auto frame = [&](std::string_view commands) {
+        com_frameTime += 20;
+        Cmd::ExecuteCommand(commands);
+        CL_Frame(20);
+        return ReceiveMessage().moves.back();
+    };
+
+    EXPECT_EQ(frame("+forward").forwardmove, 127);
+    EXPECT_EQ(frame("-forward").forwardmove, 0);
+    EXPECT_EQ(frame("+forward").doubleTap, DoubleTap::FORWARD);
+    frame("-forward");
+
+    // 40 units in 20 ms with acceleration: the sensitivity of 5 gains 2, and then counts again.
+    Cvar_Set("cl_mouseAccel", "1");
+    const float yaw = cl.viewangles[YAW];
+    cl.mouseMotion[cl.mouseIndex] = {40, 0};
+    const usercmd_t turned = frame("");
+    Cvar_Set("cl_mouseAccel", "0");
+    EXPECT_NEAR(cl.viewangles[YAW] - yaw, -0.022 * 40 * 7 * 5, 1e-3);
+    EXPECT_EQ(turned.angles[YAW], static_cast<int>(cl.viewangles[YAW] * 65536 / 360) & 0xFFFF);
+
+    cl.joystickAxis = {100, -60, 30, 0, 0, 0};
+    kb[13].active = true;
+    const usercmd_t moved = frame("");
+    EXPECT_EQ(std::tuple(moved.rightmove, moved.forwardmove, moved.upmove), std::tuple(25, 15, 30));
+    EXPECT_TRUE(moved.buttons & 1) << "the first of cgame's buttons";
+    kb = {};
+}

@@ -6,6 +6,7 @@
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
+#include "engine/client/downloads.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
@@ -13,6 +14,7 @@
 #include "support/client/server_messages.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
+#include "support/filesystem/test_file_system.h"
 
 namespace {
 
@@ -328,3 +330,33 @@ TEST_F(ServerMessage, ADownloadThatWasNotAskedForIsStopped) {
 }
 
 } // namespace
+
+namespace {
+
+/// How often a game state ended its download phase.
+int downloadPhasesEnded = 0;
+
+} // namespace
+
+TEST_F(ServerMessage, MissingPaksEndTheGameUnlessTheyMayBeFetched) {
+    Testing::TestFileSystem files;
+    files.AddPak("graventhorpe_1.0.tvx", {{"default.cfg", ""}});
+    Cvar_Set("sv_running", "0");
+    downloadHooks.complete = [] { downloadPhasesEnded++; };
+    const auto gameState = [](msg_t& msg) {
+        Testing::WriteGameState(msg, 0, {{1, "\\sv_serverid\\3\\sv_paks\\missing_2.0_0123abcd.tvx"}});
+    };
+
+    Cvar_Set("cl_allowDownload", "0");
+    EXPECT_EQ(Parse(gameState), "Client is missing paks but downloads are disabled");
+    Cvar_Set("cl_allowDownload", "1");
+    clc.demoplaying = true;
+    EXPECT_EQ(Parse(gameState), "Client is missing paks needed by the demo");
+    clc.demoplaying = false;
+    EXPECT_EQ(downloadPhasesEnded, 0);
+
+    EXPECT_EQ(Parse(gameState), "");
+    EXPECT_EQ(cl.serverId, 3);
+    EXPECT_EQ(downloadPhasesEnded, 1);
+    downloadHooks = {};
+}

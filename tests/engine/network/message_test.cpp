@@ -105,6 +105,30 @@ TEST(Message, AWriteNeedsThirtyTwoBytesOfRoom) {
               "MSG_Copy: can't copy 4 into a smaller 3 msg_t buffer");
 }
 
+TEST(Message, GatheredFieldsMakeTheSameStreamAndKeepTheReserve) {
+    const Fields fields = {{5, 3}, {0x1FFF, 13}, {0, 1}, {0xDEADBEEF, 32}, {1, 1}, {77, 8}, {0xFFFFFFFF, 32}};
+    MessageBuffer msg;
+    MSG_WriteBits(msg, 1, 1);
+    {
+        MessageBits out(msg);
+        for (auto [value, bits] : fields)
+            out.Write(value, bits);
+    }
+    EXPECT_EQ(Written(msg), Expected(Fields{{1, 1}} + fields));
+    EXPECT_EQ(msg.uncodedBits, 91);
+
+    Bytes buffer(40);
+    msg_t small;
+    MSG_Init(small, buffer);
+    {
+        MessageBits out(small);
+        for (int i = 0; i < 20; i++)
+            out.Write(0xFFFFFFFF, 32);
+    }
+    EXPECT_TRUE(small.overflowed);
+    EXPECT_LE(small.cursize, 40);
+}
+
 TEST(Message, RawFieldsAreLittleEndianAndRunOutAsMinusOne) {
     Bytes bytes = ToBytes(
         "\xFF\xFF\x80"

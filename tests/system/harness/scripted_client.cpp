@@ -98,12 +98,32 @@ ServerMessage ScriptedClient::Receive() {
             ReadSnapshot(msg, message);
             if (!message.snapshot)
                 return message;
+        } else if (op == svc_download) {
+            SkipDownload(msg);
+            message.downloadRecords++;
         } else if (op == svc_EOF) {
             return message;
         } else {
             throw std::runtime_error(Str::Format("bad server message opcode %i", op));
         }
     }
+}
+
+void ScriptedClient::SkipDownload(msg_t& msg) {
+    constexpr int REDIRECT = 0xFFFF;
+    const int block = MSG_ReadShort(msg) & 0xFFFF;
+    if (block == REDIRECT) {
+        MSG_ReadString(msg);
+        MSG_ReadLong(msg);
+        MSG_ReadLong(msg);
+        return;
+    }
+    if (block == 0 && MSG_ReadLong(msg) == -1) {
+        MSG_ReadString(msg);
+        return;
+    }
+    std::vector<std::byte> data(MSG_ReadShort(msg) & 0xFFFF);
+    MSG_ReadData(msg, data);
 }
 
 void ScriptedClient::ReadGameState(msg_t& msg) {

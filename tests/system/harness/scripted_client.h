@@ -39,6 +39,8 @@ struct ServerMessage {
     std::map<int, std::string> commands;
     std::optional<GameState> gameState;
     std::optional<Snapshot> snapshot;
+    /// The records of a pak download that it held.
+    int downloadRecords = 0;
     /// The bytes of the whole message, and whether it came in fragments.
     int size = 0;
     bool fragmented = false;
@@ -63,6 +65,11 @@ public:
     /// server time when it is not 0.
     void Send(const std::vector<std::string>& commands = {}, int moveTime = 0);
 
+    /// As if the next reliable command that it sends were lost on the way.
+    void LoseNextCommand() { ++clientCommandSequence_; }
+    /// As if the server's reliable commands from this number on had not arrived: they go unacknowledged.
+    void ForgetCommandsFrom(int number) { lastCommand_ = number - 1; }
+
     /// Goes on from another port, as behind a router that has changed its mapping.
     void ChangePort() { peer_ = UdpPeer(peer_.EnginePort()); }
 
@@ -71,6 +78,8 @@ public:
 
 private:
     void ReadGameState(msg_t& msg);
+    /// Reads past one record of a pak download.
+    void SkipDownload(msg_t& msg);
     void ReadSnapshot(msg_t& msg, ServerMessage& message);
 
     UdpPeer peer_;

@@ -25,10 +25,12 @@ sockaddr_in Loopback(uint16_t port) {
 
 } // namespace
 
-UdpPeer::UdpPeer(uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), port_(port) {
+UdpPeer::UdpPeer(uint16_t port, const char* ownAddress)
+    : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), port_(port) {
     sockaddr_in own = Loopback(0);
     socklen_t size = sizeof(own);
-    if (!fd_ || bind(fd_.Get(), reinterpret_cast<sockaddr*>(&own), sizeof(own)) ||
+    if (!fd_ || inet_pton(AF_INET, ownAddress, &own.sin_addr) != 1 ||
+        bind(fd_.Get(), reinterpret_cast<sockaddr*>(&own), sizeof(own)) ||
         getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&own), &size))
         throw std::runtime_error("cannot open a UDP socket");
     ownPort_ = ntohs(own.sin_port);

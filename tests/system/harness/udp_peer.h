@@ -11,8 +11,9 @@ namespace Testing {
 /// A UDP socket on the IPv4 loopback address that talks to one engine, as a remote player or a browser would.
 class UdpPeer {
 public:
-    /// `port` is where the engine listens.
-    explicit UdpPeer(uint16_t port);
+    /// `port` is where the engine listens, on the loopback address. The peer's own IPv4 address may be another one
+    /// that the test has given to the loopback interface of a network of its own.
+    explicit UdpPeer(uint16_t port, const char* ownAddress = "127.0.0.1");
 
     /// Sends a packet outside a connection: the four marker bytes and `text`.
     void SendOutOfBand(std::string_view text) const;

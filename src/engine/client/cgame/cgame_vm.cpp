@@ -17,6 +17,7 @@
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/legacy_cvar.h"
 #include "engine/network/delta.h"
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_state.h"
@@ -140,7 +141,7 @@ void CL_InitCGame() {
     Log::Debug("CL_InitCGame: %5.2fs", (Sys::Milliseconds() - startTime) * 0.001);
 
     re.EndRegistration();
-    // What was pressed while the map loaded must not move the player, and the next frame tells cgame the focus anew.
+    // What was pressed while the map loaded must not move the player, and the next frame reports the focus anew.
     dropInput = true;
     in_focus = false;
     CL_ClearInput();
@@ -170,7 +171,7 @@ void CL_FirstSnapshot() {
         Cvar::SetValue("activeAction", "");
     }
 
-    if (Str::Atoi(Cvar::GetValue("cl_useMumble")) != 0 && !lm.IsOpen()) {
+    if (cl_useMumble->intValue != 0 && !lm.IsOpen()) {
         Log::Notice(lm.Open() ? "Mumble: Linking to Mumble application okay"
                               : "Mumble: Linking to Mumble application failed");
     }

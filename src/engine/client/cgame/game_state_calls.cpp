@@ -9,6 +9,7 @@
 #include "engine/client/cgame/server_commands.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
+#include "engine/client/screen.h"
 #include "engine/vm/buffer_size.h"
 
 namespace CGameCall {
@@ -70,6 +71,7 @@ void SetUserCmdValue(int value, int flags, float sensitivityScale) {
 
 void ServeGameState(IPC::Dispatcher& call) {
     call.On<CG_SEND_CLIENT_COMMAND>(CL_QueueReliableCommand);
+    call.On<CG_UPDATE_SCREEN>(SCR_UpdateScreen);
     call.On<CG_GET_CURRENT_SNAPSHOT_NUMBER>([] { return std::pair{cl.snap.messageNum, cl.snap.serverTime}; });
     call.On<CG_GET_SNAPSHOT>(GetSnapshot);
     call.On<CG_GET_CURRENT_CMD_NUMBER>([] { return cl.cmdNumber; });

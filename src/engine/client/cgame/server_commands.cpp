@@ -5,6 +5,8 @@
 #include "common/info_string.h"
 #include "common/text.h"
 #include "engine/client/cl.h"
+#include "engine/client/identity.h"
+#include "engine/client/system_info.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -45,6 +47,8 @@ void ConfigstringModified(const Cmd::Args& args) {
         return;
 
     cl.gameState[index] = args.Argv(2);
+    if (index == CS_SYSTEMINFO)
+        CL_SystemInfoChanged();
 }
 
 } // namespace
@@ -75,8 +79,7 @@ bool CL_HandleServerCommand(std::string_view text, std::string& newText) {
         return CL_HandleServerCommand(std::string(newText), newText);
     }
     if (command == "pubkey_decrypt") {
-        if (args.Argc() < 2)
-            Log::Notice("^3Server sent a pubkey_decrypt command, but sent nothing to decrypt!");
+        CL_AnswerKeyChallenge(args);
         return false;
     }
 

@@ -13,6 +13,7 @@
 #include "engine/client/mumble_link.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/legacy_cvar.h"
 #include "support/core/log_capture.h"
 
 namespace {
@@ -37,6 +38,12 @@ struct FirstSnapshot : testing::Test {
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, MumbleLink::SIZE), 0);
         close(fd);
+    }
+
+    /// As if the engine had started with it.
+    static void UseMumble(const char* value) {
+        Cvar_Set("cl_useMumble", value);
+        Cvar_Get("cl_useMumble", "0", Cvar::LEGACY_LATCH);
     }
 
     const std::string linkName = "/MumbleLink." + std::to_string(getuid());
@@ -71,7 +78,7 @@ TEST_F(FirstSnapshot, LinksToAVoiceChatProgramOnlyWhenAsked) {
     CL_FirstSnapshot();
     EXPECT_FALSE(lm.IsOpen());
 
-    Cvar::SetValue("cl_useMumble", "1");
+    UseMumble("1");
     CL_FirstSnapshot();
     ASSERT_TRUE(lm.IsOpen());
     EXPECT_EQ(std::wstring_view(reinterpret_cast<const wchar_t*>(lm.Data().data() + 44)), L"Graventhorpe");
@@ -82,5 +89,5 @@ TEST_F(FirstSnapshot, LinksToAVoiceChatProgramOnlyWhenAsked) {
     shm_unlink(linkName.c_str());
     CL_FirstSnapshot();
     EXPECT_TRUE(log.Contains("Mumble: Linking to Mumble application failed"));
-    Cvar::SetValue("cl_useMumble", "0");
+    UseMumble("0");
 }

@@ -113,6 +113,11 @@ TEST_F(GameState, QuotesIntoTheModulesBuffer) {
         EXPECT_EQ(Refusal<CG_QUOTE_STRING>(size, "text"), "G_strncpyz: destsize < 1");
 }
 
+TEST_F(GameState, AnswersAScreenUpdateThatHasNothingToDraw) {
+    // Without a running module the screen stays as it is, but the module still hears that it may go on.
+    EXPECT_EQ(DropMessage([&] { Call<CG_UPDATE_SCREEN>(); }), "");
+}
+
 TEST_F(GameState, RefusesMalformedCallsBeforeTheyAct) {
     const auto raw = [](uint32_t id, std::string_view extra = "") {
         Util::Writer call;

@@ -5,6 +5,7 @@
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
 #include "engine/client/re.h"
+#include "engine/client/screen.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
@@ -110,6 +111,41 @@ TEST_F(StandInCGame, SendsNothingWhileNoneRuns) {
     EXPECT_EQ(Frame().Count(BLACK), PIXELS);
     CL_ShutdownCGame();
     EXPECT_EQ(cls.state, ConnectionState::DISCONNECTED);
+}
+
+namespace {
+
+/// The frames begun, and what a frame does as it begins.
+int framesBegun = 0;
+void (*beginFrame)() = nullptr;
+void (*onBeginFrame)() = nullptr;
+
+} // namespace
+
+TEST_F(StandInCGame, DrawsNothingInsideAFrameAndRecoversFromADropInOne) {
+    Start(VM::TYPE_NATIVE_DLL);
+    SCR_Init();
+    beginFrame = re.BeginFrame;
+    re.BeginFrame = [] {
+        framesBegun++;
+        onBeginFrame();
+        beginFrame();
+    };
+
+    // Two updates from inside one frame, as a module's calls could make, draw nothing.
+    onBeginFrame = [] {
+        SCR_UpdateScreen();
+        SCR_UpdateScreen();
+    };
+    SCR_UpdateScreen();
+    EXPECT_EQ(framesBegun, 1);
+
+    onBeginFrame = [] { Sys::Drop("lost in the frame"); };
+    EXPECT_EQ(Testing::DropMessage(SCR_UpdateScreen), "lost in the frame");
+    onBeginFrame = [] {};
+    SCR_UpdateScreen();
+    EXPECT_EQ(framesBegun, 3);
+    re.BeginFrame = beginFrame;
 }
 
 namespace {

@@ -4,6 +4,10 @@
 
 #include "common/command_args.h"
 #include "engine/client/cl.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/core/frame_state.h"
+#include "engine/core/legacy_cvar.h"
+#include "engine/server/messages.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 
@@ -82,6 +86,37 @@ TEST_F(ServerCommands, AssemblesBigConfigStringsByteForByte) {
     EXPECT_EQ(Cmd::Args(assembled).Argv(2), whole);
     EXPECT_TRUE(assembled.starts_with("cs 12 ")) << assembled.substr(0, 20);
     EXPECT_TRUE(assembled.ends_with("\"\"")) << assembled.substr(assembled.size() - 20);
+}
+
+TEST_F(ServerCommands, TakesABigConfigStringIntactAsTheServerCutsIt) {
+    std::string whole;
+    for (int i = 0; whole.size() < 7000; ++i)
+        whole += Str::Format("rule %d: say \"hello/world\" or c:\\x //\n", i);
+    const std::vector<std::string> commands = SV_ConfigStringCommands(40, whole);
+    ASSERT_GT(commands.size(), 2u);
+
+    for (size_t i = 0; i + 1 < commands.size(); ++i)
+        EXPECT_FALSE(Handle(commands[i]).first) << commands[i];
+    const auto [passed, assembled] = Handle(commands.back());
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(cl.gameState[40], whole);
+    EXPECT_EQ(Cmd::Args(assembled).Argv(2), whole);
+}
+
+TEST_F(ServerCommands, AppliesANewSystemInfoAtOnce) {
+    // The paks of a local server count as loaded.
+    Com_RegisterFrameCvars();
+    Cvar_Set("sv_running", "1");
+    const std::string command = "cs 1 " + Cmd_QuoteString("\\sv_serverid\\77\\test_fromServer\\yes");
+    Handle(command);
+    EXPECT_EQ(cl.serverId, 77);
+    EXPECT_EQ(Cvar::GetValue("test_fromServer"), "yes");
+
+    // The same text again changes nothing.
+    cl.serverId = 5;
+    Handle(command);
+    EXPECT_EQ(cl.serverId, 5);
+    Cvar_Set("sv_running", "0");
 }
 
 TEST_F(ServerCommands, DropsABigConfigStringBeyondItsLimit) {
