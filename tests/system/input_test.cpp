@@ -121,3 +121,77 @@ TEST_F(Input, CommandWithQQuits) {
     Keys({"super+q"});
     EXPECT_EQ(engine.Wait(), 0);
 }
+
+namespace {
+
+/// Where "game.players" says that the only player stands and looks.
+std::string PlayerPlace(Engine& engine) {
+    const std::string line = engine.Run("game.players");
+    return line.substr(line.find(" at ") + 4);
+}
+
+/// In the yard, with the console closed.
+struct InputInGame : testing::Test {
+    Engine engine{{.arguments = {"+map", "yard"}}};
+
+    InputInGame() { engine.WaitFor("Entered yard"); }
+};
+
+} // namespace
+
+TEST_F(InputInGame, HoldingForwardWalksUntilTheConsoleOpens) {
+    engine.WaitUntilReady();
+    const std::string start = PlayerPlace(engine);
+    Xdotool({"keydown", "w"});
+    bool walked = false;
+    for (int frames = 0; frames < 1000 && !walked; frames++)
+        walked = PlayerPlace(engine) != start;
+    EXPECT_TRUE(walked);
+
+    Keys({"grave"});
+    Type("echo open");
+    Keys({"Return"});
+    engine.WaitFor("]echo open");
+    // The player slides to a halt, and stays there while the key is still held.
+    std::string stopped = PlayerPlace(engine);
+    for (int tries = 0; tries < 100; tries++) {
+        engine.WaitFrames(30);
+        if (std::string now = PlayerPlace(engine); now != stopped)
+            stopped = now;
+        else
+            break;
+    }
+    engine.WaitFrames(100);
+    EXPECT_EQ(PlayerPlace(engine), stopped);
+    Xdotool({"keyup", "w"});
+}
+
+TEST_F(InputInGame, TheMouseTurnsThePlayer) {
+    engine.WaitUntilReady();
+    const std::string start = PlayerPlace(engine);
+    Xdotool({"mousemove_relative", "--", "100", "0"});
+    bool turned = false;
+    for (int frames = 0; frames < 1000 && !turned; frames++)
+        turned = PlayerPlace(engine) != start;
+    EXPECT_TRUE(turned);
+}
+
+// The sample game's player is an alien.
+TEST_F(InputInGame, AHeldKeyRunsItsBindingOnceAndTheTeamsBindingWins) {
+    engine.Run("bind F5 \"echo five\"; bind F6 \"echo default\"; teambind aliens F6 \"echo team\"");
+    Xdotool({"keydown", "F5"});
+    engine.WaitFor("five");
+    engine.WaitFrames(20);
+    Xdotool({"keyup", "F5", "key", "F6"});
+    engine.WaitFor("team");
+    const std::string log = engine.Log();
+    EXPECT_EQ(log.find("\nfive"), log.rfind("\nfive"));
+    EXPECT_EQ(log.find("\ndefault"), std::string::npos);
+}
+
+TEST_F(InputInGame, ButtonsAndTheWheelRunTheirBindings) {
+    engine.Run("bind MOUSE2 \"echo right button\"; bind MWHEELUP \"echo wheel up\"");
+    Xdotool({"click", "3", "click", "4"});
+    engine.WaitFor("right button");
+    engine.WaitFor("wheel up");
+}
