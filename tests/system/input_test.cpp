@@ -61,6 +61,17 @@ TEST_F(Input, TheConsoleKeyOpensALineThatIsTypedEditedCompletedAndRecalled) {
     engine.WaitFor("]echo cut");
 }
 
+TEST_F(Input, TheClipboardIsPastedOnOneLine) {
+    engine.WaitUntilReady();
+    const ChildProcess clipboard({.command = {"sh", "-c", "printf 'echo pas\\nted' | xclip -selection clipboard -i"}});
+    ASSERT_EQ(clipboard.Wait(), 0) << clipboard.Output();
+    Keys({"grave", "ctrl+v", "Return"});
+    engine.WaitFor("]echo pas ted");
+    Type("echo again ");
+    Keys({"shift+Insert", "Return"});
+    engine.WaitFor("]echo again echo pas ted");
+}
+
 TEST_F(Input, ShiftEscapeOpensTheConsoleAndEscapeClosesIt) {
     engine.WaitUntilReady();
     Keys({"shift+Escape"});
