@@ -15,9 +15,7 @@ endif()
 
 find_program(MOLD mold)
 if(MOLD)
-    # Code on pages of its own, as GNU ld does: otherwise mold 1.10 can start the range that turns read-only after
-    # relocation on a page that is not mapped, and the loader refuses the program.
-    add_link_options(-fuse-ld=mold LINKER:-z,separate-code)
+    add_link_options(-fuse-ld=mold)
 endif()
 
 # What every target is compiled with.
