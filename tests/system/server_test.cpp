@@ -121,6 +121,22 @@ TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
     EXPECT_THAT(status, HasSubstr("\n0 999 \"Tester\"\n"));
 }
 
+TEST(Server, RepeatsTheAnswerToAConnectWhoseAnswerWasLost) {
+    YardServer server({{"server.private", "0"}, {"sv_reconnectlimit", "0"}});
+    const UdpPeer player(server.port);
+    const std::string challenge = ChallengeFor(player);
+    player.SendConnect(Userinfo(challenge));
+    EXPECT_EQ(player.ReceiveOutOfBand(), "connectResponse");
+    player.SendConnect(Userinfo(challenge));
+    EXPECT_EQ(player.ReceiveOutOfBand(), "connectResponse");
+    server.engine.WaitFor("127.0.0.1:reconnect");
+
+    // Only while the slot waits for its game state, and only from the same player.
+    const UdpPeer other(server.port);
+    other.SendConnect(Userinfo(challenge, "99"));
+    EXPECT_EQ(other.ReceiveOutOfBand(), "print\n[err_dialog]No or bad challenge for address.");
+}
+
 TEST(Server, SendsTheGameStateAndThenDeltaSnapshots) {
     // A long name, of characters that the code does not shorten, makes the game state longer than one fragment.
     std::string hostname;

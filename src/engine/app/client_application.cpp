@@ -51,10 +51,16 @@ public:
 };
 
 /// Without a display there is no box, and the log has to do. Off the main thread, which may be using the window, the
-/// box stands alone.
+/// box stands alone. SDL draws the box in a child that it forks and that allocates; under the address sanitizer, whose
+/// allocator is not made safe for fork, that child can wait for ever on a lock that another thread held, so such a
+/// build shows no box.
 void ShowErrorBox(std::string_view message) {
+#ifndef __SANITIZE_ADDRESS__
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(PRODUCT_NAME).c_str(), std::string(message).c_str(),
                              Sys::OnMainThread() ? GLimp_Window() : nullptr);
+#else
+    (void)message;
+#endif
 }
 
 template <typename Step>

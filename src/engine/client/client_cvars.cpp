@@ -10,16 +10,6 @@ Cvar::Cvar<std::string> demo_status_filename("demo.status.filename",
                                              "(Read-only) Name of the demo currently being recorded", Cvar::READ_ONLY,
                                              "");
 
-Cvar::Cvar<std::string> rcon_client_destination("rcon.client.destination",
-                                                "Destination address for rcon commands, if empty the current server.",
-                                                Cvar::NONE, "");
-Cvar::Cvar<std::string> rcon_client_password("rcon.client.password", "Password used to protect the remote console",
-                                             Cvar::NONE, "");
-Cvar::Range<Cvar::Cvar<int>> rcon_client_secure("rcon.client.secure",
-                                                "How secure the Rcon protocol should be: 0: Allow unencrypted rcon, "
-                                                "1: Require encryption, 2: Require encryption and challenge check",
-                                                Cvar::NONE, 0, 0, 2);
-
 namespace {
 
 struct LegacySetting {
@@ -28,10 +18,9 @@ struct LegacySetting {
     int flags;
 };
 
-/// Read by the demo recorder, the video capture, the console's command line and the window's shortcuts.
+/// Read by the console's command line and the window's shortcuts.
 constexpr LegacySetting LEGACY_SETTINGS[] = {
-    {"cl_autorecord", "0", Cvar::TEMPORARY}, {"cl_aviFrameRate", "25", Cvar::NONE},
-    {"cl_aviMotionJpeg", "1", Cvar::NONE},   {"cl_consoleCommand", "say", Cvar::NONE},
+    {"cl_consoleCommand", "say", Cvar::NONE},
     {"cl_altTab", "1", Cvar::NONE},
 };
 

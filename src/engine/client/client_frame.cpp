@@ -10,6 +10,7 @@
 #include "common/info_string.h"
 #include "common/text.h"
 #include "engine/audio/audio.h"
+#include "engine/client/avi.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
@@ -18,6 +19,8 @@
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
 #include "engine/client/console/console.h"
+#include "engine/client/demo_playback.h"
+#include "engine/client/downloads.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/screen.h"
 #include "engine/client/user_command.h"
@@ -36,8 +39,9 @@ namespace {
 
 /// Frames in a row over cl_timeout that end the connection.
 constexpr int TIMEOUT_FRAMES = 6;
-/// Without a game, a packet a second keeps the connection alive.
+/// Without a game, a packet a second keeps the connection alive; a download's acknowledgements go out more often.
 constexpr int IDLE_PACKET_INTERVAL = 1000;
+constexpr int DOWNLOAD_PACKET_INTERVAL = 50;
 constexpr int MIN_MAXPACKETS = 15, MAX_MAXPACKETS = 125;
 constexpr int MAX_TIME_NUDGE = 30;
 /// Beyond these the estimate of the server's clock jumps, or moves half way.
@@ -77,7 +81,8 @@ bool ReadyToSendPacket() {
     if (clc.demoplaying)
         return false;
     const bool inGame = cls.state == ConnectionState::PRIMED || cls.state == ConnectionState::ACTIVE;
-    if (!inGame && cls.realtime - clc.lastPacketSentTime < IDLE_PACKET_INTERVAL)
+    const int sinceLast = cls.realtime - clc.lastPacketSentTime;
+    if (CL_DownloadInProgress() ? sinceLast < DOWNLOAD_PACKET_INTERVAL : !inGame && sinceLast < IDLE_PACKET_INTERVAL)
         return false;
     if (clc.serverAddress.type == NETADR_LOOPBACK || Sys_IsLANAddress(clc.serverAddress))
         return true;
@@ -169,8 +174,14 @@ void UpdateMumble() {
     }
 }
 
-/// Waits for the first snapshot that the server marks active.
-void WaitForFirstSnapshot() {
+/// Waits for the first snapshot that the server marks active. A demo gives one record a frame, from the second on.
+void ReadDemoAndWaitForFirstSnapshot() {
+    if (clc.demoplaying) {
+        if (!clc.firstDemoFrameSkipped)
+            clc.firstDemoFrameSkipped = true;
+        else
+            CL_ReadDemoMessage();
+    }
     if (cl.newSnapshots) {
         cl.newSnapshots = false;
         CL_FirstSnapshot();
@@ -181,7 +192,7 @@ void WaitForFirstSnapshot() {
 
 void CL_SetCGameTime() {
     if (cls.state == ConnectionState::PRIMED)
-        WaitForFirstSnapshot();
+        ReadDemoAndWaitForFirstSnapshot();
     if (cls.state != ConnectionState::ACTIVE)
         return;
     if (!cl.snap.valid)
@@ -206,16 +217,20 @@ void CL_SetCGameTime() {
         if (!clc.demoplaying)
             AdjustTimeDelta();
     }
+    if (clc.demoplaying)
+        CL_ReadDemoToServerTime();
 }
 
 void CL_Frame(int msec) {
     if (!com_cl_running || com_cl_running->intValue == 0)
         return;
 
+    msec = CL_CaptureVideoFrame(msec);
     cls.frametime = cls.realFrametime = msec;
     cls.realtime += msec;
 
     CheckUserInfoAndTimeout();
+    CL_WWWDownload();
     SendCommands();
     CL_CheckForResend();
     CL_SetCGameTime();

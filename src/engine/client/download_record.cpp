@@ -14,8 +14,11 @@ DownloadRecord CL_ReadDownloadRecord(msg_t& msg) {
 
     if (record.block == 0) {
         record.size = MSG_ReadLong(msg);
-        if (record.size < 0)
+        // A refusal ends with its text.
+        if (record.size < 0) {
             record.text = MSG_ReadString(msg);
+            return record;
+        }
     }
     const int chunkSize = MSG_ReadBits(msg, 16);
     if (chunkSize > MAX_DOWNLOAD_CHUNK)

@@ -22,7 +22,7 @@ struct DownloadRecord {
     std::string text;
     /// A redirect: how much of the URL is the server's base.
     int32_t basePathLength = 0;
-    /// Empty at the end of the pak.
+    /// Empty at the end of the pak, and after a refusal.
     Bytes chunk;
 };
 

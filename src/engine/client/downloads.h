@@ -1,21 +1,45 @@
 #pragma once
 
+#include "engine/core/cvar.h"
 #include "engine/core/log.h"
+#include "engine/network/message.h"
 
-// From a game state to its map: the phase in which the paks that the server named would be fetched.
+// From a game state to its map: the phase in which the paks that the server named and we lack are fetched, one after
+// another, in blocks over the connection or over HTTP from the site that the server names. Main thread only.
 
 /// "client.pakDownload".
 extern const Log::Logger downloadLogger;
 
+/// Bytes of the pak being fetched that have arrived.
+extern Cvar::Cvar<int> cl_downloadCount;
+
 /// Run at the end of each game state: fetches what is missing, or ends the phase at once.
 void CL_InitDownloads();
+
+/// Asks for the next pak of the list, or ends the phase when none is left.
+void CL_NextDownload();
+
+/// What follows svc_download: a block of the pak that we asked for, or the server's word that it is on a web site.
+/// Drops on a malformed record and when the server refuses the pak.
+void CL_ParseDownload(msg_t& msg);
+
+/// Advances a download over HTTP, once a frame, and tells the server how it ended.
+void CL_WWWDownload();
+
+/// Whether a pak is being fetched, so that its acknowledgements go out often.
+bool CL_DownloadInProgress();
+
+/// Forgets every download of the connection; closes and leaves any partial file.
+void CL_ClearDownloads();
 
 /// What the phase needs of the rest of the client, which sets it. Until then each does nothing.
 struct DownloadHooks {
     /// A game state has come: the console makes way for the game.
     void (*closeConsole)() = [] {};
-    /// The phase ends: the map is entered.
+    /// The phase ends without anything fetched: the map is entered.
     void (*complete)() = [] {};
+    /// Sends a packet to the server now.
+    void (*writePacket)() = [] {};
 };
 
 extern DownloadHooks downloadHooks;

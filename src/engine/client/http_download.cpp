@@ -14,8 +14,6 @@
 
 namespace {
 
-Cvar::Cvar<int> cl_downloadCount("cl_downloadCount", "bytes of a file downloaded", Cvar::NONE, 0);
-
 bool dl_initialized = false;
 
 /// One HTTP transfer, driven through the multi interface so that it never blocks the frame.

@@ -6,7 +6,6 @@
 #include "common/info_string.h"
 #include "common/text.h"
 #include "engine/client/clc.h"
-#include "engine/client/client_cvars.h"
 #include "engine/client/cls.h"
 #include "engine/core/command.h"
 #include "engine/core/cvar.h"
@@ -16,6 +15,16 @@
 #include "engine/network/protocol.h"
 
 namespace {
+
+Cvar::Cvar<std::string> rcon_client_destination("rcon.client.destination",
+                                                "Destination address for rcon commands, if empty the current server.",
+                                                Cvar::NONE, "");
+Cvar::Cvar<std::string> rcon_client_password("rcon.client.password", "Password used to protect the remote console",
+                                             Cvar::NONE, "");
+Cvar::Range<Cvar::Cvar<int>> rcon_client_secure("rcon.client.secure",
+                                                "How secure the Rcon protocol should be: 0: Allow unencrypted rcon, "
+                                                "1: Require encryption, 2: Require encryption and challenge check",
+                                                Cvar::NONE, 0, 0, 2);
 
 /// Messages that wait for a challenge from their server, oldest first.
 struct {

@@ -5,7 +5,6 @@
 #include "common/errors.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
-#include "engine/client/download_record.h"
 #include "engine/client/downloads.h"
 #include "engine/client/snapshot_message.h"
 #include "engine/client/system_info.h"
@@ -94,13 +93,6 @@ void ParseCommandString(msg_t& msg) {
     clc.serverCommands[number] = std::move(text);
 }
 
-/// With no download of ours under way, the record is read past and the server told to stop.
-void ParseDownload(msg_t& msg) {
-    CL_ReadDownloadRecord(msg);
-    Log::Notice("Server sending download, but no download was requested");
-    CL_QueueReliableCommand("stopdl");
-}
-
 } // namespace
 
 void CL_ParseServerMessage(msg_t& msg) {
@@ -125,7 +117,7 @@ void CL_ParseServerMessage(msg_t& msg) {
         case svc_nop: break;
         case svc_gamestate: ParseGamestate(msg); break;
         case svc_serverCommand: ParseCommandString(msg); break;
-        case svc_download: ParseDownload(msg); break;
+        case svc_download: CL_ParseDownload(msg); break;
         case svc_snapshot: CL_ParseSnapshot(msg); break;
         default: Sys::Drop("CL_ParseServerMessage: Illegible server message %d", operation);
         }

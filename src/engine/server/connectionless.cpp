@@ -151,10 +151,13 @@ void ConnectRequest(const netadr_t& from, const Cmd::Args& args) {
     if (client && svs.time - client->lastConnectTime < sv_reconnectlimit->intValue * 1000)
         return netLog.Debug("%s: reconnect rejected: too soon", NET_AdrToString(from));
 
+    // The same request again: its answer was lost, and the challenge was used up by the first.
+    const bool repeated = client && client->state == CS_CONNECTED && !client->challenge.empty() &&
+                          Str::IsIEqual(client->challenge, info["challenge"]);
     if (from.type == NETADR_LOOPBACK) {
         info["ip"] = "loopback";
     } else {
-        if (!ChallengeManager::MatchString(from, info["challenge"]))
+        if (!repeated && !ChallengeManager::MatchString(from, info["challenge"]))
             return Reply(from, "print\n[err_dialog]No or bad challenge for address.");
         info["ip"] = NET_AdrToString(from);
     }
@@ -167,7 +170,9 @@ void ConnectRequest(const netadr_t& from, const Cmd::Args& args) {
     }
 
     const int slot = static_cast<int>(client - svs.clients.data());
+    const std::string challenge = from.type == NETADR_LOOPBACK ? "" : info["challenge"];
     SetUpSlot(*client, from, qport, std::move(info));
+    client->challenge = challenge;
     if (const auto reason = gvm.GameClientConnect(slot, true, false)) {
         Reply(from, Str::Format("print\n[err_dialog]%s", *reason));
         netLog.Debug("Game rejected a connection: %s.", *reason);

@@ -77,6 +77,8 @@ struct client_t {
     std::string name;
     /// The public key text of its connect request, at most 512 characters.
     std::string publicKey;
+    /// The challenge with which the slot was taken, so that a connect whose answer was lost can be repeated.
+    std::string challenge;
     /// Reliable commands: number s is in entry s mod 256.
     std::array<std::string, MAX_RELIABLE_COMMANDS> commandRing;
     int commandSequence = 0;

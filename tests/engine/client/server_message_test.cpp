@@ -355,8 +355,12 @@ TEST_F(ServerMessage, MissingPaksEndTheGameUnlessTheyMayBeFetched) {
     clc.demoplaying = false;
     EXPECT_EQ(downloadPhasesEnded, 0);
 
+    // Allowed, the pak is asked for, and the phase goes on until it has come.
     EXPECT_EQ(Parse(gameState), "");
     EXPECT_EQ(cl.serverId, 3);
-    EXPECT_EQ(downloadPhasesEnded, 1);
+    EXPECT_EQ(downloadPhasesEnded, 0);
+    EXPECT_EQ(cls.state, ConnectionState::DOWNLOADING);
+    EXPECT_EQ(clc.reliableCommands[clc.reliableSequence], "download missing_2.0_0123abcd.tvx");
+    CL_ClearDownloads();
     downloadHooks = {};
 }

@@ -12,10 +12,13 @@ void ServeWorld(IPC::Dispatcher& call);
 void ServeInput(IPC::Dispatcher& call);
 void ServeSound(IPC::Dispatcher& call);
 void ServeBrowser(IPC::Dispatcher& call);
+void ServeModels(IPC::Dispatcher& call);
 
 /// Runs a record of the command buffer. False if the id is not that of a queued call.
 bool RunQueued(uint32_t id, Util::Reader& reader);
 /// The sound records of the command buffer.
 void ServeQueuedSound(IPC::Dispatcher& call);
+/// The scene records of the command buffer.
+void ServeScene(IPC::Dispatcher& call);
 
 } // namespace CGameCall

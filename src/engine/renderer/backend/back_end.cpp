@@ -3,6 +3,7 @@
 #include <glm/ext/matrix_clip_space.hpp>
 
 #include "engine/core/clock.h"
+#include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/errors.h"
@@ -31,6 +32,10 @@ void RB_BeginViewCommand(const ViewCommand& command) {
     Tess_End();
     backEnd.refdef = command.refdef;
     backEnd.viewParms = command.viewParms;
+}
+
+FBO_t* RB_SceneFramebuffer() {
+    return backEnd.refdef.rdflags & REFDEF_NOWORLD ? nullptr : trTargets.mainFBO[backEnd.currentMainFBO];
 }
 
 void GL_Cull(cullType_t cullType) {

@@ -4,6 +4,7 @@
 #include "engine/renderer/image/tr_images.h"
 #include "engine/renderer/scene/view.h"
 
+struct FBO_t;
 struct ViewCommand;
 enum class cullType_t;
 
@@ -60,6 +61,10 @@ extern backEndState_t backEnd;
 
 /// Draws the open batch, and makes a command's scene and view the current ones.
 void RB_BeginViewCommand(const ViewCommand& command);
+
+/// Where the current scene is drawn: a main framebuffer, or the window itself for a scene without the world, which
+/// has no camera pass to copy it there.
+FBO_t* RB_SceneFramebuffer();
 
 /// Sets the culled side, with the winding of the current view.
 void GL_Cull(cullType_t cullType);

@@ -4,6 +4,7 @@
 #include "engine/renderer/backend/execute.h"
 #include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/start_buffers.h"
+#include "engine/renderer/backend/view.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/state.h"
@@ -91,17 +92,20 @@ void RB_Execute(const ClearBufferCommand& command) {
         glFinish();
     backEnd.finishCalled = true;
 
-    R_BindFBO(trTargets.mainFBO[backEnd.currentMainFBO]);
+    R_BindFBO(RB_SceneFramebuffer());
     backEnd.projection2D = false;
     SetViewportAndScissor();
     GL_State(STATE_DEPTHMASK_TRUE);
-    const bool clearColor = r_clear.Get() || !r_drawSky.Get();
+    // A scene without the world lies over what the window shows already.
+    const bool world = !(backEnd.refdef.rdflags & REFDEF_NOWORLD);
+    const bool clearColor = world && (r_clear.Get() || !r_drawSky.Get());
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | (clearColor ? GL_COLOR_BUFFER_BIT : 0));
 }
 
 void RB_Execute(const DrawViewCommand& command) {
     GLimp_LogComment("--- DrawViewCommand::ExecuteSelf ---\n");
     RB_BeginViewCommand(command);
+    RB_RenderView(command.depthPass);
 }
 
 void RB_Execute(const PreparePortalCommand& command) {
@@ -111,10 +115,5 @@ void RB_Execute(const PreparePortalCommand& command) {
 
 void RB_Execute(const FinalisePortalCommand& command) {
     GLimp_LogComment("--- FinalisePortalCommand::ExecuteSelf ---\n");
-    RB_BeginViewCommand(command);
-}
-
-void RB_Execute(const RenderPostProcessCommand& command) {
-    GLimp_LogComment("--- RenderPostProcessCommand::ExecuteSelf ---\n");
     RB_BeginViewCommand(command);
 }

@@ -6,9 +6,11 @@
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/execute.h"
+#include "engine/renderer/backend/flares.h"
 #include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/speeds.h"
 #include "engine/renderer/backend/start_buffers.h"
+#include "engine/renderer/backend/view.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/state.h"
@@ -134,11 +136,14 @@ void R_InitBackEnd() {
     R_InitFrameData();
     R_InitFBOs();
     R_InitVBOs();
+    RB_InitVisTestQueries();
+    R_ClearFlares();
     GLimp_SetCommandIssuer(IssueMidFrame);
 }
 
 void R_ShutdownBackEnd() {
     GLimp_SetCommandIssuer(nullptr);
+    RB_ShutdownVisTestQueries();
     R_ShutdownVBOs();
     R_ShutdownFBOs();
 }

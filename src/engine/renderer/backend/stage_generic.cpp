@@ -29,7 +29,7 @@ void SetSurfaceValues(GLShader& program, const StageSurface& surface) {
     program.SetAlphaTest(stage.stateBits, RB_EntityAlpha());
     program.SetColorModulate(stage.rgbGen, stage.alphaGen);
     program.Set(u_Color, tess.stageColor);
-    program.Set(u_InverseLightFactor, stage.scaleByInverseLightFactor ? trWorld.mapInverseLightFactor : 1);
+    program.Set(u_InverseLightFactor, stage.scaleByInverseLightFactor ? RB_InverseLightFactor() : 1);
     program.Set(u_Time, RB_DeformTime());
     program.Set(u_TextureMatrix, tess.bundleTexMatrices[BUNDLE_COLOR]);
 
@@ -80,7 +80,7 @@ GLShader& RB_BindPlainProgram(const image_t* image, std::optional<Vec4> color, i
     program.SetColorModulate(color ? colorGen_t::CONST : colorGen_t::VERTEX,
                              color ? alphaGen_t::CONST : alphaGen_t::VERTEX);
     program.Set(u_Color, color.value_or(Vec4(0)));
-    program.Set(u_InverseLightFactor, trWorld.mapInverseLightFactor);
+    program.Set(u_InverseLightFactor, RB_InverseLightFactor());
     program.Set(u_Time, RB_DeformTime());
     program.Set(u_TextureMatrix, Mat4(1));
     SetImage(program, u_ColorMap, image);

@@ -1,15 +1,20 @@
 #include "engine/renderer/backend/stage_iterators.h"
 
 #include "engine/core/log.h"
+#include "engine/renderer/backend/autosprite.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/batch_overlay.h"
 #include "engine/renderer/backend/stage_generic.h"
+#include "engine/renderer/backend/stage_lighting.h"
+#include "engine/renderer/backend/stage_screen.h"
+#include "engine/renderer/backend/stage_sky.h"
 #include "engine/renderer/backend/stage_values.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/programs.h"
+#include "engine/renderer/world/tr_world.h"
 
 namespace {
 
@@ -17,6 +22,12 @@ void RenderStage(const shaderStage_t& stage) {
     switch (stage.colorRenderer) {
     case StageRenderer::GENERIC: return Render_generic(stage);
     case StageRenderer::GENERIC_3D: return Render_generic3D(stage);
+    case StageRenderer::LIGHT_MAPPING: return Render_lightMapping(stage);
+    case StageRenderer::SKYBOX: return Render_skybox(stage);
+    case StageRenderer::SCREEN: return Render_screen(stage);
+    case StageRenderer::PORTAL: return Render_portal(stage);
+    case StageRenderer::HEAT_HAZE: return Render_heatHaze(stage);
+    case StageRenderer::LIQUID: return Render_liquid(stage);
     default: return;
     }
 }
@@ -58,12 +69,67 @@ void Render_shadowFill(const shaderStage_t& stage) {
     Tess_DrawWithProgram(program);
 }
 
+/// The batch's fog volume; null for none, and for a number that the world does not have.
+const fog_t* BatchFog() {
+    if (!trWorld.world || tess.fogNum <= 0 || tess.fogNum >= std::ssize(trWorld.world->fogs))
+        return nullptr;
+    return &trWorld.world->fogs[tess.fogNum];
+}
+
+bool WantsFog() {
+    const shader_t& material = *tess.surfaceShader;
+    return !r_noFog.Get() && r_vurnFog.Get() && material.fogPassMode != FogPass::NONE && !material.noFog &&
+           !(backEnd.refdef.rdflags & REFDEF_NOWORLD);
+}
+
+/// Blends the fog's colour over the batch, by how far each point lies inside the fog.
+void Render_fog(const fog_t& fog) {
+    if (fog.originalBrushNumber < 0 && tess.surfaceShader->sort <= SS_OPAQUE)
+        return;
+    GLimp_LogComment("--- Render_fog( fogNum = %i, originalBrushNumber = %i ) ---\n", tess.fogNum,
+                     fog.originalBrushNumber);
+    GLShader* program = gl_fogGolva3Shader;
+    if (!program)
+        return;
+
+    const orientationr_t& object = backEnd.orientation;
+    const orientationr_t& eye = backEnd.viewParms.orientation;
+    const Mat4& modelView = object.modelViewMatrix;
+    const float s = fog.tcScale;
+    const Vec4 distance(-s * modelView[0][2], -s * modelView[1][2], -s * modelView[2][2],
+                        s * glm::dot(object.origin - eye.origin, eye.axis[0]) + 1.0f / 512);
+    Vec4 depth(0, 0, 0, 1);
+    float eyeT = 1;
+    if (fog.hasSurface) {
+        const Vec3 n = fog.surfacePlane.normal;
+        depth = {glm::dot(object.axis[0], n), glm::dot(object.axis[1], n), glm::dot(object.axis[2], n),
+                 glm::dot(object.origin, n) - fog.surfacePlane.dist};
+        eyeT = glm::dot(object.viewOrigin, Vec3(depth)) + depth.w;
+    }
+
+    constexpr uint32_t BLENDED = STATE_SRCBLEND_SRC_ALPHA | STATE_DSTBLEND_ONE_MINUS_SRC_ALPHA;
+    GL_State(tess.surfaceShader->fogPassMode == FogPass::EQUAL ? BLENDED | STATE_DEPTHFUNC_EQUAL : BLENDED);
+    program->SetActiveMacros(0);
+    Tess_BindProgram(*program, 0);
+    program->Set(u_InverseLightFactor, RB_InverseLightFactor());
+    program->Set(u_FogDistanceVector, distance);
+    program->Set(u_FogDepthVector, depth);
+    program->Set(u_FogEyeT, eyeT);
+    program->Set(u_Color, fog.color);
+    SetModelMatrices(*program);
+    program->Set(u_Time, RB_DeformTime());
+    SetImage(*program, u_ColorMap, trImages.fogImage);
+    Tess_DrawWithProgram(*program);
+}
+
 } // namespace
 
 void Tess_PrepareBatch(std::string_view iteratorName) {
     GLimp_LogComment("--- %s( %s, %i vertices, %i triangles ) ---\n", iteratorName, tess.surfaceShader->name,
                      tess.numVertexes, tess.numIndexes / 3);
     GL_CheckErrors();
+    if (const int mode = tess.surfaceShader->autoSpriteMode; mode != 0)
+        Tess_AutospriteDeform(mode);
     if (!Tess_UsesStaticBuffers())
         Tess_UpdateVBOs();
     GL_Cull(BatchCullType());
@@ -91,6 +157,8 @@ void Tess_StageIteratorColor() {
         Tess_ComputeTexMatrices(stage);
         RenderStage(stage);
     }
+    if (const fog_t* fog = BatchFog(); fog && WantsFog())
+        Render_fog(*fog);
 }
 
 void Tess_StageIteratorPortal() {

@@ -8,6 +8,7 @@
 #include "engine/renderer/image/binding.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/material/wave.h"
+#include "engine/renderer/world/tr_world.h"
 
 namespace {
 
@@ -180,4 +181,8 @@ uint64_t BindAnimatedImage(int unit, const textureBundle_t& bundle) {
 
     const uint64_t frame = SaturateCast<uint64_t>(Time() * bundle.imageAnimationSpeed);
     return GL_BindToTMU(unit, bundle.image[bundle.numImages > 1 ? frame % bundle.numImages : 0]);
+}
+
+float RB_InverseLightFactor() {
+    return backEnd.refdef.rdflags & REFDEF_NOWORLD ? 1 : trWorld.mapInverseLightFactor;
 }

@@ -27,3 +27,7 @@ uint8_t RB_EntityAlpha();
 
 /// GL_BindToTMU for the image that the bundle shows now.
 uint64_t BindAnimatedImage(int unit, const textureBundle_t& bundle);
+
+/// What the stages divide the light by, which the camera pass multiplies back. A scene without the world has no camera
+/// pass, and 1.
+float RB_InverseLightFactor();

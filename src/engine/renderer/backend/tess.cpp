@@ -4,6 +4,8 @@
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/batch_overlay.h"
+#include "engine/renderer/backend/stage_iterators.h"
+#include "engine/renderer/backend/stage_sky.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/state.h"
@@ -51,6 +53,9 @@ void Tess_Begin(StageIterator stageIteratorFunc, const shader_t* surfaceShader, 
     tess.numVertexes = tess.numIndexes = 0;
     tess.multiDrawPrimitives = 0;
 
+    // A sky is drawn around the eye, whatever its surfaces are.
+    if (surfaceShader && surfaceShader->isSky && stageIteratorFunc == Tess_StageIteratorColor)
+        stageIteratorFunc = Tess_StageIteratorSky;
     tess.stageIteratorFunc = stageIteratorFunc;
     tess.requestedShader = surfaceShader;
     tess.lightShader = lightShader;

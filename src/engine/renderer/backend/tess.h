@@ -118,6 +118,10 @@ bool Tess_SurfaceVBO(VBO_t* vbo, IBO_t* ibo, int numIndexes, int firstIndex);
 /// Points the arrays at memory for a batch. With `forceCPU` it is ordinary memory, always the same, and needs no GL.
 void Tess_MapVBOs(bool forceCPU);
 
+/// The ordinary memory that Tess_MapVBOs(true) points the arrays at.
+std::span<const tessVertex_t> Tess_CPUVertexArray();
+std::span<const uint32_t> Tess_CPUIndexArray();
+
 /// Hands the arrays to the GPU, wherever they lie, and binds the streaming buffers. The arrays are null afterwards.
 void Tess_UpdateVBOs();
 

@@ -144,6 +144,14 @@ void Tess_MapVBOs(bool forceCPU) {
         tess.indexArray = MapOr(*indexStream, cpuIndexArray);
 }
 
+std::span<const tessVertex_t> Tess_CPUVertexArray() {
+    return cpuVertexArray;
+}
+
+std::span<const uint32_t> Tess_CPUIndexArray() {
+    return cpuIndexArray;
+}
+
 void Tess_UpdateVBOs() {
     GLimp_LogComment("--- Tess_UpdateVBOs( ) ---\n");
     GL_CheckErrors();

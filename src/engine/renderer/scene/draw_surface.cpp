@@ -1,6 +1,8 @@
 #include "engine/renderer/scene/draw_surface.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "common/errors.h"
 #include "engine/renderer/material/material.h"
@@ -57,9 +59,29 @@ void R_AddDrawSurf(const surface_t* surface, shader_t* shader, int lightmapNum, 
         added->depthSurface->isDepthPass = true;
 }
 
+/// The keys are sorted alone, since the records are large. Each key ends with the frame index of its record, or with
+/// that counted from the end, and differs from every other key of the frame, which finds the record again.
 void R_SortDrawSurfs() {
+    // Grown once to the most that a view has held, so that a steady frame allocates nothing.
+    static std::vector<uint64_t> keys;
+    static std::vector<drawSurf_t> unsorted;
+
     const std::span surfaces = tr.viewParms.drawSurfs;
-    std::sort(surfaces.begin(), surfaces.end(),
-              [](const drawSurf_t& a, const drawSurf_t& b) { return a.sortKey < b.sortKey; });
+    keys.resize(surfaces.size());
+    for (size_t i = 0; i < surfaces.size(); i++)
+        keys[i] = surfaces[i].sortKey;
+    std::sort(keys.begin(), keys.end());
+
+    unsorted.assign(surfaces.begin(), surfaces.end());
+    const ptrdiff_t viewStart = surfaces.data() - tr.refdef.drawSurfs;
+    const auto recordOf = [&](uint64_t key) -> const drawSurf_t& {
+        const ptrdiff_t order = static_cast<ptrdiff_t>(key & (MAX_DRAWSURFS - 1));
+        const ptrdiff_t place = order - viewStart;
+        if (place >= 0 && place < std::ssize(unsorted) && unsorted[place].sortKey == key)
+            return unsorted[place];
+        return unsorted[MAX_DRAWSURFS - 1 - order - viewStart];
+    };
+    for (size_t i = 0; i < surfaces.size(); i++)
+        surfaces[i] = recordOf(keys[i]);
     FindSortStarts(tr.viewParms);
 }

@@ -1,0 +1,198 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <set>
+
+#include "standin/content/pak.h"
+#include "support/http_site.h"
+#include "support/temp_dir.h"
+#include "system/harness/engine.h"
+
+using namespace Testing;
+using testing::HasSubstr;
+
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+/// The sample map under a newer version, which only the server has, so that a guest must fetch it to play.
+const std::string NEWER_MAP = "pkg/map-yard_0.56.tvx";
+
+std::string BuiltMap() {
+    return ReadFile(BuildPath("pkg/map-yard_0.55.tvx"));
+}
+
+/// Files of the home path, by name.
+using Files = std::map<std::string, std::string>;
+
+const TempDir& HomeWithNewerMap(TempDir& home, const Files& files) {
+    home.Write(NEWER_MAP, BuiltMap());
+    for (const auto& [name, content] : files)
+        home.Write(name, content);
+    return home;
+}
+
+/// An engine that plays the newer map, and lets its guests download as fast as the loopback allows.
+struct Host {
+    explicit Host(Settings settings = {}, const Files& files = {})
+        : engine({.settings = WithDefaults(std::move(settings)),
+                  .arguments = {"+map", "yard"},
+                  .home = &HomeWithNewerMap(home, files)}) {
+        engine.WaitFor("Entered yard");
+        address = "127.0.0.1:" + engine.Get("net_currentPort");
+        remoteName = RemoteName("map-yard_0.56_");
+    }
+
+    /// The name with checksum of the pak whose name begins so.
+    std::string RemoteName(std::string_view start) {
+        const std::string paks = engine.Get("sv_paks");
+        const size_t from = paks.find(start);
+        return paks.substr(from, paks.find(' ', from) - from);
+    }
+
+    static std::map<std::string, std::string> WithDefaults(std::map<std::string, std::string> settings) {
+        settings.merge(std::map<std::string, std::string>{{"sv_dl_maxRate", "1000000"}});
+        return settings;
+    }
+
+    TempDir home;
+    Engine engine;
+    std::string address;
+    /// The file name with checksum that the guests ask for.
+    std::string remoteName;
+};
+
+/// A guest with a fresh home that joins the host, fetches the map and enters it. Returns the guest's log.
+std::string Join(Host& host, std::map<std::string, std::string> settings = {}) {
+    settings.merge(std::map<std::string, std::string>{
+        {"name", "Guest"}, {"rate", "1000000"}, {"logs.level.client.pakDownload", "debug"}});
+    Engine guest({.settings = std::move(settings)});
+    guest.Send("connect " + host.address);
+    guest.WaitFor("Entered yard");
+    EXPECT_EQ(guest.Home().Read(NEWER_MAP), BuiltMap());
+    EXPECT_FALSE(guest.Home().Exists(NEWER_MAP + ".tmp"));
+    return guest.Log();
+}
+
+std::string CheckFile() {
+    return "ALLOW_UNRESTRICTED_DOWNLOAD";
+}
+
+} // namespace
+
+TEST(PakDownload, InBandWithoutAWebSite) {
+    Host host(Settings{{"sv_wwwDownload", "0"}});
+    Join(host);
+    host.engine.WaitFor("'Guest' downloading at");
+    host.engine.WaitFor("completed");
+}
+
+TEST(PakDownload, OverHttpAndInBandAfterEachFailureOfTheSite) {
+    Host host;
+    const std::string pak = BuiltMap();
+    struct Case {
+        const char* name;
+        std::map<std::string, Page> pages;
+        /// What the guest logs on the way; empty for a download that works.
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"works", {{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/PAK", {.body = pak}}}, ""},
+        {"no check file", {{"/pkg/PAK", {.body = pak}}}, "Download server failed PAKSERVER check"},
+        {"no pak", {{"/pkg/PAKSERVER", {.body = CheckFile()}}}, "HTTP response code said error"},
+        {"short body",
+         {{"/pkg/PAKSERVER", {.body = CheckFile()}},
+          {"/pkg/PAK", {.body = pak.substr(0, 1000), .declaredLength = pak.size()}}},
+         "Download request terminated with error"},
+        {"wrong pak",
+         {{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/PAK", {.body = pak.substr(0, 1000)}}},
+         "refusing redirect to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, Page> pages;
+        for (const auto& [path, page] : c.pages)
+            pages[path == "/pkg/PAK" ? "/pkg/" + host.remoteName : path] = page;
+        const HttpSite site(pages);
+        host.engine.Run("set sv_wwwBaseURL \"" + site.Address() + "/pkg\"");
+        const std::string log = Join(host);
+        EXPECT_THAT(host.engine.WaitFor("Redirecting client 'Guest' to "), HasSubstr(host.remoteName));
+        if (*c.failure) {
+            EXPECT_THAT(log, HasSubstr(c.failure));
+            host.engine.WaitFor("falling back to regular downloading for failed file " + host.remoteName);
+            host.engine.WaitFor("completed");
+        } else {
+            EXPECT_EQ(site.Requests().size(), 2u);
+        }
+    }
+}
+
+TEST(PakDownload, AnEmptySiteAddressAndTheFallbackSite) {
+    Host host(Settings{{"sv_wwwBaseURL", ""}});
+    EXPECT_THAT(Join(host), HasSubstr("Bad download base path specification"));
+    host.engine.WaitFor("falling back to regular downloading");
+
+    // The fallback site is tried once when the first one fails, and the pak comes from it.
+    const HttpSite site({{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + host.remoteName, {.body = BuiltMap()}}});
+    host.engine.Run("set sv_wwwFallbackURL \"" + site.Address() + "/pkg\"");
+    EXPECT_THAT(Join(host), HasSubstr("Bad download base path specification"));
+    host.engine.WaitFor("sending client 'Guest' to fallback URL");
+    EXPECT_EQ(site.Requests().size(), 2u);
+}
+
+namespace {
+
+/// Bytes that do not compress, so that a pak of them is as large.
+std::string Noise(size_t length) {
+    std::string noise(length, '\0');
+    uint64_t state = 1;
+    for (char& byte : noise) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        byte = static_cast<char>(state >> 56);
+    }
+    return noise;
+}
+
+/// Kilobytes of the process's memory, from the line of /proc/<pid>/status that starts with `field`.
+long MemoryOf(pid_t pid, std::string_view field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field))
+            return std::stol(line.substr(field.size()));
+    }
+    ADD_FAILURE() << "no " << field;
+    return 0;
+}
+
+} // namespace
+
+TEST(PakDownload, ALargePakGoesToDiskAsItComesWhileFramesGoOn) {
+    constexpr size_t SIZE = 100 << 20;
+    Content::Pak noise;
+    noise.Add("noise.dat", Noise(SIZE));
+    const std::string pak = noise.Zip();
+    Host host({{"fs_extrapaks", "noise"}}, {{"pkg/noise_1.0.tvx", pak}});
+    const std::string name = host.RemoteName("noise_1.0_");
+    const HttpSite site({{"/pkg/PAKSERVER", {.body = CheckFile()}},
+                         {"/pkg/" + name, {.body = pak}},
+                         {"/pkg/" + host.remoteName, {.body = BuiltMap()}}});
+    host.engine.Run("set sv_wwwBaseURL \"" + site.Address() + "/pkg\"");
+
+    Engine guest({.settings = {{"name", "Guest"}}});
+    guest.WaitUntilReady();
+    const pid_t pid = guest.Process().Pid();
+    const long before = MemoryOf(pid, "VmRSS:");
+    guest.Send("connect " + host.address);
+    // Each value is read in a frame of its own.
+    std::set<int> counts;
+    for (int count = 0, tries = 0; count < static_cast<int>(SIZE) * 9 / 10; tries++) {
+        ASSERT_LT(tries, 100000) << "the download did not come";
+        if (guest.Get("cl_downloadName").find(name) != std::string::npos)
+            counts.insert(count = std::stoi(guest.Get("cl_downloadCount")));
+    }
+    EXPECT_GT(counts.size(), 10u);
+    EXPECT_LT(MemoryOf(pid, "VmHWM:") - before, 40 << 10) << "kilobytes more than before the download";
+    guest.WaitFor("Entered yard");
+    EXPECT_EQ(guest.Home().Read("pkg/noise_1.0.tvx"), pak);
+}
