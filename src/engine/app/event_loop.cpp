@@ -6,10 +6,13 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "engine/app/terminal.h"
+#include "engine/client/cgame/cgame_vm.h"
+#include "engine/client/key_events.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/console_field.h"
 #include "engine/core/event_queue.h"
 #include "engine/network/packet.h"
+#include "engine/sys/input/events.h"
 
 namespace {
 
@@ -33,10 +36,36 @@ void HandleConsoleInput(const Sys::ConsoleInputEvent& event) {
         typedLines.emplace_back(Str::UpToNul(line));
 }
 
-void HandleEvent(const Sys::EventBase& event) {
+/// The mouse's motion of one pass of the loop, which goes on as one event.
+struct MotionSum {
+    int dx = 0, dy = 0;
+    bool used = false;
+
+    void Add(const Sys::MouseEvent& event) {
+        dx += event.dx;
+        dy += event.dy;
+        used = true;
+    }
+};
+
+void HandleEvent(const Sys::EventBase& event, MotionSum& motion) {
+    using Sys::EventType;
     switch (event.type) {
-    case Sys::EventType::CONSOLE_INPUT: return HandleConsoleInput(event.As<Sys::ConsoleInputEvent>());
-    default: Sys::Error("Com_EventLoop: bad event type %s", event.type);
+    case EventType::CONSOLE_KEY: return CL_ConsoleKeyEvent();
+    case EventType::KEY: return CL_KeyEvent(event.As<Sys::KeyEvent>());
+    case EventType::CHAR: return CL_CharEvent(event.As<Sys::CharEvent>().ch);
+    case EventType::MOUSE: return motion.Add(event.As<Sys::MouseEvent>());
+    case EventType::MOUSE_POS: {
+        const auto& position = event.As<Sys::MousePosEvent>();
+        return cgvm.CGameMousePosEvent(position.x, position.y);
+    }
+    case EventType::JOYSTICK: {
+        const auto& joystick = event.As<Sys::JoystickEvent>();
+        return CL_JoystickEvent(joystick.axis, joystick.value);
+    }
+    case EventType::CONSOLE_INPUT: return HandleConsoleInput(event.As<Sys::ConsoleInputEvent>());
+    case EventType::FOCUS: return cgvm.CGameFocusEvent(event.As<Sys::FocusEvent>().focus);
+    default: Sys::Error("Com_EventLoop: bad event type %s", static_cast<uint32_t>(event.type));
     }
 }
 
@@ -52,12 +81,15 @@ void BufferTypedLines() {
 } // namespace
 
 void Com_EventLoop() {
+    MotionSum motion;
     while (true) {
         if (const std::unique_ptr<Sys::EventBase> event = Com_GetEvent())
-            HandleEvent(*event);
+            HandleEvent(*event, motion);
         else if (!Net::DeliverNextPacket())
             break;
     }
+    if (motion.used)
+        CL_MouseEvent(motion.dx, motion.dy);
     Net::DeliverLoopbackPackets();
 }
 

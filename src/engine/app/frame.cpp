@@ -8,6 +8,7 @@
 #include "engine/app/event_loop.h"
 #include "engine/app/frame_timing.h"
 #include "engine/client/client_frame.h"
+#include "engine/client/cls.h"
 #include "engine/core/clock.h"
 #include "engine/core/delay.h"
 #include "engine/core/frame_state.h"
@@ -47,9 +48,11 @@ struct FrameClock {
     int start, beforeServer, afterServer, beforeClient, afterClient;
 };
 
-/// Handles what has come in, and returns the time since the previous frame.
+/// Handles what has come in, collects what the devices report for the next pass, and returns the time since the
+/// previous frame.
 int PollInput() {
     Com_EventLoop();
+    IN_Frame(cls.keyCatchers & KEYCATCH_CONSOLE);
     com_frameTime = Sys::Milliseconds();
     lastTime = std::min(lastTime, com_frameTime);
     return com_frameTime - lastTime;

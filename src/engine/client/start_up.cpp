@@ -29,6 +29,7 @@ void CL_Init() {
     cls.state = ConnectionState::DISCONNECTED;
     cls.realtime = 0;
     SCR_Init();
+    Con_Init();
     CL_AddConnectionCommands();
     IN_AddButtonCommands();
     downloadHooks = {.closeConsole = Con_Close, .complete = CL_DownloadsComplete, .writePacket = CL_WritePacket};

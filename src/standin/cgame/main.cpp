@@ -72,6 +72,6 @@ void Module::Serve(IPC::Dispatcher& message) {
     message.On<CGameCharacterEventMsg>(ignore);
     message.On<CGameMouseEventMsg>(ignore);
     message.On<CGameMousePosEventMsg>([](int x, int y) { Menu::MouseMoved({x, y}); });
-    message.On<CGameFocusEventMsg>([](bool) { Menu::ClaimInput(); });
+    message.On<CGameFocusEventMsg>(Menu::FocusChanged);
     message.On<CGameConsoleLineMsg>(ignore);
 }

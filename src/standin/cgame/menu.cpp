@@ -30,6 +30,8 @@ Vec2 pointer{-1};
 bool enabled = true;
 bool playing = false;
 bool openedInGame = false;
+/// Whether the game has the keyboard: the window is focused and the console closed.
+bool focused = false;
 /// The server list shows instead of the main choices.
 bool browsing = false;
 
@@ -184,6 +186,13 @@ void AddCommands() {
 
 void ClaimInput() {
     Call<CG_KEY_SET_CATCHER>(IsOpen() ? KEYCATCH_UI_KEY | KEYCATCH_UI_MOUSE : 0);
+    // The pointer turns the view only in play; the menu and the console need a cursor.
+    Call<CG_SET_MOUSE_MODE>(focused && !IsOpen() ? MouseMode::RELATIVE : MouseMode::FREE_CURSOR);
+}
+
+void FocusChanged(bool focus) {
+    focused = focus;
+    ClaimInput();
 }
 
 } // namespace CGame::Menu

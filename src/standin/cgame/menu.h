@@ -23,5 +23,7 @@ void Disable();
 
 /// Tells the engine who is to have the keys and the mouse.
 void ClaimInput();
+/// Asks for the mouse again, as the focus demands.
+void FocusChanged(bool focus);
 
 } // namespace CGame::Menu

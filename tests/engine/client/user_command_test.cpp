@@ -3,10 +3,13 @@
 #include "engine/client/buttons.h"
 #include "engine/client/cl.h"
 #include "engine/client/cls.h"
+#include "engine/client/key_events.h"
 #include "engine/client/user_command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
+#include "engine/core/legacy_command.h"
+#include "engine/sys/input/bindings.h"
 #include "engine/sys/input/key_names.h"
 #include "engine/sys/input/key_state.h"
 
@@ -127,8 +130,13 @@ void RunForKey(std::string_view command, std::string_view keyName, int time) {
     Keyboard::plusCommand = {};
 }
 
+void AddButtonCommands() {
+    static const bool added = (IN_AddButtonCommands(), Cmd_AddCommand("setkeydata", Key_SetKeyData_f), true);
+    EXPECT_TRUE(added);
+}
+
 TEST(ButtonCommands, AButtonHeldByTwoKeysWaitsForBoth) {
-    static bool added = (IN_AddButtonCommands(), true);
+    AddButtonCommands();
     kb = {};
     RunForKey("+forward", "w", 100);
     RunForKey("+forward", "UPARROW", 110);
@@ -150,7 +158,27 @@ TEST(ButtonCommands, AButtonHeldByTwoKeysWaitsForBoth) {
     Cmd::ExecuteCommand("keyup 0 SHIFT 320");
     EXPECT_FALSE(kb[SPEED].active);
     EXPECT_FALSE(kb[STRAFE].active);
-    EXPECT_TRUE(added);
+}
+
+TEST(ButtonCommands, AKeyHoldsItsButtonUntilTheConsoleOpens) {
+    AddButtonCommands();
+    kb = {};
+    keys.clear();
+    cls.state = ConnectionState::ACTIVE;
+    const Keyboard::Key w = Keyboard::Key::FromScancode(26);
+    Keyboard::SetBinding(w, 0, "+forward");
+    CL_KeyEvent(Sys::KeyEvent(w, {}, true, false, 100));
+    CL_KeyEvent(Sys::KeyEvent(w, {}, true, true, 130));
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_TRUE(kb[FORWARD].active);
+    EXPECT_EQ(kb[FORWARD].downtime, 100);
+
+    CL_ConsoleKeyEvent();
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_FALSE(kb[FORWARD].active);
+    EXPECT_EQ(cls.keyCatchers, KEYCATCH_CONSOLE);
+    cls = {};
+    keys.clear();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/key.h"
 #include "common/color.h"
 #include "engine/core/console_field.h"
 
@@ -57,6 +58,18 @@ void Con_Init();
 
 /// Starts to open or to close it.
 void Con_ToggleConsole_f();
+
+/// One press while it is open: edits the input line, scrolls, runs the line or closes the console.
+void Console_Key(Keyboard::Key key);
+
+// Where the scroll line goes, given as the index of the bottom line shown; -1 while there are no lines.
+
+/// Down by `by` lines, to the last line at most.
+int Con_ScrollDown(int position, int by, int lineCount);
+/// Up by `by` lines while the scrollback fills the console, never showing less than a console full.
+int Con_ScrollUp(int position, int by, int visibleLines, int lineCount);
+/// First to the page after the line that was last read when the console closed, then to the top.
+int Con_ScrollToTop(int position, int lastReadLine, int visibleLines, int lineCount);
 
 /// Closes it at once and empties the input line, if the client runs.
 void Con_Close();

@@ -22,4 +22,5 @@ cvar_t* const con_debug = Cvar_Get("con_debug", "0", Cvar::NONE);
 cvar_t* const cl_consoleFontKerning = Cvar_Get("cl_consoleFontKerning", "0", Cvar::NONE);
 // The renderer start registers it again, latched, with the font's other settings.
 cvar_t* const cl_consoleFontSize = Cvar_Get("cl_consoleFontSize", "16", Cvar::LEGACY_LATCH);
+cvar_t* const cl_consoleCommand = Cvar_Get("cl_consoleCommand", "say", Cvar::NONE);
 cvar_t* const cl_noprint = Cvar_Get("cl_noprint", "0", Cvar::NONE);

@@ -32,5 +32,7 @@ extern cvar_t* const con_debug;
 extern cvar_t* const cl_consoleFontKerning;
 /// The console font's size at a 1080-pixel window, which also sets the line spacing.
 extern cvar_t* const cl_consoleFontSize;
+/// What a line typed without a slash is given to while in a game.
+extern cvar_t* const cl_consoleCommand;
 /// Not zero to throw away what is logged rather than show it.
 extern cvar_t* const cl_noprint;

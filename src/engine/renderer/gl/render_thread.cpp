@@ -18,7 +18,10 @@
 namespace {
 
 /// A fatal error in a command list shuts the renderer down from the render thread, which must not wait for itself.
-thread_local bool onRenderThread = false;
+/// Aligned, as the program's thread-local block then is: mold 1.10 may otherwise start that block, and with it the
+/// range that turns read-only after relocation, at an odd address, where the loader can refuse the program and the
+/// leak checker fails.
+alignas(16) thread_local bool onRenderThread = false;
 
 /// An exception, such as that of a program built on first use, ends as it would on the main thread.
 void Execute(const RenderJob& job) {

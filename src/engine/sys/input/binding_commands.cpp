@@ -83,7 +83,8 @@ private:
     int keyIndex_;
 };
 
-/// Completes "[<team>] <key>".
+} // namespace
+
 Cmd::CompletionResult CompleteTeamAndKey(int argNum, const Cmd::Args& args, std::string_view prefix) {
     Cmd::CompletionResult candidates;
     if (argNum == 1) {
@@ -94,6 +95,8 @@ Cmd::CompletionResult CompleteTeamAndKey(int argNum, const Cmd::Args& args, std:
     }
     return candidates;
 }
+
+namespace {
 
 class UnbindCmd final : public Cmd::StaticCmd {
 public:

@@ -118,9 +118,10 @@ void OpenDevice() {
         Log::Debug("No joystick opened: %s.", SDL_GetError());
         return;
     }
+    // A controller left open would be read in place of the new device.
+    if (gamepad)
+        CloseGamepad();
     if (SDL_IsGameController(index)) {
-        if (gamepad)
-            CloseGamepad();
         gamepad = SDL_GameControllerOpen(index);
         if (gamepad)
             Cvar_Set("in_gameControllerAvailable", "1");

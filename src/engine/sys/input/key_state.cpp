@@ -23,6 +23,11 @@ std::string KeyupLine(Key key, unsigned time) {
 
 } // namespace
 
+bool IsHeld(keyNum_t number) {
+    const auto entry = keys.find(Key::FromKeynum(number));
+    return entry != keys.end() && entry->second.down;
+}
+
 bool MarkKeyDown(Key key) {
     if (!key.IsValid())
         return false;

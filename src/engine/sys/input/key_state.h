@@ -20,6 +20,9 @@ struct KeyData {
 
 extern KeyData plusCommand;
 
+/// Whether a key number is held now.
+bool IsHeld(keyNum_t number);
+
 /// Marks a valid key held. Returns false when it was held already.
 bool MarkKeyDown(Key key);
 

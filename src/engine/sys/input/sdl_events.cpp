@@ -10,6 +10,7 @@
 #include "engine/sys/input/events.h"
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/joystick.h"
+#include "engine/sys/input/key_state.h"
 #include "engine/sys/input/sdl_keys.h"
 
 namespace {
@@ -22,15 +23,10 @@ void Queue(Args... args) {
     Com_QueueEvent(std::make_unique<Event>(args...));
 }
 
-bool IsHeld(keyNum_t number) {
-    const auto entry = keys.find(Keyboard::Key::FromKeynum(number));
-    return entry != keys.end() && entry->second.down;
-}
-
 bool IsConsoleKey(Keyboard::Key scancode, Keyboard::Key translated) {
     const std::vector<Keyboard::Key>& consoleKeys = Keyboard::GetConsoleKeys();
     const auto listed = [&](Keyboard::Key key) { return std::ranges::find(consoleKeys, key) != consoleKeys.end(); };
-    return (listed(scancode) || listed(translated)) && !IsHeld(K_ALT);
+    return (listed(scancode) || listed(translated)) && !Keyboard::IsHeld(K_ALT);
 }
 
 /// Returns whether the press was the console key's.

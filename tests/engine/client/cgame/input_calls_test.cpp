@@ -1,0 +1,77 @@
+#include "abi/cgame_syscalls.h"
+#include "engine/client/cgame/module_end.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/sys/input/bindings.h"
+#include "engine/sys/input/key_names.h"
+#include "engine/sys/input/key_state.h"
+
+using namespace CGameCall;
+using Keyboard::Key;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+struct InputCalls : ModuleEnd {
+    InputCalls() { keys.clear(); }
+    ~InputCalls() override {
+        keys.clear();
+        Cvar::SetValue("cl_consoleKeys", "hw:`");
+    }
+};
+
+const Key F1 = Key::FromKeynum(K_F1);
+const Key ENTER = Key::FromKeynum(K_ENTER);
+const Key A = Key::FromScancode(4);
+
+} // namespace
+
+TEST_F(InputCalls, FindTheKeysOfATeamsBindingElseOfTheDefaultOne) {
+    Keyboard::SetBinding(F1, 0, "+Attack");
+    Keyboard::SetBinding(ENTER, 0, "+attack");
+    Keyboard::SetBinding(ENTER, Keyboard::BIND_TEAM_HUMANS, "say hi");
+    Keyboard::SetBinding(A, Keyboard::BIND_TEAM_HUMANS, "+ATTACK");
+
+    EXPECT_THAT(Call<CG_KEY_GET_KEYS_FOR_BINDS>(2, std::vector<std::string>{"+attack", "say hi", "none"}),
+                ElementsAre(UnorderedElementsAre(F1, A), ElementsAre(ENTER), IsEmpty()));
+    EXPECT_THAT(Call<CG_KEY_GET_KEYS_FOR_BINDS>(0, std::vector<std::string>{"+attack"}),
+                ElementsAre(UnorderedElementsAre(F1, ENTER)));
+    for (int team : {-1, 4})
+        EXPECT_THAT(Call<CG_KEY_GET_KEYS_FOR_BINDS>(team, std::vector<std::string>{"+attack", "x"}),
+                    ElementsAre(IsEmpty(), IsEmpty()))
+            << team;
+}
+
+TEST_F(InputCalls, SetConsoleKeysThatReadBack) {
+    const std::vector<Key> set = {F1, Key::FromCharacter('$'), Key(), Key::FromCharacter('/'), Key::FromScancode(0x35)};
+    Call<CG_KEY_SET_CONSOLE_KEYS>(set);
+    EXPECT_THAT(Call<CG_KEY_GET_CONSOLE_KEYS>(), ElementsAre(F1, set[1], set[3], set[4]));
+}
+
+TEST_F(InputCalls, SetBindingsOfValidKeysOnly) {
+    Call<CG_KEY_SET_BINDING>(ENTER, 1, std::string("say go"));
+    Call<CG_KEY_SET_BINDING>(Key(), 0, std::string("say lost"));
+    EXPECT_EQ(keys[ENTER].binding[1], "say go");
+    EXPECT_EQ(keys.size(), 1u);
+    EXPECT_TRUE(log.Contains("Invalid key in SetBindingMsg"));
+}
+
+TEST_F(InputCalls, AnswerADownStateForEveryKeyAsked) {
+    Keyboard::MarkKeyDown(ENTER);
+    EXPECT_THAT(Call<CG_KEY_GET_DOWN_STATES>(std::vector<Key>{ENTER, Key(), F1}), ElementsAre(true, false, false));
+    Call<CG_KEY_CLEAR_STATES>();
+    EXPECT_THAT(Call<CG_KEY_GET_DOWN_STATES>(std::vector<Key>{ENTER}), ElementsAre(false));
+    EXPECT_EQ(anykeydown, 0);
+}
+
+TEST_F(InputCalls, GiveTheUsCharacterOfAScancodeThatTheLayoutLeavesOpen) {
+    EXPECT_EQ(Call<CG_KEY_GET_CHAR_FOR_SCANCODE>(4), 'a');
+    EXPECT_EQ(Call<CG_KEY_GET_CHAR_FOR_SCANCODE>(0x28), 0);
+    EXPECT_EQ(Call<CG_KEY_GET_CHAR_FOR_SCANCODE>(9999), 0);
+}
+
+TEST_F(InputCalls, RefuseAMouseModeOutsideTheTable) {
+    Call<CG_SET_MOUSE_MODE>(static_cast<MouseMode>(-1));
+    EXPECT_TRUE(log.Contains("Invalid mouse mode requested"));
+}
