@@ -39,6 +39,11 @@ protected:
 
     /// One surface through its handler, seen along `view` (model space to the window's, 2 pixels to a unit).
     Picture Draw(const surface_t& surface, const refEntity_t& entity, const Mat4& view = Mat4(1)) {
+        return Draw({&surface}, entity, view);
+    }
+
+    /// Surfaces into one batch, in order.
+    Picture Draw(std::initializer_list<const surface_t*> surfaces, const refEntity_t& entity, const Mat4& view) {
         trRefEntity_t drawn{.e = entity};
         return canvas_.DrawFrame([&] {
             RB_SetGL2D();
@@ -49,7 +54,8 @@ protected:
                        false);
             GL_LoadProjectionMatrix(glm::ortho<float>(-80, 80, -60, 60, -1000, 1000));
             GL_LoadModelViewMatrix(view);
-            ASSERT_TRUE(Tess_SurfaceModel(surface));
+            for (const surface_t* surface : surfaces)
+                ASSERT_TRUE(Tess_SurfaceModel(*surface));
             Tess_End();
             backEnd.currentEntity = nullptr;
         });
@@ -105,6 +111,18 @@ TEST_F(ModelSurfaces, AnMd3BlendsItsFramesAlikeOnBothPaths) {
     // The same frame twice ignores the back-lerp.
     EXPECT_EQ(Draw(lod.vboSurfaces[0], Frames(1, 1, 0.5f), SIDE_VIEW),
               Draw(lod.vboSurfaces[0], Frames(1, 1, 0), SIDE_VIEW));
+}
+
+TEST_F(ModelSurfaces, AModelWithBuffersOfItsOwnDrawsWhatTheBatchHeldFirst) {
+    const model_t& crate = Model("crate.md3");
+    const model_t& arm = Model("arm.iqm");
+    ASSERT_NE(arm.surfaces.iqm[0].vbo, nullptr);
+    refEntity_t entity{};
+    entity.skeleton.scale = 1;
+    const Picture both = Draw({&crate.surfaces.mdv[0]->surfaces[0], &arm.surfaces.iqm[0]}, entity, SIDE_VIEW);
+    // The crate's upper half, which the arm does not cover, and the arm's hand.
+    EXPECT_NE(both.At(160 - 20, 120 - 40), BLACK);
+    EXPECT_NE(both.At(160 + 104, 120), BLACK);
 }
 
 /// Each bone in model space, at a scale of 1.
