@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <random>
 #include <vector>
 
+#include "engine/core/cvar_registry.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/world/tr_world.h"
 #include "harness/bench.h"
@@ -12,6 +16,19 @@ namespace {
 
 constexpr int SURFACES = 50000;
 constexpr size_t IN_SIGHT = 10000;
+
+thread_local size_t allocations = 0;
+
+/// The driver allocates too, while it compiles its variants of the programs in the first frames drawn.
+bool SettlesWithoutAllocating(const std::function<double()>& frame) {
+    for (int attempt = 0; attempt < 10; attempt++) {
+        allocations = 0;
+        frame();
+        if (allocations == 0)
+            return true;
+    }
+    return false;
+}
 
 refdef_t Overview() {
     refdef_t view{};
@@ -45,6 +62,12 @@ const Bench::Case view("view", 3, [] {
         return seconds;
     };
     walkAndSort();
+    allocations = 0;
+    walkAndSort();
+    Bench::Check(allocations == 0, "a steady view allocates");
+    Cvar::SetValueForce("r_skipBackEnd", "0");
+    Bench::Check(SettlesWithoutAllocating(walkAndSort), "a steady frame allocates");
+    Cvar::SetValueForce("r_skipBackEnd", "1");
     Bench::Check(keys.size() >= IN_SIGHT, "too few surfaces in sight");
     Bench::Check(std::is_sorted(keys.begin(), keys.end()), "the surfaces are not sorted");
 
@@ -61,3 +84,18 @@ const Bench::Case view("view", 3, [] {
 });
 
 } // namespace
+
+void* operator new(size_t size) {
+    allocations++;
+    if (void* block = std::malloc(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, size_t) noexcept {
+    std::free(block);
+}

@@ -179,6 +179,20 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     return ab / std::sqrt(aa * bb);
 }
 
+// A door that the scene shuts hides what lies behind it, in sight of the PVS or not.
+TEST_F(WorldView, AClosedAreaIsNotDrawnAndReturnsWithNovis) {
+    MapBuilder map = LitRoom(0);
+    map.rooms = {{{{-256, -256, 0}, {86, 256, 256}}, 0}, {{{86, -256, 0}, {256, 256, 256}}, 1}};
+    const std::string materials = "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n";
+    refdef_t view = ViewFrom({-200, 0, 128}, {0, 0, 0}, 30);
+    view.areaMask[0] = 1 << 1;
+    const int x = RendererHost::WIDTH / 2, y = RendererHost::HEIGHT / 2;
+    for (auto [novis, expected] : {std::pair{"0", Rgb{0, 0, 0}}, {"1", Rgb{100, 50, 25}}}) {
+        Load(map, materials, {}, {{"r_novis", novis}, {"r_clear", "1"}});
+        EXPECT_TRUE(IsNear(Draw(view).At(x, y), expected, 3)) << "r_novis " << novis;
+    }
+}
+
 TEST_F(WorldView, ANormalMapLitFromTheLeftAndFromTheRightSwapsSides) {
     std::vector<Rgba> stripes;
     for (int i = 0; i < 64 * 64; i++)
