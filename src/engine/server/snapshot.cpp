@@ -280,8 +280,7 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
     for (uint8_t& byte : frame.areaBits)
         byte = ~byte;
     for (int n : numbers) {
-        std::memcpy(&svs.snapshotEntities[svs.nextSnapshotEntities % svs.snapshotEntities.size()],
-                    gameData.Entity(n).data(), sizeof(entityState_t));
+        svs.snapshotEntities.Put(svs.nextSnapshotEntities % svs.snapshotEntities.size(), n, gameData.Entity(n).data());
         if (++svs.nextSnapshotEntities >= MAX_RING_COUNT)
             Sys::Error("svs.nextSnapshotEntities wrapped");
         frame.entityCount++;
@@ -303,7 +302,9 @@ void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapsho
         const int newNum = newState ? newState->number : MAX_GENTITIES;
         const int oldNum = oldState ? oldState->number : MAX_GENTITIES;
         if (newNum == oldNum) {
-            MSG_WriteDeltaEntity(msg, oldState, newState, false);
+            // The ring stores a state that did not change once, and an unchanged entity is not written.
+            if (oldState != newState)
+                MSG_WriteDeltaEntity(msg, oldState, newState, false);
             oldIndex++, newIndex++;
         } else if (newNum < oldNum) {
             MSG_WriteDeltaEntity(msg, &sv.baselines[newNum], newState, true);
