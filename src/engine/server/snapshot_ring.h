@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -7,45 +8,51 @@
 
 /// The entity states of the snapshots sent, shared by all clients; the state of count n is in slot n mod size().
 /// A state that several slots hold alike, as one entity seen by many clients in a frame or standing still over
-/// frames, is stored once, so that building and coding snapshots touch far less memory. Equal slots then share one
-/// address, which tells the coder that nothing changed without comparing.
+/// frames, is stored once, so that building and coding snapshots touch far less memory. Each stored state has a
+/// stamp that no other state of the process gets, so equal stamps mean the same state without comparing them.
 class SnapshotRing {
 public:
     /// `count` slots that all hold `fill`, like the vector this stands in for.
     void assign(size_t count, const entityState_t& fill) {
         slotCount_ = count;
-        slots_.assign(count, 0);
-        // Each slot stores at most one new state, so a state that was stored at most `count / 2` states ago outlives
-        // every slot that can still refer to it when one and a half rings of states are kept.
-        reuseSpan_ = count / 2;
-        pool_.assign(count + reuseSpan_, fill);
-        nextState_ = 1;
+        // Each slot stores at most one new state, so a state stored at most `reuseSpan_` states ago outlives every
+        // slot that can still refer to it when `count + reuseSpan_` states are kept.
+        const size_t kept = std::bit_ceil(count + count / 2);
+        reuseSpan_ = kept - count;
+        mask_ = kept - 1;
+        pool_.assign(kept, fill);
+        // States are stamped in a row, which the span above relies on, from a range that is this filling's alone.
+        nextStamp_ = ++fillings_ << 40;
+        slots_.assign(count, nextStamp_++);
         lastStored_.assign(MAX_GENTITIES, 0);
     }
 
     size_t size() const { return slotCount_; }
 
-    const entityState_t& operator[](size_t slot) const { return pool_[slots_[slot]]; }
+    const entityState_t& operator[](size_t slot) const { return pool_[slots_[slot] & mask_]; }
+    uint64_t Stamp(size_t slot) const { return slots_[slot]; }
 
     /// Puts a copy of `state`, whose number is `number`, in `slot`; read once.
     void Put(size_t slot, int number, const void* state) {
         uint64_t& last = lastStored_[number];
-        // `last` is one more than the count of the entity's latest stored state, 0 for none.
-        if (last == 0 || last + reuseSpan_ <= nextState_ ||
-            std::memcmp(&pool_[(last - 1) % pool_.size()], state, sizeof(entityState_t)) != 0) {
-            std::memcpy(&pool_[nextState_ % pool_.size()], state, sizeof(entityState_t));
-            last = ++nextState_;
+        if (last == 0 || last + reuseSpan_ < nextStamp_ ||
+            std::memcmp(&pool_[last & mask_], state, sizeof(entityState_t)) != 0) {
+            last = nextStamp_++;
+            std::memcpy(&pool_[last & mask_], state, sizeof(entityState_t));
         }
-        slots_[slot] = static_cast<uint32_t>((last - 1) % pool_.size());
+        slots_[slot] = last;
     }
 
 private:
+    inline static uint64_t fillings_ = 0;
+
     size_t slotCount_ = 0;
-    /// For each slot, where its state is in `pool_`.
-    std::vector<uint32_t> slots_;
+    /// The stamp of each slot's state, which is at stamp & mask_ in `pool_`.
+    std::vector<uint64_t> slots_;
     std::vector<entityState_t> pool_;
+    uint64_t mask_ = 0;
     size_t reuseSpan_ = 0;
-    /// The count of states stored so far, of which state c is at c mod pool_.size().
-    uint64_t nextState_ = 0;
+    uint64_t nextStamp_ = 0;
+    /// Per entity number, the stamp of its latest stored state, 0 for none.
     std::vector<uint64_t> lastStored_;
 };
