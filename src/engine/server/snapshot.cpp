@@ -274,7 +274,9 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
     selection.AddVisibleFrom(view + eye);
 
     std::vector<int>& numbers = selection.Numbers();
-    std::sort(numbers.begin(), numbers.end());
+    // One walk gives them in order; only dummies and portals add others.
+    if (!std::is_sorted(numbers.begin(), numbers.end()))
+        std::sort(numbers.begin(), numbers.end());
     if (std::adjacent_find(numbers.begin(), numbers.end()) != numbers.end())
         Sys::Drop("SV_QsortEntityNumbers: duplicated entity");
     for (uint8_t& byte : frame.areaBits)
