@@ -18,6 +18,19 @@ extern cvar_t* const cl_shownet;
 /// written unless `force` is set. `from` may be null only together with `to`.
 void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entityState_t* to, bool force);
 
+/// A delta of one entity as it was written, to be written again in another message.
+struct KeptEntityDelta {
+    StoredBits stored;
+    /// The fields found changed, which a repeat counts again.
+    uint64_t changed = 0;
+};
+
+/// MSG_WriteDeltaEntity(msg, &from, &to, false) that keeps what it writes.
+void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t& from, const entityState_t& to, KeptEntityDelta& kept);
+/// Writes a kept delta again, with every effect that writing it afresh has. False, writing nothing, when it was not
+/// kept whole.
+bool MSG_RepeatDeltaEntity(msg_t& msg, const KeptEntityDelta& kept);
+
 /// Reads what follows an entity's number. A removed entity comes out as zeros with ENTITYNUM_NONE. Drops on junk.
 void MSG_ReadDeltaEntity(msg_t& msg, const entityState_t& from, entityState_t& to, int number);
 

@@ -145,6 +145,14 @@ void WriteFields(MessageBits& out, const entityState_t& to, uint64_t changed) {
     }
 }
 
+void WriteEntity(MessageBits& out, const entityState_t& to, uint64_t changed) {
+    out.Write(to.number, GENTITYNUM_BITS);
+    out.Write(0, 1);
+    out.Write(changed != 0, 1);
+    if (changed != 0)
+        WriteFields(out, to, changed);
+}
+
 } // namespace
 
 std::span<const netField_t> EntityStateFields() {
@@ -172,11 +180,25 @@ void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entitySta
     if (changed == 0 && !force)
         return;
     MessageBits out(msg);
-    out.Write(to->number, GENTITYNUM_BITS);
-    out.Write(0, 1);
-    out.Write(changed != 0, 1);
-    if (changed != 0)
-        WriteFields(out, *to, changed);
+    WriteEntity(out, *to, changed);
+}
+
+void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t& from, const entityState_t& to, KeptEntityDelta& kept) {
+    if (to.number < 0 || to.number >= MAX_GENTITIES)
+        Sys::Error("MSG_WriteDeltaEntity: Bad entity number: %i", to.number);
+    kept.changed = ChangedFields(from, to);
+    MessageBits out(msg, kept.stored);
+    if (kept.changed != 0)
+        WriteEntity(out, to, kept.changed);
+}
+
+bool MSG_RepeatDeltaEntity(msg_t& msg, const KeptEntityDelta& kept) {
+    if (kept.stored.stores < 0 || msg.oob)
+        return false;
+    for (uint64_t changed = kept.changed; changed != 0; changed &= changed - 1)
+        entityStateFields[std::countr_zero(changed)].used++;
+    MessageBits::Repeat(msg, kept.stored);
+    return true;
 }
 
 void MSG_ReadDeltaEntity(msg_t& msg, const entityState_t& from, entityState_t& to, int number) {

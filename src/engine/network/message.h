@@ -120,11 +120,36 @@ inline void MSG_WriteLong(msg_t& msg, int32_t value) {
 }
 void MSG_WriteData(msg_t& msg, ByteSpan bytes);
 
+/// The stores of one MessageBits, as they went into a message, so that they can go into another one alike.
+struct StoredBits {
+    static constexpr int MAX_STORES = 6;
+    std::array<uint64_t, MAX_STORES> bits{};
+    std::array<uint8_t, MAX_STORES> counts{};
+    /// -1 when there were more stores than are kept, or the message was not coded.
+    int stores = 0;
+    int uncodedBits = 0;
+
+    void Add(uint64_t value, int count) {
+        if (stores >= 0 && stores < MAX_STORES) {
+            bits[stores] = value;
+            counts[stores++] = static_cast<uint8_t>(count);
+        } else {
+            stores = -1;
+        }
+    }
+};
+
 /// Writes the same stream as MSG_WriteBits does field by field, for widths of 1 to 32, but stores the bits of several
 /// fields at once. Nothing else may write to the message while one lives; it stores the rest when it ends.
 class MessageBits {
 public:
     explicit MessageBits(msg_t& msg) : msg_(msg) {}
+    /// Also keeps what it stores in `kept`, which must outlive it.
+    MessageBits(msg_t& msg, StoredBits& kept) : msg_(msg), kept_(&kept) {
+        kept = StoredBits();
+        if (msg.oob)
+            kept.stores = -1;
+    }
     MessageBits(const MessageBits&) = delete;
     MessageBits& operator=(const MessageBits&) = delete;
     ~MessageBits() { Flush(); }
@@ -146,6 +171,19 @@ public:
         pending_ |= stream << count_;
         count_ += length;
         msg_.uncodedBits += bits;
+        if (kept_)
+            kept_->uncodedBits += bits;
+    }
+
+    /// Writes what another MessageBits kept, with the same test for room at each store.
+    static void Repeat(msg_t& msg, const StoredBits& kept) {
+        for (int i = 0; i < kept.stores; i++) {
+            if (msg.maxsize - msg.cursize < MessageWriting::WRITE_RESERVE)
+                msg.overflowed = true;
+            else
+                MessageWriting::PutBits(msg, kept.bits[i], kept.counts[i]);
+        }
+        msg.uncodedBits += kept.uncodedBits;
     }
 
 private:
@@ -155,6 +193,8 @@ private:
     void Flush() {
         if (count_ == 0)
             return;
+        if (kept_)
+            kept_->Add(pending_, count_);
         if (msg_.maxsize - msg_.cursize < MessageWriting::WRITE_RESERVE)
             msg_.overflowed = true;
         else
@@ -164,6 +204,7 @@ private:
     }
 
     msg_t& msg_;
+    StoredBits* kept_ = nullptr;
     uint64_t pending_ = 0;
     int count_ = 0;
 };

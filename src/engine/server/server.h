@@ -18,6 +18,7 @@
 #include "engine/filesystem/file.h"
 #include "engine/network/netchan.h"
 #include "engine/network/protocol.h"
+#include "engine/server/snapshot_ring.h"
 
 // The server's records: what outlives maps (`svs`), the current map (`sv`) and the client slots. Main thread only.
 
@@ -145,7 +146,7 @@ struct serverStatic_t {
     int lastFrameEnd = 0;
 
     /// The entity states of the snapshots sent, 2048 per slot, shared by all; entry = count mod size.
-    std::vector<entityState_t> snapshotEntities;
+    SnapshotRing snapshotEntities;
     int nextSnapshotEntities = 0;
 };
 

@@ -274,14 +274,15 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
     selection.AddVisibleFrom(view + eye);
 
     std::vector<int>& numbers = selection.Numbers();
-    std::sort(numbers.begin(), numbers.end());
+    // One walk gives them in order; only dummies and portals add others.
+    if (!std::is_sorted(numbers.begin(), numbers.end()))
+        std::sort(numbers.begin(), numbers.end());
     if (std::adjacent_find(numbers.begin(), numbers.end()) != numbers.end())
         Sys::Drop("SV_QsortEntityNumbers: duplicated entity");
     for (uint8_t& byte : frame.areaBits)
         byte = ~byte;
     for (int n : numbers) {
-        std::memcpy(&svs.snapshotEntities[svs.nextSnapshotEntities % svs.snapshotEntities.size()],
-                    gameData.Entity(n).data(), sizeof(entityState_t));
+        svs.snapshotEntities.Put(svs.nextSnapshotEntities % svs.snapshotEntities.size(), n, gameData.Entity(n).data());
         if (++svs.nextSnapshotEntities >= MAX_RING_COUNT)
             Sys::Error("svs.nextSnapshotEntities wrapped");
         frame.entityCount++;
@@ -290,20 +291,49 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
 
 namespace {
 
-const entityState_t& RingEntry(const clientSnapshot_t& frame, int i) {
-    return svs.snapshotEntities[static_cast<size_t>(frame.firstEntity + i) % svs.snapshotEntities.size()];
+size_t RingSlot(const clientSnapshot_t& frame, int i) {
+    return static_cast<size_t>(frame.firstEntity + i) % svs.snapshotEntities.size();
+}
+
+/// Per entity number, the last delta written between two stored states. Clients that see the same entity and
+/// acknowledged the same snapshot are sent the same delta, which is then coded once.
+struct KeptDelta {
+    uint64_t from = 0, to = 0;
+    KeptEntityDelta delta;
+};
+std::vector<KeptDelta> keptDeltas;
+
+void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot) {
+    const uint64_t from = svs.snapshotEntities.Stamp(oldSlot), to = svs.snapshotEntities.Stamp(newSlot);
+    // The same stamp is the same state, and an unchanged entity is not written.
+    if (from == to)
+        return;
+    const entityState_t& old = svs.snapshotEntities[oldSlot];
+    const entityState_t& now = svs.snapshotEntities[newSlot];
+    if (now.number < 0 || now.number >= MAX_GENTITIES)
+        return MSG_WriteDeltaEntity(msg, &old, &now, false);
+    if (keptDeltas.empty())
+        keptDeltas.resize(MAX_GENTITIES);
+    KeptDelta& kept = keptDeltas[now.number];
+    if (kept.from == from && kept.to == to && MSG_RepeatDeltaEntity(msg, kept.delta))
+        return;
+    MSG_WriteDeltaEntity(msg, old, now, kept.delta);
+    kept.from = from;
+    kept.to = to;
 }
 
 void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapshot_t& to) {
     const int oldCount = from ? from->entityCount : 0;
     int oldIndex = 0, newIndex = 0;
     while (oldIndex < oldCount || newIndex < to.entityCount) {
-        const entityState_t* newState = newIndex < to.entityCount ? &RingEntry(to, newIndex) : nullptr;
-        const entityState_t* oldState = oldIndex < oldCount ? &RingEntry(*from, oldIndex) : nullptr;
+        const size_t newSlot = newIndex < to.entityCount ? RingSlot(to, newIndex) : 0;
+        const size_t oldSlot = oldIndex < oldCount ? RingSlot(*from, oldIndex) : 0;
+        const entityState_t* newState = newIndex < to.entityCount ? &svs.snapshotEntities[newSlot] : nullptr;
+        const entityState_t* oldState = oldIndex < oldCount ? &svs.snapshotEntities[oldSlot] : nullptr;
         const int newNum = newState ? newState->number : MAX_GENTITIES;
         const int oldNum = oldState ? oldState->number : MAX_GENTITIES;
         if (newNum == oldNum) {
-            MSG_WriteDeltaEntity(msg, oldState, newState, false);
+            WriteChange(msg, oldSlot, newSlot);
             oldIndex++, newIndex++;
         } else if (newNum < oldNum) {
             MSG_WriteDeltaEntity(msg, &sv.baselines[newNum], newState, true);

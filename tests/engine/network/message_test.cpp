@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "engine/network/delta.h"
@@ -248,6 +250,60 @@ TEST(EntityDelta, RemovalsRepeatsAndJunk) {
     MSG_BeginReading(msg);
     EXPECT_EQ(DropMessage([&] { MSG_ReadDeltaEntity(msg, {}, entity, 8192); }), "Bad delta entity number: 8192");
     EXPECT_EQ(DropMessage([&] { MSG_ReadDeltaEntity(msg, {}, entity, 1); }), "invalid entityState field count");
+}
+
+/// The message and the use counts that one way of writing a delta leaves, after `lead` bits in a buffer of `size`.
+struct Outcome {
+    Bytes bytes;
+    int bit, uncodedBits;
+    bool overflowed;
+    std::vector<int> used;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome WriteAfter(int lead, size_t size, const std::function<void(msg_t&)>& write) {
+    Bytes buffer(size);
+    msg_t msg;
+    MSG_Init(msg, buffer);
+    MSG_WriteBits(msg, 0x5A5A5, lead);
+    std::vector<int> before;
+    for (const netField_t& field : EntityStateFields())
+        before.push_back(field.used);
+    write(msg);
+    Outcome result{buffer, msg.bit, msg.uncodedBits, msg.overflowed, {}};
+    for (size_t i = 0; i < before.size(); i++)
+        result.used.push_back(EntityStateFields()[i].used - before[i]);
+    return result;
+}
+
+TEST(EntityDelta, AKeptDeltaRepeatsWhatWasWritten) {
+    entityState_t from{.number = 300, .origin = {1, 2, 3}};
+    entityState_t moved = from, many = from, same = from;
+    moved.origin.x = 90;
+    moved.frame = 7;
+    for (int offset = 4; offset < static_cast<int>(sizeof(many)); offset += 4)
+        SetAt(many, offset, 0x9E3779B9u * offset);
+
+    for (const entityState_t* to : {&moved, &many, &same}) {
+        KeptEntityDelta kept;
+        // Room that runs out before, inside or after the delta, which starts at various bits of a byte.
+        for (int lead : {1, 7, 12}) {
+            for (size_t size = 32; size < 360; size++) {
+                auto write = [&](msg_t& msg) { MSG_WriteDeltaEntity(msg, &from, to, false); };
+                auto keep = [&](msg_t& msg) { MSG_WriteDeltaEntity(msg, from, *to, kept); };
+                bool repeated = false;
+                auto repeat = [&](msg_t& msg) { repeated = MSG_RepeatDeltaEntity(msg, kept); };
+                const Outcome fresh = WriteAfter(lead, size, write);
+                EXPECT_EQ(WriteAfter(lead, size, keep), fresh);
+                const Outcome again = WriteAfter(lead, size, repeat);
+                // A delta of more stores than are kept is refused, and written afresh by the caller.
+                ASSERT_EQ(repeated, to != &many);
+                if (repeated) {
+                    ASSERT_EQ(again, fresh) << lead << " " << size;
+                }
+            }
+        }
+    }
 }
 
 TEST(PlayerDelta, FollowsTheModulesTable) {

@@ -4,6 +4,7 @@
 #include "engine/server/collision/collision_map.h"
 #include "engine/server/game_data.h"
 #include "engine/server/messages.h"
+#include "engine/server/snapshot_ring.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
 
@@ -139,3 +140,36 @@ TEST_F(TwoRooms, ReachClustersUpToTheLastOneListed) {
     Entity(1).placement.lastCluster = 1000; // clusters beyond the map are not visible, and not read
     EXPECT_THAT(Seen(), ElementsAre(1));
 }
+
+namespace {
+
+/// Over many rounds of the states it keeps: each slot gives back what was put in it while the slot lasts, and a
+/// state put again unchanged is stored once.
+TEST(SnapshotRing, KeepsEverySlotUntilItIsReused) {
+    for (size_t size : {1u, 4u, 5u}) {
+        SnapshotRing ring;
+        ring.assign(size, {.number = 77});
+        EXPECT_EQ(ring[size - 1].number, 77);
+        std::vector<entityState_t> expected(size);
+        uint64_t stillStamp = 0;
+        int shared = 0;
+        for (int put = 0; put < 200; put++) {
+            // Entity 1 changes at every put, 2 stands still, 3 goes back and forth.
+            const int number = put % 3 + 1;
+            entityState_t state{.number = number, .frame = number == 1 ? put : number == 2 ? 0 : put / 3 % 2};
+            const size_t slot = put % size;
+            ring.Put(slot, number, &state);
+            expected[slot] = state;
+            for (size_t s = 0; s < std::min<size_t>(size, put + 1); s++)
+                ASSERT_EQ(std::memcmp(&ring[s], &expected[s], sizeof(entityState_t)), 0) << size << " " << put;
+            if (number == 2) {
+                shared += put > 1 && ring.Stamp(slot) == stillStamp;
+                stillStamp = ring.Stamp(slot);
+            }
+        }
+        // A ring of one slot has no span in which states may be shared.
+        EXPECT_EQ(shared > 0, size > 1) << size;
+    }
+}
+
+} // namespace
