@@ -22,25 +22,56 @@ std::string BuiltMap() {
     return ReadFile(BuildPath("pkg/map-yard_0.55.tvx"));
 }
 
+/// Bytes that do not compress, so that a pak of them is as large.
+std::string Noise(size_t length) {
+    std::string noise(length, '\0');
+    uint64_t state = 1;
+    for (char& byte : noise) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        byte = static_cast<char>(state >> 56);
+    }
+    return noise;
+}
+
+/// What a guest lacks and must fetch: where it ends up, its bytes, and how its file name begins.
+struct Fetched {
+    std::string local;
+    std::string content;
+    std::string prefix;
+};
+
+/// The newer map: a guest without it cannot play.
+Fetched NewerMap() {
+    return {NEWER_MAP, BuiltMap(), "map-yard_0.56_"};
+}
+
+/// A small pak of the server's own, for the tests of the ways to fetch one, which need not wait for the map each time.
+Fetched ExtraPak() {
+    Content::Pak pak;
+    pak.Add("extra.dat", Noise(20000));
+    return {"pkg/extra_1.0.tvx", pak.Zip(), "extra_1.0_"};
+}
+
 /// Files of the home path, by name.
 using Files = std::map<std::string, std::string>;
 
-const TempDir& HomeWithNewerMap(TempDir& home, const Files& files) {
-    home.Write(NEWER_MAP, BuiltMap());
+const TempDir& HomeWith(TempDir& home, const Fetched& fetched, const Files& files) {
+    home.Write(fetched.local, fetched.content);
     for (const auto& [name, content] : files)
         home.Write(name, content);
     return home;
 }
 
-/// An engine that plays the newer map, and lets its guests download as fast as the loopback allows.
+/// An engine that plays with a pak that its guests lack, and lets them download as fast as the loopback allows.
 struct Host {
-    explicit Host(Settings settings = {}, const Files& files = {})
-        : engine({.settings = WithDefaults(std::move(settings)),
-                  .arguments = {"+map", "yard"},
-                  .home = &HomeWithNewerMap(home, files)}) {
+    explicit Host(Settings settings = {}, const Files& files = {}, Fetched fetched = NewerMap())
+        : fetched(std::move(fetched)),
+          engine({.settings = WithDefaults(std::move(settings), this->fetched),
+                  .arguments = {"+devmap", "yard"},
+                  .home = &HomeWith(home, this->fetched, files)}) {
         engine.WaitFor("Entered yard");
         address = "127.0.0.1:" + engine.Get("net_currentPort");
-        remoteName = RemoteName("map-yard_0.56_");
+        remoteName = RemoteName(this->fetched.prefix);
     }
 
     /// The name with checksum of the pak whose name begins so.
@@ -50,11 +81,17 @@ struct Host {
         return paks.substr(from, paks.find(' ', from) - from);
     }
 
-    static std::map<std::string, std::string> WithDefaults(std::map<std::string, std::string> settings) {
-        settings.merge(std::map<std::string, std::string>{{"sv_dl_maxRate", "1000000"}});
+    static std::map<std::string, std::string> WithDefaults(std::map<std::string, std::string> settings,
+                                                           const Fetched& fetched) {
+        if (fetched.local != NEWER_MAP)
+            settings.emplace("fs_extrapaks", fetched.prefix.substr(0, fetched.prefix.find('_')));
+        // The server sends blocks once a frame, so the host draws nothing (which needs cheats) to keep its frames
+        // short on a busy machine.
+        settings.merge(std::map<std::string, std::string>{{"sv_dl_maxRate", "1000000"}, {"r_skipBackEnd", "1"}});
         return settings;
     }
 
+    Fetched fetched;
     TempDir home;
     Engine engine;
     std::string address;
@@ -63,14 +100,18 @@ struct Host {
 };
 
 /// A guest with a fresh home that joins the host, fetches the map and enters it. Returns the guest's log.
-std::string Join(Host& host, std::map<std::string, std::string> settings = {}) {
+/// With `inBand`, the guest is followed block by block, since a large pak takes long to come that way.
+std::string Join(Host& host, std::map<std::string, std::string> settings = {}, bool inBand = false) {
+    // A snapshot a second lets one message carry the whole window of blocks.
     settings.merge(std::map<std::string, std::string>{
-        {"name", "Guest"}, {"rate", "1000000"}, {"logs.level.client.pakDownload", "debug"}});
+        {"name", "Guest"}, {"rate", "1000000"}, {"snaps", "1"}, {"logs.level.client.pakDownload", "debug"}});
     Engine guest({.settings = std::move(settings)});
     guest.Send("connect " + host.address);
+    while (inBand && guest.WaitFor("Received ").find("Received EOF") == std::string::npos) {
+    }
     guest.WaitFor("Entered yard");
-    EXPECT_EQ(guest.Home().Read(NEWER_MAP), BuiltMap());
-    EXPECT_FALSE(guest.Home().Exists(NEWER_MAP + ".tmp"));
+    EXPECT_EQ(guest.Home().Read(host.fetched.local), host.fetched.content);
+    EXPECT_FALSE(guest.Home().Exists(host.fetched.local + ".tmp"));
     return guest.Log();
 }
 
@@ -82,14 +123,14 @@ std::string CheckFile() {
 
 TEST(PakDownload, InBandWithoutAWebSite) {
     Host host(Settings{{"sv_wwwDownload", "0"}});
-    Join(host);
+    Join(host, {}, true);
     host.engine.WaitFor("'Guest' downloading at");
     host.engine.WaitFor("completed");
 }
 
 TEST(PakDownload, OverHttpAndInBandAfterEachFailureOfTheSite) {
-    Host host;
-    const std::string pak = BuiltMap();
+    Host host({}, {}, ExtraPak());
+    const std::string pak = host.fetched.content;
     struct Case {
         const char* name;
         std::map<std::string, Page> pages;
@@ -128,12 +169,13 @@ TEST(PakDownload, OverHttpAndInBandAfterEachFailureOfTheSite) {
 }
 
 TEST(PakDownload, AnEmptySiteAddressAndTheFallbackSite) {
-    Host host(Settings{{"sv_wwwBaseURL", ""}});
+    Host host(Settings{{"sv_wwwBaseURL", ""}}, {}, ExtraPak());
     EXPECT_THAT(Join(host), HasSubstr("Bad download base path specification"));
     host.engine.WaitFor("falling back to regular downloading");
 
     // The fallback site is tried once when the first one fails, and the pak comes from it.
-    const HttpSite site({{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + host.remoteName, {.body = BuiltMap()}}});
+    const HttpSite site(
+        {{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + host.remoteName, {.body = host.fetched.content}}});
     host.engine.Run("set sv_wwwFallbackURL \"" + site.Address() + "/pkg\"");
     EXPECT_THAT(Join(host), HasSubstr("Bad download base path specification"));
     host.engine.WaitFor("sending client 'Guest' to fallback URL");
@@ -141,17 +183,6 @@ TEST(PakDownload, AnEmptySiteAddressAndTheFallbackSite) {
 }
 
 namespace {
-
-/// Bytes that do not compress, so that a pak of them is as large.
-std::string Noise(size_t length) {
-    std::string noise(length, '\0');
-    uint64_t state = 1;
-    for (char& byte : noise) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        byte = static_cast<char>(state >> 56);
-    }
-    return noise;
-}
 
 /// Kilobytes of the process's memory, from the line of /proc/<pid>/status that starts with `field`.
 long MemoryOf(pid_t pid, std::string_view field) {
