@@ -15,7 +15,9 @@ endif()
 
 find_program(MOLD mold)
 if(MOLD)
-    add_link_options(-fuse-ld=mold)
+    # Each segment on pages of its own: otherwise mold can start the read-only-after-relocation range on a page that
+    # nothing maps, when thread-locals end just short of it, and the loader then refuses the program.
+    add_link_options(-fuse-ld=mold -Wl,-z,separate-loadable-segments)
 endif()
 
 # What every target is compiled with.

@@ -1,11 +1,12 @@
-// A sequence of messages from a server, each a 16-bit length and its bytes, parsed one after the other as the client
-// does, so that later ones meet the state that earlier ones left. A drop ends the connection, and the next message
-// finds the client afresh.
+// A demo file: a sequence of messages from a server, each with its sequence number and length, read by the demo's
+// reader and parsed one after the other as the client does, so that later ones meet the state that earlier ones left.
+// A drop ends the connection, and the next message finds the client afresh. The demo ends as playback would.
 
 #include "support/client/server_messages.h"
 #include "common/errors.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
+#include "engine/client/demo_file.h"
 #include "engine/core/frame_state.h"
 #include "fuzz/harness/fuzz.h"
 #include "support/core/log_capture.h"
@@ -37,9 +38,17 @@ void Fuzz::Run(ByteSpan input) {
     Testing::InstallPlayerStateTable();
     Reset();
     ByteReader reader(input);
-    for (int sequence = 1; reader.Remaining() >= 2; sequence++) {
-        MessageBuffer msg(reader.Take(reader.Read<uint16_t>()));
+    const DemoSource source = [&](std::span<std::byte> out) {
+        const ByteSpan taken = reader.Take(std::min(out.size(), reader.Remaining()));
+        std::copy(taken.begin(), taken.end(), out.begin());
+        return taken.size();
+    };
+    for (;;) {
+        MessageBuffer msg;
+        int32_t sequence = 0;
         try {
+            if (CL_ReadDemoRecord(source, sequence, msg) != DemoRecord::MESSAGE)
+                return;
             Testing::ParseAsServerMessage(msg, sequence);
             CheckRecords();
         } catch (const Sys::DropErr&) {
@@ -57,17 +66,25 @@ std::vector<Bytes> Fuzz::Seeds() {
     second.serverTime = 150;
     second.entities = {{.number = 3, .eType = 2}, {.number = 12, .origin = {4, 2, 3}, .modelindex = 2}};
 
+    // The header as a recording writes it, from the game state that the client has parsed.
+    Reset();
+    MessageBuffer gameState;
+    Testing::BeginServerMessage(gameState);
+    Testing::WriteGameState(gameState, 0, {{0, R"(\mapname\yard)"}, {1, R"(\sv_serverid\3\g_gravity\800)"}}, {door}, 0);
+    Testing::ParseAsServerMessage(gameState, 0);
+    MessageBuffer header;
+    CL_WriteDemoHeader(header);
+    Reset();
+
     ByteWriter seed;
+    seed.Append(CL_DemoRecord(0, header.Content()));
+    int sequence = 1;
     auto add = [&](auto&& write) {
         MessageBuffer msg;
         Testing::BeginServerMessage(msg);
         write(msg);
-        seed.Write(static_cast<uint16_t>(msg.cursize));
-        seed.Append(msg.Content());
+        seed.Append(CL_DemoRecord(sequence++, msg.Content()));
     };
-    add([&](msg_t& msg) {
-        Testing::WriteGameState(msg, 0, {{0, R"(\mapname\yard)"}, {1, R"(\sv_serverid\3\g_gravity\800)"}}, {door}, 0);
-    });
     add([&](msg_t& msg) {
         Testing::WriteServerCommand(msg, 1, "cs 5 \"x\"");
         Testing::WriteSnapshot(msg, 0, nullptr, first, {door});
@@ -82,5 +99,6 @@ std::vector<Bytes> Fuzz::Seeds() {
         MSG_WriteByte(msg, svc_nop);
         MSG_WriteByte(msg, svc_EOF);
     });
+    seed.Append(CL_DemoEndMark());
     return {seed.Finish()};
 }

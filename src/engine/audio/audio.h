@@ -20,7 +20,7 @@ void BeginRegistration();
 void EndRegistration();
 
 /// The handle of a sound file, whose extension may be left out; that of "sound/null" if it cannot be loaded.
-int RegisterSFX(std::string_view name);
+int RegisterSample(std::string_view name);
 
 /// Plays a sample once, at the listener and without reverb.
 void StartLocalSound(int sfx);
@@ -47,6 +47,6 @@ void UpdateEntityPositionVelocity(int entity, Vec3 position, Vec3 velocity);
 void UpdateListener(int entity, const Axis& axis);
 
 /// Loads one of the three reverb slots with a preset, or silences it with "none". `ratio` is its share in the mix.
-void SetReverb(int slot, std::string_view preset, float ratio);
+void UpdateReverbSlot(int slot, std::string_view preset, float ratio);
 
 } // namespace Audio

@@ -1,3 +1,4 @@
+#include "common/text.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/reverb_presets.h"
 #include "engine/audio/system.h"
@@ -12,7 +13,8 @@ constexpr std::string_view NOT_RUNNING = "Audio is not running.";
 void PrintInfo(const Cmd::Args&) {
     if (!running)
         return Cmd::Print(NOT_RUNNING);
-    Cmd::Print(AL::GetSystemInfo(running->device, running->capture ? &*running->capture : nullptr));
+    // Printing ends the last line itself.
+    Cmd::Print(Str::Trim(AL::GetSystemInfo(running->device, running->capture ? &*running->capture : nullptr)));
 }
 
 void ListSamples(const Cmd::Args&) {
@@ -32,7 +34,7 @@ void PlaySound(const Cmd::Args& args) {
     if (args.Argc() < 2)
         return Cmd::PrintUsage(args, "/playSound <file> [<file>…]", "play sound files");
     for (int i = 1; i < args.Argc(); i++)
-        StartLocalSound(RegisterSFX(args.Argv(i)));
+        StartLocalSound(RegisterSample(args.Argv(i)));
 }
 
 void PlayMusic(const Cmd::Args& args) {

@@ -36,7 +36,7 @@ void EndRegistration() {
         running->samples.EndRegistration();
 }
 
-int RegisterSFX(std::string_view name) {
+int RegisterSample(std::string_view name) {
     return running ? running->samples.RegisterSample(name).handle : 0;
 }
 
@@ -132,7 +132,7 @@ void UpdateListener(int entity, const Axis& axis) {
     AL::SetListenerOrientation(axis[0], axis[2]);
 }
 
-void SetReverb(int slot, std::string_view preset, float ratio) {
+void UpdateReverbSlot(int slot, std::string_view preset, float ratio) {
     if (running && slot >= 0 && slot < Reverb::SLOTS && std::isfinite(ratio))
         running->reverb.UpdateReverbSlot(slot, preset, ratio);
 }

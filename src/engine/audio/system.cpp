@@ -1,5 +1,6 @@
 #include "engine/audio/system.h"
 
+#include "common/text.h"
 #include "engine/audio/audio.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
@@ -74,7 +75,7 @@ bool Init() {
 
     PublishDevices(availableDevices, AL::Device::ListByName());
     PublishDevices(availableCaptureDevices, AL::CaptureDevice::ListByName());
-    audioLogs.Notice(AL::GetSystemInfo(*device, nullptr));
+    audioLogs.Notice(Str::Trim(AL::GetSystemInfo(*device, nullptr)));
 
     running.emplace(std::move(*device), std::move(*context));
     UpdateListenerGain();

@@ -28,10 +28,9 @@ struct LegacySetting {
     int flags;
 };
 
-/// Read by the demo recorder, the video capture, the console's command line and the window's shortcuts.
+/// Read by the console's command line and the window's shortcuts.
 constexpr LegacySetting LEGACY_SETTINGS[] = {
-    {"cl_autorecord", "0", Cvar::TEMPORARY}, {"cl_aviFrameRate", "25", Cvar::NONE},
-    {"cl_aviMotionJpeg", "1", Cvar::NONE},   {"cl_consoleCommand", "say", Cvar::NONE},
+    {"cl_consoleCommand", "say", Cvar::NONE},
     {"cl_altTab", "1", Cvar::NONE},
 };
 

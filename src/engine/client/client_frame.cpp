@@ -10,6 +10,7 @@
 #include "common/info_string.h"
 #include "common/text.h"
 #include "engine/audio/audio.h"
+#include "engine/client/avi.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
@@ -18,6 +19,7 @@
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
 #include "engine/client/console/console.h"
+#include "engine/client/demo_playback.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/screen.h"
 #include "engine/client/user_command.h"
@@ -169,8 +171,14 @@ void UpdateMumble() {
     }
 }
 
-/// Waits for the first snapshot that the server marks active.
-void WaitForFirstSnapshot() {
+/// Waits for the first snapshot that the server marks active. A demo gives one record a frame, from the second on.
+void ReadDemoAndWaitForFirstSnapshot() {
+    if (clc.demoplaying) {
+        if (!clc.firstDemoFrameSkipped)
+            clc.firstDemoFrameSkipped = true;
+        else
+            CL_ReadDemoMessage();
+    }
     if (cl.newSnapshots) {
         cl.newSnapshots = false;
         CL_FirstSnapshot();
@@ -181,7 +189,7 @@ void WaitForFirstSnapshot() {
 
 void CL_SetCGameTime() {
     if (cls.state == ConnectionState::PRIMED)
-        WaitForFirstSnapshot();
+        ReadDemoAndWaitForFirstSnapshot();
     if (cls.state != ConnectionState::ACTIVE)
         return;
     if (!cl.snap.valid)
@@ -206,12 +214,15 @@ void CL_SetCGameTime() {
         if (!clc.demoplaying)
             AdjustTimeDelta();
     }
+    if (clc.demoplaying)
+        CL_ReadDemoToServerTime();
 }
 
 void CL_Frame(int msec) {
     if (!com_cl_running || com_cl_running->intValue == 0)
         return;
 
+    msec = CL_CaptureVideoFrame(msec);
     cls.frametime = cls.realFrametime = msec;
     cls.realtime += msec;
 

@@ -1,11 +1,13 @@
 #include "common/text.h"
 #include "engine/audio/audio.h"
+#include "engine/client/avi.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/client_packet.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/demo_record.h"
 #include "engine/client/downloads.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/re.h"
@@ -55,6 +57,8 @@ void CL_Disconnect(bool resetCheats) {
         TellServer();
     Unlink();
 
+    CL_CloseAVI();
+    CL_StopRecord();
     if (clc.demofile != 0)
         FS_FCloseFile(clc.demofile);
     if (resetCheats)

@@ -5,9 +5,11 @@
 #include "common/cvar_flags.h"
 #include "common/errors.h"
 #include "engine/audio/audio.h"
+#include "engine/client/avi.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cls.h"
 #include "engine/client/console/console.h"
+#include "engine/client/demo_record.h"
 #include "engine/client/http_download.h"
 #include "engine/client/re.h"
 #include "engine/core/command.h"
@@ -31,7 +33,10 @@ glconfig2_t glconfig2;
 
 void StartRenderer() {
     Log::Notice("Calling GetRefAPI…");
-    re = GetRefAPI(refimport_t{.IN_Init = IN_Init, .IN_Shutdown = IN_Shutdown});
+    re = GetRefAPI(refimport_t{.IN_Init = IN_Init,
+                               .IN_Shutdown = IN_Shutdown,
+                               .CL_VideoRecording = CL_VideoRecording,
+                               .CL_WriteAVIVideoFrame = CL_WriteAVIVideoFrame});
     if (!re.BeginRegistration(cls.glconfig, glconfig2)) {
         if (re.Shutdown)
             re.Shutdown(true);
@@ -84,6 +89,7 @@ void ReleaseConsoleFont() {
 }
 
 void CL_Vid_Restart_f() {
+    CL_CloseAVI();
     Audio::StopAllSounds();
     CL_ShutdownCGame();
     if (re.UnregisterFont)
@@ -142,6 +148,8 @@ void CL_StartHunkUsers() {
 }
 
 void CL_ShutdownAll() {
+    // While the renderer can still hand over the frames that it was given.
+    CL_CloseAVI();
     Audio::StopAllSounds();
     DL_Shutdown();
     CL_ShutdownCGame();
@@ -149,6 +157,7 @@ void CL_ShutdownAll() {
     if (cls.rendererStarted && re.Shutdown)
         re.Shutdown(false);
     cls.rendererStarted = cls.soundRegistered = false;
+    CL_StopRecord();
     if (!SV_Running() && gvm.IsActive())
         gvm.GameShutdown(false);
     Hunk_Clear();

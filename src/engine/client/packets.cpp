@@ -10,6 +10,7 @@
 #include "engine/client/client_cvars.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/demo_record.h"
 #include "engine/client/rcon.h"
 #include "engine/client/server_message.h"
 #include "engine/core/cvar_registry.h"
@@ -132,14 +133,6 @@ void ConnectionlessPacket(const netadr_t& from, msg_t& msg) {
         Log::Debug("Unknown connectionless packet command.");
 }
 
-/// Appends the message as it came, still coded, after its sequence number and length.
-void RecordDemoMessage(const msg_t& msg, int headerBytes) {
-    const int32_t length = msg.cursize - headerBytes;
-    FS_Write(&clc.serverMessageSequence, sizeof(int32_t), clc.demofile);
-    FS_Write(&length, sizeof(length), clc.demofile);
-    FS_Write(msg.data + headerBytes, length, clc.demofile);
-}
-
 void SequencedPacket(const netadr_t& from, msg_t& msg) {
     if (cls.state < ConnectionState::CONNECTED)
         return;
@@ -161,8 +154,7 @@ void SequencedPacket(const netadr_t& from, msg_t& msg) {
     clc.lastPacketTime = cls.realtime;
     CL_ParseServerMessage(msg);
 
-    if (clc.demorecording && !clc.demowaiting)
-        RecordDemoMessage(msg, headerBytes);
+    CL_RecordServerMessage(msg.Content().subspan(headerBytes));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
 #include "engine/client/cls.h"
+#include "engine/client/demo_record.h"
 #include "engine/core/log.h"
 #include "engine/network/delta.h"
 
@@ -66,6 +67,8 @@ const clSnapshot_t* FindDeltaSource(clSnapshot_t& frame) {
         frame.valid = true;
         if (clc.demorecording)
             clc.demowaiting = false;
+        else if (cl_autorecord->intValue && !clc.demoplaying)
+            CL_Record("");
         return nullptr;
     }
 
@@ -114,7 +117,8 @@ void CL_ParseSnapshot(msg_t& msg) {
     frame.serverTime = MSG_ReadLong(msg);
     frame.messageNum = clc.serverMessageSequence;
     const int delta = MSG_ReadByte(msg);
-    frame.deltaNum = delta == 0 ? -1 : frame.messageNum - delta;
+    // Numbers wrap as the channel's do; a demo can hold any.
+    frame.deltaNum = delta == 0 ? -1 : static_cast<int>(static_cast<uint32_t>(frame.messageNum) - delta);
     frame.snapFlags = MSG_ReadByte(msg);
 
     const clSnapshot_t* old = FindDeltaSource(frame);

@@ -4,12 +4,14 @@
 
 #include "common/errors.h"
 #include "engine/audio/audio.h"
+#include "engine/client/avi.h"
 #include "engine/client/buttons.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
 #include "engine/client/console/console.h"
+#include "engine/client/demo_record.h"
 #include "engine/client/downloads.h"
 #include "engine/client/enter_game.h"
 #include "engine/client/identity.h"
@@ -46,6 +48,8 @@ void CL_Shutdown() {
 
     try {
         CL_ShutdownCGame();
+        CL_StopRecord();
+        CL_CloseAVI();
         if (!Sys::PedanticShutdown())
             return;
         Audio::Shutdown();

@@ -59,10 +59,10 @@ void CL_SystemInfoChanged() {
     const bool loaded = LoadServerPaks(systemInfo);
     if (loaded && clc.demoplaying)
         return;
-    if (!loaded && !cl_allowDownload->intValue)
-        Sys::Drop("Client is missing paks but downloads are disabled");
     if (!loaded && clc.demoplaying)
         Sys::Drop("Client is missing paks needed by the demo");
+    if (!loaded && !cl_allowDownload->intValue)
+        Sys::Drop("Client is missing paks but downloads are disabled");
 
     // A value that is already there is left alone, so that a cheat-protected one is not refused for nothing.
     ForEachPair(systemInfo, [](std::string_view key, std::string_view value) {

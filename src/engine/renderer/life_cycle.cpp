@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/renderer/backend/flares.h"
 #include "engine/renderer/backend/frame.h"
 #include "engine/renderer/commands.h"
 #include "engine/renderer/gl/driver.h"
@@ -15,6 +16,7 @@
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/material/setup.h"
 #include "engine/renderer/model/registry.h"
+#include "engine/renderer/scene/scene.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/text/font.h"
 #include "engine/renderer/world/tr_world.h"
@@ -90,7 +92,16 @@ bool RE_BeginRegistration(glconfig_t& config, glconfig2_t& config2) {
 
     config = glConfig;
     config2 = glConfig2;
+    GLimp_AwaitRenderThread();
+
+    tr.pvs.visIndex = 0;
+    tr.pvs.visClusters.fill(std::nullopt);
+    R_ClearFlares();
+    RE_ClearScene();
+    tr.worldEntity.e.shaderRGBA = {255, 255, 255, 255};
+    tr.worldEntity.e.nonNormalizedAxes = 0;
     tr.registered = true;
+    trModels.registered = true;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "abi/game_data.h"
 #include "engine/network/delta.h"
+#include "engine/network/game_state.h"
 #include "engine/server/game_data.h"
 
 namespace {
@@ -102,24 +103,8 @@ void SV_SendClientGameState(client_t& client) {
 
     MessageBuffer msg;
     SV_WriteMessageHead(client, msg);
-    MSG_WriteByte(msg, svc_gamestate);
-    MSG_WriteLong(msg, client.commandSequence);
-    for (int index = 0; index < MAX_CONFIGSTRINGS; index++) {
-        if (sv.configStrings[index].empty())
-            continue;
-        MSG_WriteByte(msg, svc_configstring);
-        MSG_WriteShort(msg, index);
-        MSG_WriteBigString(msg, sv.configStrings[index]);
-    }
-    const entityState_t nothing{};
-    for (const entityState_t& baseline : sv.baselines) {
-        if (!baseline.number)
-            continue;
-        MSG_WriteByte(msg, svc_baseline);
-        MSG_WriteDeltaEntity(msg, &nothing, &baseline, true);
-    }
-    MSG_WriteByte(msg, svc_EOF);
-    MSG_WriteLong(msg, static_cast<int>(&client - svs.clients.data()));
+    MSG_WriteGameState(msg, client.commandSequence, sv.configStrings, sv.baselines,
+                       static_cast<int>(&client - svs.clients.data()));
     netLog.Debug("Sending %i bytes in gamestate to client: %i", msg.cursize, &client - svs.clients.data());
     SV_SendMessageToClient(msg, client);
 }

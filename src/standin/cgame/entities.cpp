@@ -8,7 +8,6 @@ namespace CGame {
 namespace {
 
 constexpr float ORB_RADIUS = 12;
-constexpr float PLAYER_RADIUS = 28;
 
 void Add(const refEntity_t& entity) {
     Queue<CG_R_ADD_REF_ENTITY_TO_SCENE>(entity);
@@ -23,7 +22,8 @@ void AddOrb(const entityState_t& orb, int glow) {
 
 } // namespace
 
-Entities::Entities() : glow_(Call<CG_R_REGISTER_SHADER>("gfx/glow", 0)) {
+Entities::Entities()
+    : glow_(Call<CG_R_REGISTER_SHADER>("gfx/glow", 0)), player_(Call<CG_R_REGISTER_MODEL>("models/player/player.md3")) {
     for (int sound = Game::SOUND_NONE + 1; sound < Game::SOUND_COUNT; sound++)
         samples_[sound] = Call<CG_S_REGISTER_SOUND>(Game::SOUND_NAMES[sound]);
 }
@@ -31,7 +31,7 @@ Entities::Entities() : glow_(Call<CG_R_REGISTER_SHADER>("gfx/glow", 0)) {
 void Entities::AddToScene(const Moment& now) {
     for (const entityState_t& entity : now.entities) {
         switch (entity.eType) {
-        case Game::ET_PLAYER: Add(SpriteAt(glow_, entity.origin, PLAYER_RADIUS)); break;
+        case Game::ET_PLAYER: Add(ModelAt(player_, entity.origin, {0, entity.angles.y, 0})); break;
         case Game::ET_DOOR: Add(ModelAt(BrushModel(entity.modelindex), entity.origin, entity.angles)); break;
         case Game::ET_ORB: AddOrb(entity, glow_); break;
         case Game::ET_MIRROR: Add(PortalMarkerAt(entity.origin, entity.origin)); break;

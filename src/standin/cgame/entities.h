@@ -24,6 +24,7 @@ private:
     void PlayEvent(int entity, int sound) const;
 
     int glow_;
+    int player_; ///< What the other players look like.
     /// By Game::Sound.
     std::map<int, int> samples_;
     std::map<int, int> brushModels_;

@@ -24,6 +24,37 @@ refEntity_t ModelAt(int model, Vec3 origin, Vec3 angles) {
     return entity;
 }
 
+namespace {
+
+/// Each bone from its parent's space into the model's. Parents come before their children.
+void MakeAbsolute(refSkeleton_t& skeleton) {
+    for (int i = 0; i < skeleton.numBones; i++) {
+        transform_t& bone = skeleton.bones[i].t;
+        const int parent = skeleton.bones[i].parentIndex;
+        if (parent < 0 || parent >= i)
+            continue;
+        const transform_t& p = skeleton.bones[parent].t;
+        bone = {p.rot * bone.rot, p.trans + p.scale * (p.rot * bone.trans), p.scale * bone.scale};
+    }
+    skeleton.type = SK_ABSOLUTE;
+}
+
+} // namespace
+
+refEntity_t PosedModelAt(int model, Vec3 origin, Vec3 angles, int animation, int frame) {
+    refEntity_t entity = ModelAt(model, origin, angles);
+    entity.frame = entity.oldframe = frame;
+    if (animation) {
+        auto [skeleton, built] = Call<CG_R_BUILD_SKELETON>(animation, frame, frame, 0.0f, false);
+        if (built) {
+            entity.skeleton = skeleton;
+            MakeAbsolute(entity.skeleton);
+        }
+    }
+    entity.skeleton.scale = 1;
+    return entity;
+}
+
 refEntity_t SpriteAt(int material, Vec3 origin, float radius, Vec3 color) {
     const Color::Color32Bit tint = Color::ToBytes({color.r, color.g, color.b});
     refEntity_t entity = EntityAt(RT_SPRITE, origin);

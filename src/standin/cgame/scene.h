@@ -13,6 +13,10 @@ struct Camera {
 };
 
 refEntity_t ModelAt(int model, Vec3 origin, Vec3 angles = Vec3(0));
+/// A skeletal model in a frame of an animation (none for 0), with its skeleton made absolute. The scale is 1 in any
+/// case. Registers nothing.
+refEntity_t PosedModelAt(int model, Vec3 origin, Vec3 angles, int animation, int frame);
+
 refEntity_t SpriteAt(int material, Vec3 origin, float radius, Vec3 color = Vec3(1));
 
 /// Makes the portal surface next to it show what `camera` sees; a mirror, if the two are the same point.

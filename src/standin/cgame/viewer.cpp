@@ -83,9 +83,10 @@ void AddPicture(Words words) {
 void AddModel(Words words) {
     const int model = Call<CG_R_REGISTER_MODEL>(words.Text());
     const Vec3 origin = words.Vector();
-    refEntity_t entity = ModelAt(model, origin, {0, words.Number(), 0});
-    entity.frame = entity.oldframe = Str::Atoi(words.Text());
-    Exhibit(entity);
+    const float yaw = words.Number();
+    const int frame = Str::Atoi(words.Text());
+    const int animation = words.More() ? Call<CG_R_REGISTER_ANIMATION>(words.Text()) : 0;
+    Exhibit(PosedModelAt(model, origin, {0, yaw, 0}, animation, frame));
 }
 
 void AddSprite(Words words) {
@@ -167,7 +168,7 @@ const Command COMMANDS[] = {
     {"view.clear", "", "drops all that was added, and hides the menu and the game", {0}, Clear},
     {"view.camera", "[<x y z> <pitch yaw roll> [fovX]]", "fixes or frees the camera", {0, 6, 7}, SetCamera},
     {"view.pic", "<material> <x y w h>", "shows a picture, in window pixels", {5}, AddPicture},
-    {"view.model", "<model> <x y z> [yaw [frame]]", "shows a model", {4, 5, 6}, AddModel},
+    {"view.model", "<model> <x y z> [yaw [frame [animation]]]", "shows a model", {4, 5, 6, 7}, AddModel},
     {"view.sprite", "<material> <x y z> <radius>", "shows a sprite", {5}, AddSprite},
     {"view.polygon", "<material> <x y z> <normal x y z> <radius>", "shows a square", {8}, AddPolygon},
     {"view.decal", "<material> <x y z> <normal x y z> <radius>", "projects a square onto the map", {8}, AddDecal},

@@ -1,8 +1,11 @@
 #include "standin/content/models.h"
 
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "standin/content/assets.h"
+#include "standin/content/tga.h"
 
 namespace Content {
 namespace {
@@ -54,7 +57,38 @@ BoxFaces Box(Vec3 mins, Vec3 maxs, int cuts) {
     return box;
 }
 
+constexpr int SKIN_SIZE = 32;
+
+/// A colour with a darker rim, which reads on a face of any orientation.
+Bytes RimmedSkin(Vec3 colour) {
+    return PaintTga(SKIN_SIZE, SKIN_SIZE, [=](int x, int y) {
+        const bool rim = std::min({x, y, SKIN_SIZE - 1 - x, SKIN_SIZE - 1 - y}) < 3;
+        return Vec4(rim ? colour * 0.4f : colour, 1);
+    });
+}
+
+/// Planks: bands along s, each a little lighter or darker.
+Bytes CrateSkin() {
+    return PaintTga(SKIN_SIZE, SKIN_SIZE, [](int x, int y) {
+        const float shade = 0.8f + 0.1f * static_cast<float>((y / 8) % 3) - (y % 8 == 0 || x % 16 == 0 ? 0.4f : 0);
+        return Vec4(Vec3(0.6f, 0.4f, 0.2f) * shade, 1);
+    });
+}
+
 } // namespace
+
+VertexModel SamplePlayer() {
+    VertexModel model;
+    Md3Surface& surface = model.surfaces.emplace_back();
+    surface.name = "body";
+    surface.material = "models/player/player";
+    BoxFaces box = Box({-15, -15, -24}, {15, 15, 32}, 1);
+    surface.positions.push_back(box.positions);
+    surface.normals.push_back(box.normals);
+    surface.st = box.st;
+    surface.triangles = box.triangles;
+    return model;
+}
 
 VertexModel SampleCrate(int lod) {
     VertexModel model;
@@ -106,6 +140,10 @@ SkeletalModel SampleArm() {
 }
 
 void AddModels(Pak& pak) {
+    pak.Add("models/player/player.md3", WriteMd3(SamplePlayer()));
+    pak.Add("models/player/player.tga", RimmedSkin({1, 0.5f, 0.1f}));
+    pak.Add("models/crate/crate.tga", CrateSkin());
+    pak.Add("models/arm/arm.tga", RimmedSkin({0.3f, 0.6f, 0.9f}));
     pak.Add("models/crate/crate.md3", WriteMd3(SampleCrate(0)));
     pak.Add("models/crate/crate_1.md3", WriteMd3(SampleCrate(1)));
     SkeletalModel arm = SampleArm();

@@ -25,7 +25,7 @@ using testing::HasSubstr;
 using testing::Not;
 using Testing::RunCommands;
 
-constexpr int LISTENER = 0, OTHER = 5, NO_ENTITY = -1;
+constexpr int LISTENER = 0, OTHER = 5, NO_ENTITY = -1, NO_SLOT = -1;
 constexpr size_t BYTES_PER_SECOND = Content::Sound::RATE * 4;
 
 class AudioMix : public testing::Test {
@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(Init());
         UpdateListener(LISTENER, Axis(1));
         for (int slot = 0; slot < 3; slot++)
-            SetReverb(slot, "none", 0);
+            UpdateReverbSlot(slot, "none", 0);
         Update();
     }
 
@@ -81,6 +81,28 @@ protected:
     Mix Whole() const {
         std::string file = dir.Read("mix.wav");
         return Mix(AsBytes(file).subspan(file.find("data") + 8));
+    }
+
+    struct TailCase {
+        int slot;
+        std::string_view commands;
+        int entity = NO_ENTITY;
+        bool local = false;
+    };
+
+    /// The loudest of what follows a short sound from 50 units ahead, after a fresh start with hangar at a large
+    /// ratio on `slot` and the commands run.
+    float Tail(const TailCase& row) {
+        Shutdown();
+        Start();
+        if (row.slot != NO_SLOT)
+            UpdateReverbSlot(row.slot, "hangar", 7);
+        RunCommands(row.commands);
+        Update();
+        int sfx = RegisterSample("low-loop");
+        row.local ? StartLocalSound(sfx) : StartSound({50, 0, 0}, row.entity, sfx);
+        Play(0.15f);
+        return Listen().left.Peak();
     }
 
     static Bytes Microphone() {
@@ -131,7 +153,7 @@ TEST_F(AudioMix, APlacedSoundHasASideAndFadesWithDistance) {
     Start();
     auto hear = [&](Vec3 place, int entity = NO_ENTITY) {
         StopAllSounds();
-        StartSound(place, entity, RegisterSFX("low"));
+        StartSound(place, entity, RegisterSample("low"));
         return Listen();
     };
     // A number that is no entity's means the place.
@@ -170,7 +192,7 @@ TEST_F(AudioMix, MusicLeadsInAndThenLoops) {
 
 TEST_F(AudioMix, ALoopFollowsItsEntityAndFadesWhenNoLongerAdded) {
     Start();
-    int sfx = RegisterSFX("low-loop");
+    int sfx = RegisterSample("low-loop");
     everyFrame = [&] { AddEntityLoopingSound(OTHER, sfx); };
     UpdateEntityPosition(OTHER, {0, 100, 0});
     Mix before = Listen();
@@ -179,7 +201,7 @@ TEST_F(AudioMix, ALoopFollowsItsEntityAndFadesWhenNoLongerAdded) {
     EXPECT_GT(before.left.Level(400), 5 * before.right.Level(400));
     EXPECT_GT(after.right.Level(400), 5 * after.left.Level(400));
 
-    sfx = RegisterSFX("high-loop");
+    sfx = RegisterSample("high-loop");
     Frames(51);
     Mix changed = Listen();
     EXPECT_GT(changed.Level(1000), 20 * changed.Level(400));
@@ -191,7 +213,7 @@ TEST_F(AudioMix, ALoopFollowsItsEntityAndFadesWhenNoLongerAdded) {
 
 TEST_F(AudioMix, AnApproachingSoundIsHigherByTheDopplerSetting) {
     Start();
-    int sfx = RegisterSFX("low-loop");
+    int sfx = RegisterSample("low-loop");
     everyFrame = [&] { AddEntityLoopingSound(OTHER, sfx); };
     UpdateEntityPositionVelocity(OTHER, {100, 0, 0}, {-2000, 0, 0});
     // The speed of sound over itself less the share of the speed that the setting takes.
@@ -205,40 +227,27 @@ TEST_F(AudioMix, AnApproachingSoundIsHigherByTheDopplerSetting) {
 }
 
 TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
-    constexpr int NO_SLOT = -1;
-    struct Case {
-        int slot;
-        std::string_view commands;
-        int entity = NO_ENTITY;
-        bool local = false;
-    };
-    auto tail = [&](const Case& row) {
-        Shutdown();
-        Start();
-        if (row.slot != NO_SLOT)
-            SetReverb(row.slot, "hangar", 7);
-        RunCommands(row.commands);
-        Update();
-        int sfx = RegisterSFX("low-loop");
-        row.local ? StartLocalSound(sfx) : StartSound({50, 0, 0}, row.entity, sfx);
-        Play(0.15f);
-        return Listen().left.Peak();
-    };
     for (int slot = 0; slot < 3; slot++)
-        EXPECT_GT(tail({slot}), 0.002f) << slot;
-    EXPECT_GT(tail({NO_SLOT, "testReverb hangar"}), 0.002f);
-    EXPECT_GT(tail({1, "testReverb none; testReverb stop"}), 0.002f);
-    for (const Case& silent : {Case{1, "testReverb none"}, {0, "", LISTENER}, {0, "", NO_ENTITY, true}})
-        EXPECT_EQ(tail(silent), 0) << silent.commands;
+        EXPECT_GT(Tail({slot}), 0.002f) << slot;
+    EXPECT_GT(Tail({NO_SLOT, "testReverb hangar"}), 0.002f);
+    EXPECT_GT(Tail({1, "testReverb none; testReverb stop"}), 0.002f);
+    for (const TailCase& silent : {TailCase{1, "testReverb none"}, {0, "", LISTENER}, {0, "", NO_ENTITY, true}})
+        EXPECT_EQ(Tail(silent), 0) << silent.commands;
 
-    SetReverb(0, "CAVE", 1);
+    UpdateReverbSlot(0, "CAVE", 1);
     EXPECT_TRUE(log.Contains("Reverb preset 'CAVE' doesn't exist."));
+}
+
+TEST_F(AudioMix, SoundsFeedOnlyTheSlotsThatTheDeviceGrants) {
+    dir.Write("openal.conf", Str::Format(OPENAL_CONFIG, dir.Path("mix.wav")) + "[general]\nsends=1\n");
+    EXPECT_GT(Tail({0}), 0.002f);
+    EXPECT_EQ(Tail({2}), 0);
 }
 
 TEST_F(AudioMix, MusicThatLostItsSourceDoesNotStopTheNewOwner) {
     Start();
     StartMusic("", "high-loop");
-    int far = RegisterSFX("low");
+    int far = RegisterSample("low");
     for (int i = 0; i < 139; i++)
         StartSound({1e7f, 0, 0}, NO_ENTITY, far);
     StartLocalSound(far);
@@ -251,36 +260,36 @@ TEST_F(AudioMix, MusicThatLostItsSourceDoesNotStopTheNewOwner) {
 TEST_F(AudioMix, ASoundFileIsChosenByPakAndThenByExtension) {
     files.Mount({{"high-loop.wav", "in a later pak"}, {"both.wav", WriteWav(Tone(400, 0.1f))}, {"both.ogg", "junk"}});
     Start();
-    int error = RegisterSFX("sound/null");
+    int error = RegisterSample("sound/null");
     for (std::string_view name : {"high-loop", "both", "low-loop.ogg"})
-        EXPECT_NE(RegisterSFX(name), error) << name;
+        EXPECT_NE(RegisterSample(name), error) << name;
 }
 
 TEST_F(AudioMix, TheSampleGameSoundsLoad) {
     files.MountBuilt("graventhorpe");
     Start();
-    int error = RegisterSFX("sound/null");
+    int error = RegisterSample("sound/null");
     std::vector<std::string> names = FS::PakPath::ListFiles("sound");
     ASSERT_GE(names.size(), 4u);
     std::erase(names, "null.wav");
     for (const std::string& name : names)
-        EXPECT_NE(RegisterSFX("sound/" + name), error) << name;
+        EXPECT_NE(RegisterSample("sound/" + name), error) << name;
 }
 
 TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
     files.Mount({{"high-loop.wav", "in a later pak"}, {"bare", "no extension"}});
     Start();
-    int error = RegisterSFX("sound/null");
+    int error = RegisterSample("sound/null");
     for (auto [name, warning] : {std::pair{"junk", "The format label in junk.wav"},
                                  {"Surround", "Surround.ogg has an unsupported number of channels."},
                                  {"bare.mp3", "No codec available for opening bare."},
                                  {"missing", ""}}) {
-        EXPECT_EQ(RegisterSFX(name), error);
+        EXPECT_EQ(RegisterSample(name), error);
         EXPECT_TRUE(log.Contains(warning)) << warning;
     }
 
     BeginRegistration();
-    int late = RegisterSFX("junk"), high = RegisterSFX("high-loop");
+    int late = RegisterSample("junk"), high = RegisterSample("high-loop");
     EndRegistration();
     EXPECT_NE(late, error);
     StartLocalSound(late);
@@ -289,7 +298,7 @@ TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
     // A handle of the run before names nothing.
     Shutdown();
     Start();
-    EXPECT_GT(RegisterSFX("low"), high);
+    EXPECT_GT(RegisterSample("low"), high);
     for (int sfx = -1; sfx <= high; sfx++)
         StartLocalSound(sfx);
     EXPECT_EQ(Listen().left.Peak(), 0);
@@ -299,8 +308,8 @@ TEST_F(AudioMix, AnErrorLeftByAnotherCallDoesNotFailALoad) {
     RunCommands("audio.al.checkAllCalls off");
     Start();
     alSourcePlay(0xDEAD);
-    int low = RegisterSFX("low");
-    EXPECT_NE(low, RegisterSFX("sound/null"));
+    int low = RegisterSample("low");
+    EXPECT_NE(low, RegisterSample("sound/null"));
     StartLocalSound(low);
     EXPECT_GT(Listen().Level(400), 0.4f);
 }
@@ -354,7 +363,7 @@ TEST_F(AudioMix, WithoutADeviceEverythingIsHarmless) {
     setenv("ALSOFT_DRIVERS", "none", 1);
     EXPECT_FALSE(Init());
     EXPECT_TRUE(log.Contains("Could not open an OpenAL device."));
-    EXPECT_EQ(RegisterSFX("low"), 0);
+    EXPECT_EQ(RegisterSample("low"), 0);
     AddEntityLoopingSound(OTHER, 0);
     Update();
     EXPECT_EQ(

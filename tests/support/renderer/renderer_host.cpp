@@ -54,7 +54,8 @@ Picture DecodeVideoFrame(const Bytes& frame, int width, int height) {
 
 } // namespace
 
-RendererHost::RendererHost(const Options& options) : re(GetRefAPI(IMPORTS)), environment_(options.environment) {
+RendererHost::RendererHost(const Options& options)
+    : re(GetRefAPI(options.imports ? *options.imports : IMPORTS)), environment_(options.environment) {
     UseVirtualDisplay();
     for (const auto& [name, value] : environment_)
         setenv(name.c_str(), value.c_str(), true);

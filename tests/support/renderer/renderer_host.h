@@ -32,6 +32,8 @@ public:
         Settings environment = {};
         /// False leaves the start to the test.
         bool start = true;
+        /// What the renderer calls of the engine; null for the host's own, which keeps the last video frame.
+        const refimport_t* imports = nullptr;
     };
 
     RendererHost() : RendererHost(Options{}) {}

@@ -81,6 +81,7 @@ ServerMessage ScriptedClient::Receive() {
     incomingSequence_ = message.sequence;
     snapshots_[message.sequence % snapshots_.size()].reset();
     message.size = static_cast<int>(content.size());
+    message.content = content;
 
     MessageBuffer msg(AsBytes(content));
     MSG_BeginReading(msg);

@@ -43,6 +43,8 @@ struct ServerMessage {
     int downloadRecords = 0;
     /// The bytes of the whole message, and whether it came in fragments.
     int size = 0;
+    /// What follows the channel's header, as a demo keeps it.
+    std::string content;
     bool fragmented = false;
 };
 

@@ -12,6 +12,7 @@ void ServeWorld(IPC::Dispatcher& call);
 void ServeInput(IPC::Dispatcher& call);
 void ServeSound(IPC::Dispatcher& call);
 void ServeBrowser(IPC::Dispatcher& call);
+void ServeModels(IPC::Dispatcher& call);
 
 /// Runs a record of the command buffer. False if the id is not that of a queued call.
 bool RunQueued(uint32_t id, Util::Reader& reader);

@@ -114,6 +114,7 @@ void CGameVM::GVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
     CGameCall::ServeInput(call);
     CGameCall::ServeSound(call);
     CGameCall::ServeBrowser(call);
+    CGameCall::ServeModels(call);
     if (!call.Served())
         Sys::Drop("Bad CGame GVM syscall minor number: %d", minor);
 }

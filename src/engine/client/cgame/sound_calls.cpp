@@ -10,7 +10,7 @@ namespace CGameCall {
 
 void ServeSound(IPC::Dispatcher& call) {
     // While audio is not running, the answer is 0.
-    call.On<CG_S_REGISTER_SOUND>(Audio::RegisterSFX);
+    call.On<CG_S_REGISTER_SOUND>(Audio::RegisterSample);
 }
 
 void ServeQueuedSound(IPC::Dispatcher& call) {
@@ -29,7 +29,7 @@ void ServeQueuedSound(IPC::Dispatcher& call) {
         Audio::StartMusic(Str::UpToNul(leadIn), Str::UpToNul(loop));
     });
     call.On<CG_S_STOP_MUSIC>(Audio::StopMusic);
-    call.On<CG_S_SET_REVERB>(Audio::SetReverb);
+    call.On<CG_S_SET_REVERB>(Audio::UpdateReverbSlot);
     call.On<CG_S_BEGIN_REGISTRATION>(Audio::BeginRegistration);
     call.On<CG_S_END_REGISTRATION>(Audio::EndRegistration);
 }

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/flares.h"
+#include "engine/renderer/backend/model_surfaces.h"
 #include "engine/renderer/backend/stamps.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/backend/view.h"
@@ -167,7 +168,11 @@ void Tess_SurfaceEntity(const surface_t&) {
 
 using SurfaceFunction = void (*)(const surface_t&);
 
-/// By surfaceType_t. Model surfaces are drawn by the model code, which sets its own entries.
+void Tess_SurfaceOfModel(const surface_t& surface) {
+    Tess_SurfaceModel(surface);
+}
+
+/// By surfaceType_t.
 constexpr std::array<SurfaceFunction, SF_NUM_SURFACE_TYPES> rb_surfaceTable = [] {
     std::array<SurfaceFunction, SF_NUM_SURFACE_TYPES> table{};
     table.fill(Tess_SurfaceBad);
@@ -179,6 +184,8 @@ constexpr std::array<SurfaceFunction, SF_NUM_SURFACE_TYPES> rb_surfaceTable = []
     table[SF_FLARE] = Tess_SurfaceFlare;
     table[SF_ENTITY] = Tess_SurfaceEntity;
     table[SF_VBO_MESH] = Tess_SurfaceVBOMesh;
+    for (const surfaceType_t type : {SF_MDV, SF_MD5, SF_IQM, SF_VBO_MD5MESH, SF_VBO_MDVMESH})
+        table[type] = Tess_SurfaceOfModel;
     return table;
 }();
 

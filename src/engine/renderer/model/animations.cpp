@@ -6,6 +6,8 @@
 #include "engine/core/command.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/pak_path.h"
+#include "engine/renderer/gl/render_thread.h"
+#include "engine/renderer/model/registry.h"
 
 trAnimations_t trAnimations;
 
@@ -85,6 +87,8 @@ int RE_RegisterAnimation(std::string_view name) {
     skelAnimation_t* animation = AllocAnimation(name, "RE_RegisterAnimation");
     if (!animation)
         return 0;
+    if (trModels.registered)
+        GLimp_AwaitRenderThread();
     // Those of IQM models come with their model.
     if (Str::ToLower(name).find(".iqm:") == std::string::npos)
         LoadAnimation(*animation);

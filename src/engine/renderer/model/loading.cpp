@@ -1,12 +1,15 @@
 #include "engine/renderer/model/loading.h"
 
 #include <optional>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/text.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/pak_path.h"
 #include "engine/renderer/model/animations.h"
+#include "engine/renderer/model/model_buffers.h"
+#include "engine/renderer/model/registry.h"
 
 namespace {
 
@@ -138,6 +141,12 @@ bool R_LoadModel(model_t& model) {
         loaded = LoadMd3(model);
     if (!loaded) {
         model = model_t{.name = std::move(model.name), .index = model.index, .dataSize = model.dataSize};
+        return false;
     }
-    return loaded;
+    // Until its surfaces are made too, a drop leaves the entry failed.
+    const modtype_t type = std::exchange(model.type, MOD_BAD);
+    if (trModels.registered)
+        R_MakeModelSurfaces(model, type);
+    model.type = type;
+    return true;
 }

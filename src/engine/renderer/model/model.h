@@ -9,6 +9,7 @@
 #include "engine/renderer/formats/iqm.h"
 #include "engine/renderer/formats/md3.h"
 #include "engine/renderer/formats/md5.h"
+#include "engine/renderer/model/surfaces.h"
 
 struct bspModel_t;
 
@@ -37,4 +38,7 @@ struct model_t {
     std::unique_ptr<const md5Model_t> md5;
     /// Its animations are registered too, and point into it.
     std::unique_ptr<const IQModel_t> iqm;
+
+    /// What the back end draws; made only while the renderer is registered.
+    modelSurfaces_t surfaces;
 };

@@ -2,6 +2,7 @@
 
 #include "common/limits.h"
 #include "engine/core/log.h"
+#include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/model/animations.h"
 #include "engine/renderer/model/loading.h"
 
@@ -44,6 +45,8 @@ int RE_RegisterModel(std::string_view name) {
         Log::Warn("RE_RegisterModel: R_AllocModel() failed for '%s'", name);
         return 0;
     }
+    if (trModels.registered)
+        GLimp_AwaitRenderThread();
     return R_LoadModel(*model) ? model->index : 0;
 }
 

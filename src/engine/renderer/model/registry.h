@@ -14,6 +14,8 @@ inline constexpr size_t MAX_MOD_KNOWN = 1024;
 struct trModels_t {
     /// By handle; the first is "no model". An entry stays at its address until the renderer starts again.
     std::deque<model_t> models;
+    /// Set from the end of RE_BeginRegistration on: models then get their materials and GPU buffers.
+    bool registered = false;
 };
 
 extern trModels_t trModels;

@@ -5,6 +5,7 @@
 #include "engine/renderer/model/registry.h"
 #include "engine/renderer/scene/entity_lighting.h"
 #include "engine/renderer/scene/fog_volume.h"
+#include "engine/renderer/scene/model_entities.h"
 #include "engine/renderer/scene/orientation.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_walk.h"
@@ -56,6 +57,9 @@ void AddModel(trRefEntity_t& entity) {
     switch (tr.currentModel->type) {
     case MOD_BAD: AddMissingModel(entity); break;
     case MOD_BSP: AddBrushModel(entity, *tr.currentModel->bsp); break;
+    case MOD_MESH: R_AddMDVSurfaces(entity); break;
+    case MOD_MD5: R_AddMD5Surfaces(entity); break;
+    case MOD_IQM: R_AddIQMSurfaces(entity); break;
     default: Sys::Drop("R_AddEntitySurfaces: Bad modeltype");
     }
 }

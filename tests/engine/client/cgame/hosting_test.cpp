@@ -11,6 +11,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/filesystem/home_path.h"
 #include "engine/renderer/gl/config.h"
+#include "engine/renderer/scene/tr.h"
 #include "support/drop.h"
 #include "support/renderer/renderer_host.h"
 #include "support/temp_dir.h"
@@ -91,6 +92,29 @@ TEST_F(StandInCGame, DrawsThousandsOfPictures) {
     const Picture picture = Frame();
     EXPECT_EQ(picture.Count(WHITE), COUNT);
     EXPECT_EQ(picture.Extent(WHITE), (Area{0, 100, RendererHost::WIDTH, COUNT / RendererHost::WIDTH + 1}));
+}
+
+TEST_F(StandInCGame, PosesTheModelsThatTheViewerAdds) {
+    Start(VM::TYPE_NATIVE_EXE);
+    Cmd::ExecuteCommand("view.clear");
+    Cmd::ExecuteCommand("view.model models/arm/arm.iqm 100 0 0 0 4 models/arm/arm.iqm:bend");
+    Cmd::ExecuteCommand("view.model models/crate/crate.md3 100 0 0 90 1");
+    Frame();
+    ASSERT_EQ(tr.refdef.entities.size(), 2u);
+    const refEntity_t& arm = tr.refdef.entities[0].e;
+    EXPECT_NE(arm.hModel, 0);
+    EXPECT_EQ(arm.skeleton.type, SK_ABSOLUTE);
+    EXPECT_EQ(arm.skeleton.scale, 1);
+    ASSERT_EQ(arm.skeleton.numBones, 3);
+    // The last frame bends the elbow by a quarter turn, so the hand lies along y.
+    const Vec3 hand = arm.skeleton.bones[2].t.trans;
+    EXPECT_NEAR(glm::distance(hand, Vec3(24, 24, 0)), 0, 1e-3f);
+
+    const refEntity_t& crate = tr.refdef.entities[1].e;
+    EXPECT_EQ(crate.frame, 1);
+    EXPECT_EQ(crate.oldframe, 1);
+    EXPECT_EQ(crate.skeleton.type, SK_INVALID);
+    EXPECT_EQ(crate.skeleton.scale, 1);
 }
 
 TEST_F(StandInCGame, TakesKeysForItsMenu) {
@@ -202,6 +226,24 @@ TEST_F(StandInCGameInAMap, EntersTheMapAgainAfterEachStart) {
         Start(VM::TYPE_NATIVE_DLL);
         cls.state = ConnectionState::DOWNLOADING;
     }
+}
+
+TEST_F(StandInCGameInAMap, ShowsOtherPlayersAsModels) {
+    entityState_t other{};
+    other.number = 3;
+    other.eType = 1; // A player.
+    other.origin = Vec3(200, 0, 64);
+    cl.snapshots[1].entities = {other};
+    cl.snap = cl.snapshots[1];
+    CL_InitCGame();
+    CL_FirstSnapshot();
+    GameFrame();
+    const int model = re.RegisterModel("models/player/player.md3");
+    ASSERT_NE(model, 0);
+    int players = 0;
+    for (const trRefEntity_t& entity : tr.refdef.entities)
+        players += entity.e.hModel == model && entity.e.origin == other.origin;
+    EXPECT_EQ(players, 1);
 }
 
 TEST_F(StandInCGameInAMap, StaysLoadingWhenTheMapFails) {

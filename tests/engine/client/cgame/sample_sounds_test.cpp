@@ -40,7 +40,7 @@ struct SampleSoundsInTheMap : testing::Test {
         EXPECT_TRUE(Audio::Init());
         // What is heard from each side is then the sound alone.
         for (int slot = 0; slot < 3; slot++)
-            Audio::SetReverb(slot, "none", 0);
+            Audio::UpdateReverbSlot(slot, "none", 0);
 
         Cvar::SetValue("vm.cgame.type", std::to_string(VM::TYPE_NATIVE_DLL));
         cgvm.Start();

@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/renderer/formats/quaternion.h"
@@ -9,6 +13,76 @@
 #include "standin/content/models.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
+
+namespace {
+
+/// Allocations made by this process so far.
+std::atomic<size_t> allocations = 0;
+
+void* Allocate(size_t size, size_t alignment = alignof(std::max_align_t)) {
+    allocations++;
+    // aligned_alloc wants a multiple of the alignment.
+    const size_t rounded = (std::max<size_t>(size, 1) + alignment - 1) / alignment * alignment;
+    return std::aligned_alloc(alignment, rounded);
+}
+
+void* AllocateOrThrow(size_t size, size_t alignment = alignof(std::max_align_t)) {
+    if (void* memory = Allocate(size, alignment))
+        return memory;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+// Every form, so that each allocation is counted and each is freed as it was made.
+void* operator new(size_t size) {
+    return AllocateOrThrow(size);
+}
+void* operator new[](size_t size) {
+    return AllocateOrThrow(size);
+}
+void* operator new(size_t size, std::align_val_t alignment) {
+    return AllocateOrThrow(size, static_cast<size_t>(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment) {
+    return AllocateOrThrow(size, static_cast<size_t>(alignment));
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -79,6 +153,17 @@ TEST_F(Skeletons, TakeTheSamePosesFromMd5AndIqm) {
     // The last frame bends the elbow by a quarter turn: the hand points along y.
     RE_BuildSkeleton(skel, md5Anim, 4, 4, 0, false);
     ExpectNear(Absolute(skel)[2].trans, {24, 24, 0});
+}
+
+TEST_F(Skeletons, PoseWithoutAllocating) {
+    refSkeleton_t other{};
+    const size_t before = allocations;
+    for (const int anim : {md5Anim, iqmAnim}) {
+        EXPECT_TRUE(RE_BuildSkeleton(skel, anim, 1, 3, 0.5f, true));
+        EXPECT_TRUE(RE_BuildSkeleton(other, anim, 0, 4, 0.25f, false));
+        EXPECT_TRUE(RE_BlendSkeleton(skel, other, 0.5f));
+    }
+    EXPECT_EQ(allocations, before);
 }
 
 TEST_F(Skeletons, InterpolateMd5FramesExactlyAtTheirEnds) {
