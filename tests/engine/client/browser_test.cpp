@@ -17,6 +17,7 @@
 #include "support/core/log_capture.h"
 
 using testing::HasSubstr;
+using testing::Not;
 using Testing::ScriptedServer;
 
 namespace {
@@ -119,12 +120,16 @@ TEST(MasterAnswer, EndsAtTheFirstIncompleteOrUnknownRecord) {
     EXPECT_EQ(Net::AddressToString(list.servers[0], true), "1.2.3.4:27960");
     EXPECT_EQ(Net::AddressToString(list.servers[1], true), "[::9]:27961");
 
-    // Packet 2 of 1 is no valid header, yet its records count; a long label is cut.
+    // Packet 2 of 1 is no valid header: its label is not taken, yet its records count.
     const ServerListPacket bad = ReadServerList(AsBytes(ExtendedAnswer(2, 1, std::string(40, 'L'), four)), true);
     EXPECT_FALSE(bad.part);
-    EXPECT_TRUE(bad.labelOverflow);
-    EXPECT_EQ(bad.label.size(), MAX_LABEL);
+    EXPECT_FALSE(bad.labelOverflow);
+    EXPECT_EQ(bad.label, "");
     EXPECT_EQ(bad.servers.size(), 1u);
+    // A long label is cut.
+    const ServerListPacket featured = ReadServerList(AsBytes(ExtendedAnswer(1, 1, std::string(40, 'L'), four)), true);
+    EXPECT_TRUE(featured.labelOverflow);
+    EXPECT_EQ(featured.label, std::string(MAX_LABEL, 'L'));
 
     std::string many = "getserversResponse";
     for (int n = 0; n < 300; n++)
@@ -225,12 +230,15 @@ TEST_F(Browser, TakesEveryAnswerToTheBroadcastOnce) {
     Tell(server, info);
     Tell(server, info);
     Tell(other, info + std::string(1, '\0') + "welcome\n");
+    // Only a server that is new to the list greets.
+    Tell(server, info + std::string(1, '\0') + "again\n");
     ScriptedServer samePlace;
     Tell(samePlace, info);
     EXPECT_EQ(serverBrowser.numLocalServers, 3);
     EXPECT_EQ(serverBrowser.localServers[0].load, -1);
     EXPECT_EQ(serverBrowser.localServers[1].netType, NETADR_IP);
     EXPECT_THAT(log.Text(), HasSubstr(other.Address() + ": welcome"));
+    EXPECT_THAT(log.Text(), Not(HasSubstr("again")));
 }
 
 TEST_F(Browser, PrintsTheStatusOfAServerThatWasAsked) {

@@ -38,17 +38,19 @@ std::string_view Field(std::string_view text, size_t& at) {
     return field;
 }
 
-/// "number 0 total 0 label": the label ends at a 0 or a separator. Leaves `at` where the label ends.
+/// "number 0 total 0 label": the label ends at a 0 or a separator, and counts only in a valid header. Leaves `at`
+/// where the label ends.
 void ReadExtendedHeader(std::string_view text, size_t& at, ServerListPacket& list) {
     const int number = Str::Atoi(Field(text, at));
     const int total = Str::Atoi(Field(text, at));
-    if (number > 0 && number <= total)
-        list.part = {number, total};
     const size_t end = std::min(text.find_first_of(std::string_view("\0\\/", 3), at), text.size());
     const std::string_view label = text.substr(at, end - at);
+    at = end;
+    if (number <= 0 || number > total)
+        return;
+    list.part = {number, total};
     list.labelOverflow = label.size() > MAX_LABEL;
     list.label = label.substr(0, MAX_LABEL);
-    at = end;
 }
 
 } // namespace

@@ -22,8 +22,9 @@ inline constexpr size_t MAX_LABEL = 31;
 struct ServerListPacket {
     /// The packet's number and the announced total, when its extended header is valid.
     std::optional<std::pair<int, int>> part;
+    /// The label of a valid extended header.
     std::string label;
-    /// The label was longer than MAX_LABEL characters.
+    /// That label was longer than MAX_LABEL characters.
     bool labelOverflow = false;
     /// NETADR_IP and NETADR_IP6 addresses, in the order of the packet.
     std::vector<netadr_t> servers;

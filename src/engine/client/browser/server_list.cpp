@@ -199,17 +199,20 @@ bool CL_MasterPacket(const netadr_t& from, msg_t& msg) {
 
 namespace {
 
-/// The LAN entry for a server that answered the broadcast.
-void AddLocalServer(const netadr_t& from) {
+/// The LAN entry for a server that answered the broadcast. False if it is known already or there is no room.
+bool AddLocalServer(const netadr_t& from) {
     auto& list = serverBrowser.localServers;
     const std::span known(list.data(), serverBrowser.numLocalServers);
     if (std::ranges::any_of(known, [&](const serverInfo_t& entry) { return CL_SameServer(entry.adr, from); }))
-        return;
-    if (serverBrowser.numLocalServers >= static_cast<int>(MAX_OTHER_SERVERS))
-        return serverInfoLog.Notice("MAX_OTHER_SERVERS hit, dropping infoResponse");
+        return false;
+    if (serverBrowser.numLocalServers >= static_cast<int>(MAX_OTHER_SERVERS)) {
+        serverInfoLog.Notice("MAX_OTHER_SERVERS hit, dropping infoResponse");
+        return false;
+    }
     serverInfo_t& entry = list[serverBrowser.numLocalServers++];
     const bool visible = entry.visible;
     entry = {.adr = from, .load = -1, .netType = from.type, .visible = visible};
+    return true;
 }
 
 /// Takes a ping's answer. False if no ping waits for this server.
@@ -244,9 +247,9 @@ void CL_ServerInfoPacket(const netadr_t& from, msg_t& msg) {
         return serverInfoLog.Verbose("Different protocol info packet: %s", info);
     if (!Str::IsIEqual(Info_ValueForKey(info, "gamename"), "grv"))
         return serverInfoLog.Verbose("Different game info packet: %s", info);
-    if (AnswerPing(from, info) || serverBrowser.source != ServerSource::LOCAL)
+    if (AnswerPing(from, info) || serverBrowser.source != ServerSource::LOCAL || !AddLocalServer(from))
         return;
-    AddLocalServer(from);
+    // A new server may greet the player.
     std::string text = MSG_ReadString(msg);
     if (text.empty())
         return;

@@ -1,0 +1,94 @@
+// The remote console of a running server, used as an administrator would: from another engine, and with requests
+// that outside tools seal.
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "common/format.h"
+#include "support/temp_dir.h"
+#include "system/harness/engine.h"
+#include "system/harness/udp_peer.h"
+
+using namespace Testing;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+namespace {
+
+constexpr std::string_view PASSWORD = "hunter2";
+
+/// The server ignores a request that comes within 180 ms of the one before, and answers a refusal only after 600.
+void LetTheServerListen() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(650));
+}
+
+/// The Base64 text of `plain` as `openssl enc` seals it under the digest of `password`.
+std::string Sealed(std::string_view plain, std::string_view password) {
+    return Shell(
+        Str::Format("printf '%%s' '%s' | openssl enc -aes-256-ecb -nosalt -K \"$(printf '%%s' '%s' | "
+                    "sha256sum | cut -c1-64)\" | base64 -w0",
+                    plain, password));
+}
+
+struct RconServer {
+    RconServer()
+        : engine({.settings = {{"server.private", "0"}, {"rcon.server.password", std::string(PASSWORD)}},
+                  .arguments = {"+map", "yard"}}) {
+        engine.WaitFor("-----------------------------------\n");
+        port = static_cast<uint16_t>(std::stoi(engine.Get("net_currentPort")));
+    }
+
+    /// Sends a request from `admin` after a pause, and returns the answer.
+    std::string Ask(const UdpPeer& admin, std::string_view request) {
+        LetTheServerListen();
+        admin.SendOutOfBand(request);
+        return admin.ReceiveOutOfBand();
+    }
+
+    std::string Challenge(const UdpPeer& admin) {
+        admin.SendOutOfBand("getchallenge");
+        const std::string reply = admin.ReceiveOutOfBand();
+        return reply.substr(reply.find(' ') + 1);
+    }
+
+    Engine engine;
+    uint16_t port = 0;
+};
+
+} // namespace
+
+TEST(RemoteConsole, RunsRequestsSealedByOpensslAtTheLevelThatTheServerAsks) {
+    RconServer server;
+    const UdpPeer admin(server.port);
+    EXPECT_THAT(server.Ask(admin, "rcon hunter2 echo in clear"), StartsWith("print\nin clear"));
+
+    server.engine.Run("set rcon.server.secure 1");
+    EXPECT_EQ(server.Ask(admin, "rcon hunter2 echo in clear"), "error\nWeak security");
+    EXPECT_THAT(server.Ask(admin, "srcon PLAIN " + Sealed("echo sealed", PASSWORD)), StartsWith("print\nsealed"));
+    EXPECT_EQ(server.Ask(admin, "srcon PLAIN " + Sealed("echo sealed", "other")), "error\nError during decryption");
+
+    server.engine.Run("set rcon.server.secure 2");
+    EXPECT_EQ(server.Ask(admin, "srcon PLAIN " + Sealed("echo sealed", PASSWORD)), "error\nWeak security");
+    const std::string challenged = "srcon CHALLENGE " + Sealed(server.Challenge(admin) + " echo challenged", PASSWORD);
+    EXPECT_THAT(server.Ask(admin, challenged), StartsWith("print\nchallenged"));
+    EXPECT_EQ(server.Ask(admin, challenged), "error\nMismatched challenge");
+    EXPECT_THAT(server.Ask(admin, "srcon CHALLENGE " + Sealed(server.Challenge(admin) + " echo x", "other")),
+                StartsWith("error\n"));
+    EXPECT_THAT(server.engine.Log(), Not(HasSubstr("Rcon from 127.0.0.1:\necho x")));
+}
+
+TEST(RemoteConsole, ShowsAnotherEnginesCommandAtTheStrictestLevel) {
+    RconServer server;
+    server.engine.Run("set rcon.server.secure 2");
+    Engine client({.settings = {{"rcon.client.password", std::string(PASSWORD)},
+                                {"rcon.client.destination", Str::Format("127.0.0.1:%d", server.port)}}});
+    client.Run("rconDiscover");
+    client.RunUntil("echo secure=$rcon.client.secure$", "secure=2");
+    LetTheServerListen();
+    client.Send("rcon echo from afar");
+    server.engine.WaitFor("Rcon from 127.0.0.1:\necho from afar");
+    // The output comes back on a line of its own.
+    client.WaitFor("\nfrom afar");
+}
