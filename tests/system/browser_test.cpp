@@ -46,8 +46,12 @@ void FindAndJoinOnALan(std::string_view family, std::string_view serverAddress) 
             host, device, host, device, device, device);
     };
     Shell("ip link add lan0 type veth peer name lan1 && " + setUp(1, "lan0"));
-    const std::map<std::string, std::string> lan = {
-        {"net_ip", "0.0.0.0"}, {"net_ip6", "::"}, {"net_enabled", std::string(family)}};
+    // On a LAN of its own the server takes the default port, where the client's broadcast looks.
+    const std::map<std::string, std::string> lan = {{"net_ip", "0.0.0.0"},
+                                                    {"net_ip6", "::"},
+                                                    {"net_enabled", std::string(family)},
+                                                    {"net_port", "27960"},
+                                                    {"net_port6", "27960"}};
 
     auto serverSettings = lan;
     serverSettings["server.private"] = "0";

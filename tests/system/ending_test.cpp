@@ -25,8 +25,9 @@ TEST(Ending, EachWayHasItsStatusAndCleansUp) {
         {"injectFault terminate", 1, "Crashed with signal 6: "},
         {"injectFault exception", 1, "Unhandled exception (St12out_of_range): "},
         {"injectFault throw", 1, "Unhandled exception of unknown type"},
-        {"alias again \"injectFault drop; again\"; demo.timedemo 1; again", 1, "Warn: drop from"},
     };
+    // A run of drops each of which follows the last within 100 ms is fatal; here each would wait for the renderer to
+    // start again, which a busy machine makes slower than that, so the core's own test covers it.
     for (const auto& [commands, status, lastWords] : cases) {
         SCOPED_TRACE(commands);
         Engine engine({.arguments = {std::string("+") + commands}});

@@ -1,10 +1,32 @@
 #include "system/harness/defaults.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "common/unique_fd.h"
 #include "support/virtual_display.h"
 
 namespace Testing {
 
+namespace {
+
+/// A UDP port of the loopback address that no one uses now. An engine tries ten from its own port on, so engines that
+/// run side by side, each starting at the default, would soon find none left.
+std::string FreePort() {
+    const UniqueFd probe(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
+    socklen_t length = sizeof address;
+    if (bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return "0";
+    return std::to_string(ntohs(address.sin_port));
+}
+
+} // namespace
+
 std::map<std::string, std::string> DefaultSettings() {
+    const std::string port = FreePort();
     return {
         // The quick exit would skip the sanitizers' last checks.
         {"common.pedanticShutdown", "1"},
@@ -12,6 +34,8 @@ std::map<std::string, std::string> DefaultSettings() {
         // No socket outside this machine.
         {"net_ip", "127.0.0.1"},
         {"net_ip6", "::1"},
+        {"net_port", port},
+        {"net_port6", port},
         // No look-up of the real master servers.
         {"sv_master1", ""},
         {"sv_master2", ""},
