@@ -32,11 +32,25 @@ vec4 CloudColor(in vec3 direction, in sampler2D cloudMap) {
     return texture2D(cloudMap, st);
 }
 
+// The box's colour along a direction. Where neighbouring pixels fall on different faces, some drivers take the level of
+// detail from the jump in face coordinates and fetch from the smallest levels, which leaves bright specks along the
+// edges; the level is worked out here instead from how fast the direction itself turns across the screen.
+vec4 BoxColor(in vec3 direction) {
+#if __VERSION__ >= 130
+    vec3 unit = direction / max(abs(direction.x), max(abs(direction.y), abs(direction.z)));
+    float turn = max(length(dFdx(unit)), length(dFdy(unit)));
+    float texels = turn * 0.5 * float(textureSize(u_ColorMapCube, 0).x);
+    return textureLod(u_ColorMapCube, direction, log2(max(texels, 1e-8)));
+#else
+    return textureCube(u_ColorMapCube, direction);
+#endif
+}
+
 void main() {
     #insert material_fp
 
     vec3 direction = normalize(var_Position);
-    vec4 color = u_UseCloudMap ? CloudColor(direction, u_CloudMap) : textureCube(u_ColorMapCube, direction);
+    vec4 color = u_UseCloudMap ? CloudColor(direction, u_CloudMap) : BoxColor(direction);
 
     if (abs(color.a + u_AlphaThreshold) <= 1.0)
         discard;
