@@ -1,11 +1,9 @@
 // A frame of small pictures, against a bare GL loop that streams and draws the same quads.
 
-#include <cstdlib>
-#include <new>
-
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/sys/window/window.h"
+#include "harness/allocations.h"
 #include "harness/bench.h"
 #include "support/images/image_files.h"
 #include "support/renderer/renderer_host.h"
@@ -16,8 +14,6 @@ constexpr int PICTURES = 10'000;
 constexpr int COLUMNS = 125;
 constexpr float SIDE = 2;
 constexpr int FRAMES = 20;
-
-thread_local size_t allocations = 0;
 
 Vec2 Place(int picture) {
     return Vec2(picture % COLUMNS, picture / COLUMNS) * SIDE;
@@ -136,25 +132,8 @@ const Bench::Case quads("quads", 1.5, [] {
                                                           GLimp_SwapBuffers();
                                                       });
                                                   });
-    allocations = 0;
-    ours();
-    Bench::Check(allocations == 0, "a steady frame allocates");
+    Bench::Check(Bench::AllocatesNothing(ours), "a steady frame allocates");
     return figures;
 });
 
 } // namespace
-
-void* operator new(size_t size) {
-    allocations++;
-    if (void* block = std::malloc(size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-
-void operator delete(void* block, size_t) noexcept {
-    std::free(block);
-}

@@ -1,13 +1,12 @@
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <random>
 #include <vector>
 
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/world/tr_world.h"
+#include "harness/allocations.h"
 #include "harness/bench.h"
 #include "standin/content/map_builder.h"
 #include "support/renderer/renderer_host.h"
@@ -17,14 +16,10 @@ namespace {
 constexpr int SURFACES = 50000;
 constexpr size_t IN_SIGHT = 10000;
 
-thread_local size_t allocations = 0;
-
 /// The driver allocates too, while it compiles its variants of the programs in the first frames drawn.
 bool SettlesWithoutAllocating(const std::function<double()>& frame) {
     for (int attempt = 0; attempt < 10; attempt++) {
-        allocations = 0;
-        frame();
-        if (allocations == 0)
+        if (Bench::AllocatesNothing(frame))
             return true;
     }
     return false;
@@ -62,9 +57,7 @@ const Bench::Case view("view", 3, [] {
         return seconds;
     };
     walkAndSort();
-    allocations = 0;
-    walkAndSort();
-    Bench::Check(allocations == 0, "a steady view allocates");
+    Bench::Check(Bench::AllocatesNothing(walkAndSort), "a steady view allocates");
     Cvar::SetValueForce("r_skipBackEnd", "0");
     Bench::Check(SettlesWithoutAllocating(walkAndSort), "a steady frame allocates");
     Cvar::SetValueForce("r_skipBackEnd", "1");
@@ -84,18 +77,3 @@ const Bench::Case view("view", 3, [] {
 });
 
 } // namespace
-
-void* operator new(size_t size) {
-    allocations++;
-    if (void* block = std::malloc(size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-
-void operator delete(void* block, size_t) noexcept {
-    std::free(block);
-}

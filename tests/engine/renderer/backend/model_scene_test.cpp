@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "abi/refdef.h"
+#include "absolute_skeleton.h"
 #include "engine/renderer/formats/quaternion.h"
 #include "engine/renderer/scene/draw_surface.h"
 #include "engine/renderer/scene/tr.h"
@@ -50,18 +51,8 @@ Picture DrawSampleModels(bool onGpu) {
     refEntity_t iqm = At(host.re.RegisterModel("models/arm/arm.iqm"), {100, -10, -20});
     refEntity_t md5 = At(host.re.RegisterModel("models/arm/arm.md5mesh"), {100, -10, 20});
     for (auto [entity, animation] : {std::pair{&iqm, "models/arm/arm.iqm:bend"}, {&md5, "models/arm/bend.md5anim"}}) {
-        refSkeleton_t& skeleton = entity->skeleton;
-        EXPECT_TRUE(host.re.BuildSkeleton(skeleton, host.re.RegisterAnimation(animation), 4, 4, 0, false));
-        for (int i = 0; i < skeleton.numBones; i++) {
-            transform_t& t = skeleton.bones[i].t;
-            if (const int parent = skeleton.bones[i].parentIndex; parent >= 0) {
-                const transform_t& p = skeleton.bones[parent].t;
-                t = {QuatMultiply(p.rot, t.rot), p.trans + p.scale * QuatTransformVector(p.rot, t.trans),
-                     p.scale * t.scale};
-            }
-        }
-        skeleton.type = SK_ABSOLUTE;
-        skeleton.scale = 1;
+        EXPECT_TRUE(host.re.BuildSkeleton(entity->skeleton, host.re.RegisterAnimation(animation), 4, 4, 0, false));
+        entity->skeleton = Absolute(entity->skeleton);
     }
     return host.DrawFrame([&] {
         for (const refEntity_t& entity : {crate, iqm, md5})

@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "absolute_skeleton.h"
 #include "canvas.h"
 #include "common/format.h"
 #include "engine/renderer/backend/back_end.h"
@@ -123,21 +124,6 @@ TEST_F(ModelSurfaces, AModelWithBuffersOfItsOwnDrawsWhatTheBatchHeldFirst) {
     // The crate's upper half, which the arm does not cover, and the arm's hand.
     EXPECT_NE(both.At(160 - 20, 120 - 40), BLACK);
     EXPECT_NE(both.At(160 + 104, 120), BLACK);
-}
-
-/// Each bone in model space, at a scale of 1.
-refSkeleton_t Absolute(refSkeleton_t skeleton) {
-    for (int i = 0; i < skeleton.numBones; i++) {
-        transform_t& t = skeleton.bones[i].t;
-        if (const int parent = skeleton.bones[i].parentIndex; parent >= 0) {
-            const transform_t& p = skeleton.bones[parent].t;
-            t = {QuatMultiply(p.rot, t.rot), p.trans + p.scale * QuatTransformVector(p.rot, t.trans),
-                 p.scale * t.scale};
-        }
-    }
-    skeleton.type = SK_ABSOLUTE;
-    skeleton.scale = 1;
-    return skeleton;
 }
 
 /// The arm bent by its animation.

@@ -12,20 +12,25 @@ std::vector<polyVert_t> SquareAhead() {
     return square;
 }
 
+/// A scene of one polygon, without the world, over the whole window.
+void DrawWithoutWorld(Canvas& canvas, int material, const std::vector<polyVert_t>& polygon) {
+    refdef_t view{};
+    view.width = RendererHost::WIDTH;
+    view.height = RendererHost::HEIGHT;
+    view.fovX = view.fovY = 90;
+    view.viewAxis = Axis(1);
+    view.rdflags = REFDEF_NOWORLD;
+    canvas.re.AddPolyToSceneVX(material, polygon);
+    canvas.re.RenderScene(view);
+}
+
 // The interface shows models over the menu in such scenes, which have no camera pass to bring them to the window.
 TEST(SceneWithoutWorld, ShowsOverWhatIsDrawnAlready) {
     Canvas canvas({}, {"cull none\n{\nmap $whiteimage\nrgbGen vertex\n}"});
     const std::vector<polyVert_t> square = SquareAhead();
     const Picture picture = canvas.DrawFrame([&] {
         Fill({0, 0, RendererHost::WIDTH, RendererHost::HEIGHT}, canvas.quarters);
-        refdef_t view{};
-        view.width = RendererHost::WIDTH;
-        view.height = RendererHost::HEIGHT;
-        view.fovX = view.fovY = 90;
-        view.viewAxis = Axis(1);
-        view.rdflags = REFDEF_NOWORLD;
-        canvas.re.AddPolyToSceneVX(canvas.materials[0], square);
-        canvas.re.RenderScene(view);
+        DrawWithoutWorld(canvas, canvas.materials[0], square);
     });
     EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), {255, 255, 0}));
     EXPECT_TRUE(IsNear(picture.At(4, 4), RED));
@@ -39,14 +44,7 @@ TEST(SceneWithoutWorld, WhatCannotBeDrawnDrawsNothing) {
     for (int material : canvas.materials) {
         const Picture picture = canvas.DrawFrame([&] {
             Fill({0, 0, RendererHost::WIDTH, RendererHost::HEIGHT}, canvas.quarters);
-            refdef_t view{};
-            view.width = RendererHost::WIDTH;
-            view.height = RendererHost::HEIGHT;
-            view.fovX = view.fovY = 90;
-            view.viewAxis = Axis(1);
-            view.rdflags = REFDEF_NOWORLD;
-            canvas.re.AddPolyToSceneVX(material, square);
-            canvas.re.RenderScene(view);
+            DrawWithoutWorld(canvas, material, square);
         });
         // Within the square, and in the red quarter.
         EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2 - 10, RendererHost::HEIGHT / 2 - 10), RED)) << material;
