@@ -78,6 +78,9 @@ int BotAllocateClient() {
     return -1;
 }
 
+/// The longest time string given: a module may ask for any size, which only cuts the answer.
+constexpr size_t MAX_TIME_STRING = 64 * 1024;
+
 std::string TimeString(int size, const std::string& format, const gtime_t& time) {
     std::tm fields{};
     fields.tm_sec = time.tm_sec;
@@ -89,7 +92,8 @@ std::string TimeString(int size, const std::string& format, const gtime_t& time)
     fields.tm_wday = time.tm_wday;
     fields.tm_yday = time.tm_yday;
     fields.tm_isdst = time.tm_isdst;
-    std::string text(static_cast<size_t>(size), '\0');
+    // The module's size only cuts the answer: a buffer of its size could be as large as it likes.
+    std::string text(std::min<size_t>(static_cast<size_t>(size), MAX_TIME_STRING), '\0');
     text.resize(std::strftime(text.data(), text.size(), format.c_str(), &fields));
     return text;
 }
