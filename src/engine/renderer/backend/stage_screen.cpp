@@ -8,6 +8,8 @@
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/programs.h"
+#include "engine/renderer/image/tr_images.h"
+#include "engine/renderer/world/tr_world.h"
 
 namespace {
 
@@ -72,10 +74,21 @@ void SetLiquidMacros(GLShader& program, const StageSurface& surface) {
     program.SetMacro(USE_RELIEF_MAPPING, surface.stage.enableReliefMapping);
 }
 
+/// The highlight comes from the world's light grid. Without one the units stay empty and read black: no highlight.
+void SetLiquidLightGrid(GLShader& program) {
+    if (!trWorld.world || !trWorld.lightGrid1Image || !trWorld.lightGrid2Image)
+        return;
+    program.Set(u_LightGridOrigin, trWorld.world->lightGridGLOrigin);
+    program.Set(u_LightGridScale, trWorld.world->lightGridGLScale);
+    SetImage(program, u_LightGrid1, trWorld.lightGrid1Image);
+    SetImage(program, u_LightGrid2, trWorld.lightGrid2Image);
+}
+
 void SetLiquidView(GLShader& program, const StageSurface&) {
     program.Set(u_ViewOrigin, backEnd.viewParms.orientation.origin);
     program.Set(u_UnprojectMatrix, backEnd.viewParms.unprojectionMatrix);
     SetModelMatrices(program);
+    SetLiquidLightGrid(program);
 }
 
 void SetLiquidSurface(GLShader& program, const StageSurface& surface) {

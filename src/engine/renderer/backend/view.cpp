@@ -5,6 +5,7 @@
 #include "engine/core/clock.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/render_targets.h"
+#include "engine/renderer/backend/screen_passes.h"
 #include "engine/renderer/backend/stage_generic.h"
 #include "engine/renderer/backend/stage_iterators.h"
 #include "engine/renderer/backend/tess.h"
@@ -125,6 +126,15 @@ void DrawDepthPass() {
         backEnd.postDepthLightTileDone = true;
 }
 
+/// With a motion to blur along, entities that are drawn in front of everything stay sharp.
+void DrawOpaqueSorts() {
+    if (backEnd.refdef.blurVec == Vec3(0))
+        return RB_RenderDrawSurfaces(SS_ENV_FOG, SS_OPAQUE, DRAWSURFACES_ALL);
+    RB_RenderDrawSurfaces(SS_ENV_FOG, SS_OPAQUE, renderDrawSurfaces_e(DRAWSURFACES_WORLD | DRAWSURFACES_FAR_ENTITIES));
+    RB_RenderMotionBlur();
+    RB_RenderDrawSurfaces(SS_ENV_FOG, SS_OPAQUE, DRAWSURFACES_NEAR_ENTITIES);
+}
+
 void DrawHyperspace() {
     const float grey = static_cast<float>(backEnd.refdef.time & 255) / 255;
     GL_ClearColor({grey, grey, grey, 1});
@@ -180,12 +190,16 @@ void RB_RenderView(bool depthPass) {
 
     const bool timed = r_speeds.Get() == 8;
     const int start = timed ? FinishedMilliseconds() : 0;
-    RB_RenderDrawSurfaces(SS_ENV_FOG, SS_OPAQUE, DRAWSURFACES_ALL);
+    DrawOpaqueSorts();
+    if (r_ssao.Get())
+        RB_RenderSSAO();
     if (timed)
         backEnd.pc.forwardAmbientTime += FinishedMilliseconds() - start;
 
+    RB_RenderGlobalFog();
     RB_RenderDrawSurfaces(SS_ENV_NOFOG, SS_POST_PROCESS, DRAWSURFACES_ALL);
     GL_CheckErrors();
+    RB_RenderBloom();
 
     if (backEnd.viewParms.portalLevel > 0 && r_liquidMapping.Get() && trImages.portalRenderImage)
         CopyPortalImage();

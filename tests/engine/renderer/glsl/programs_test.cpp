@@ -86,6 +86,10 @@ TEST_P(EveryDriver, BuildsEveryLegalPermutationAtStartAndNoOther) {
     RendererHost host({.settings = {{"r_lazyShaders", "0"},
                                     {"r_glslCache", "0"},
                                     {"r_reliefMapping", "1"},
+                                    {"r_bloom", "1"},
+                                    {"r_FXAA", "1"},
+                                    {"r_ssao", "1"},
+                                    {"r_liquidMapping", "1"},
                                     {"logs.level.default", "debug"}},
                        .environment = GetParam().environment});
     ASSERT_EQ(glConfig2.glslVersion, GetParam().glslVersion);
@@ -94,7 +98,8 @@ TEST_P(EveryDriver, BuildsEveryLegalPermutationAtStartAndNoOther) {
     EXPECT_EQ(host.Log().Count("USE_VERTEX_SKINNING USE_VERTEX_ANIMATION"), 0);
     EXPECT_EQ(host.Log().Count("glsl shaders took"), 1);
     EXPECT_THAT(ExpectAllPermutationsBuilt(host.Log()),
-                testing::IsSupersetOf({"lightMapping", "skybox", "fogGolva3", "fogGlobal"}));
+                testing::IsSupersetOf({"lightMapping", "skybox", "fogGolva3", "fogGlobal", "heatHaze", "liquid",
+                                       "screen", "contrast", "blurX", "blurY", "motionblur", "fxaa"}));
 
     // No program loads these, so nothing else would show that they have rotted.
     for (std::string name : {"dispersion_C", "refraction_C"}) {
