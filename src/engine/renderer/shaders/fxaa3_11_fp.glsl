@@ -17,8 +17,19 @@ float FxaaLuma(in vec4 color) {
     return color.g;
 }
 
-float FxaaLumaAt(in sampler2D map, in vec2 st) {
-    return FxaaLuma(texture2D(map, st));
+// The picture is sampled at its nearest texel, but the walk along an edge and the final shift read between texels.
+vec4 FxaaBilinear(in sampler2D map, in vec2 st, in vec2 texel) {
+    vec2 place = st / texel - 0.5;
+    vec2 low = floor(place);
+    vec2 weight = place - low;
+    vec2 centre = (low + 0.5) * texel;
+    vec4 below = mix(texture2D(map, centre), texture2D(map, centre + vec2(texel.x, 0.0)), weight.x);
+    vec4 above = mix(texture2D(map, centre + vec2(0.0, texel.y)), texture2D(map, centre + texel), weight.x);
+    return mix(below, above, weight.y);
+}
+
+float FxaaLumaAt(in sampler2D map, in vec2 st, in vec2 texel) {
+    return FxaaLuma(FxaaBilinear(map, st, texel));
 }
 
 // The distances of the search steps along an edge, in texels.
@@ -99,14 +110,14 @@ vec4 FxaaPixel(in vec2 st, in sampler2D map, in vec2 texel, in float subpixelAmo
         if (!doneNegative) {
             negative -= along * distance;
             if (reads) {
-                endNegative = FxaaLumaAt(map, negative) - lumaPair;
+                endNegative = FxaaLumaAt(map, negative, texel) - lumaPair;
                 doneNegative = abs(endNegative) >= gradientScaled;
             }
         }
         if (!donePositive) {
             positive += along * distance;
             if (reads) {
-                endPositive = FxaaLumaAt(map, positive) - lumaPair;
+                endPositive = FxaaLumaAt(map, positive, texel) - lumaPair;
                 donePositive = abs(endPositive) >= gradientScaled;
             }
         }
@@ -125,5 +136,5 @@ vec4 FxaaPixel(in vec2 st, in sampler2D map, in vec2 texel, in float subpixelAmo
 
     float shift = max(edgeShift, subpixelShift);
     vec2 shifted = st + (horizontalSpan ? vec2(0.0, shift * stepAcross) : vec2(shift * stepAcross, 0.0));
-    return texture2D(map, shifted);
+    return FxaaBilinear(map, shifted, texel);
 }

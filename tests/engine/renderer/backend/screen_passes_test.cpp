@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "common/format.h"
+#include "engine/renderer/backend/back_end.h"
+#include "standin/content/map_builder.h"
+#include "support/drop.h"
+#include "support/renderer/renderer_host.h"
+
+namespace {
+
+using Content::MapBuilder;
+using Content::Panel;
+using Testing::IsNear;
+using Testing::Picture;
+using Testing::RendererHost;
+using Testing::Rgb;
+
+constexpr int W = RendererHost::WIDTH;
+constexpr int H = RendererHost::HEIGHT;
+
+refdef_t ViewFrom(Vec3 origin, Vec3 angles) {
+    refdef_t view{};
+    view.width = W;
+    view.height = H;
+    view.fovX = 90;
+    view.fovY = 2 * glm::degrees(std::atan(static_cast<float>(H) / W));
+    view.viewOrigin = origin;
+    view.viewAxis = AnglesToAxis(angles);
+    view.gradingWeights = {1, 0, 0, 0};
+    return view;
+}
+
+/// An unlit material of one colour, each channel 0 to 1.
+std::string Flat(const std::string& name, Vec3 color) {
+    return Str::Format("textures/sp/%s\n{\n{\nmap $whiteimage\nrgbGen const ( %g %g %g )\n}\n}\n", name, color.x,
+                       color.y, color.z);
+}
+
+/// A room 512 units wide and 256 high around the origin, whose walls have the material "textures/sp/wall", and
+/// whose light needs no scaling.
+MapBuilder Room() {
+    MapBuilder map;
+    map.world.AddHollowBox("textures/sp/wall", {{-256, -256, 0}, {256, 256, 256}});
+    map.worldspawn.push_back({"mapOverBrightBits", "0"});
+    return map;
+}
+
+/// A square that faces the eye at the middle of the room looking along +x, at `distance` along x. Its centre is
+/// seen `left` units to the left of the middle of the window.
+Content::MapSurface FacingSquare(const std::string& material, float distance, float left, float size) {
+    return Panel("textures/sp/" + material, {distance, left + size / 2, 128 - size / 2}, {0, -size, 0}, {0, 0, size});
+}
+
+const refdef_t AHEAD = ViewFrom({0, 0, 128}, {0, 0, 0});
+
+/// Maps on the real renderer, each under settings of its own.
+class ScreenPasses : public ::testing::Test {
+protected:
+    Picture Draw(const MapBuilder& map, const std::string& materials, const RendererHost::Settings& settings,
+                 const refdef_t& view = AHEAD) {
+        const std::string name = Str::Format("maps/screen%d.bsp", loads_);
+        host_.files.Mount({{name, map.Write()}, {Str::Format("scripts/screen%d.shader", loads_++), materials}});
+        host_.Restart(settings);
+        EXPECT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
+        return host_.DrawFrame([&] { host_.re.RenderScene(view); });
+    }
+
+    /// Keeps a picture where SCREEN_PASS_PICTURES names a folder, to be looked at.
+    static void Keep(const Picture& picture, const std::string& name) {
+        if (const char* folder = std::getenv("SCREEN_PASS_PICTURES"))
+            picture.Save(std::string(folder) + "/" + name + ".png");
+    }
+
+    RendererHost host_;
+    int loads_ = 0;
+};
+
+int Brightness(const Rgb& color) {
+    return color.red + color.green + color.blue;
+}
+
+// A white square glows beyond its edges; a light grey one, below the threshold of brightness, does not.
+TEST_F(ScreenPasses, BloomSpreadsABrightPatchAndNotADimOne) {
+    MapBuilder map = Room();
+    map.world.Add(FacingSquare("white", 250, 64, 64));
+    map.world.Add(FacingSquare("grey", 250, -64, 64));
+    const std::string materials = Flat("wall", {0.1f, 0.1f, 0.1f}) + Flat("white", Vec3(1)) + Flat("grey", Vec3(0.6f));
+
+    const Picture plain = Draw(map, materials, {{"r_bloom", "0"}});
+    const Picture bloom = Draw(map, materials, {{"r_bloom", "1"}});
+    Keep(bloom, "bloom");
+    // The white square spans x 99 to 140, the grey one 180 to 221, both y 100 to 140.
+    for (auto [x, y] : {std::pair{92, 120}, {95, 120}, {145, 120}, {120, 94}, {120, 146}})
+        EXPECT_GT(Brightness(bloom.At(x, y)), Brightness(plain.At(x, y)) + 30) << x << ", " << y;
+    for (auto [x, y] : {std::pair{200, 120}, {176, 120}, {226, 120}, {200, 95}})
+        EXPECT_TRUE(IsNear(bloom.At(x, y), plain.At(x, y))) << x << ", " << y;
+    EXPECT_TRUE(IsNear(bloom.At(120, 120), {255, 255, 255}));
+}
+
+} // namespace
+
+// Anti-aliasing softens a slanted edge and leaves the flat areas on both sides of it alone.
+TEST_F(ScreenPasses, AntiAliasingChangesASlantedEdgeAndNoFlatArea) {
+    MapBuilder map = Room();
+    map.world.Add(FacingSquare("white", 250, 0, 128));
+    const std::string materials = Flat("wall", Vec3(0)) + Flat("white", Vec3(1));
+    // Rolled, so that the square's edges are slanted.
+    const refdef_t rolled = ViewFrom({0, 0, 128}, {0, 0, 20});
+
+    const Picture sharp = Draw(map, materials, {{"r_FXAA", "0"}}, rolled);
+    const Picture smooth = Draw(map, materials, {{"r_FXAA", "1"}}, rolled);
+    Keep(smooth, "fxaa");
+    int changedOnEdges = 0;
+    for (int y = 2; y < H - 2; y++) {
+        for (int x = 2; x < W - 2; x++) {
+            bool flat = true;
+            for (int dy = -2; dy <= 2; dy++) {
+                for (int dx = -2; dx <= 2; dx++)
+                    flat &= sharp.At(x + dx, y + dy) == sharp.At(x, y);
+            }
+            if (flat)
+                ASSERT_EQ(smooth.At(x, y), sharp.At(x, y)) << "at " << x << ", " << y;
+            else
+                changedOnEdges += !IsNear(smooth.At(x, y), sharp.At(x, y), 8);
+        }
+    }
+    // The square's outline is some 500 pixels long.
+    EXPECT_GT(changedOnEdges, 200);
+}
