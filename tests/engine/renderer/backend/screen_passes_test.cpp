@@ -130,3 +130,58 @@ TEST_F(ScreenPasses, AntiAliasingChangesASlantedEdgeAndNoFlatArea) {
     // The square's outline is some 500 pixels long.
     EXPECT_GT(changedOnEdges, 200);
 }
+
+// Ambient occlusion darkens the crease where two walls meet, and leaves a wall that faces the eye as it is. Below 0
+// it shows the occlusion alone, over a grey of the map's inverse light factor, here 1.
+TEST_F(ScreenPasses, AmbientOcclusionDarkensACornerAndNotAWall) {
+    const std::string grey = Flat("wall", Vec3(0.8f));
+    const refdef_t corner = ViewFrom({0, 0, 128}, {0, 45, 0});
+    const Rgb plainCorner = Draw(Room(), grey, {{"r_ssao", "0"}}, corner).At(W / 2, H / 2);
+    const Picture occluded = Draw(Room(), grey, {{"r_ssao", "1"}}, corner);
+    Keep(occluded, "ssao-corner");
+    EXPECT_LT(Brightness(occluded.At(W / 2, H / 2)), Brightness(plainCorner) - 30);
+    EXPECT_TRUE(IsNear(occluded.At(W / 2 - 60, H / 2), plainCorner, 3));
+
+    const Picture wall = Draw(Room(), grey, {{"r_ssao", "1"}});
+    EXPECT_TRUE(IsNear(wall.At(W / 2, H / 2), {204, 204, 204}));
+
+    const Picture term = Draw(Room(), Flat("wall", Vec3(0)), {{"r_ssao", "-1"}}, corner);
+    Keep(term, "ssao-term");
+    EXPECT_TRUE(IsNear(term.At(W / 2 - 60, H / 2), {255, 255, 255}));
+    EXPECT_LT(Brightness(term.At(W / 2, H / 2)), 3 * 255 - 30);
+}
+
+/// The depth buffer's value at a point of the world in the view that was drawn last.
+float WindowDepth(Vec3 point) {
+    const Vec4 window = glm::inverse(backEnd.viewParms.unprojectionMatrix) * Vec4(point, 1);
+    return window.z / window.w;
+}
+
+// Six taps along the blur vector, each weighing half the one before. The vector is chosen so that at the depth of
+// the wall the taps lie 3 pixels apart, to the right.
+TEST_F(ScreenPasses, MotionBlurAveragesSixTapsAlongTheMotion) {
+    MapBuilder map = Room();
+    // A white stripe between two black panels, all as far as the eye: each tap of the row sees the same depth.
+    map.world.Add(Panel("textures/sp/wall", {250, 200, 28}, {0, -192, 0}, {0, 0, 200}));
+    map.world.Add(Panel("textures/sp/white", {250, 8, 28}, {0, -16, 0}, {0, 0, 200}));
+    map.world.Add(Panel("textures/sp/wall", {250, -8, 28}, {0, -192, 0}, {0, 0, 200}));
+    const std::string materials = Flat("wall", Vec3(0)) + Flat("white", Vec3(1));
+
+    const Picture sharp = Draw(map, materials, {});
+    const float depth = WindowDepth({250, 0, 128});
+    const int spacing = 3;
+    refdef_t moving = AHEAD;
+    // In the world; the view turns it to the right, that is against the view's left.
+    // The taps aim a little beyond whole pixels, so that the nearest texel is the intended one.
+    moving.blurVec = {0, -(spacing + 0.05f) * depth / (1 - depth) / (0.05f * W), 0};
+    const Picture blurred = Draw(map, materials, {}, moving);
+    Keep(blurred, "motion-blur");
+
+    for (int x = 100; x < 220; x++) {
+        float sum = 0, weight = 1;
+        for (int tap = 0; tap < 6; tap++, weight /= 2)
+            sum += weight * sharp.At(x + tap * spacing, H / 2).red;
+        const int expected = static_cast<int>(std::lround(sum / 1.96875f));
+        EXPECT_TRUE(IsNear(blurred.At(x, H / 2), {expected, expected, expected}, 3)) << "at " << x;
+    }
+}
