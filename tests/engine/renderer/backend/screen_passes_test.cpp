@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "common/format.h"
 #include "engine/renderer/backend/back_end.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
+#include "support/images/image_files.h"
 #include "support/renderer/renderer_host.h"
 
 namespace {
@@ -59,13 +61,21 @@ const refdef_t AHEAD = ViewFrom({0, 0, 128}, {0, 0, 0});
 /// Maps on the real renderer, each under settings of its own.
 class ScreenPasses : public ::testing::Test {
 protected:
-    Picture Draw(const MapBuilder& map, const std::string& materials, const RendererHost::Settings& settings,
-                 const refdef_t& view = AHEAD) {
+    /// `before` makes its calls in the frame, before the scene.
+    Picture Draw(
+        const MapBuilder& map, const std::string& materials, const RendererHost::Settings& settings,
+        const refdef_t& view = AHEAD, std::vector<Testing::PakFile> files = {},
+        const std::function<void()>& before = [] {}) {
         const std::string name = Str::Format("maps/screen%d.bsp", loads_);
-        host_.files.Mount({{name, map.Write()}, {Str::Format("scripts/screen%d.shader", loads_++), materials}});
+        files.push_back({name, map.Write()});
+        files.push_back({Str::Format("scripts/screen%d.shader", loads_++), materials});
+        host_.files.Mount(files);
         host_.Restart(settings);
         EXPECT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
-        return host_.DrawFrame([&] { host_.re.RenderScene(view); });
+        return host_.DrawFrame([&] {
+            before();
+            host_.re.RenderScene(view);
+        });
     }
 
     /// Keeps a picture where SCREEN_PASS_PICTURES names a folder, to be looked at.
@@ -183,5 +193,63 @@ TEST_F(ScreenPasses, MotionBlurAveragesSixTapsAlongTheMotion) {
             sum += weight * sharp.At(x + tap * spacing, H / 2).red;
         const int expected = static_cast<int>(std::lround(sum / 1.96875f));
         EXPECT_TRUE(IsNear(blurred.At(x, H / 2), {expected, expected, expected}, 3)) << "at " << x;
+    }
+}
+
+// The world's fog thickens with the distance along the view, not from the eye, up to its colour at the distance of
+// its material; r_noFog takes it away.
+TEST_F(ScreenPasses, GlobalFogFollowsTheDistanceAlongTheView) {
+    MapBuilder map = Room();
+    map.fogs.push_back({"textures/sp/fog"});
+    map.world.Add(FacingSquare("wall", 60, 0, 80));
+    const std::string materials = Flat("wall", Vec3(1)) + "textures/sp/fog\n{\nfogParms ( 1 0 0 ) 200\n}\n";
+
+    const Picture fogged = Draw(map, materials, {});
+    Keep(fogged, "fog");
+    // The near square spans x 53 to 267; the far wall beside it lies beyond the fog's depth.
+    EXPECT_TRUE(IsNear(fogged.At(20, H / 2), {255, 0, 0}));
+    const Rgb near = fogged.At(W / 2, H / 2);
+    EXPECT_EQ(near.red, 255);
+    EXPECT_LT(near.green, 240);
+    EXPECT_GT(near.green, 15);
+    // Its edge is a fifth farther from the eye than its middle, but as far along the view.
+    EXPECT_TRUE(IsNear(fogged.At(60, H / 2), near, 1));
+
+    EXPECT_TRUE(IsNear(Draw(map, materials, {{"r_noFog", "1"}}).At(W / 2, H / 2), {255, 255, 255}));
+}
+
+/// A grading table that maps a colour to (1 - red, 0, blue): a strip of 16 slices of 16 x 16 texels, side by side,
+/// red growing within each slice and blue from slice to slice.
+Bytes InvertingRedTable() {
+    std::vector<Rgba> texels;
+    for (int row = 0; row < 16; row++) {
+        for (int x = 0; x < 256; x++) {
+            const auto level = [](int step) { return static_cast<uint8_t>(step * 255 / 15); };
+            texels.push_back({level(15 - x % 16), 0, level(x / 16), 255});
+        }
+    }
+    return Testing::MakeTga(256, 16, texels);
+}
+
+// The camera's pass mixes the four grading tables by the scene's weights, slot 0 holding the identity, and then
+// raises the result to 1 / r_gamma.
+TEST_F(ScreenPasses, GradingMixesTheTablesByTheirWeightsBeforeGamma) {
+    const std::string materials = Flat("wall", {0.8f, 0.4f, 0.2f}) + "grade\n{\nnopicmip\n{\nmap grade\n}\n}\n";
+    const auto grade = [&] { host_.re.SetColorGrading(1, host_.re.RegisterShader("grade", 0)); };
+    const auto level = [](float value) { return static_cast<int>(std::lround(255 * value)); };
+    struct Case {
+        Vec4 weights;
+        float gamma;
+        Vec3 expected;
+    };
+    for (auto [weights, gamma, expected] :
+         {Case{{0, 1, 0, 0}, 1, {0.2f, 0, 0.2f}}, Case{{0.5f, 0.5f, 0, 0}, 1, {0.5f, 0.2f, 0.2f}},
+          Case{{0.5f, 0.5f, 0, 0}, 2, glm::sqrt(Vec3(0.5f, 0.2f, 0.2f))}}) {
+        refdef_t view = AHEAD;
+        view.gradingWeights = weights;
+        const Picture picture = Draw(Room(), materials, {{"r_gamma", std::to_string(gamma)}}, view,
+                                     {{"grade.tga", InvertingRedTable()}}, grade);
+        EXPECT_TRUE(IsNear(picture.At(W / 2, H / 2), {level(expected.x), level(expected.y), level(expected.z)}, 4))
+            << weights.x << " " << weights.y << ", gamma " << gamma;
     }
 }
