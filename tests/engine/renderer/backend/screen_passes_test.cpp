@@ -253,3 +253,38 @@ TEST_F(ScreenPasses, GradingMixesTheTablesByTheirWeightsBeforeGamma) {
             << weights.x << " " << weights.y << ", gamma " << gamma;
     }
 }
+
+/// A horizontal ramp of red, from 0 at its left to 255 at its right.
+Bytes RedRamp() {
+    std::vector<Rgba> texels;
+    for (int row = 0; row < 4; row++) {
+        for (int x = 0; x < 256; x++)
+            texels.push_back({static_cast<uint8_t>(x), 0, 0, 255});
+    }
+    return Testing::MakeTga(256, 4, texels);
+}
+
+// The haze shows the scene behind it shifted along its normal map, which leans towards x everywhere; around it the
+// scene stays as it was.
+TEST_F(ScreenPasses, HeatHazeShiftsOnlyThePixelsThatItCovers) {
+    MapBuilder bare = Room();
+    bare.world.Add(FacingSquare("ramp", 250, 0, 400));
+    MapBuilder map = bare;
+    map.world.Add(FacingSquare("haze", 100, 0, 60));
+    const std::string materials =
+        Flat("wall", Vec3(0)) + "textures/sp/ramp\n{\n{\nmap ramp\nclampmap ramp\n}\n}\n" +
+        "textures/sp/haze\n{\n{\nstage heathazeMap\nmap lean\nmaskDepth\ndeformMagnitude 4\n}\n}\n";
+    const std::vector<Testing::PakFile> files = {{"ramp.tga", RedRamp()},
+                                                 {"lean.tga", Testing::MakeTga(2, 2, Rgba{255, 128, 255, 255})}};
+
+    const Picture plain = Draw(bare, materials, {}, AHEAD, files);
+    const Picture hazed = Draw(map, materials, {}, AHEAD, files);
+    Keep(hazed, "heat-haze");
+    // The haze spans x 112 to 208 and y 72 to 168.
+    const int shift = hazed.At(W / 2, H / 2).red - plain.At(W / 2, H / 2).red;
+    EXPECT_GE(std::abs(shift), 6);
+    for (int x = 120; x < 200; x += 4)
+        EXPECT_TRUE(IsNear(hazed.At(x, H / 2), plain.At(x + shift, H / 2), 3)) << "at " << x;
+    for (auto [x, y] : {std::pair{100, H / 2}, {220, H / 2}, {W / 2, 60}, {W / 2, 180}})
+        EXPECT_EQ(hazed.At(x, y), plain.At(x, y)) << "at " << x << ", " << y;
+}
