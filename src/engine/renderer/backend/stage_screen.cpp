@@ -74,10 +74,17 @@ void SetLiquidMacros(GLShader& program, const StageSurface& surface) {
     program.SetMacro(USE_RELIEF_MAPPING, surface.stage.enableReliefMapping);
 }
 
-/// The highlight comes from the world's light grid. Without one the units stay empty and read black: no highlight.
+/// The highlight comes from the world's light grid. Without one the units are emptied: they read as no light.
 void SetLiquidLightGrid(GLShader& program) {
-    if (!trWorld.world || !trWorld.lightGrid1Image || !trWorld.lightGrid2Image)
+    if (!trWorld.world || !trWorld.lightGrid1Image || !trWorld.lightGrid2Image) {
+        for (const auto* sampler : {&u_LightGrid1, &u_LightGrid2}) {
+            if (const int unit = program.Unit(*sampler); unit >= 0) {
+                GL_SelectTexture(unit);
+                GL_UnbindTexture(GL_TEXTURE_3D);
+            }
+        }
         return;
+    }
     program.Set(u_LightGridOrigin, trWorld.world->lightGridGLOrigin);
     program.Set(u_LightGridScale, trWorld.world->lightGridGLScale);
     SetImage(program, u_LightGrid1, trWorld.lightGrid1Image);

@@ -6,6 +6,9 @@
 
 #include "common/format.h"
 #include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/gl/api.h"
+#include "engine/renderer/image/binding.h"
+#include "engine/renderer/image/tr_images.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
 #include "support/images/image_files.h"
@@ -287,4 +290,40 @@ TEST_F(ScreenPasses, HeatHazeShiftsOnlyThePixelsThatItCovers) {
         EXPECT_TRUE(IsNear(hazed.At(x, H / 2), plain.At(x + shift, H / 2), 3)) << "at " << x;
     for (auto [x, y] : {std::pair{100, H / 2}, {220, H / 2}, {W / 2, 60}, {W / 2, 180}})
         EXPECT_EQ(hazed.At(x, y), plain.At(x, y)) << "at " << x << ", " << y;
+}
+
+// Looking down on water 64 units above the floor: half of what is behind it, half of the reflection (green here),
+// and the water's depth fogs that with its colour, by 2^-(64 * 0.01). The floor around it is untouched. A light
+// grid with directed light adds a highlight of the reflection's colour.
+TEST_F(ScreenPasses, LiquidMixesAndFogsOnlyThePixelsThatItCovers) {
+    MapBuilder map = Room();
+    map.world.Add(Panel("textures/sp/water", {-32, -32, 64}, {64, 0, 0}, {0, 64, 0}));
+    const std::string materials = Flat("wall", Vec3(0.8f)) +
+                                  "textures/sp/water\n{\nsort underwater\n{\nstage liquidMap\nmap $flatimage\n"
+                                  "maskDepth\nfresnelBias 0.5\nfresnelScale 0\nfogDensity 0.01\n"
+                                  "rgbGen const ( 0 0 1 )\n}\n}\n";
+    const auto greenReflection = [] {
+        const std::vector<Rgba> green(size_t{W} * H, Rgba{0, 255, 0, 255});
+        GL_BindStorage(*trImages.portalRenderImage);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, green.data());
+    };
+    const auto draw = [&](uint8_t directed) {
+        // The grid's light comes from straight above.
+        map.gridLight = [=](Vec3) { return dgridpoint_t{{40, 40, 40}, {directed, directed, directed}, {0, 0}}; };
+        return Draw(map, materials, {{"r_liquidMapping", "1"}}, ViewFrom({0, 0, 128}, {90, 0, 0}), {}, greenReflection);
+    };
+
+    const Picture ambient = draw(0);
+    Keep(ambient, "liquid");
+    const float clear = std::exp2(-0.64f);
+    const auto level = [](float value) { return static_cast<int>(std::lround(255 * value)); };
+    const Vec3 mixed = Vec3(0.4f, 0.9f, 0.4f) * clear + Vec3(0, 0, 1 - clear);
+    EXPECT_TRUE(IsNear(ambient.At(W / 2, H / 2), {level(mixed.x), level(mixed.y), level(mixed.z)}, 3));
+    // The water spans x 80 to 240 and y 40 to 200.
+    for (auto [x, y] : {std::pair{60, H / 2}, {260, H / 2}, {W / 2, 20}, {W / 2, 220}})
+        EXPECT_TRUE(IsNear(ambient.At(x, y), {204, 204, 204})) << "at " << x << ", " << y;
+
+    const Rgb lit = draw(200).At(W / 2, H / 2);
+    EXPECT_TRUE(IsNear({lit.red, 0, lit.blue}, {level(mixed.x), 0, level(mixed.z)}, 3)) << lit;
+    EXPECT_GT(lit.green, level(mixed.y) + 20);
 }
