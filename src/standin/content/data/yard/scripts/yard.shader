@@ -150,14 +150,22 @@ textures/yard/banner
     }
 }
 
+// With liquid mapping, the pool shows its floor through ripples and fogs it with depth; without, it is a tinted
+// translucent sheet.
 textures/yard/water
 {
     surfaceparm trans
     surfaceparm nolightmap
+    sort underwater
     {
-        map textures/yard/water
+        stage liquidMap
+        map textures/yard/water_n
+        maskDepth
         blendFunc blend
         alphaGen const 0.7
+        rgbGen const ( 0.12 0.3 0.34 )
+        fogDensity 0.03
+        fresnelScale 0.3
         tcMod scroll 0.02 0.01
     }
 }
@@ -170,11 +178,19 @@ textures/yard/mirror
     }
 }
 
+// The air over the brazier shimmers, and glows faintly.
 textures/yard/haze
 {
     surfaceparm nolightmap
     surfaceparm trans
     cull none
+    {
+        stage heathazeMap
+        map textures/yard/water_n
+        maskDepth
+        deformMagnitude 1
+        tcMod scroll 0 0.5
+    }
     {
         map textures/yard/flame
         blendFunc add
