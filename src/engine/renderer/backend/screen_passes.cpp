@@ -21,10 +21,12 @@ namespace {
 
 constexpr float ORTHO_DEPTH = 99999;
 
-/// Draws the viewport with the bound program; the projection must be set.
+/// Draws the viewport with the bound program; the projection must be set. Leaves the world's model-view matrix
+/// loaded, as the surfaces after the pass expect.
 void DrawViewport(GLShader& program) {
     const viewParms_t& view = backEnd.viewParms;
     Tess_InstantQuad(program, view.viewportX, view.viewportY, view.viewportWidth, view.viewportHeight);
+    GL_LoadModelViewMatrix(view.world.modelViewMatrix);
 }
 
 /// Draws the viewport under its own orthographic projection.
