@@ -157,7 +157,9 @@ void RE_AddDynamicLightToSceneVX(Vec3 origin, float radius, float intensity, Vec
         return;
 
     CloseTiedRange();
-    if (r_numLights >= MAX_REF_LIGHTS || !(radius > 0 && intensity > 0))
+    // What is not finite could never be placed on the screen.
+    const bool finite = IsFinite(origin) && std::isfinite(radius) && std::isfinite(intensity) && IsFinite(color);
+    if (r_numLights >= MAX_REF_LIGHTS || !finite || !(radius > 0 && intensity > 0))
         return;
 
     trRefLight_t& light = R_FrameData().lights[r_numLights++] = {};
