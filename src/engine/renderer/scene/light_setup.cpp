@@ -324,6 +324,11 @@ float SphereRadius(const Bounds& local) {
 } // namespace
 
 bool R_SetupLightForView(trRefLight_t& light) {
+    // A light that this view skips keeps no list from an earlier one.
+    light.firstInteraction = light.lastInteraction = nullptr;
+    light.numInteractions = light.numShadowOnlyInteractions = light.numLightOnlyInteractions = 0;
+    light.noSort = false;
+
     if (light.negative && light.rlType == refLightType_t::OMNI && light.firstTiedEntity >= 0 &&
         !AimAtTiedEntities(light))
         return false;
@@ -349,9 +354,6 @@ bool R_SetupLightForView(trRefLight_t& light) {
     SetupScissor(light);
     light.shadowLOD = ShadowLod(light);
     light.shader = AttenuationMaterial(light);
-    light.firstInteraction = light.lastInteraction = nullptr;
-    light.numInteractions = light.numShadowOnlyInteractions = light.numLightOnlyInteractions = 0;
-    light.noSort = false;
     return true;
 }
 

@@ -125,6 +125,8 @@ void RE_AddRefEntityToScene(const refEntity_t& entity) {
     trRefEntity_t& added = R_FrameData().entities[r_numEntities++];
     added.e.Assign(entity);
     added.lightingCalculated = false;
+    // Only models get bounds of their own, which a tied light may ask for.
+    added.localBounds = added.worldBounds = CLEARED_BOUNDS;
 }
 
 void RE_AddPolyToSceneVX(int hShader, std::span<const polyVert_t> verts) {
