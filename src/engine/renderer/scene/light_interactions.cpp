@@ -158,6 +158,7 @@ void AddModelInteractions(trRefLight_t& light, trRefEntity_t& entity, int type) 
     if (model.type == MOD_BAD)
         return;
 
+    // A tied entity without shadows, or one out of sight that casts none, has nothing to add.
     if (entity.cull == CULL_OUT)
         type &= ~INTERACTION_LIGHT;
     if (type == 0)
@@ -190,8 +191,7 @@ void AddEntityInteractions(trRefLight_t& light) {
             continue;
         if (entity.e.reType != RT_MODEL)
             Sys::Drop("R_AddEntityInteractions: Bad reType");
-        if (type != 0)
-            AddModelInteractions(light, entity, type);
+        AddModelInteractions(light, entity, type);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/renderer/model/registry.h"
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/light_interactions.h"
+#include "engine/renderer/scene/orientation.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/world/tr_world.h"
 #include "standin/content/map_builder.h"
@@ -259,6 +260,12 @@ TEST_F(Lights, ATiedNegativeLightIsAimedAtItsEntities) {
     EXPECT_EQ(CullBox(light.frustum, {center, center}), CULL_IN);
     for (const Vec3 point : {light.origin - toBox, light.origin + toBox * 501.0f})
         EXPECT_EQ(CullBox(light.frustum, {point, point}), CULL_OUT) << "behind the light, or beyond its reach";
+
+    const Vec4 clip = R_TransformWorldToClip(center, tr.viewParms.world.viewMatrix, tr.viewParms.projectionMatrix).clip;
+    const Vec2 window = (Vec2(clip) / clip.w + 1.0f) * (SIZE / 2.0f);
+    const screenRect_t& s = light.scissor;
+    EXPECT_TRUE(s.left < window.x && window.x < s.right && s.bottom < window.y && window.y < s.top);
+    EXPECT_LT((s.right - s.left) * (s.top - s.bottom), SIZE * SIZE / 2) << "the cone covers a part of the view";
 }
 
 TEST_F(Lights, ATiedNegativeLightWithoutEntitiesDrawsNothing) {
