@@ -14,6 +14,7 @@
 #include "engine/renderer/scene/light_interactions.h"
 #include "engine/renderer/scene/orientation.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/world/surfaces.h"
 #include "engine/renderer/world/tr_world.h"
 #include "standin/content/map_builder.h"
 #include "standin/content/model_files.h"
@@ -57,8 +58,16 @@ std::vector<Testing::PakFile> Files() {
     }
     for (Content::Md3Tag& tag : smallest.tags)
         tag.frames.resize(1);
+    // Two halves that do not see each other, each with a tile on the floor.
+    Content::MapBuilder halves;
+    halves.world.AddHollowBox("textures/lit", {{-512, -512, 0}, {512, 512, 256}});
+    for (const float x : {-264.0f, 200.0f})
+        halves.world.Add(Content::Panel("textures/lit", {x, -32, 1}, {64, 0, 0}, {0, 64, 0}));
+    halves.rooms = {{{{-512, -512, 0}, {0, 512, 256}}}, {{{0, -512, 0}, {512, 512, 256}}}};
+    halves.sees = [](int from, int to) { return from == to; };
     return {{"scripts/lights.shader", SCRIPT},
             {"maps/room.bsp", AsText(room.Write())},
+            {"maps/halves.bsp", AsText(halves.Write())},
             {"crate.md3", AsText(Content::WriteMd3(Content::SampleCrate(0)))},
             {"crate_1.md3", AsText(Content::WriteMd3(Content::SampleCrate(1)))},
             {"crate_2.md3", AsText(Content::WriteMd3(Content::SampleCrate(2)))},
@@ -314,6 +323,26 @@ TEST_F(Lights, InteractionKindsFollowShadowsAndTies) {
     AddLight({250, 0, 64}, 400);
     host_.re.AddRefEntityToScene(Crate({-100, 0, 16}, lit_));
     EXPECT_EQ(kinds(Render(View({0, 0, 128}))[0]), (Kinds{{-1, {LIGHT}}})) << "without shadows";
+}
+
+TEST_F(Lights, WorldSurfacesOutOfSightOnlyCastShadows) {
+    host_.re.EndFrame(nullptr, nullptr);
+    host_.Restart();
+    host_.re.LoadWorldMap("maps/halves.bsp");
+    glConfig2.realtimeLighting = glConfig2.shadowMapping = true;
+    host_.re.BeginFrame();
+    AddLight({0, 0, 64}, 400);
+    const trRefLight_t& light = Render(View({-300, 0, 128}))[0];
+
+    std::map<float, std::multiset<int>> tiles;
+    for (const interaction_t* record : ListOf(light)) {
+        const Bounds& bounds = static_cast<const srfBounded_t*>(record->surface)->bounds;
+        if (bounds.Size().x < 100)
+            tiles[bounds.mins.x].insert(record->type);
+    }
+    EXPECT_EQ(tiles, (std::map<float, std::multiset<int>>{{-264, {INTERACTION_LIGHT | INTERACTION_SHADOW}},
+                                                          {200, {INTERACTION_SHADOW}}}))
+        << "each once, and the tile of the other half only as a shadow caster";
 }
 
 TEST_F(Lights, ALightThatOnlyReachesShadowCastersIsTakenBack) {
