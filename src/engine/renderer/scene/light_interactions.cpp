@@ -19,9 +19,20 @@ namespace {
 
 constexpr uint8_t ALL_CUBE_SIDES = 63;
 
-/// Pitch and yaw of the cube sides, looking along +x, -x, +y, -y, +z and -z.
-constexpr std::array<Vec3, 6> CUBE_SIDE_ANGLES = {
-    {{0, 0, 0}, {0, 180, 0}, {0, 90, 0}, {0, 270, 0}, {-90, 0, 0}, {90, 0, 0}}};
+/// World to GL eye space (x = -left, y = up, z = -forward) for each cube side, looking along +x, -x, +y, -y, +z and -z.
+const std::array<Mat3, 6>& CubeSideRotations() {
+    static const std::array<Mat3, 6> rotations = [] {
+        constexpr std::array<Vec3, 6> angles = {
+            {{0, 0, 0}, {0, 180, 0}, {0, 90, 0}, {0, 270, 0}, {-90, 0, 0}, {90, 0, 0}}};
+        std::array<Mat3, 6> result;
+        for (int side = 0; side < 6; side++) {
+            const Axis axis = AnglesToAxis(angles[side]);
+            result[side] = glm::transpose(Mat3(-axis[1], axis[2], -axis[0]));
+        }
+        return result;
+    }();
+    return rotations;
+}
 
 bool TakesPart(const shader_t* shader) {
     return shader && !shader->isSky && (shader->interactsWithLight || !shader->noShadows);
@@ -303,9 +314,7 @@ uint8_t R_CalcLightCubeSideBits(const trRefLight_t& light, const Bounds& bounds)
 
     uint8_t bits = 0;
     for (int side = 0; side < 6; side++) {
-        const Axis axis = AnglesToAxis(CUBE_SIDE_ANGLES[side]);
-        // World to GL eye space: x = -left, y = up, z = -forward.
-        const Mat3 rotation = glm::transpose(Mat3(-axis[1], axis[2], -axis[0]));
+        const Mat3& rotation = CubeSideRotations()[side];
         Mat4 view(rotation);
         view[3] = Vec4(-(rotation * light.worldOrigin), 1);
 
