@@ -35,7 +35,10 @@ constexpr Wall WALLS[] = {
     {"ny", 1, -256, {10, 200, 30}}, {"pz", 2, 256, {100, 0, 180}}, {"nz", 2, -256, {255, 255, 255}},
 };
 
-std::string Materials() {
+constexpr std::string_view REFLECTING_FLOOR = "normalMap $flatimage\nreflectionMap $whiteimage";
+constexpr std::string_view SPECULAR_FLOOR = "diffuseMap $whiteimage\nnormalMap $flatimage\nspecularMap $whiteimage";
+
+std::string Materials(std::string_view floor) {
     std::string text;
     for (const Wall& wall : WALLS) {
         if (wall.name == "nz")
@@ -44,7 +47,7 @@ std::string Materials() {
         text += Str::Format("textures/cube/%s\n{\n{\nmap $whiteimage\nrgbGen const ( %f %f %f )\n}\n}\n", wall.name,
                             c.red / 255.0, c.green / 255.0, c.blue / 255.0);
     }
-    return text + "textures/cube/nz\n{\nnormalMap $flatimage\nreflectionMap $whiteimage\n}\n";
+    return text + Str::Format("textures/cube/nz\n{\n%s\n}\n", floor);
 }
 
 /// Without overbright light, so that the camera pass leaves colours as they are.
@@ -77,7 +80,9 @@ Rgb CentreOf(ByteSpan pixels, int size) {
 /// The box with reflections on, loaded as a map is: from the registration's start to its end.
 class ProbeBuild : public ::testing::Test {
 protected:
-    ProbeBuild() { host_.files.Mount({{"maps/cube.bsp", CubeMap()}, {"scripts/cube.shader", Materials()}}); }
+    explicit ProbeBuild(std::string_view floor = REFLECTING_FLOOR) {
+        host_.files.Mount({{"maps/cube.bsp", CubeMap()}, {"scripts/cube.shader", Materials(floor)}});
+    }
 
     void Load(const RendererHost::Settings& settings = {}, bool destroyWindow = false) {
         RendererHost::Settings all = {{"r_reflectionMapping", "1"},
@@ -108,6 +113,18 @@ protected:
         for (const cubemapProbe_t& probe : trWorld.cubeProbes)
             origins.push_back(probe.origin);
         return origins;
+    }
+
+    /// Looking straight down from the middle.
+    Rgb Floor() {
+        refdef_t view{};
+        view.width = RendererHost::WIDTH;
+        view.height = RendererHost::HEIGHT;
+        view.fovX = view.fovY = 60;
+        view.viewAxis = AnglesToAxis({90, 0, 0});
+        view.gradingWeights = {1, 0, 0, 0};
+        const Testing::Picture picture = host_.DrawFrame([&] { host_.re.RenderScene(view); });
+        return picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2);
     }
 
     bool Rendered() { return host_.Log().Contains("...pre-rendering"); }
@@ -226,22 +243,25 @@ TEST_F(ProbeBuild, IsReadAndWrittenOnlyWhenTheSettingSaysSo) {
     EXPECT_EQ(Saved(GRID), "");
 }
 
-// Looking straight down at the floor, which reflects the ceiling once a probe has seen it.
+// The floor reflects the ceiling once a probe has seen it.
 TEST_F(ProbeBuild, AReflectingSurfaceShowsTheNearestProbe) {
     Load({{"r_autoBuildCubeMaps", "0"}});
-    refdef_t view{};
-    view.width = RendererHost::WIDTH;
-    view.height = RendererHost::HEIGHT;
-    view.fovX = view.fovY = 60;
-    view.viewAxis = AnglesToAxis({90, 0, 0});
-    view.gradingWeights = {1, 0, 0, 0};
-    const auto floor = [&] {
-        return host_.DrawFrame([&] { host_.re.RenderScene(view); })
-            .At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2);
-    };
-    EXPECT_TRUE(IsNear(floor(), {255, 255, 255}, 3)) << floor();
+    EXPECT_TRUE(IsNear(Floor(), {255, 255, 255}, 3)) << Floor();
     Testing::RunCommands("buildcubemaps");
-    EXPECT_TRUE(IsNear(floor(), WALLS[4].color, 3)) << floor();
+    EXPECT_TRUE(IsNear(Floor(), WALLS[4].color, 3)) << Floor();
+}
+
+class SpecularFloor : public ProbeBuild {
+protected:
+    SpecularFloor() : ProbeBuild(SPECULAR_FLOOR) {}
+};
+
+TEST_F(SpecularFloor, ReflectsTheNearestProbesOnceThereAreAny) {
+    Load({{"r_autoBuildCubeMaps", "0"}, {"r_showReflectionMaps", "1"}});
+    const Rgb unreflecting = Floor();
+    EXPECT_FALSE(IsNear(unreflecting, WALLS[4].color, 20)) << unreflecting;
+    Testing::RunCommands("buildcubemaps");
+    EXPECT_TRUE(IsNear(Floor(), WALLS[4].color, 3)) << Floor();
 }
 
 } // namespace
