@@ -168,6 +168,12 @@ FaceBuffers AllocateFaces(int size) {
     }
 }
 
+/// A read-back face is opaque as far as it is bright: each alpha becomes the largest of its colours.
+void AlphaFromBrightness(std::span<std::byte> pixels) {
+    for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
+        pixels[i + 3] = std::max({pixels[i], pixels[i + 1], pixels[i + 2]});
+}
+
 void DrawFrame(const refdef_t& scene) {
     RE_BeginFrame();
     RE_RenderScene(scene);
@@ -186,7 +192,7 @@ void RenderFace(refdef_t& scene, std::span<std::byte> face, int size, int k) {
     tr.refdef.pixelTargetWidth = tr.refdef.pixelTargetHeight = size;
     DrawFrame(scene);
     GLimp_AwaitRenderThread();
-    R_AlphaFromBrightness(face);
+    AlphaFromBrightness(face);
 }
 
 /// Main thread, holding the context.
@@ -258,11 +264,6 @@ void Build(int size) {
 }
 
 } // namespace
-
-void R_AlphaFromBrightness(std::span<std::byte> pixels) {
-    for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
-        pixels[i + 3] = std::max({pixels[i], pixels[i + 1], pixels[i + 2]});
-}
 
 void R_BuildCubeMaps() {
     if (!trWorld.world)

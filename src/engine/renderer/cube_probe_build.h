@@ -1,10 +1,5 @@
 #pragma once
 
-#include <span>
-
 /// Loads the reflection probes of the loaded world from the home path, or renders them, as r_autoBuildCubeMaps says,
 /// and sets glConfig2.cubeProbesBuilt. Main thread, between frames: it draws whole frames of its own.
 void R_BuildCubeMaps();
-
-/// Makes a read-back RGBA face opaque where it is bright: each alpha becomes the largest of its colours.
-void R_AlphaFromBrightness(std::span<std::byte> pixels);
