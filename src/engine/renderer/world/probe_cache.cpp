@@ -1,5 +1,7 @@
 #include "engine/renderer/world/probe_cache.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -82,9 +84,10 @@ Result<void> ReadBody(Lines& lines, ProbeCacheFile& cache) {
     if (!ParseFields(lines.Next(), counts))
         return Failure("the third line holds no grid size and probe count");
     cache.gridSize = {counts[0], counts[1], counts[2]};
-    const uint64_t numCells = uint64_t{counts[0]} * counts[1] * counts[2];
+    uint64_t numCells = 0;
+    const bool overflows = __builtin_mul_overflow(uint64_t{counts[0]} * counts[1], counts[2], &numCells);
     // Each probe and cell needs a line, so the text bounds what is allocated.
-    if (uint64_t{counts[3]} + numCells > lines.Remaining())
+    if (overflows || uint64_t{counts[3]} + numCells > lines.Remaining())
         return Failure("it ends before its %u probes and %u cells", counts[3], numCells);
 
     cache.origins.resize(counts[3]);

@@ -59,6 +59,7 @@ TEST(ProbeCache, RefusesEveryDamagedNumber) {
         replaced("32 256", "-32 256"),
         replaced("2 1 2 2", "2 1 2"),
         replaced("2 1 2 2", "4294967295 4294967295 4294967295 2"),
+        "0 1 2 3 4 5\n32 256\n2147483648 2147483648 4 0\n",
         replaced("2 1 2 2", "2 1 2 4294967295"),
         replaced("2 1 2 2", "2 1 3 2"),
         replaced("2 1 2 2", "99999999999 1 2 2"),
