@@ -251,6 +251,33 @@ TEST_F(ProbeBuild, AReflectingSurfaceShowsTheNearestProbe) {
     EXPECT_TRUE(IsNear(Floor(), WALLS[4].color, 3)) << Floor();
 }
 
+// Two rooms that do not see each other. The second room's leaf, which takes the first probe, claims to reach far into
+// the first room, so that its centre and its probe lie there: out of the leaf's sight, the probe serves no cell.
+TEST(ProbePlacement, AProbeServesOnlyWhereItsLeafSeesItsCentre) {
+    Content::MapBuilder builder;
+    builder.world.AddHollowBox("textures/cube/px", {{-512, -128, 0}, {512, 128, 256}});
+    builder.rooms = {{{{-512, -128, 0}, {0, 128, 256}}}, {{{0, -128, 0}, {512, 128, 256}}}};
+    builder.sees = [](int from, int to) { return from == to; };
+    MapFile map = builder.Build();
+    for (dleaf_t& leaf : map.leafs) {
+        if (leaf.cluster == 1)
+            leaf.mins.x = -448, leaf.maxs.x = 32;
+    }
+
+    RendererHost host;
+    host.files.Mount({{"maps/rooms.bsp", Content::WriteMap(map)}});
+    host.Restart({{"r_reflectionMapping", "1"},
+                  {"r_physicalMapping", "0"},
+                  {"r_autoBuildCubeMaps", "2"},
+                  {"r_cubeProbeSize", "8"}});
+    ASSERT_EQ(Testing::DropMessage([&] { host.re.LoadWorldMap("maps/rooms.bsp"); }), "");
+    host.re.EndRegistration();
+    ASSERT_EQ(trWorld.cubeProbes.size(), 2u);
+    ASSERT_EQ(trWorld.cubeProbes[1].origin.x, -208);
+    EXPECT_TRUE(std::all_of(trWorld.cubeProbeCells.begin(), trWorld.cubeProbeCells.end(),
+                            [](uint32_t probe) { return probe == 0; }));
+}
+
 class SpecularFloor : public ProbeBuild {
 protected:
     SpecularFloor() : ProbeBuild(SPECULAR_FLOOR) {}
