@@ -33,9 +33,8 @@ struct Reading {
             record.size = reader.Read<float>();
             inPlace = mode <= LAST_MODE;
             // A second BEGIN ends the batch before it.
-            if (reader.Ok() && inPlace && open)
+            if (reader.Ok() && inPlace && std::exchange(open, true))
                 result.records.push_back({.command = END});
-            open = true;
             break;
         }
         case END:
