@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <glm/ext/matrix_transform.hpp>
+
 #include "abi/debug_draw.h"
 #include "absolute_skeleton.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/debug_views.h"
+#include "engine/renderer/gl/api.h"
+#include "engine/renderer/scene/tr.h"
+#include "engine/renderer/world/surfaces.h"
 #include "support/drop.h"
 #include "support/renderer/renderer_host.h"
 
@@ -100,6 +107,60 @@ TEST_F(BotDebugDraw, AMalformedStreamWarnsAndOneCutShortDrops) {
     host_.re.SendBotDebugDrawCommands(cut.Finish());
     EXPECT_EQ(Testing::DropMessage([&] { Draw(); }), "IPC: Unexpected end of message");
     EXPECT_EQ(Draw(Bytes()).Count(MAGENTA), 0);
+}
+
+/// The window's back buffer, which a scene without the world is drawn into.
+Picture ReadWindow() {
+    std::vector<uint8_t> rgba(RendererHost::WIDTH * RendererHost::HEIGHT * 4);
+    glReadPixels(0, 0, RendererHost::WIDTH, RendererHost::HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    Picture picture{RendererHost::WIDTH, RendererHost::HEIGHT, {}};
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        picture.pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
+    return picture;
+}
+
+/// The overlays of lights, over interactions made here, since the scene has none of its own yet.
+TEST(LightOverlays, DrawTheLightVolumesSurfacesAndScissorsOfAView) {
+    RendererHost host;
+    host.DrawFrame([&] { host.re.RenderScene(View(Vec3(0), REFDEF_NOWORLD)); });
+
+    trRefLight_t omni{}, projected{};
+    omni.rlType = refLightType_t::OMNI;
+    omni.transformMatrix = glm::translate(Mat4(1), {100, 0, 0});
+    omni.localBounds = {Vec3(-30), Vec3(30)};
+    omni.center = {0, 0, 10};
+    omni.shadowLOD = 1;
+    projected = omni;
+    projected.rlType = refLightType_t::PROJECTED;
+    projected.target = {0, 0, -40};
+    projected.localFrustum = {plane_t{{1, 0, 0}, -10}, {{-1, 0, 0}, -10}, {{0, 1, 0}, -10},
+                              {{0, -1, 0}, -10},       {{0, 0, 1}, 0},    {{0, 0, -1}, 40}};
+    srfBounded_t face{};
+    face.surfaceType = SF_FACE;
+    face.SetBounds({{90, -10, -10}, {110, 10, 10}});
+    std::array<interaction_t, 3> interactions{};
+    for (interaction_t& interaction : interactions)
+        interaction = {.light = &omni, .entity = &tr.worldEntity, .surface = &face};
+    interactions[2].light = &projected;
+    interactions[0].scissorX = interactions[0].scissorY = 20;
+    interactions[0].scissorWidth = interactions[0].scissorHeight = 50;
+    backEnd.viewParms.interactions = interactions;
+
+    struct Case {
+        const char* cvar;
+        Rgb color;
+    };
+    for (const Case& c : {Case{"r_showLightTransforms", {0, 0, 255}},
+                          {"r_showShadowLod", {0, 255, 0}},
+                          {"r_showLightInteractions", {128, 128, 128}},
+                          {"r_showLightScissors", {255, 255, 255}}}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        Cvar::SetValue(c.cvar, "1");
+        RB_RenderDebugUtils();
+        Cvar::SetValue(c.cvar, "0");
+        EXPECT_GT(ReadWindow().Count(c.color, 3), 20) << c.cvar;
+    }
+    backEnd.viewParms.interactions = {};
 }
 
 /// The yard, with an MD5 model in its bind pose and an IQM model posed by the game.
