@@ -218,10 +218,11 @@ const refSkeleton_t* SkeletonOf(const trRefEntity_t& entity) {
 }
 
 void AddSkeleton(const refSkeleton_t& skeleton) {
-    for (int i = 0; i < skeleton.numBones; i++) {
+    const int count = std::min<int>(skeleton.numBones, MAX_BONES);
+    for (int i = 0; i < count; i++) {
         const int parent = skeleton.bones[i].parentIndex;
         // cgame's numbers are not trusted: one outside the skeleton makes a root.
-        const bool root = parent < 0 || parent >= skeleton.numBones;
+        const bool root = parent < 0 || parent >= count;
         const Vec3 from = root ? Vec3(0) : skeleton.bones[parent].t.trans * skeleton.scale;
         const Vec3 to = skeleton.bones[i].t.trans * skeleton.scale;
         const float length = glm::length(to - from);
