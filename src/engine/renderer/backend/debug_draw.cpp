@@ -56,10 +56,12 @@ void DebugDrawBegin(debugDrawMode_t mode, float size) {
     Tess_MapVBOs(false);
 
     batch = {mode, size, true};
+    // The size comes from the game, and GL refuses one that is not positive.
+    const float pixels = size > 0 ? size : 1;
     if (mode == debugDrawMode_t::POINTS)
-        glPointSize(size);
+        glPointSize(pixels);
     else if (mode == debugDrawMode_t::LINES)
-        glLineWidth(size);
+        glLineWidth(pixels);
     SetUpDrawing();
     GL_CheckErrors();
 }

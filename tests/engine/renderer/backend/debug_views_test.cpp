@@ -82,7 +82,8 @@ TEST_F(BotDebugDraw, EachModeDrawsOverTheViewAndTheStreamStaysUntilReplaced) {
 
 TEST_F(BotDebugDraw, AFullBatchOfLinesSplitsNoLine) {
     ByteWriter stream;
-    stream.Write(BEGIN, debugDrawMode_t::LINES, 1.0f);
+    // GL refuses a width of 0, which is drawn as 1.
+    stream.Write(BEGIN, debugDrawMode_t::LINES, 0.0f);
     // 4,999 lines behind the eye fill the first batch to 9,998 vertices; the visible one must go whole to the next.
     for (int i = 0; i < 4999; i++)
         stream.Write(VERTEX, Vec3(-100, 0, 0), CYAN_BYTES, VERTEX, Vec3(-100, 1, 0), CYAN_BYTES);
