@@ -80,4 +80,7 @@ void R_RenderView(const viewParms_t& parms) {
     if (!tr.viewParms.drawSurfs.empty())
         QueueDrawView(true);
     QueueDrawView(false);
+
+    if (r_debugSurface.Get() && r_debugSurfaceDrawer)
+        r_debugSurfaceDrawer();
 }

@@ -71,6 +71,7 @@ void TakeContents() {
     scene.numDrawSurfs = r_firstSceneDrawSurf;
     scene.interactions = frame.interactions.data();
     scene.numInteractions = r_firstSceneInteraction;
+    scene.frameData = &frame;
 }
 
 viewParms_t MainView(const trRefdef_t& scene) {
