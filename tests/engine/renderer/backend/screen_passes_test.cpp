@@ -221,6 +221,36 @@ TEST_F(ScreenPasses, GlobalFogFollowsTheDistanceAlongTheView) {
     EXPECT_TRUE(IsNear(Draw(map, materials, {{"r_noFog", "1"}}).At(W / 2, H / 2), {255, 255, 255}));
 }
 
+// Entities that are drawn in front of everything, such as the player's weapon, come after the blur and stay sharp;
+// others are blurred with the world.
+TEST_F(ScreenPasses, MotionBlurLeavesEntitiesInFrontOfEverythingSharp) {
+    const std::string materials = Flat("wall", Vec3(0)) + Flat("white", Vec3(1));
+    Draw(Room(), materials, {});
+    const float depth = WindowDepth({256, 0, 128});
+    refdef_t moving = AHEAD;
+    moving.blurVec = {0, -3 * depth / (1 - depth) / (0.05f * W), 0};
+
+    for (const bool inFront : {true, false}) {
+        const auto sprite = [&] {
+            refEntity_t entity{};
+            entity.reType = RT_SPRITE;
+            entity.origin = entity.oldorigin = {100, 0, 128};
+            entity.axis = Axis(1);
+            entity.radius = 10;
+            entity.customShader = host_.re.RegisterShader("textures/sp/white", 0);
+            entity.shaderRGBA = {255, 255, 255, 255};
+            entity.renderfx = inFront ? RF_DEPTHHACK : 0;
+            host_.re.AddRefEntityToScene(entity);
+        };
+        const Picture picture = Draw(Room(), materials, {}, moving, {}, sprite);
+        // The sprite spans x 144 to 176; the taps of a pixel just left of it reach into it.
+        if (inFront) {
+            EXPECT_TRUE(IsNear(picture.At(W / 2, H / 2), {255, 255, 255}));
+        }
+        EXPECT_EQ(Brightness(picture.At(140, H / 2)) > 30, !inFront) << picture.At(140, H / 2);
+    }
+}
+
 /// A grading table that maps a colour to (1 - red, 0, blue): a strip of 16 slices of 16 x 16 texels, side by side,
 /// red growing within each slice and blue from slice to slice.
 Bytes InvertingRedTable() {
