@@ -54,8 +54,9 @@ void Render_shadowFill(const shaderStage_t& stage) {
     if (r_debugShadowMaps.Get())
         program.Set(u_Color, RB_BatchColor());
     if (!directional) {
-        program.Set(u_LightOrigin, light.origin);
-        program.Set(u_LightRadius, light.radius);
+        // The lighting pass measures from the same point, over the same radius.
+        program.Set(u_LightOrigin, light.worldOrigin);
+        program.Set(u_LightRadius, light.sphereRadius);
     }
     SetModelMatrices(program);
     program.Set(u_Time, RB_DeformTime());

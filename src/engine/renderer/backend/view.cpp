@@ -4,6 +4,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/interactions.h"
 #include "engine/renderer/backend/light_tiles.h"
 #include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/stage_generic.h"
@@ -188,6 +189,11 @@ void RB_RenderView(bool depthPass) {
     RB_RenderDrawSurfaces(SS_ENV_FOG, SS_OPAQUE, DRAWSURFACES_ALL);
     if (timed)
         backEnd.pc.forwardAmbientTime += FinishedMilliseconds() - start;
+
+    if (glConfig2.shadowMapping)
+        RB_RenderInteractionsShadowMapped();
+    else
+        RB_RenderInteractions();
 
     RB_RenderDrawSurfaces(SS_ENV_NOFOG, SS_POST_PROCESS, DRAWSURFACES_ALL);
     GL_CheckErrors();
