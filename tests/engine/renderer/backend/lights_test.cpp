@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/renderer/glsl/programs.h"
+#include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
@@ -54,14 +56,86 @@ MapBuilder DimRoom() {
     return map;
 }
 
+/// Four pillars around the middle of the floor, on the axes at 32 units, taller than the lights beside them.
+MapBuilder PillarRoom() {
+    MapBuilder map = DimRoom();
+    for (Vec3 at : {Vec3(32, 0, 0), Vec3(-32, 0, 0), Vec3(0, 32, 0), Vec3(0, -32, 0)})
+        map.world.AddBox("textures/room/pillar", {at + Vec3(-4, -4, 0), at + Vec3(4, 4, 40)});
+    const int lightmap = map.lightmaps.empty() ? -1 : 0;
+    for (Content::MapSurface& surface : map.world.surfaces)
+        surface.lightmap = lightmap;
+    return map;
+}
+
+/// An omni light as the front end leaves it for a view.
+trRefLight_t OmniLight(Vec3 origin, float radius, Vec3 color) {
+    trRefLight_t light{};
+    light.rlType = refLightType_t::OMNI;
+    light.origin = light.worldOrigin = origin;
+    light.rotation = Quat(1, 0, 0, 0);
+    light.color = color;
+    light.intensity = 1;
+    light.radius = light.sphereRadius = radius;
+    light.transformMatrix = glm::translate(Mat4(1), origin);
+    light.viewMatrix = glm::translate(Mat4(1), -origin);
+    light.projectionMatrix = glm::scale(Mat4(1), Vec3(1 / radius));
+    light.worldBounds = {origin - Vec3(radius), origin + Vec3(radius)};
+    light.shader = trMaterials.defaultDynamicLightShader;
+    light.firstTiedEntity = light.lastTiedEntity = -1;
+    return light;
+}
+
+/// What the front end would list: each light lights every surface that the view draws, and shadows from all of them.
+/// `reversed` lists the surfaces of each light backwards.
+std::vector<interaction_t> Interactions(std::span<trRefLight_t> lights, const viewParms_t& view,
+                                        bool reversed = false) {
+    std::vector<interaction_t> all;
+    for (trRefLight_t& light : lights) {
+        const auto first = std::ssize(all);
+        for (const drawSurf_t& drawSurf : view.drawSurfs) {
+            if (drawSurf.shader->sort == SS_DEPTH)
+                continue;
+            all.push_back({.type = INTERACTION_LIGHT | INTERACTION_SHADOW,
+                           .shaderNum = drawSurf.shader->sortedIndex,
+                           .light = &light,
+                           .entity = drawSurf.entity,
+                           .surface = drawSurf.surface,
+                           .shader = drawSurf.shader,
+                           .next = nullptr,
+                           .cubeSideBits = 0x3f,
+                           .scissorX = static_cast<int16_t>(view.viewportX),
+                           .scissorY = static_cast<int16_t>(view.viewportY),
+                           .scissorWidth = static_cast<int16_t>(view.viewportWidth),
+                           .scissorHeight = static_cast<int16_t>(view.viewportHeight)});
+        }
+        if (reversed)
+            std::reverse(all.begin() + first, all.end());
+    }
+    return all;
+}
+
+/// Chains each light's interactions, once they lie where they are drawn from.
+void Link(std::span<interaction_t> all) {
+    for (size_t i = 0; i < all.size(); i++) {
+        const bool last = i + 1 == all.size() || all[i + 1].light != all[i].light;
+        all[i].next = last ? nullptr : &all[i + 1];
+        if (i == 0 || all[i - 1].light != all[i].light)
+            all[i].light->firstInteraction = &all[i];
+    }
+}
+
 /// The real renderer over a room, where a scene can be drawn again with what the front end would have handed over.
 class Lights : public ::testing::Test {
 public:
-    void Load(const RendererHost::Settings& settings) {
-        host_.files.Mount({{"maps/room.bsp", DimRoom().Write()},
-                           {"scripts/room.shader", "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n"}});
+    void Load(const RendererHost::Settings& settings, const MapBuilder& map = DimRoom()) {
+        host_.files.MountBuilt("graventhorpe"); // For the light materials.
+        const std::string name = "maps/room" + std::to_string(loads_) + ".bsp";
+        host_.files.Mount({{name, map.Write()},
+                           {"scripts/room" + std::to_string(loads_++) + ".shader",
+                            "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n"
+                            "textures/room/pillar\n{\ndiffuseMap $whiteimage\n}\n"}});
         host_.Restart(settings);
-        ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap("maps/room.bsp"); }), "");
+        ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
     }
 
     /// Renders the scene, then queues it once more as `change` leaves it.
@@ -85,7 +159,19 @@ public:
             picture.Save(std::string(folder) + "/" + name + ".png");
     }
 
+    /// Draws the lights over the surfaces of the view, as the forward renderer does.
+    Picture DrawForward(std::vector<trRefLight_t>& lights, bool reversed = false) {
+        std::vector<interaction_t> interactions;
+        return Draw([&](trRefdef_t& scene, viewParms_t& view) {
+            interactions = Interactions(lights, view, reversed);
+            Link(interactions);
+            scene.lights = lights;
+            view.interactions = interactions;
+        });
+    }
+
     RendererHost host_;
+    int loads_ = 0;
 };
 
 /// Three coloured tiled lights over the floor.
@@ -125,6 +211,43 @@ TEST_F(Lights, ShownLightTilesListOnlyNearLights) {
     }
     const Rgb unlit = At(picture, 90, 120);
     EXPECT_TRUE(Testing::IsNear(At(picture, -90, 120), unlit)) << At(picture, -90, 120) << " against " << unlit;
+}
+
+// The same three lights as the tiled test, through the forward renderer's interactions.
+TEST_F(Lights, ForwardLightsLightOnlyTheirOwnSpots) {
+    Load({{"r_realtimeLightingRenderer", "0"}});
+    std::vector<trRefLight_t> lights = {OmniLight({64, 0, 16}, 24, {1, 0, 0}), OmniLight({0, 80, 16}, 24, {0, 1, 0}),
+                                        OmniLight({-64, -96, 16}, 24, {0, 0, 1})};
+    const Picture picture = DrawForward(lights);
+    Keep(picture, "forward");
+    const Rgb red = At(picture, 64, 0), green = At(picture, 0, 80), blue = At(picture, -64, -96);
+    EXPECT_GT(red.red, red.green + 30) << red;
+    EXPECT_GT(green.green, green.red + 30) << green;
+    EXPECT_GT(blue.blue, blue.green + 30) << blue;
+    const Rgb unlit = At(picture, 90, 120);
+    EXPECT_TRUE(Testing::IsNear(At(picture, 0, 0), unlit)) << At(picture, 0, 0) << " against " << unlit;
+}
+
+// A light between four pillars: behind each, through its own side of the cube, the floor gets none of the light; on
+// the diagonals between them it gets all of it. Each mode stores its own texels, and the order of the casters does
+// not decide which of them is nearest.
+TEST_F(Lights, EveryShadowModeShadowsEachSideInEitherOrder) {
+    for (const char* mode : {"2", "3", "4", "5", "6"}) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}}, PillarRoom());
+        for (bool reversed : {false, true}) {
+            std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+            const Picture picture = DrawForward(lights, reversed);
+            Keep(picture, std::string("shadows") + mode + (reversed ? "r" : ""));
+            const Rgb unlit = At(picture, 90, 120);
+            for (Vec2 axis : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)}) {
+                const Vec2 behind = 60.0f * axis, beside = 60.0f * glm::normalize(axis + Vec2(axis.y, axis.x));
+                const Rgb shadowed = At(picture, behind.x, behind.y), lit = At(picture, beside.x, beside.y);
+                EXPECT_TRUE(Testing::IsNear(shadowed, unlit, 6))
+                    << "mode " << mode << " behind " << behind.x << " " << behind.y << ": " << shadowed;
+                EXPECT_GT(lit.red, unlit.red + 40) << "mode " << mode << " beside: " << lit;
+            }
+        }
+    }
 }
 
 } // namespace
