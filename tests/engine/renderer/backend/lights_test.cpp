@@ -3,7 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/renderer/glsl/programs.h"
+#include "engine/renderer/backend/shadow_maps.h"
+#include "engine/renderer/gl/state.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/frame_data.h"
@@ -85,6 +86,42 @@ trRefLight_t OmniLight(Vec3 origin, float radius, Vec3 color) {
     return light;
 }
 
+/// A light that shines from `origin` along `target` through the rectangle of `right` and `up` around it, in world
+/// space, with the projection that the front end builds from the frustum's planes.
+trRefLight_t ProjectedLight(Vec3 origin, Vec3 target, Vec3 right, Vec3 up) {
+    trRefLight_t light = OmniLight(origin, glm::length(target), {1, 1, 1});
+    light.rlType = refLightType_t::PROJECTED;
+    light.target = target;
+    light.right = right;
+    light.up = up;
+    light.shader = trMaterials.defaultProjectedLightShader;
+
+    const Vec3 r = glm::normalize(right), u = glm::normalize(up);
+    Vec3 n = glm::normalize(glm::cross(u, r));
+    float q = glm::dot(n, target);
+    if (q < 0) {
+        q = -q;
+        n = -n;
+    }
+    const Vec3 a = r * (q / 2) / glm::length(right), b = u * (-q / 2) / glm::length(up);
+    const Vec3 rowS = a + (0.5f - glm::dot(a, target) / q) * n, rowT = b + (0.5f - glm::dot(b, target) / q) * n;
+    light.falloffLength = glm::length(target);
+    const Vec3 f = glm::normalize(target) / light.falloffLength;
+    const std::array<Vec4, 6> planes = {Vec4(rowS, 0),     Vec4(n - rowS, 0), Vec4(rowT, 0),
+                                        Vec4(n - rowT, 0), Vec4(f, 0),        Vec4(-f, -1)};
+    Mat4& m = light.projectionMatrix;
+    for (int c = 0; c < 3; c++) {
+        m[c][0] = (planes[1][c] - planes[0][c]) / 2;
+        m[c][1] = (planes[3][c] - planes[2][c]) / 2;
+        m[c][2] = (planes[5][c] - planes[4][c]) / 2;
+        m[c][3] = planes[1][c] - m[c][0];
+    }
+    m[3] = {(planes[0].w - planes[1].w) / 2, (planes[2].w - planes[3].w) / 2, (planes[4].w - planes[5].w) / 2,
+            -planes[1].w - (planes[0].w - planes[1].w) / 2};
+    light.sphereRadius = glm::length(target + right + up);
+    return light;
+}
+
 /// What the front end would list: each light lights every surface that the view draws, and shadows from all of them.
 /// `reversed` lists the surfaces of each light backwards.
 std::vector<interaction_t> Interactions(std::span<trRefLight_t> lights, const viewParms_t& view,
@@ -133,7 +170,8 @@ public:
         host_.files.Mount({{name, map.Write()},
                            {"scripts/room" + std::to_string(loads_++) + ".shader",
                             "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n"
-                            "textures/room/pillar\n{\ndiffuseMap $whiteimage\n}\n"}});
+                            // Alpha-tested, so that it is drawn into the maps in a batch apart from the walls.
+                            "textures/room/pillar\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"}});
         host_.Restart(settings);
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
     }
@@ -248,6 +286,62 @@ TEST_F(Lights, EveryShadowModeShadowsEachSideInEitherOrder) {
             }
         }
     }
+}
+
+// A spot light from above the west of the room: the pillar north of the middle casts its shadow to the north-east,
+// whichever of pillar and floor is drawn into the map first.
+TEST_F(Lights, AProjectedLightCastsTheShadowOfItsNearestCaster) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "4"}}, PillarRoom());
+    for (bool reversed : {false, true}) {
+        std::vector<trRefLight_t> lights = {ProjectedLight({-48, 0, 100}, {0, 0, -200}, {0, -200, 0}, {200, 0, 0})};
+        const Picture picture = DrawForward(lights, reversed);
+        Keep(picture, reversed ? "projectedr" : "projected");
+        const Rgb unlit = At(picture, -90, 120), shadowed = At(picture, 16, 43), lit = At(picture, -16, 43);
+        EXPECT_TRUE(Testing::IsNear(shadowed, unlit, 6)) << shadowed << " against " << unlit;
+        EXPECT_GT(lit.red, unlit.red + 30) << lit;
+    }
+}
+
+/// Where a point of the world lands in the map that RB_SetupLightForShadowing has just made current.
+Vec3 InShadowMap(const trRefLight_t& light, Vec3 point) {
+    const Vec4 clip = glState.ProjectionMatrix() * light.viewMatrix * Vec4(point, 1);
+    return Vec3(clip) / clip.w;
+}
+
+// Each side of a cube is drawn as the texture's face is read: the direction that a face's texel stands for is the
+// direction in which its side sees that place. Along any side, and in a projected light's map, the nearer of two
+// points has the lesser depth, so that with the ordinary depth test the nearest caster stays in the map.
+TEST_F(Lights, ShadowMapsSeeAsTheyAreReadAndNearerIsLess) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}});
+    trRefLight_t omni = OmniLight({10, 20, 30}, 200, {1, 1, 1});
+    // The face coordinates of a direction, as GL reads cube maps: the major axis, then s and t against it.
+    struct Face {
+        Vec3 major, s, t;
+    };
+    const std::array<Face, 6> faces = {{{{1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
+                                        {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+                                        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+                                        {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},
+                                        {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}}}};
+    for (int side = 0; side < 6; side++) {
+        RB_SetupLightForShadowing(omni, side, false);
+        const Face& face = faces[side];
+        for (Vec2 st : {Vec2(0.5f, 0.25f), Vec2(-0.6f, 0.1f), Vec2(0.2f, -0.7f)}) {
+            const Vec3 direction = face.major + st.x * face.s + st.y * face.t;
+            const Vec3 near = InShadowMap(omni, omni.worldOrigin + 40.0f * direction);
+            const Vec3 far = InShadowMap(omni, omni.worldOrigin + 80.0f * direction);
+            EXPECT_NEAR(near.x, st.x, 1e-4) << "side " << side;
+            EXPECT_NEAR(near.y, st.y, 1e-4) << "side " << side;
+            EXPECT_LT(near.z, far.z) << "side " << side;
+        }
+    }
+
+    trRefLight_t projected = ProjectedLight({0, 0, 100}, {0, 0, -200}, {0, -100, 0}, {100, 0, 0});
+    RB_SetupLightForShadowing(projected, 0, false);
+    const Vec3 near = InShadowMap(projected, {10, 10, 60}), far = InShadowMap(projected, {20, 20, 20});
+    EXPECT_LT(near.z, far.z);
+    EXPECT_LT(std::abs(far.z), 1.0f);
 }
 
 } // namespace
