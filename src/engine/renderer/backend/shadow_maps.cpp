@@ -134,8 +134,15 @@ Mat4 SplitProjection(const trRefLight_t& light, int split) {
     for (Vec3 corner : corners)
         Grow(splitBounds, Project(viewProjection, corner));
 
-    GLimp_LogComment("split frustum %i: near = %5.3f, far = %5.3f\n", split, backEnd.viewParms.parallelSplits[split],
-                     backEnd.viewParms.parallelSplits[split + 1]);
+    const viewParms_t& view = backEnd.viewParms;
+    GLimp_LogComment("split frustum %i: near = %5.3f, far = %5.3f\n", split,
+                     split > 0 ? view.parallelSplits[split - 1] : view.zNear, view.parallelSplits[split]);
+    for (const char* which : {"pyramid nearCorners\n", "pyramid farCorners\n"}) {
+        GLimp_LogComment(which);
+        const int far = which[8] == 'f' ? 4 : 0;
+        for (int i = far; i < far + 4; i++)
+            GLimp_LogComment("(%5.3f, %5.3f, %5.3f)\n", corners[i].x, corners[i].y, corners[i].z);
+    }
     GLimp_LogComment("shadow casters = %i\n", numCasters);
     LogBounds("split frustum", splitBounds);
     LogBounds("shadow caster", casters);

@@ -67,7 +67,7 @@ void SetShadowValues(GLShader& program, const trRefLight_t& light) {
     if (light.rlType == refLightType_t::DIRECTIONAL) {
         program.Set(u_ShadowMatrix, light.shadowMatricesBiased);
         const std::array<float, MAX_SHADOWMAPS + 1>& splits = backEnd.viewParms.parallelSplits;
-        program.Set(u_ShadowParallelSplitDistances, Vec4(splits[1], splits[2], splits[3], splits[4]));
+        program.Set(u_ShadowParallelSplitDistances, Vec4(splits[0], splits[1], splits[2], splits[3]));
     } else if (light.rlType == refLightType_t::PROJECTED) {
         program.Set(u_ShadowMatrix, light.shadowMatrices);
     }

@@ -57,11 +57,28 @@ MapBuilder DimRoom() {
     return map;
 }
 
-/// Four pillars around the middle of the floor, on the axes at 32 units, taller than the lights beside them.
-MapBuilder PillarRoom() {
-    MapBuilder map = DimRoom();
+/// Four pillars on the axes at 32 units, taller than the lights beside them.
+void AddPillars(MapBuilder& map) {
     for (Vec3 at : {Vec3(32, 0, 0), Vec3(-32, 0, 0), Vec3(0, 32, 0), Vec3(0, -32, 0)})
         map.world.AddBox("textures/room/pillar", {at + Vec3(-4, -4, 0), at + Vec3(4, 4, 40)});
+}
+
+/// The pillars on an open floor, for the sun.
+MapBuilder PillarYard() {
+    MapBuilder map;
+    map.world.AddBox("textures/room/wall", {{-512, -512, -16}, {512, 512, 0}});
+    AddPillars(map);
+    const int lightmap = map.AddLightmap(16, 16, 16);
+    for (Content::MapSurface& surface : map.world.surfaces)
+        surface.lightmap = lightmap;
+    map.worldspawn.push_back({"mapOverBrightBits", "0"});
+    return map;
+}
+
+/// The pillars in the room.
+MapBuilder PillarRoom() {
+    MapBuilder map = DimRoom();
+    AddPillars(map);
     const int lightmap = map.lightmaps.empty() ? -1 : 0;
     for (Content::MapSurface& surface : map.world.surfaces)
         surface.lightmap = lightmap;
@@ -83,6 +100,14 @@ trRefLight_t OmniLight(Vec3 origin, float radius, Vec3 color) {
     light.worldBounds = {origin - Vec3(radius), origin + Vec3(radius)};
     light.shader = trMaterials.defaultDynamicLightShader;
     light.firstTiedEntity = light.lastTiedEntity = -1;
+    return light;
+}
+
+/// The map's sun, which lights all of the world.
+trRefLight_t SunLight() {
+    trRefLight_t light = OmniLight({0, 0, 0}, 1024, {1, 1, 1});
+    light.rlType = refLightType_t::DIRECTIONAL;
+    light.worldBounds = {Vec3(-512, -512, -16), Vec3(512, 512, 256)};
     return light;
 }
 
@@ -122,17 +147,17 @@ trRefLight_t ProjectedLight(Vec3 origin, Vec3 target, Vec3 right, Vec3 up) {
     return light;
 }
 
-/// What the front end would list: each light lights every surface that the view draws, and shadows from all of them.
+/// What the front end would list: each light has an interaction of `type` with every surface that the view draws.
 /// `reversed` lists the surfaces of each light backwards.
-std::vector<interaction_t> Interactions(std::span<trRefLight_t> lights, const viewParms_t& view,
-                                        bool reversed = false) {
+std::vector<interaction_t> Interactions(std::span<trRefLight_t> lights, const viewParms_t& view, bool reversed,
+                                        int type) {
     std::vector<interaction_t> all;
     for (trRefLight_t& light : lights) {
         const auto first = std::ssize(all);
         for (const drawSurf_t& drawSurf : view.drawSurfs) {
             if (drawSurf.shader->sort == SS_DEPTH)
                 continue;
-            all.push_back({.type = INTERACTION_LIGHT | INTERACTION_SHADOW,
+            all.push_back({.type = type,
                            .shaderNum = drawSurf.shader->sortedIndex,
                            .light = &light,
                            .entity = drawSurf.entity,
@@ -198,10 +223,12 @@ public:
     }
 
     /// Draws the lights over the surfaces of the view, as the forward renderer does.
-    Picture DrawForward(std::vector<trRefLight_t>& lights, bool reversed = false) {
+    Picture DrawForward(std::vector<trRefLight_t>& lights, bool reversed = false,
+                        int type = INTERACTION_LIGHT | INTERACTION_SHADOW) {
         std::vector<interaction_t> interactions;
         return Draw([&](trRefdef_t& scene, viewParms_t& view) {
-            interactions = Interactions(lights, view, reversed);
+            drawnView_ = view;
+            interactions = Interactions(lights, view, reversed, type);
             Link(interactions);
             scene.lights = lights;
             view.interactions = interactions;
@@ -210,6 +237,7 @@ public:
 
     RendererHost host_;
     int loads_ = 0;
+    viewParms_t drawnView_{}; ///< Of the last DrawForward.
 };
 
 /// Three coloured tiled lights over the floor.
@@ -342,6 +370,49 @@ TEST_F(Lights, ShadowMapsSeeAsTheyAreReadAndNearerIsLess) {
     const Vec3 near = InShadowMap(projected, {10, 10, 60}), far = InShadowMap(projected, {20, 20, 20});
     EXPECT_LT(near.z, far.z);
     EXPECT_LT(std::abs(far.z), 1.0f);
+}
+
+// With no casters, each split's matrix takes the corners of its part of the view's frustum to the edges of its map,
+// from depth 0 to 1; without splits the one map covers the light's bounds. The biased ones lead to texture space.
+TEST_F(Lights, TheSunsSplitsCoverTheirPartsOfTheView) {
+    for (const char* splits : {"0", "2", "4"}) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}, {"r_parallelShadowSplits", splits}},
+             PillarYard());
+        trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+        std::vector<trRefLight_t> lights = {SunLight()};
+        DrawForward(lights, false, INTERACTION_LIGHT);
+        const int count = std::stoi(splits) + 1;
+        for (int split = 0; split < count; split++) {
+            std::array<Vec3, 8> corners = FrustumCorners(drawnView_.parallelFrustums[split]);
+            if (count == 1) {
+                for (int i = 0; i < 8; i++)
+                    corners[i] = lights[0].worldBounds.Corner(i);
+            }
+            Bounds box = Bounds::Empty();
+            for (Vec3 corner : corners) {
+                const Vec4 clip = lights[0].shadowMatrices[split] * Vec4(corner, 1);
+                box.Add(Vec3(clip) / clip.w);
+            }
+            for (int axis = 0; axis < 3; axis++) {
+                EXPECT_NEAR(box.mins[axis], axis == 2 ? 0 : -1, 1e-3) << splits << " splits, split " << split;
+                EXPECT_NEAR(box.maxs[axis], 1, 1e-3) << splits << " splits, split " << split;
+            }
+            const Mat4 biased = ShadowBias() * lights[0].shadowMatrices[split];
+            for (int column = 0; column < 4; column++)
+                EXPECT_EQ(lights[0].shadowMatricesBiased[split][column], biased[column]);
+        }
+    }
+}
+
+// The sun shines from the west at 45 degrees: the pillar east of the middle shadows the floor behind it.
+TEST_F(Lights, TheSunCastsShadowsAcrossTheFloor) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}}, PillarYard());
+    trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+    std::vector<trRefLight_t> lights = {SunLight()};
+    const Picture picture = DrawForward(lights);
+    Keep(picture, "sun");
+    const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 16);
+    EXPECT_GT(lit.red, shadowed.red + 30) << lit << " against " << shadowed;
 }
 
 } // namespace
