@@ -57,10 +57,13 @@ MapBuilder DimRoom() {
     return map;
 }
 
-/// Four pillars on the axes at 32 units, taller than the lights beside them.
+/// Four pillars on the axes at 32 units, taller than the lights beside them. The eastern one is of a material of its
+/// own, "post", which looks the same.
 void AddPillars(MapBuilder& map) {
-    for (Vec3 at : {Vec3(32, 0, 0), Vec3(-32, 0, 0), Vec3(0, 32, 0), Vec3(0, -32, 0)})
-        map.world.AddBox("textures/room/pillar", {at + Vec3(-4, -4, 0), at + Vec3(4, 4, 40)});
+    for (Vec3 at : {Vec3(32, 0, 0), Vec3(-32, 0, 0), Vec3(0, 32, 0), Vec3(0, -32, 0)}) {
+        map.world.AddBox(at.x > 0 ? "textures/room/post" : "textures/room/pillar",
+                         {at + Vec3(-4, -4, 0), at + Vec3(4, 4, 40)});
+    }
 }
 
 /// The pillars on an open floor, for the sun.
@@ -196,7 +199,8 @@ public:
                            {"scripts/room" + std::to_string(loads_++) + ".shader",
                             "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n"
                             // Alpha-tested, so that it is drawn into the maps in a batch apart from the walls.
-                            "textures/room/pillar\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"}});
+                            "textures/room/pillar\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"
+                            "textures/room/post\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"}});
         host_.Restart(settings);
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
     }
@@ -223,12 +227,16 @@ public:
     }
 
     /// Draws the lights over the surfaces of the view, as the forward renderer does.
+    /// `change` may then alter each interaction.
     Picture DrawForward(std::vector<trRefLight_t>& lights, bool reversed = false,
-                        int type = INTERACTION_LIGHT | INTERACTION_SHADOW) {
+                        int type = INTERACTION_LIGHT | INTERACTION_SHADOW,
+                        const std::function<void(interaction_t&)>& change = {}) {
         std::vector<interaction_t> interactions;
         return Draw([&](trRefdef_t& scene, viewParms_t& view) {
             drawnView_ = view;
             interactions = Interactions(lights, view, reversed, type);
+            if (change)
+                std::for_each(interactions.begin(), interactions.end(), change);
             Link(interactions);
             scene.lights = lights;
             view.interactions = interactions;
@@ -413,6 +421,25 @@ TEST_F(Lights, TheSunCastsShadowsAcrossTheFloor) {
     Keep(picture, "sun");
     const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 16);
     EXPECT_GT(lit.red, shadowed.red + 30) << lit << " against " << shadowed;
+}
+
+// A negative light darkens the floor where its casters shadow it, and nowhere else; where a caster of the clip pass
+// stands in front, the floor keeps its light.
+TEST_F(Lights, ANegativeLightDarkensItsShadowsSaveBehindItsClipCasters) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "2"}}, PillarRoom());
+    std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+    lights[0].negative = true;
+    lights[0].intensity = -1;
+    const Picture picture = DrawForward(lights, false, INTERACTION_LIGHT | INTERACTION_SHADOW, [](interaction_t& it) {
+        if (it.shader->name == "textures/room/post")
+            it.type |= INTERACTION_SHADOW_CLIP;
+    });
+    Keep(picture, "negative");
+    const Rgb unlit = At(picture, 90, 120);
+    for (Vec2 behind : {Vec2(-60, 0), Vec2(0, 60), Vec2(0, -60)})
+        EXPECT_LT(At(picture, behind.x, behind.y).red, unlit.red - 4) << behind.x << " " << behind.y;
+    EXPECT_TRUE(Testing::IsNear(At(picture, 60, 0), unlit)) << At(picture, 60, 0);
+    EXPECT_TRUE(Testing::IsNear(At(picture, 42, 42), unlit)) << At(picture, 42, 42);
 }
 
 } // namespace
