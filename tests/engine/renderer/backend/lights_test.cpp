@@ -442,4 +442,43 @@ TEST_F(Lights, ANegativeLightDarkensItsShadowsSaveBehindItsClipCasters) {
     EXPECT_TRUE(Testing::IsNear(At(picture, 42, 42), unlit)) << At(picture, 42, 42);
 }
 
+/// The pixels along x = `x` from `low` to `high` that are neither as dark as the unlit floor nor as bright as `lit`.
+int SoftPixels(const Picture& picture, float x, float low, float high, Vec2 lit) {
+    const int unlit = At(picture, 90, 120).red, bright = At(picture, lit.x, lit.y).red;
+    int soft = 0;
+    for (float y = low; y <= high; y++) {
+        const int value = At(picture, x, y).red;
+        soft += value > unlit + 8 && value < bright - 8;
+    }
+    return soft;
+}
+
+// Filtering in the lighting pass, or blurring the maps where the variance modes allow it, softens a shadow's edge.
+// The blur is for projected lights and the sun alone, and the exponential modes have nothing to blur it with.
+TEST_F(Lights, SoftShadowsSoftenTheEdge) {
+    const auto softness = [&](bool projected, const char* mode, const char* filter, const char* blur) {
+        Load({{"r_realtimeLightingRenderer", "0"},
+              {"cg_shadows", mode},
+              {"r_softShadows", filter},
+              {"r_softShadowsPP", blur},
+              {"r_shadowMapLinearFilter", "0"},
+              {"r_shadowMapSizeUltra", "64"}},
+             PillarRoom());
+        std::vector<trRefLight_t> lights = {projected
+                                                ? ProjectedLight({-48, 0, 100}, {0, 0, -200}, {0, -200, 0}, {200, 0, 0})
+                                                : OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+        const Picture picture = DrawForward(lights);
+        Keep(picture, std::string(projected ? "softp" : "soft") + mode + filter + blur);
+        return projected ? SoftPixels(picture, 16, 28, 58, {-16, 43}) : SoftPixels(picture, -60, -24, 24, {-42, -42});
+    };
+    const int hard = softness(false, "4", "0", "0");
+    for (const char* filter : {"1", "2", "3", "4", "5"})
+        EXPECT_GT(softness(false, "4", filter, "0"), hard + 2) << "r_softShadows " << filter;
+
+    const int hardProjected = softness(true, "4", "0", "0");
+    EXPECT_GT(softness(true, "4", "0", "1"), hardProjected + 2);
+    EXPECT_EQ(softness(false, "4", "0", "1"), hard);
+    EXPECT_EQ(softness(true, "2", "0", "1"), softness(true, "2", "0", "0"));
+}
+
 } // namespace
