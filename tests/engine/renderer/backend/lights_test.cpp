@@ -208,6 +208,8 @@ public:
     /// Renders the scene, then queues it once more as `change` leaves it.
     Picture Draw(const std::function<void(trRefdef_t&, viewParms_t&)>& change) {
         return host_.DrawFrame([&] {
+            for (const refEntity_t& entity : entities_)
+                host_.re.AddRefEntityToScene(entity);
             host_.re.RenderScene(LookingDown());
             trRefdef_t scene = tr.refdef;
             viewParms_t view = tr.viewParms;
@@ -245,7 +247,8 @@ public:
 
     RendererHost host_;
     int loads_ = 0;
-    viewParms_t drawnView_{}; ///< Of the last DrawForward.
+    viewParms_t drawnView_{};           ///< Of the last DrawForward.
+    std::vector<refEntity_t> entities_; ///< In each scene.
 };
 
 /// Three coloured tiled lights over the floor.
@@ -479,6 +482,26 @@ TEST_F(Lights, SoftShadowsSoftenTheEdge) {
     EXPECT_GT(softness(true, "4", "0", "1"), hardProjected + 2);
     EXPECT_EQ(softness(false, "4", "0", "1"), hard);
     EXPECT_EQ(softness(true, "2", "0", "1"), softness(true, "2", "0", "0"));
+}
+
+// The sample crate, 32 units wide and high, at rest on its first frame: a light low in the west throws its whole
+// shadow far to the east, as a model that the GPU animates is drawn at its full size into the maps as well.
+TEST_F(Lights, AModelAtRestCastsItsFullShadow) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}});
+    refEntity_t crate{};
+    crate.reType = RT_MODEL;
+    crate.hModel = host_.re.RegisterModel("models/crate/crate.md3");
+    crate.axis = Axis(1);
+    crate.shaderRGBA = {255, 255, 255, 255};
+    crate.skeleton.scale = 1;
+    entities_ = {crate};
+    std::vector<trRefLight_t> lights = {OmniLight({-48, 0, 48}, 300, {1, 1, 1})};
+    const Picture picture = DrawForward(lights);
+    Keep(picture, "crate");
+    // Only the lightmap's 16 remains in the shadow.
+    const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 80);
+    EXPECT_TRUE(Testing::IsNear(shadowed, {16, 16, 16}, 4)) << shadowed;
+    EXPECT_GT(lit.red, 16 + 30) << lit;
 }
 
 } // namespace
