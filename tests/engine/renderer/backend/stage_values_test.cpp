@@ -99,7 +99,9 @@ TEST(StageValues, ModifiersMoveTheTextureCoordinates) {
 }
 
 TEST(StageValues, AnimationsLoopAndAnyTimeNamesAFrame) {
-    const struct { const char* stage; } cases[] = {{"animMap 2 red green blue white"}};
+    const struct {
+        const char* stage;
+    } cases[] = {{"animMap 2 red green blue white"}};
     const Stages stages(cases);
     const textureBundle_t& bundle = stages[0].bundle[BUNDLE_COLOR];
 
