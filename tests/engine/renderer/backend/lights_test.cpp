@@ -241,6 +241,7 @@ public:
                 std::for_each(interactions.begin(), interactions.end(), change);
             Link(interactions);
             scene.lights = lights;
+            scene.numShaderLights = static_cast<int>(lights.size()); // Which only the tiled renderer reads.
             view.interactions = interactions;
         });
     }
@@ -502,6 +503,36 @@ TEST_F(Lights, AModelAtRestCastsItsFullShadow) {
     const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 80);
     EXPECT_TRUE(Testing::IsNear(shadowed, {16, 16, 16}, 4)) << shadowed;
     EXPECT_GT(lit.red, 16 + 30) << lit;
+}
+
+// As many lights as a scene holds, every fourth one negative, in both renderers: the tiles take what the light buffer
+// holds, and the forward renderer draws them all. The floor is lit by some, and nothing is read or written out of
+// bounds.
+TEST_F(Lights, AFullSceneOfLightsIsDrawnInBothRenderers) {
+    for (const char* renderer : {"1", "0"}) {
+        Load({{"r_realtimeLightingRenderer", renderer}});
+        std::vector<trRefLight_t> lights;
+        for (int i = 0; i < MAX_REF_LIGHTS; i++) {
+            const Vec3 origin(-248 + 16 * (i % 32), -248 + 16 * (i / 32), 4);
+            lights.push_back(OmniLight(origin, 8, {1, 0.5f, 0.25f}));
+            if (i % 4 == 3) {
+                lights.back().negative = true;
+                lights.back().intensity = -1;
+            }
+        }
+        // The scissor of each light, as the front end makes it, holds a negative one's darkening to its own spot.
+        const Picture picture = DrawForward(lights, false, INTERACTION_LIGHT, [](interaction_t& interaction) {
+            const auto [x, y] = OnFloor(interaction.light->origin.x, interaction.light->origin.y);
+            interaction.scissorX = static_cast<int16_t>(x - 12);
+            interaction.scissorY = static_cast<int16_t>(H - y - 12);
+            interaction.scissorWidth = interaction.scissorHeight = 24;
+        });
+        Keep(picture, std::string("full") + renderer);
+        int brighter = 0;
+        for (const Rgb& pixel : picture.pixels)
+            brighter += pixel.red > 16 + 8;
+        EXPECT_GT(brighter, W * H / 50) << "renderer " << renderer;
+    }
 }
 
 } // namespace
