@@ -535,4 +535,22 @@ TEST_F(Lights, AFullSceneOfLightsIsDrawnInBothRenderers) {
     }
 }
 
+// With r_showShadowMaps each split's map is shown as a square along the bottom of the view, outlined by its frustum.
+TEST_F(Lights, TheSunsMapsCanBeShown) {
+    Load({{"r_realtimeLightingRenderer", "0"},
+          {"cg_shadows", "3"},
+          {"r_showShadowMaps", "1"},
+          {"r_parallelShadowSplits", "1"}},
+         PillarYard());
+    trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+    std::vector<trRefLight_t> lights = {SunLight()};
+    const Picture picture = DrawForward(lights);
+    Keep(picture, "sunmaps");
+    // The squares' red is the depth of the map, which is far from the floor's grey.
+    for (int split = 0; split < 2; split++) {
+        const Rgb inside = picture.At(205 * split + 100, H - 70 - 100);
+        EXPECT_GT(inside.red, inside.green + 40) << "split " << split << ": " << inside;
+    }
+}
+
 } // namespace
