@@ -128,6 +128,19 @@ TEST(PakDownload, InBandWithoutAWebSite) {
     host.engine.WaitFor("completed");
 }
 
+TEST(PakDownload, InBandOverALossyLink) {
+    // The pak comes slowly, so that the link has blocks, their acknowledgements and the game state that follows them
+    // to lose.
+    Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {}, ExtraPak());
+    Engine guest({.settings = {{"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}}});
+    guest.Send("connect " + host.address);
+    guest.WaitFor("Requesting the download");
+    host.engine.Run("set com_dropsim 0.3");
+    guest.Run("set com_dropsim 0.3");
+    guest.WaitFor("Entered yard");
+    EXPECT_EQ(guest.Home().Read(host.fetched.local), host.fetched.content);
+}
+
 TEST(PakDownload, OverHttpAndInBandAfterEachFailureOfTheSite) {
     Host host({}, {}, ExtraPak());
     const std::string pak = host.fetched.content;
