@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -180,14 +181,14 @@ TEST(PakDownload, TheMenuShowsHowMuchHasCome) {
     Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {}, ExtraPak());
     Engine guest({.settings = {{"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}}});
     guest.Send("connect " + host.address);
-    for (int block = 0; block < 3; block++)
+    for (int block = 0; block < 4; block++)
         guest.WaitFor("Received block");
     guest.Send("screenshotTGA progress");
     guest.WaitFor("Wrote screenshots/graventhorpe-progress.tga");
     const std::optional<double> share = FilledShareOfTheBar(guest.Home().Read("screenshots/graventhorpe-progress.tga"));
     ASSERT_TRUE(share);
-    // Three blocks of ten at least, and not all.
-    EXPECT_GT(*share, 0.25);
+    // Blocks come five times a second, and the menu asks ten times: at least two of the ten have come, and not all.
+    EXPECT_GT(*share, 0.15);
     EXPECT_LT(*share, 0.9);
 }
 
@@ -273,7 +274,12 @@ TEST(PakDownload, ALargePakGoesToDiskAsItComesWhileFramesGoOn) {
                          {"/pkg/" + host.remoteName, {.body = BuiltMap()}}});
     host.engine.Run("set sv_wwwBaseURL \"" + site.Address() + "/pkg\"");
 
-    Engine guest({.settings = {{"name", "Guest"}}});
+    // Under the address sanitizer freed memory stays resident for a while, as much as the frames free: keep that
+    // little, so that the figure is the engine's.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    Engine guest(
+        {.settings = {{"name", "Guest"}},
+         .environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=8"}}});
     guest.WaitUntilReady();
     const pid_t pid = guest.Process().Pid();
     const long before = MemoryOf(pid, "VmRSS:");

@@ -1,6 +1,7 @@
 #include "standin/cgame/menu.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/text.h"
 #include "standin/cgame/browser.h"
@@ -96,25 +97,44 @@ std::string Amount(double bytes) {
     return bytes < 1 << 20 ? Str::Format("%.1f KiB", bytes / (1 << 10)) : Str::Format("%.1f MiB", bytes / (1 << 20));
 }
 
-/// The pak that is being fetched, as the engine's download cvars tell it: a bar, its name, and how much has come.
-/// Returns the height taken.
+/// The pak that is being fetched, as the engine's download cvars told it when last asked.
+struct Download {
+    std::string name;
+    double count = 0;
+    double size = 0;
+    std::chrono::steady_clock::time_point asked;
+};
+
+/// Asks the engine ten times a second, which is as often as a reader can follow the figures.
+const Download& CurrentDownload() {
+    constexpr std::chrono::milliseconds INTERVAL(100);
+    static Download download;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - download.asked < INTERVAL)
+        return download;
+    download = {.name = Call<VM::GetCvarMsg>("cl_downloadName"),
+                .count = static_cast<double>(Str::ParseInt(Call<VM::GetCvarMsg>("cl_downloadCount")).value_or(0)),
+                .size = static_cast<double>(Str::ParseInt(Call<VM::GetCvarMsg>("cl_downloadSize")).value_or(0)),
+                .asked = now};
+    return download;
+}
+
+/// A bar, the pak's name and how much of it has come. Returns the height taken.
 float DrawDownload(Vec2 corner) {
-    const std::string name = Call<VM::GetCvarMsg>("cl_downloadName");
+    const Download& download = CurrentDownload();
     // Between two paks, and while the server sends the game state anew.
-    if (name.empty())
+    if (download.name.empty())
         return 0;
-    const double count = Str::ParseInt(Call<VM::GetCvarMsg>("cl_downloadCount")).value_or(0);
-    const double size = Str::ParseInt(Call<VM::GetCvarMsg>("cl_downloadSize")).value_or(0);
     // Over HTTP the name is an address.
-    const std::string_view file = std::string_view(name).substr(name.rfind('/') + 1);
+    const std::string_view file = std::string_view(download.name).substr(download.name.rfind('/') + 1);
+    const double share = download.size > 0 ? std::clamp(download.count / download.size, 0.0, 1.0) : 0;
 
     const Canvas::Rect bar{corner, Place(50, 0.5f)};
     Canvas::Fill(bar, FAINT);
-    if (size > 0)
-        Canvas::Fill({bar.corner, {bar.size.x * std::clamp(count / size, 0.0, 1.0), bar.size.y}}, ACCENT);
-    const std::string amount = size > 0 ? Str::Format("%s of %s, %d%%", Amount(count), Amount(size),
-                                                      static_cast<int>(std::clamp(count / size, 0.0, 1.0) * 100))
-                                        : Amount(count);
+    Canvas::Fill({bar.corner, {bar.size.x * share, bar.size.y}}, ACCENT);
+    const std::string amount = download.size > 0 ? Str::Format("%s of %s, %d%%", Amount(download.count),
+                                                               Amount(download.size), static_cast<int>(share * 100))
+                                                 : Amount(download.count);
     return Place(0, 1.5f).y + Canvas::DrawText(corner + Place(0, 1), Str::Format("%s: %s", file, amount), PLAIN);
 }
 
