@@ -58,7 +58,7 @@ void Things::Spawn(Keys& keys) {
     else if (kind == "mirror")
         SpawnPortal(origin, origin, Vec3(0));
     else if (kind == "portal")
-        SpawnPortal(origin, ParseVector(keys["camera"], origin), {0, Str::Atof(keys["angle"]), 0});
+        SpawnPortal(origin, ParseVector(keys["camera"], origin), ParseVector(keys["angles"]));
 }
 
 void Things::SpawnDoor(int model) {

@@ -2,6 +2,7 @@
 
 uniform sampler2D u_CurrentMap;
 uniform float u_InversePortalRange;
+uniform float u_InverseLightFactor;
 
 IN(smooth) vec3 var_Position;
 IN(smooth) vec2 var_TexCoord;
@@ -11,6 +12,7 @@ DECLARE_OUTPUT(vec4)
 
 void main() {
     vec4 color = texture2D(u_CurrentMap, var_TexCoord) * var_Color;
+    color.rgb *= u_InverseLightFactor;
     color.a = clamp(length(var_Position) * u_InversePortalRange, 0.0, 1.0);
     outputColor = color;
 }

@@ -21,10 +21,10 @@ using Testing::Picture;
 using Testing::RendererHost;
 using Testing::Rgb;
 
-constexpr Rgb RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255}, GREY{128, 128, 128}, YELLOW{255, 255, 0};
+constexpr Rgb RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255}, GREY{128, 128, 128}, OCHRE{128, 128, 0};
 
 // Each wall has one colour; a mirror shows what lies before it unchanged, and a camera portal fades from what its
-// camera sees near the viewer to yellow at its range of 256.
+// camera sees near the viewer to ochre at its range of 256.
 const char* const MATERIALS = R"(
 textures/room/grey { { map $whiteimage
 rgbGen const ( 0.5 0.5 0.5 ) } }
@@ -37,20 +37,20 @@ rgbGen const ( 0 0 1 ) } }
 textures/room/mirror { mirror { map $whiteimage
 blendFunc GL_DST_COLOR GL_ZERO } }
 textures/room/window { portal 256 { map $whiteimage
-rgbGen const ( 1 1 0 )
+rgbGen const ( 0.5 0.5 0 )
 alphaGen portal 256
 blendFunc blend } }
 textures/room/wide { portal 1024 { map $whiteimage
 blendFunc GL_DST_COLOR GL_ZERO } }
 )";
 
-/// A grey room 768 long from west to east, whose west wall is red.
-MapBuilder Room() {
+/// A grey room 768 long from west to east, whose west wall is red. The light factor brightens the whole picture, and
+/// every stage is drawn darker by as much.
+MapBuilder Room(int overbrightBits = 0) {
     MapBuilder map;
     map.world.AddHollowBox("textures/room/grey", {{-256, -256, 0}, {512, 256, 256}});
     map.world.surfaces[0].material = "textures/room/red";
-    // So that the colours on the screen are those of the materials.
-    map.worldspawn.push_back({"mapOverBrightBits", "0"});
+    map.worldspawn.push_back({"mapOverBrightBits", std::to_string(overbrightBits)});
     return map;
 }
 
@@ -91,10 +91,12 @@ struct QueuedViews {
 
 class Portals : public ::testing::Test {
 protected:
-    void Load(const MapBuilder& map, const RendererHost::Settings& settings = {}) {
-        host_.files.Mount({{"maps/portals.bsp", map.Write()}, {"scripts/portals.shader", MATERIALS}});
-        host_.Restart(settings);
-        ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap("maps/portals.bsp"); }), "");
+    /// Of two paks with one file the first wins, so each load has a name of its own.
+    void Load(const MapBuilder& map, const RendererHost::Settings& settings = {}, bool destroyWindow = false) {
+        const std::string name = "maps/portals" + std::to_string(loads_++) + ".bsp";
+        host_.files.Mount({{name, map.Write()}, {"scripts/portals.shader", MATERIALS}});
+        host_.Restart(settings, destroyWindow);
+        ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
     }
 
     /// Draws a scene of the markers, and keeps what it queued.
@@ -136,6 +138,7 @@ protected:
 
     RendererHost host_;
     QueuedViews queued_;
+    int loads_ = 0;
 };
 
 constexpr int MIDDLE_X = RendererHost::WIDTH / 2, MIDDLE_Y = RendererHost::HEIGHT / 2;
@@ -228,7 +231,7 @@ TEST_F(Portals, ACameraSeenInAMirrorStaysUpright) {
 }
 
 // The window stands 256 east of the room's middle, and its camera looks east in a blue room of its own. Within the
-// range the window shows the camera's view, fading towards yellow; beyond it the window is closed and yellow.
+// range the window shows the camera's view, fading towards ochre; beyond it the window is closed and ochre.
 TEST_F(Portals, ACameraPortalClosesBeyondItsRange) {
     MapBuilder map = Room();
     map.world.Add(PanelAt("textures/room/window", 256, true));
@@ -242,14 +245,34 @@ TEST_F(Portals, ACameraPortalClosesBeyondItsRange) {
     EXPECT_EQ(queued_.views[0].mirrorCount, 0);
     EXPECT_EQ(queued_.views[0].portalLevel, 1);
     EXPECT_NEAR(queued_.views[0].orientation.origin.x, 1100 - 64, 1e-2f);
-    // A quarter of the range away, a quarter yellow.
-    EXPECT_TRUE(IsNear(near.At(MIDDLE_X, MIDDLE_Y), {64, 64, 191}, 10)) << near.At(MIDDLE_X, MIDDLE_Y);
+    // A quarter of the range away, a quarter ochre.
+    EXPECT_TRUE(IsNear(near.At(MIDDLE_X, MIDDLE_Y), {32, 32, 191}, 10)) << near.At(MIDDLE_X, MIDDLE_Y);
 
-    const Picture far = Draw(ViewFrom({-200, 0, 96}, 0), markers);
-    EXPECT_EQ(queued_.views.size(), 1u);
-    EXPECT_TRUE(queued_.closedBackToBack);
-    EXPECT_TRUE(IsNear(far.At(MIDDLE_X, MIDDLE_Y), YELLOW, 8)) << far.At(MIDDLE_X, MIDDLE_Y);
-    EXPECT_EQ(far.Count(BLUE, 40), 0);
+    // A camera whose marker has an old frame swings about its forward axis: by the frame's thousandths of a degree
+    // each millisecond, or without a frame by up to 4 degrees to and fro.
+    for (auto [frame, time, degrees] : {std::tuple{0, 500, 4 * std::sin(1.5f)}, {90, 1000, 90.0f}}) {
+        refEntity_t turning = markers[0];
+        turning.oldframe = 1;
+        turning.frame = frame;
+        refdef_t view = ViewFrom({192, 0, 96}, 0);
+        view.time = time;
+        Draw(view, {turning});
+        ASSERT_EQ(queued_.views.size(), 2u);
+        const Vec3 up = queued_.views[0].orientation.axis[2];
+        EXPECT_NEAR(glm::degrees(std::atan2(-up.y, up.z)), degrees, 0.01f) << frame;
+    }
+
+    for (int bits : {0, 1}) {
+        MapBuilder bright = Room(bits);
+        bright.world.surfaces = map.world.surfaces;
+        bright.world.brushes = map.world.brushes;
+        Load(bright);
+        const Picture far = Draw(ViewFrom({-200, 0, 96}, 0), markers);
+        EXPECT_EQ(queued_.views.size(), 1u);
+        EXPECT_TRUE(queued_.closedBackToBack);
+        EXPECT_TRUE(IsNear(far.At(MIDDLE_X, MIDDLE_Y), OCHRE, 8)) << bits << ": " << far.At(MIDDLE_X, MIDDLE_Y);
+        EXPECT_EQ(far.Count(BLUE, 40), 0);
+    }
 }
 
 // The render thread owns the tesselator, so the front end cannot look at a portal's surface: the mirror is drawn
@@ -257,9 +280,7 @@ TEST_F(Portals, ACameraPortalClosesBeyondItsRange) {
 TEST_F(Portals, WithARenderThreadEveryPortalIsClosed) {
     MapBuilder map = Room();
     map.world.Add(PanelAt("textures/room/mirror", 200, true));
-    host_.files.Mount({{"maps/portals.bsp", map.Write()}, {"scripts/portals.shader", MATERIALS}});
-    host_.Restart({{"r_smp", "1"}}, true);
-    ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap("maps/portals.bsp"); }), "");
+    Load(map, {{"r_smp", "1"}}, true);
 
     for (int frame = 0; frame < 2; frame++)
         Draw(ViewFrom({0, 0, 96}, 0), {Marker({196, 0, 96}, {196, 0, 96})});
