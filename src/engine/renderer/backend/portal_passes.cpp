@@ -27,6 +27,8 @@ constexpr GLuint ALL_STENCIL_BITS = 0xFF;
 
 /// The surface is drawn in full into CPU memory, tangents included, which the facing test reads.
 void TessellatePortalSurface(const drawSurf_t& surface, portalMesh_t& mesh) {
+    // A list issued in the middle of the frame may have left a batch open, which its next command would draw first.
+    Tess_End();
     const trRefEntity_t* entity = std::exchange(backEnd.currentEntity, surface.entity);
     R_BindNullVBO();
     R_BindNullIBO();
