@@ -169,6 +169,8 @@ TEST_F(Portals, AMirrorShowsWhatIsBehindTheViewerAndStaysInItsFrame) {
     EXPECT_NEAR(mirror.orientation.origin.x, 400, 1e-3f);
     EXPECT_EQ(mirror.orientation.axis[0], Vec3(-1, 0, 0));
     EXPECT_EQ(mirror.orientation.axis[2], Vec3(0, 0, 1)) << "upright, though the axes are mirrored";
+    // The corners of the mirror, 64 to each side of its middle, are its nearest points.
+    EXPECT_NEAR(mirror.zNear, std::sqrt(200 * 200 + 2 * 64 * 64), 2);
     EXPECT_TRUE(queued_.views[1].isPortal);
     EXPECT_FALSE(queued_.closedBackToBack);
 }
