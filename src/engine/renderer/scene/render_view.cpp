@@ -5,6 +5,7 @@
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/entity_surfaces.h"
+#include "engine/renderer/scene/light_interactions.h"
 #include "engine/renderer/scene/portals.h"
 #include "engine/renderer/scene/projection.h"
 #include "engine/renderer/scene/tr.h"
@@ -47,6 +48,7 @@ void GatherSurfaces() {
 
     if (r_drawentities.Get())
         R_AddEntitySurfaces();
+    R_AddLightInteractions();
 
     tr.viewParms.drawSurfs = {scene.drawSurfs + firstDrawSurf, scene.drawSurfs + scene.numDrawSurfs};
     tr.viewParms.interactions = {scene.interactions + firstInteraction, scene.interactions + scene.numInteractions};
@@ -81,4 +83,7 @@ void R_RenderView(const viewParms_t& parms) {
         R_RenderPortalViews();
     }
     QueueDrawView(false);
+
+    if (r_debugSurface.Get() && r_debugSurfaceDrawer)
+        r_debugSurfaceDrawer();
 }
