@@ -42,6 +42,9 @@ alphaGen portal 256
 blendFunc blend } }
 textures/room/wide { portal 1024 { map $whiteimage
 blendFunc GL_DST_COLOR GL_ZERO } }
+textures/room/tinted { mirror { map $whiteimage
+rgbGen const ( 0.25 0 0 )
+blendFunc add } }
 )";
 
 /// A grey room 768 long from west to east, whose west wall is red. The light factor brightens the whole picture, and
@@ -173,6 +176,16 @@ TEST_F(Portals, AMirrorShowsWhatIsBehindTheViewerAndStaysInItsFrame) {
     EXPECT_NEAR(mirror.zNear, std::sqrt(200 * 200 + 2 * 64 * 64), 2);
     EXPECT_TRUE(queued_.views[1].isPortal);
     EXPECT_FALSE(queued_.closedBackToBack);
+}
+
+// A mirror whose stage adds red draws it once, over its reflection: the passes that mark its pixels write no colour.
+TEST_F(Portals, OnlyTheMaterialOfAPortalDrawsColour) {
+    MapBuilder map = Room();
+    map.world.Add(PanelAt("textures/room/tinted", 200, true));
+    Load(map);
+    const Picture picture = Draw(ViewFrom({0, 0, 96}, 0), {Marker({196, 0, 96}, {196, 0, 96})});
+    // The floor, seen in the mirror below the red wall.
+    EXPECT_TRUE(IsNear(picture.At(MIDDLE_X, MIDDLE_Y + 40), {192, 128, 128}, 8)) << picture.At(MIDDLE_X, MIDDLE_Y + 40);
 }
 
 // Two mirrors face each other across the room, and each level of reflection sees the other.
