@@ -114,13 +114,3 @@ void RB_Execute(const DrawViewCommand& command) {
     RB_BeginViewCommand(command);
     RB_RenderView(command.depthPass);
 }
-
-void RB_Execute(const PreparePortalCommand& command) {
-    GLimp_LogComment("--- PreparePortalCommand::ExecuteSelf ---\n");
-    RB_BeginViewCommand(command);
-}
-
-void RB_Execute(const FinalisePortalCommand& command) {
-    GLimp_LogComment("--- FinalisePortalCommand::ExecuteSelf ---\n");
-    RB_BeginViewCommand(command);
-}
