@@ -14,6 +14,7 @@
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/image/registry.h"
+#include "engine/renderer/image/video.h"
 #include "engine/renderer/material/setup.h"
 #include "engine/renderer/model/registry.h"
 #include "engine/renderer/scene/scene.h"
@@ -63,6 +64,7 @@ void FreeResources() {
     R_InitModels();
     R_DoneFreeType();
     R_ShutdownBackEnd();
+    R_ShutdownVideos();
     R_ShutdownImages();
 }
 

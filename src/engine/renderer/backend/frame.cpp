@@ -16,6 +16,7 @@
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/gl/video.h"
 #include "engine/renderer/image/sampling.h"
+#include "engine/renderer/image/video.h"
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
@@ -139,6 +140,7 @@ void R_InitBackEnd() {
     RB_InitVisTestQueries();
     R_ClearFlares();
     GLimp_SetCommandIssuer(IssueMidFrame);
+    R_VideoClock = [] { return backEnd.refdef.time; };
 }
 
 void R_ShutdownBackEnd() {
