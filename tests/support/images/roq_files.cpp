@@ -20,7 +20,9 @@ Bytes DecodeRoQ(ByteSpan video) {
 }
 
 Bytes RoQFileHeader(int rate) {
-    return RoQChunk(0x1084, static_cast<uint16_t>(rate), {}, 0xFFFFFF);
+    Bytes header = RoQChunk(0x1084, static_cast<uint16_t>(rate), {}, 0xFFFFFF);
+    header[5] = std::byte{0xFF};
+    return header;
 }
 
 Bytes RoQChunk(uint16_t id, uint16_t argument, ByteSpan body, int64_t size) {

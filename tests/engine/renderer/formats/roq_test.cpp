@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/renderer/formats/roq.h"
+#include "standin/content/video_files.h"
 #include "support/images/image_files.h"
 #include "support/images/roq_files.h"
 
@@ -189,6 +190,32 @@ TEST(RoQ, MatchesFfmpegFrames) {
         largest = std::max(largest, std::abs(int(ours[i]) - int(theirs[i])));
     // The colour tables round differently from ffmpeg's own conversion.
     EXPECT_LE(largest, 3);
+}
+
+TEST(RoQ, SampleWriterGivesWhatFfmpegAndWeDecode) {
+    using Pixel = std::array<uint8_t, 3>;
+    const Pixel orange{240, 130, 20}, teal{20, 160, 150};
+    auto frame = [](Pixel left, Pixel right) {
+        Content::VideoFrame frame{32, 16, {}};
+        for (int i = 0; i < 32 * 16; i++)
+            frame.pixels.push_back(i % 32 < 16 ? left : right);
+        return frame;
+    };
+    const Bytes file = Content::WriteRoQ({frame(orange, teal), frame(teal, orange)});
+    const Bytes theirs = DecodeRoQ(file);
+    ASSERT_EQ(theirs.size(), 2u * 32 * 16 * 4);
+    for (auto [at, color] : {std::pair{4 * 32 + 3, orange}, {9 * 32 + 30, teal}, {512 + 3, teal}, {512 + 30, orange}})
+        for (int channel = 0; channel < 3; channel++)
+            EXPECT_NEAR(int(theirs[at * 4 + channel]), color[channel], 4) << at;
+
+    Video video(file);
+    std::vector<uint8_t> ours;
+    while (video.state == ROQ_PLAYING)
+        if (RoQInterrupt(video) == roqChunk_t::FRAME)
+            ours.insert(ours.end(), video.currentFrame.begin(), video.currentFrame.end());
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t i = 0; i < ours.size(); i++)
+        ASSERT_NEAR(ours[i], int(theirs[i]), 3) << i;
 }
 
 } // namespace

@@ -170,6 +170,14 @@ textures/yard/mirror
     }
 }
 
+textures/yard/screen
+{
+    surfaceparm nolightmap
+    {
+        videoMap screen
+    }
+}
+
 textures/yard/haze
 {
     surfaceparm nolightmap
