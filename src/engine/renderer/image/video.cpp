@@ -112,8 +112,11 @@ int R_RegisterVideo(std::string_view name) {
         videoLog.Warn("exceeded limit of %d videos in level", MAX_IN_GAME_VIDEOS);
         return -1;
     }
-    if (cinTable.empty())
+    if (cinTable.empty()) {
         RoQInitTables();
+        // The render thread may be reading entries while a new one is added, so they never move.
+        cinTable.reserve(MAX_IN_GAME_VIDEOS);
+    }
 
     roqVideo_t& video = *cinTable.emplace_back(std::make_unique<roqVideo_t>());
     video.name = name;
@@ -163,7 +166,8 @@ void R_RestartVideo(roqVideo_t& video, int time) {
 }
 
 uint64_t R_BindVideo(int unit, int handle, int time) {
-    roqVideo_t* video = handle >= 0 && size_t(handle) < cinTable.size() ? cinTable[handle].get() : nullptr;
+    // A stage's handle was made with its entry, which lasts as long as the stage.
+    roqVideo_t* video = handle >= 0 ? cinTable[handle].get() : nullptr;
     if (!video || !r_video_enabled.Get() || video->state <= ROQ_STOPPED || !R_AdvanceVideo(*video, time))
         return GL_BindToTMU(unit, trImages.defaultImage);
 

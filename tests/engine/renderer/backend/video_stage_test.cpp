@@ -7,10 +7,11 @@ namespace {
 
 using namespace Testing;
 
-TEST(VideoStage, ShowsEachNewFrameOnItsSurface) {
+void ShowEachNewFrameOnItsSurface(const RendererHost::Settings& settings) {
     const Bytes bars = EncodeRoQ("smptebars=s=64x48", 60);
     const Bytes barsFrame = DecodeRoQ(bars);
-    Canvas canvas({.files = {{"video/red.roq", EncodeRoQ("color=c=red:s=32x32", 1)}, {"video/bars.roq", bars}}},
+    Canvas canvas({.files = {{"video/red.roq", EncodeRoQ("color=c=red:s=32x32", 1)}, {"video/bars.roq", bars}},
+                   .settings = settings},
                   {"{\nvideoMap red\n}", "{\nvideoMap bars\n}", "{\nvideoMap missing\n}"});
     auto draw = [&] {
         return canvas.DrawFrame([&] {
@@ -36,6 +37,14 @@ TEST(VideoStage, ShowsEachNewFrameOnItsSurface) {
     Cvar::SetValue("r_video_enabled", "0");
     EXPECT_FALSE(IsNear(draw().At(32, 32), RED, 60));
     Cvar::SetValue("r_video_enabled", "1");
+}
+
+TEST(VideoStage, ShowsEachNewFrameOnItsSurface) {
+    ShowEachNewFrameOnItsSurface({});
+}
+
+TEST(VideoStage, PlaysOnTheRenderThread) {
+    ShowEachNewFrameOnItsSurface({{"r_smp", "1"}});
 }
 
 } // namespace
