@@ -122,6 +122,22 @@ TEST_F(Videos, KeepPaceAndLoop) {
     EXPECT_EQ(video.frameCount, 3);
 }
 
+TEST_F(Videos, SkipSoundWithANotice) {
+    Bytes file = OneFrame();
+    const Bytes sound = RoQChunk(0x1021, 0, MakeBytes({0, 0, 0, 0}));
+    file.insert(file.begin() + 8, sound.begin(), sound.end());
+    files.Mount({{"video/sound.roq", file}});
+    for (auto [level, shown] : {std::pair{"notice", true}, {"warning", false}}) {
+        roqVideo_t& video = Open("video/sound.roq");
+        R_RestartVideo(video, 0);
+        Cvar::SetValue("logs.level.renderer.video", level);
+        log.Clear();
+        EXPECT_TRUE(R_AdvanceVideo(video, 0));
+        EXPECT_EQ(std::tuple(video.state, video.frameCount), std::tuple(ROQ_ENDED, 1));
+        EXPECT_EQ(log.Take(), shown ? "sound not allowed in in-game video" : "") << level;
+    }
+}
+
 TEST_F(Videos, StopWithAWarningWhenDamaged) {
     Bytes cut = EncodeRoQ("testsrc2=s=32x32", 3);
     cut.resize(cut.size() - 5);
