@@ -12,6 +12,7 @@
 #include "engine/client/connection.h"
 #include "engine/client/enter_game.h"
 #include "engine/client/hunk_users.h"
+#include "engine/client/re.h"
 #include "engine/client/start_up.h"
 #include "engine/core/clock.h"
 #include "engine/core/command_buffer.h"
@@ -107,6 +108,10 @@ void ClientApplication::Initialize() {
     Net::packetHandlers.client = CL_PacketEvent;
     localClientHooks.mapLoading = CL_MapLoading;
     clientHooks.eventLoop = Com_EventLoop;
+    svHooks.botDebugDraw = [](Bytes commands) {
+        if (re.SendBotDebugDrawCommands)
+            re.SendBotDebugDrawCommands(std::move(commands));
+    };
     Netchan_Init();
     CL_Init();
     NET_Config(true);

@@ -2,6 +2,7 @@
 
 #include "engine/core/legacy_command.h"
 #include "engine/renderer/backend/stage_values.h"
+#include "engine/renderer/cube_probe_build.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/framebuffer.h"
 #include "engine/renderer/gl/gfx_info.h"
@@ -25,6 +26,7 @@ constexpr struct {
     {"shaderexp", [] { R_ShaderExp_f(RB_EvalExpression); }},
     {"listFBOs", R_ListFBOs_f},
     {"listVBOs", R_ListVBOs_f},
+    {"buildcubemaps", R_BuildCubeMaps},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/renderer/exports.h"
 
 #include "engine/core/log.h"
+#include "engine/renderer/backend/bot_debug_draw.h"
 #include "engine/renderer/backend/frame.h"
 #include "engine/renderer/life_cycle.h"
 #include "engine/renderer/map_loading.h"
@@ -87,5 +88,7 @@ refexport_t GetRefAPI(const refimport_t& imports) {
         .CheckVisibility = RE_CheckVisibility,
         .UnregisterVisTest = RE_UnregisterVisTest,
         .MarkFragments = R_MarkFragments,
+
+        .SendBotDebugDrawCommands = RE_SendBotDebugDrawCommands,
     };
 }

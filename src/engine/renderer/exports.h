@@ -87,6 +87,8 @@ struct refexport_t {
     void (*UnregisterVisTest)(int hTest);
     int (*MarkFragments)(std::span<const Vec3> points, Vec3 projection, std::span<Vec3> pointBuffer,
                          std::span<markFragment_t> fragmentBuffer);
+
+    void (*SendBotDebugDrawCommands)(Bytes commands);
 };
 
 /// Gives the renderer what it needs of the engine, and returns what it offers. Call it before anything else.

@@ -6,6 +6,7 @@
 #include "engine/renderer/backend/flares.h"
 #include "engine/renderer/backend/frame.h"
 #include "engine/renderer/commands.h"
+#include "engine/renderer/cube_probe_build.h"
 #include "engine/renderer/gl/driver.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/function_tables.h"
@@ -112,7 +113,9 @@ void RE_EndRegistration() {
     if (r_lazyShaders.Get() == BUILD_SHADERS_AT_MAP_LOAD)
         GLSL_BuildAll();
 
-    if (!glConfig2.reflectionMapping && r_reflectionMapping.Get() && r_autoBuildCubeMaps.Get())
+    if (glConfig2.reflectionMapping && r_autoBuildCubeMaps.Get() != 0)
+        R_BuildCubeMaps();
+    else if (r_reflectionMapping.Get() && r_autoBuildCubeMaps.Get())
         Log::Notice("Unable to build reflection cubemaps due to incorrect graphics settings");
 }
 

@@ -111,6 +111,8 @@ void ChooseLighting() {
 void SizeCubeProbeGrid(const world_t& world) {
     trWorld.cubeProbeGrid = R_SizeCubeProbeGrid(world.nodes.front().bounds, r_cubeProbeSpacing.Get());
     trWorld.cubeProbeCells = Hunk_AllocArray<uint32_t>(SaturateCast<int64_t>(trWorld.cubeProbeGrid.count));
+    // Every cell is 0 now: the default probe serves until probes are built.
+    R_ResetCubeProbes();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/bot_debug_draw.h"
 #include "engine/renderer/backend/execute.h"
 #include "engine/renderer/backend/flares.h"
 #include "engine/renderer/backend/render_targets.h"
@@ -19,6 +20,7 @@
 #include "engine/renderer/image/video.h"
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/frame_data.h"
+#include "engine/renderer/scene/render_view.h"
 #include "engine/renderer/scene/tr.h"
 
 namespace {
@@ -141,6 +143,7 @@ void R_InitBackEnd() {
     R_ClearFlares();
     GLimp_SetCommandIssuer(IssueMidFrame);
     R_VideoClock = [] { return backEnd.refdef.time; };
+    r_debugSurfaceDrawer = R_DrawBotDebug;
 }
 
 void R_ShutdownBackEnd() {

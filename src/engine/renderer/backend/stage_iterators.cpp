@@ -6,6 +6,7 @@
 #include "engine/renderer/backend/batch_overlay.h"
 #include "engine/renderer/backend/stage_generic.h"
 #include "engine/renderer/backend/stage_lighting.h"
+#include "engine/renderer/backend/stage_reflection.h"
 #include "engine/renderer/backend/stage_screen.h"
 #include "engine/renderer/backend/stage_sky.h"
 #include "engine/renderer/backend/stage_values.h"
@@ -23,6 +24,7 @@ void RenderStage(const shaderStage_t& stage) {
     case StageRenderer::GENERIC: return Render_generic(stage);
     case StageRenderer::GENERIC_3D: return Render_generic3D(stage);
     case StageRenderer::LIGHT_MAPPING: return Render_lightMapping(stage);
+    case StageRenderer::REFLECTION: return Render_reflection_CB(stage);
     case StageRenderer::SKYBOX: return Render_skybox(stage);
     case StageRenderer::SCREEN: return Render_screen(stage);
     case StageRenderer::PORTAL: return Render_portal(stage);

@@ -2,6 +2,7 @@
 
 #include "common/surface_flags.h"
 #include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/stage_reflection.h"
 #include "engine/renderer/backend/stage_values.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/gl/buffers.h"
@@ -151,6 +152,8 @@ void SetSurfaceValues(GLShader& program, const StageSurface& surface) {
     const StageLighting lighting = ChooseStageLighting(surface);
     SetColors(program, surface, lighting.light);
     SetMaps(program, surface.stage);
+    if (ReflectiveSpecular(surface.stage))
+        SetEnvironmentMaps(program);
     SetLightImages(program, surface, lighting);
 }
 

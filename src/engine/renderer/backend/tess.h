@@ -6,6 +6,7 @@
 
 #include "abi/ref_skeleton.h"
 #include "common/color.h"
+#include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/surface.h"
 #include "engine/renderer/gl/vertex_attributes.h"
 #include "engine/renderer/material/stage.h"
@@ -131,8 +132,8 @@ bool Tess_UsesStaticBuffers();
 /// Enables exactly these attributes, and the bone factors of a skinned batch, and points them into the bound buffer.
 void GL_VertexAttribsState(AttributeBits attribBits);
 
-/// The draw call, with whatever program and state are set.
-void Tess_DrawElements();
+/// The draw call, with whatever program and state are set. Ranges of static buffers are always triangles.
+void Tess_DrawElements(GLenum primitive = GL_TRIANGLES);
 
 /// Zeroes `tess` and creates the streaming buffers.
 void Tess_Init();

@@ -92,15 +92,15 @@ void DrawRanges() {
     backEnd.pc.indexes += indexes;
 }
 
-void DrawTriangles() {
+void DrawTriangles(GLenum primitive) {
     if (glState.currentVBO && glState.currentIBO) {
         const size_t firstIndex = glState.currentIBO == tess.ibo ? tess.drawFirstIndex : 0;
-        glDrawRangeElements(GL_TRIANGLES, 0, tess.numVertexes - 1, tess.numIndexes, GL_UNSIGNED_INT,
+        glDrawRangeElements(primitive, 0, tess.numVertexes - 1, tess.numIndexes, GL_UNSIGNED_INT,
                             BufferOffset(firstIndex * sizeof(uint32_t)));
         backEnd.pc.vboVertexes += tess.numVertexes;
         backEnd.pc.vboIndexes += tess.numIndexes;
     } else {
-        glDrawElements(GL_TRIANGLES, tess.numIndexes, GL_UNSIGNED_INT, tess.indexArray);
+        glDrawElements(primitive, tess.numIndexes, GL_UNSIGNED_INT, tess.indexArray);
     }
     backEnd.pc.drawElements++;
     backEnd.pc.vertexes += tess.numVertexes;
@@ -191,9 +191,9 @@ void GL_VertexAttribsState(AttributeBits attribBits) {
     GL_EnableVertexAttribs(GL_VertexAttribPointers(attribBits));
 }
 
-void Tess_DrawElements() {
+void Tess_DrawElements(GLenum primitive) {
     if (tess.multiDrawPrimitives > 0)
         DrawRanges();
     else if (tess.numIndexes > 0 && tess.numVertexes > 0)
-        DrawTriangles();
+        DrawTriangles(primitive);
 }

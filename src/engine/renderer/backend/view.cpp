@@ -4,6 +4,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/debug_views.h"
 #include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/stage_generic.h"
 #include "engine/renderer/backend/stage_iterators.h"
@@ -186,6 +187,7 @@ void RB_RenderView(bool depthPass) {
 
     RB_RenderDrawSurfaces(SS_ENV_NOFOG, SS_POST_PROCESS, DRAWSURFACES_ALL);
     GL_CheckErrors();
+    RB_RenderDebugUtils();
 
     if (backEnd.viewParms.portalLevel > 0 && r_liquidMapping.Get() && trImages.portalRenderImage)
         CopyPortalImage();

@@ -56,28 +56,6 @@ const skin_t* SkinOf(const refEntity_t& e) {
                                                                             : nullptr;
 }
 
-/// The skin's material of an MD5 surface by its place in the model, with the warnings of a skin that lacks it.
-shader_t* Md5SkinShader(const skin_t& skin, int index) {
-    const bool present = index >= 0 && index < std::ssize(skin.surfaces) && skin.surfaces[index].shader;
-    if (!present || skin.surfaces[index].shader == trMaterials.defaultShader) {
-        Log::Warn("no shader for surface %i in skin %s", index, skin.name);
-        return trMaterials.defaultShader;
-    }
-    shader_t* shader = skin.surfaces[index].shader;
-    if (shader->defaultShader)
-        Log::Warn("shader %s in skin %s not found", shader->name, skin.name);
-    return shader;
-}
-
-/// Null when neither the entity's material nor its skin decides.
-shader_t* Md5EntityShader(const refEntity_t& e, int index) {
-    if (e.customShader)
-        return R_GetShaderByHandle(e.customShader);
-    if (const skin_t* skin = SkinOf(e))
-        return Md5SkinShader(*skin, index);
-    return nullptr;
-}
-
 shader_t* IqmSkinShader(const skin_t& skin, const srfIQModel_t& mesh, int index) {
     if (!mesh.name.empty()) {
         for (const skinSurface_t& surface : skin.surfaces) {
@@ -88,16 +66,6 @@ shader_t* IqmSkinShader(const skin_t& skin, const srfIQModel_t& mesh, int index)
     if (index < std::ssize(skin.surfaces) && skin.surfaces[index].shader)
         return skin.surfaces[index].shader;
     return trMaterials.defaultShader;
-}
-
-/// Frames outside the chosen level of detail show the first one.
-void CheckFrames(refEntity_t& e, const model_t& model, int lod) {
-    const int numFrames = static_cast<int>(model.mdv[lod]->frames.size());
-    if (e.frame < 0 || e.frame >= numFrames || e.oldframe < 0 || e.oldframe >= numFrames) {
-        Log::Debug("R_AddMDVSurfaces: no such frame %d to %d for '%s' (%d)", e.oldframe, e.frame, model.name,
-                   numFrames);
-        e.frame = e.oldframe = 0;
-    }
 }
 
 /// False when the entity is outside the view.
@@ -118,6 +86,15 @@ bool CullMdv(trRefEntity_t& entity, const mdvFrame_t& frame, const mdvFrame_t& o
 }
 
 } // namespace
+
+void R_CheckMDVFrames(refEntity_t& e, const model_t& model, int lod) {
+    const int numFrames = static_cast<int>(model.mdv[lod]->frames.size());
+    if (e.frame < 0 || e.frame >= numFrames || e.oldframe < 0 || e.oldframe >= numFrames) {
+        Log::Debug("R_AddMDVSurfaces: no such frame %d to %d for '%s' (%d)", e.oldframe, e.frame, model.name,
+                   numFrames);
+        e.frame = e.oldframe = 0;
+    }
+}
 
 int R_ComputeLOD(const trRefEntity_t& entity, const model_t& model) {
     const int numLods = model.numLods;
@@ -140,6 +117,26 @@ int R_ComputeLOD(const trRefEntity_t& entity, const model_t& model) {
     int lod = std::clamp(static_cast<int>(numLods * level), 0, numLods - 1);
     lod += r_lodBias.Get();
     return std::max(std::min(lod, numLods - 1), 0);
+}
+
+shader_t* R_GetMD5SkinShader(const skin_t& skin, int index) {
+    const bool present = index >= 0 && index < std::ssize(skin.surfaces) && skin.surfaces[index].shader;
+    if (!present || skin.surfaces[index].shader == trMaterials.defaultShader) {
+        Log::Warn("no shader for surface %i in skin %s", index, skin.name);
+        return trMaterials.defaultShader;
+    }
+    shader_t* shader = skin.surfaces[index].shader;
+    if (shader->defaultShader)
+        Log::Warn("shader %s in skin %s not found", shader->name, skin.name);
+    return shader;
+}
+
+shader_t* R_GetEntityShaderByPosition(const refEntity_t& e, int index) {
+    if (e.customShader)
+        return R_GetShaderByHandle(e.customShader);
+    if (const skin_t* skin = SkinOf(e))
+        return R_GetMD5SkinShader(*skin, index);
+    return nullptr;
 }
 
 shader_t* GetMDVSurfaceShader(const trRefEntity_t& entity, const srfMDVSurface_t& surface) {
@@ -171,7 +168,7 @@ void R_AddMDVSurfaces(trRefEntity_t& entity) {
         e.oldframe %= baseFrames;
     }
     const int lod = e.renderfx & RF_NOLOD ? 0 : R_ComputeLOD(entity, model);
-    CheckFrames(e, model, lod);
+    R_CheckMDVFrames(e, model, lod);
 
     const mdvModel_t& mesh = *model.mdv[lod];
     const mdvFrame_t &frame = mesh.frames[e.frame], &oldFrame = mesh.frames[e.oldframe];
@@ -213,14 +210,14 @@ void R_AddMD5Surfaces(trRefEntity_t& entity) {
                      (glConfig2.vertexSkinningAvailable || e.skeleton.type != SK_ABSOLUTE);
     if (gpu) {
         for (const srfVBOMD5Mesh_t& mesh : model.surfaces.md5VBO) {
-            shader_t* shader = Md5EntityShader(e, mesh.skinIndex);
+            shader_t* shader = R_GetEntityShaderByPosition(e, mesh.skinIndex);
             Add(mesh, shader ? shader : mesh.shader, fogNum, body);
         }
         return;
     }
     for (size_t i = 0; i < model.surfaces.md5.size(); i++) {
         const srfMD5Surface_t& surface = model.surfaces.md5[i];
-        shader_t* shader = Md5EntityShader(e, static_cast<int>(i));
+        shader_t* shader = R_GetEntityShaderByPosition(e, static_cast<int>(i));
         if (!shader)
             shader = WithAlternate(R_GetShaderByHandle(surface.shaderIndex), e.altShaderIndex);
         Add(surface, shader, fogNum, body);

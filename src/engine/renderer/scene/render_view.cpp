@@ -5,6 +5,7 @@
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/entity_surfaces.h"
+#include "engine/renderer/scene/light_interactions.h"
 #include "engine/renderer/scene/projection.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_walk.h"
@@ -46,6 +47,7 @@ void GatherSurfaces() {
 
     if (r_drawentities.Get())
         R_AddEntitySurfaces();
+    R_AddLightInteractions();
 
     tr.viewParms.drawSurfs = {scene.drawSurfs + firstDrawSurf, scene.drawSurfs + scene.numDrawSurfs};
     tr.viewParms.interactions = {scene.interactions + firstInteraction, scene.interactions + scene.numInteractions};
@@ -78,4 +80,7 @@ void R_RenderView(const viewParms_t& parms) {
     if (!tr.viewParms.drawSurfs.empty())
         QueueDrawView(true);
     QueueDrawView(false);
+
+    if (r_debugSurface.Get() && r_debugSurfaceDrawer)
+        r_debugSurfaceDrawer();
 }

@@ -71,6 +71,7 @@ void TakeContents() {
     scene.numDrawSurfs = r_firstSceneDrawSurf;
     scene.interactions = frame.interactions.data();
     scene.numInteractions = r_firstSceneInteraction;
+    scene.frameData = &frame;
 }
 
 viewParms_t MainView(const trRefdef_t& scene) {
@@ -125,6 +126,8 @@ void RE_AddRefEntityToScene(const refEntity_t& entity) {
     trRefEntity_t& added = R_FrameData().entities[r_numEntities++];
     added.e.Assign(entity);
     added.lightingCalculated = false;
+    // Only models get bounds of their own, which a tied light may ask for.
+    added.localBounds = added.worldBounds = CLEARED_BOUNDS;
 }
 
 void RE_AddPolyToSceneVX(int hShader, std::span<const polyVert_t> verts) {
@@ -157,7 +160,9 @@ void RE_AddDynamicLightToSceneVX(Vec3 origin, float radius, float intensity, Vec
         return;
 
     CloseTiedRange();
-    if (r_numLights >= MAX_REF_LIGHTS || !(radius > 0 && intensity > 0))
+    // What is not finite could never be placed on the screen.
+    const bool finite = IsFinite(origin) && std::isfinite(radius) && std::isfinite(intensity) && IsFinite(color);
+    if (r_numLights >= MAX_REF_LIGHTS || !finite || !(radius > 0 && intensity > 0))
         return;
 
     trRefLight_t& light = R_FrameData().lights[r_numLights++] = {};

@@ -19,6 +19,8 @@ struct frontEndCounters_t {
     cullCounts_t md5BoxCull; ///< IQM models too.
 
     int dlights;
+    int lightsInBox;
+    int lightsClippedByBox;
     int lightsCulledByBox;
     int lightsCulledByPvs;
     int dlightInteractions;
@@ -47,6 +49,7 @@ struct trGlobals_t {
     int viewCluster;
     pvsCache_t pvs;
     orientationr_t orientation; ///< Of the current entity.
+    trRefLight_t* currentLight; ///< The light whose interactions are being gathered.
     trRefEntity_t* currentEntity;
     model_t* currentModel;
     trRefEntity_t worldEntity;

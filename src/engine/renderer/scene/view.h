@@ -11,6 +11,8 @@
 #include "engine/renderer/scene/light.h"
 #include "engine/renderer/scene/vis_test.h"
 
+struct backEndData_t;
+
 /// A scene. What it points to lies in the frame data.
 struct trRefdef_t : refdef_t {
     bool areaMaskModified;
@@ -28,6 +30,7 @@ struct trRefdef_t : refdef_t {
     drawSurf_t* drawSurfs;
     int numInteractions;
     interaction_t* interactions;
+    const backEndData_t* frameData; ///< That which holds all of these.
 
     /// Where the picture is read back to, as RGBA; empty unless a reflection probe is being built.
     std::span<std::byte> pixelTarget;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/renderer/gl/settings.h"
+#include "engine/renderer/world/cube_probes.h"
 #include "engine/renderer/world/probe_grid.h"
 #include "engine/renderer/world/world.h"
 
@@ -42,7 +43,9 @@ struct trWorld_t {
 
     /// Where reflection probes go, with one number for each cell; empty unless static reflections are on.
     CubeProbeGrid cubeProbeGrid{};
-    std::span<uint32_t> cubeProbeCells;
+    std::span<uint32_t> cubeProbeCells; ///< The index in cubeProbes of the probe that serves each cell.
+    /// Entry 0 is the default probe from the map's load on, while static reflections are on.
+    std::vector<cubemapProbe_t> cubeProbes;
 
     /// The lengths of five lumps, which tell whether saved reflection probes are of this map.
     std::string headerString;

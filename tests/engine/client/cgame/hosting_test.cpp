@@ -246,6 +246,35 @@ TEST_F(StandInCGameInAMap, ShowsOtherPlayersAsModels) {
     EXPECT_EQ(players, 1);
 }
 
+TEST_F(StandInCGameInAMap, AddsTheLightsOfItsOrbsAndOfTheViewer) {
+    // The lights of a scene are gathered whether or not the driver draws them.
+    const bool realtime = std::exchange(glConfig2.realtimeLighting, true);
+    entityState_t orb{};
+    orb.number = 5;
+    orb.eType = 3; // An orb.
+    orb.origin = Vec3(150, 20, 60);
+    orb.constantLight = 0x20'40'80'FF; // Radius 4 x 0x20, blue 0x40, green 0x80, red 0xFF.
+    cl.snapshots[1].entities = {orb};
+    cl.snap = cl.snapshots[1];
+    CL_InitCGame();
+    CL_FirstSnapshot();
+    Cmd::ExecuteCommand("view.light 100 -50 40 300 1 0.5 0.25");
+    GameFrame();
+    glConfig2.realtimeLighting = realtime;
+
+    ASSERT_EQ(tr.refdef.lights.size(), 2u);
+    const trRefLight_t& own = tr.refdef.lights[0];
+    EXPECT_EQ(own.origin, orb.origin);
+    EXPECT_EQ(own.radius, 128);
+    // The tiled renderer scales colours by the map's light factor.
+    EXPECT_NEAR(glm::distance(own.color / own.color.r, Vec3(1, 128 / 255.0f, 64 / 255.0f)), 0, 1e-5f);
+    const trRefLight_t& added = tr.refdef.lights[1];
+    EXPECT_EQ(added.origin, Vec3(100, -50, 40));
+    EXPECT_EQ(added.radius, 300);
+    EXPECT_EQ(added.intensity, 1);
+    EXPECT_FALSE(added.negative);
+}
+
 TEST_F(StandInCGameInAMap, StaysLoadingWhenTheMapFails) {
     cl.gameState[CS_SERVERINFO] = "\\mapname\\nowhere";
     EXPECT_EQ(Testing::DropMessage(CL_InitCGame), "RE_LoadWorldMap: maps/nowhere.bsp not found");
