@@ -175,5 +175,7 @@ uint64_t R_BindVideo(int unit, int handle, int time) {
     Upload(unit, handle);
     if (video->state == ROQ_ENDED)
         R_RestartVideo(*video, time);
+    // The upload bound the texture itself; for drawing it is bound as any image is, which r_nobind replaces.
+    GL_Bind(trImages.cinematicImage[handle]);
     return GL_BindToTMU(unit, trImages.cinematicImage[handle]);
 }

@@ -34,9 +34,13 @@ void ShowEachNewFrameOnItsSurface(const RendererHost::Settings& settings) {
         EXPECT_FALSE(IsNear(picture.At(232, 32), RED, 60)) << "a missing video shows the default image";
     }
 
-    Cvar::SetValue("r_video_enabled", "0");
-    EXPECT_FALSE(IsNear(draw().At(32, 32), RED, 60));
-    Cvar::SetValue("r_video_enabled", "1");
+    for (auto [name, off] : {std::pair{"r_video_enabled", "0"}, {"r_nobind", "1"}}) {
+        const std::string former = Cvar::GetValue(name);
+        Cvar::SetValueForce(name, off);
+        EXPECT_FALSE(IsNear(draw().At(32, 32), RED, 60)) << name;
+        Cvar::SetValueForce(name, former);
+        EXPECT_TRUE(IsNear(draw().At(32, 32), RED, 3)) << name;
+    }
 }
 
 TEST(VideoStage, ShowsEachNewFrameOnItsSurface) {
