@@ -192,6 +192,8 @@ void AddPassage(Scene& scene) {
     world.AddBox(ASHLAR, {{656, 48, 0}, {736, 256, 128}});
     AddLantern(world, {784, 0, 100}, 28);
     scene.lamps.push_back({{784, 0, 96}, LANTERN_LIGHT});
+    world.AddBox(LIMESTONE, {{828, -36, 36}, {832, 36, 92}});
+    world.Add(Panel(SCREEN, {827, 32, 40}, {0, -64, 0}, {0, 0, 48}));
 }
 
 void AddCellar(Scene& scene) {

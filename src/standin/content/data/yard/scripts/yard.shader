@@ -184,6 +184,14 @@ textures/yard/portal
     }
 }
 
+textures/yard/screen
+{
+    surfaceparm nolightmap
+    {
+        videoMap screen
+    }
+}
+
 textures/yard/haze
 {
     surfaceparm nolightmap
