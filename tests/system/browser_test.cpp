@@ -23,12 +23,20 @@ std::vector<std::string> WithHosts(const std::string& hosts) {
             hosts};
 }
 
+/// Presses keys in the engine's window. The other engine's window is on the same display, so this one takes the focus
+/// first.
+void Press(Engine& engine, const std::string& keys) {
+    const std::string windows =
+        Shell(Str::Format("xdotool search --sync --onlyvisible --pid %d", engine.Process().Pid()));
+    Shell("xdotool windowfocus --sync " + windows.substr(0, windows.find('\n')) + " key --clearmodifiers " + keys);
+}
+
 /// The client picks "Find servers" in its menu, waits for the server, and joins it, which is the first listed.
 void FindAndJoin(Engine& client, Engine& server, std::string_view address) {
     client.WaitFrames(1);
-    client.Send("menu.press down enter");
+    Press(client, "Down Return");
     client.WaitFor(Str::Format("Found server %s: Graventhorpe 0.55 Server", address));
-    client.Send("menu.press enter");
+    Press(client, "Return");
     server.WaitFor("Client 0 connecting");
 }
 

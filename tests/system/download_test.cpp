@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "standin/content/pak.h"
@@ -128,6 +131,67 @@ TEST(PakDownload, InBandWithoutAWebSite) {
     host.engine.WaitFor("completed");
 }
 
+TEST(PakDownload, InBandOverALossyLink) {
+    // The pak comes slowly, so that the link has blocks, their acknowledgements and the game state that follows them
+    // to lose.
+    Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {}, ExtraPak());
+    Engine guest({.settings = {{"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}}});
+    guest.Send("connect " + host.address);
+    guest.WaitFor("Requesting the download");
+    host.engine.Run("set com_dropsim 0.3");
+    guest.Run("set com_dropsim 0.3");
+    guest.WaitFor("Entered yard");
+    EXPECT_EQ(guest.Home().Read(host.fetched.local), host.fetched.content);
+}
+
+namespace {
+
+/// The share of the menu's download bar that is filled: the widest row of pixels in which a run of the bar's colour
+/// ends in a run of its track's colour. Nothing when no row does.
+std::optional<double> FilledShareOfTheBar(const std::string& tga) {
+    constexpr size_t HEADER = 18;
+    const auto near = [](const uint8_t* bgr, std::array<int, 3> rgb) {
+        return std::abs(bgr[2] - rgb[0]) < 16 && std::abs(bgr[1] - rgb[1]) < 16 && std::abs(bgr[0] - rgb[2]) < 16;
+    };
+    const auto* pixels = reinterpret_cast<const uint8_t*>(tga.data()) + HEADER;
+    const size_t width = static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8;
+    const size_t height = static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8;
+    std::optional<double> share;
+    size_t widest = 0;
+    for (size_t y = 0; y < height; y++) {
+        const uint8_t* row = pixels + 3 * width * y;
+        size_t x = 0, filled = 0, track = 0;
+        for (; x < width && !near(row + 3 * x, {245, 184, 82}); x++) {
+        }
+        for (; x < width && near(row + 3 * x, {245, 184, 82}); x++)
+            filled++;
+        for (; x < width && near(row + 3 * x, {128, 140, 158}); x++)
+            track++;
+        if (filled && track && filled + track > widest) {
+            widest = filled + track;
+            share = static_cast<double>(filled) / widest;
+        }
+    }
+    return share;
+}
+
+} // namespace
+
+TEST(PakDownload, TheMenuShowsHowMuchHasCome) {
+    Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {}, ExtraPak());
+    Engine guest({.settings = {{"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}}});
+    guest.Send("connect " + host.address);
+    for (int block = 0; block < 4; block++)
+        guest.WaitFor("Received block");
+    guest.Send("screenshotTGA progress");
+    guest.WaitFor("Wrote screenshots/graventhorpe-progress.tga");
+    const std::optional<double> share = FilledShareOfTheBar(guest.Home().Read("screenshots/graventhorpe-progress.tga"));
+    ASSERT_TRUE(share);
+    // Blocks come five times a second, and the menu asks ten times: at least two of the ten have come, and not all.
+    EXPECT_GT(*share, 0.15);
+    EXPECT_LT(*share, 0.9);
+}
+
 TEST(PakDownload, OverHttpAndInBandAfterEachFailureOfTheSite) {
     Host host({}, {}, ExtraPak());
     const std::string pak = host.fetched.content;
@@ -210,7 +274,12 @@ TEST(PakDownload, ALargePakGoesToDiskAsItComesWhileFramesGoOn) {
                          {"/pkg/" + host.remoteName, {.body = BuiltMap()}}});
     host.engine.Run("set sv_wwwBaseURL \"" + site.Address() + "/pkg\"");
 
-    Engine guest({.settings = {{"name", "Guest"}}});
+    // Under the address sanitizer freed memory stays resident for a while, as much as the frames free: keep that
+    // little, so that the figure is the engine's.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    Engine guest(
+        {.settings = {{"name", "Guest"}},
+         .environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=8"}}});
     guest.WaitUntilReady();
     const pid_t pid = guest.Process().Pid();
     const long before = MemoryOf(pid, "VmRSS:");

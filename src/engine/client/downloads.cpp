@@ -1,5 +1,6 @@
 #include "engine/client/downloads.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ struct DownloadState {
     /// Fetched over HTTP since the last game state, and those of them that came wrong in this connection.
     PakList redirected;
     PakList badChecksums;
+    /// Paks of this connection that could not be written or moved into place: asking again would only repeat that.
+    std::vector<std::string> unstored;
     bool downloadedSomething = false;
     bool http = false;
     bool httpAborting = false;
@@ -163,9 +166,17 @@ void BuildDownloadList() {
         if (!FS::Path::IsValid(pak.remote, false) || !FS::Path::IsValid(pak.local, false) ||
             pak.local.size() + TEMPORARY_SUFFIX.size() > MAX_DOWNLOAD_NAME)
             Sys::Drop("Invalid pak name from server: %s", pak.remote);
+        if (std::ranges::find(dl.unstored, pak.remote) != dl.unstored.end())
+            Sys::Drop("Could not store %s in the home path", pak.remote);
         dl.list.push_back(std::move(pak));
     }
     downloadLogger.Debug("Need paks: '%s'", ListText());
+}
+
+/// Moves a pak that has come whole to its place.
+void Store(const std::string& from, const std::string& to) {
+    if (!FS_SV_Rename(from, to))
+        dl.unstored.push_back(dl.remoteName);
 }
 
 /// After downloads the paks are loaded again and the server sends a new game state, which starts the phase anew.
@@ -218,7 +229,7 @@ void EndOfFile() {
     dl.file = FS::File();
     if (err)
         Sys::Drop("Error writing to download file: %s", err.message());
-    FS_SV_Rename(dl.tempName, dl.downloadName);
+    Store(dl.tempName, dl.downloadName);
     ClearNames();
     Cvar_Set("cl_downloadName", "");
     for (int i = 0; i < END_OF_FILE_PACKETS; i++)
@@ -241,9 +252,12 @@ void ReceiveBlock(const DownloadRecord& record) {
     if (!dl.file) {
         std::error_code err;
         dl.file = FS::HomePath::OpenMode(dl.tempName, FS::MODE_WRITE, err);
-        // Asking again would fail again, and the server would only send the game state anew.
-        if (err)
-            Sys::Drop("Could not create %s: %s", dl.tempName, err.message());
+        if (err) {
+            Log::Warn("Could not create %s: %s", dl.tempName, err.message());
+            CL_QueueReliableCommand("stopdl");
+            dl.unstored.push_back(dl.remoteName);
+            return CL_NextDownload();
+        }
     }
     if (!record.chunk.empty()) {
         std::error_code err;
@@ -341,7 +355,7 @@ void CL_WWWDownload() {
     }
     downloadLogger.Debug("Finished WWW download of '%s', moving it to '%s'", dl.tempName, dl.finalName);
     CloseFile();
-    FS_SV_Rename(dl.tempName, dl.finalName);
+    Store(dl.tempName, dl.finalName);
     const PakDownload fetched{.remote = dl.remoteName, .local = dl.finalName};
     ClearNames();
     Cvar_Set("cl_downloadName", "");

@@ -15,6 +15,7 @@
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/image/registry.h"
+#include "engine/renderer/image/video.h"
 #include "engine/renderer/material/setup.h"
 #include "engine/renderer/model/registry.h"
 #include "engine/renderer/scene/scene.h"
@@ -64,6 +65,7 @@ void FreeResources() {
     R_InitModels();
     R_DoneFreeType();
     R_ShutdownBackEnd();
+    R_ShutdownVideos();
     R_ShutdownImages();
 }
 

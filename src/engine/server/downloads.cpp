@@ -38,11 +38,12 @@ void WriteError(msg_t& msg, std::string_view text) {
     MSG_WriteString(msg, text);
 }
 
+/// A size that 32 bits cannot hold goes as 0, which the client takes as unknown.
 void WriteRedirect(msg_t& msg, std::string_view address, int64_t size, size_t siteLength) {
     MSG_WriteByte(msg, svc_download);
     MSG_WriteShort(msg, REDIRECT_BLOCK);
     MSG_WriteString(msg, address);
-    MSG_WriteLong(msg, static_cast<int32_t>(size));
+    MSG_WriteLong(msg, size <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(size) : 0);
     MSG_WriteLong(msg, static_cast<int32_t>(siteLength + 1));
 }
 

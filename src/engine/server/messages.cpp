@@ -100,6 +100,7 @@ void SV_SendClientGameState(client_t& client) {
     netLog.Debug("Going from CS_CONNECTED to CS_PRIMED for %s", client.name);
     client.state = CS_PRIMED;
     client.gamestateMessage = client.netchan.outgoingSequence;
+    client.gamestateLostSince = -1;
 
     MessageBuffer msg;
     SV_WriteMessageHead(client, msg);

@@ -18,6 +18,9 @@ const Log::Logger commandLog("server.clientCommands");
 
 constexpr int FLOOD_INTERVAL = 800;
 constexpr size_t MAX_COMMAND_TEXT = MAX_STRING_CHARS - 1;
+/// How long a client may go on showing a lost game state before it is sent again. A client that waits for one sends a
+/// packet a second.
+constexpr int LOST_GAMESTATE_MILLISECONDS = 500;
 
 /// Tells a slot's packets from those of another behind the same address, whose port a router may change.
 client_t* FindSlot(const netadr_t& from, int qport) {
@@ -160,21 +163,7 @@ void ReadStaleMessage(client_t& client, msg_t& msg, int serverId) {
     }
 }
 
-void ReadClientMessage(client_t& client, msg_t& msg) {
-    const int serverId = MSG_ReadLong(msg);
-    client.messageAcknowledged = MSG_ReadLong(msg);
-    if (client.messageAcknowledged < 0)
-        return;
-    client.commandAcknowledged = MSG_ReadLong(msg);
-    if (client.commandAcknowledged < 0 || client.commandAcknowledged > client.commandSequence ||
-        client.commandAcknowledged < client.commandSequence - MAX_RELIABLE_COMMANDS) {
-        client.commandAcknowledged = client.commandSequence;
-        return;
-    }
-    if (serverId != sv.serverId && !SV_Downloading(client) &&
-        client.lastClientCommandText.find("nextdl") == std::string::npos)
-        return ReadStaleMessage(client, msg, serverId);
-
+void ReadCommandsAndMoves(client_t& client, msg_t& msg) {
     while (true) {
         const int op = msg.RanOut() ? -1 : MSG_ReadByte(msg);
         if (op == clc_clientCommand) {
@@ -190,6 +179,43 @@ void ReadClientMessage(client_t& client, msg_t& msg) {
             Log::Warn("bad command byte for client %i", SV_SlotOf(client));
         return CheckEnd(client, msg);
     }
+}
+
+/// A game state that follows downloads goes to a client that already knows the level's id, so its packets do not show
+/// the loss as stale ones do. A client that has the game state sends moves with every packet once it has loaded the
+/// map; one that goes on sending none, while it acknowledges later messages and fetches nothing, never got it.
+void ResendLostGameState(client_t& client) {
+    if (client.state != CS_PRIMED || SV_Downloading(client) || client.messageAcknowledged <= client.gamestateMessage) {
+        client.gamestateLostSince = -1;
+        return;
+    }
+    // The packets that a client sends at once on entering the map carry no moves yet: wait for one that comes later.
+    if (client.gamestateLostSince < 0) {
+        client.gamestateLostSince = svs.time;
+        return;
+    }
+    if (svs.time - client.gamestateLostSince < LOST_GAMESTATE_MILLISECONDS)
+        return;
+    netLog.Debug("%s^*: dropped gamestate, resending", client.name);
+    SV_SendClientGameState(client);
+}
+
+void ReadClientMessage(client_t& client, msg_t& msg) {
+    const int serverId = MSG_ReadLong(msg);
+    client.messageAcknowledged = MSG_ReadLong(msg);
+    if (client.messageAcknowledged < 0)
+        return;
+    client.commandAcknowledged = MSG_ReadLong(msg);
+    if (client.commandAcknowledged < 0 || client.commandAcknowledged > client.commandSequence ||
+        client.commandAcknowledged < client.commandSequence - MAX_RELIABLE_COMMANDS) {
+        client.commandAcknowledged = client.commandSequence;
+        return;
+    }
+    if (serverId != sv.serverId && !SV_Downloading(client) &&
+        client.lastClientCommandText.find("nextdl") == std::string::npos)
+        return ReadStaleMessage(client, msg, serverId);
+    ReadCommandsAndMoves(client, msg);
+    ResendLostGameState(client);
 }
 
 } // namespace

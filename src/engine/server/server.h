@@ -103,6 +103,8 @@ struct client_t {
     int nextSnapshotAt = 0;
     /// The outgoing sequence of the last game state sent, -1 for none.
     int gamestateMessage = -1;
+    /// svs.time of the first packet that showed the last game state lost, -1 while none has.
+    int gamestateLostSince = -1;
     /// Consecutive frames in which the client was found timed out.
     int lateChecks = 0;
     int ping = 999;

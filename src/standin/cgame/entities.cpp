@@ -34,7 +34,7 @@ void Entities::AddToScene(const Moment& now) {
         case Game::ET_PLAYER: Add(ModelAt(player_, entity.origin, {0, entity.angles.y, 0})); break;
         case Game::ET_DOOR: Add(ModelAt(BrushModel(entity.modelindex), entity.origin, entity.angles)); break;
         case Game::ET_ORB: AddOrb(entity, glow_); break;
-        case Game::ET_MIRROR: Add(PortalMarkerAt(entity.origin, entity.origin)); break;
+        case Game::ET_PORTAL: Add(PortalMarkerAt(entity.origin, entity.origin2, entity.angles)); break;
         }
     }
 }

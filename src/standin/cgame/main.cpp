@@ -15,7 +15,6 @@ std::optional<Level> level;
 void StartInterface(const glconfig_t& config) {
     Canvas::Init(config);
     Viewer::AddCommands();
-    Menu::AddCommands();
     Menu::ClaimInput();
 }
 

@@ -1,6 +1,8 @@
 #include "standin/cgame/menu.h"
 
-#include "common/command_args.h"
+#include <algorithm>
+#include <chrono>
+
 #include "common/text.h"
 #include "standin/cgame/browser.h"
 #include "standin/cgame/canvas.h"
@@ -76,7 +78,7 @@ std::string Status(const cgClientState_t& client) {
     if (client.connectionState == ConnectionState::ACTIVE)
         return Str::Format("Playing on %s", server);
     if (client.connectionState == ConnectionState::DOWNLOADING)
-        return "Downloading...";
+        return Str::Format("Downloading from %s...", server);
     if (client.connectionState > ConnectionState::DOWNLOADING)
         return "Loading...";
     return Str::Format("Connecting to %s... %d", server, client.connectAttempts);
@@ -89,6 +91,51 @@ Vec2 Place(float column, float row) {
 
 Canvas::Rect Row(size_t choice) {
     return {Place(5, 8 + 1.5f * static_cast<float>(choice)), Place(52, 1.5f)};
+}
+
+std::string Amount(double bytes) {
+    return bytes < 1 << 20 ? Str::Format("%.1f KiB", bytes / (1 << 10)) : Str::Format("%.1f MiB", bytes / (1 << 20));
+}
+
+/// The pak that is being fetched, as the engine's download cvars told it when last asked.
+struct Download {
+    std::string name;
+    double count = 0;
+    double size = 0;
+    std::chrono::steady_clock::time_point asked;
+};
+
+/// Asks the engine ten times a second, which is as often as a reader can follow the figures.
+const Download& CurrentDownload() {
+    constexpr std::chrono::milliseconds INTERVAL(100);
+    static Download download;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - download.asked < INTERVAL)
+        return download;
+    download = {.name = Call<VM::GetCvarMsg>("cl_downloadName"),
+                .count = static_cast<double>(Str::ParseInt(Call<VM::GetCvarMsg>("cl_downloadCount")).value_or(0)),
+                .size = static_cast<double>(Str::ParseInt(Call<VM::GetCvarMsg>("cl_downloadSize")).value_or(0)),
+                .asked = now};
+    return download;
+}
+
+/// A bar, the pak's name and how much of it has come. Returns the height taken.
+float DrawDownload(Vec2 corner) {
+    const Download& download = CurrentDownload();
+    // Between two paks, and while the server sends the game state anew.
+    if (download.name.empty())
+        return 0;
+    // Over HTTP the name is an address.
+    const std::string_view file = std::string_view(download.name).substr(download.name.rfind('/') + 1);
+    const double share = download.size > 0 ? std::clamp(download.count / download.size, 0.0, 1.0) : 0;
+
+    const Canvas::Rect bar{corner, Place(50, 0.5f)};
+    Canvas::Fill(bar, FAINT);
+    Canvas::Fill({bar.corner, {bar.size.x * share, bar.size.y}}, ACCENT);
+    const std::string amount = download.size > 0 ? Str::Format("%s of %s, %d%%", Amount(download.count),
+                                                               Amount(download.size), static_cast<int>(share * 100))
+                                                 : Amount(download.count);
+    return Place(0, 1.5f).y + Canvas::DrawText(corner + Place(0, 1), Str::Format("%s: %s", file, amount), PLAIN);
 }
 
 void OpenInGame(bool open) {
@@ -134,7 +181,9 @@ void Draw(const cgClientState_t& client) {
         Canvas::DrawText(Row(i).corner + Place(1, 0.25f), choices[i].label, i == selected ? Color::Black : PLAIN);
     }
 
-    const Vec2 below = Row(choices.size()).corner + Place(1, 1);
+    Vec2 below = Row(choices.size()).corner + Place(1, 1);
+    if (client.connectionState == ConnectionState::DOWNLOADING)
+        below.y += DrawDownload(below);
     if (client.connectionState == ConnectionState::DISCONNECTED)
         Canvas::DrawText(below, Call<VM::GetCvarMsg>("com_errorMessage"), ALARM);
     else if (!playing)
@@ -168,20 +217,6 @@ void MouseMoved(Vec2 position) {
 void Disable() {
     enabled = false;
     ClaimInput();
-}
-
-void AddCommands() {
-    // What a player would press, for the console and for tests.
-    Module::AddCommand("menu.press", "presses keys in the menu: up, down, enter or escape", [](const Cmd::Args& args) {
-        static const std::pair<std::string_view, int> KEYS[] = {
-            {"up", K_UPARROW}, {"down", K_DOWNARROW}, {"enter", K_ENTER}, {"escape", K_ESCAPE}};
-        for (int n = 1; n < args.Argc(); n++) {
-            for (auto [name, key] : KEYS) {
-                if (args.Argv(n) == name)
-                    KeyDown(Keyboard::Key::FromKeynum(key));
-            }
-        }
-    });
 }
 
 void ClaimInput() {

@@ -15,9 +15,6 @@ void Draw(const cgClientState_t& client);
 bool KeyDown(Keyboard::Key key);
 void MouseMoved(Vec2 position);
 
-/// Registers "menu.press", which presses the menu's keys from the console.
-void AddCommands();
-
 /// Closes it for good.
 void Disable();
 

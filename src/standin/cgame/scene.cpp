@@ -64,8 +64,8 @@ refEntity_t SpriteAt(int material, Vec3 origin, float radius, Vec3 color) {
     return entity;
 }
 
-refEntity_t PortalMarkerAt(Vec3 origin, Vec3 camera) {
-    refEntity_t entity = EntityAt(RT_PORTALSURFACE, origin);
+refEntity_t PortalMarkerAt(Vec3 origin, Vec3 camera, Vec3 angles) {
+    refEntity_t entity = EntityAt(RT_PORTALSURFACE, origin, angles);
     entity.oldorigin = camera;
     return entity;
 }

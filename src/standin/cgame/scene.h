@@ -19,8 +19,9 @@ refEntity_t PosedModelAt(int model, Vec3 origin, Vec3 angles, int animation, int
 
 refEntity_t SpriteAt(int material, Vec3 origin, float radius, Vec3 color = Vec3(1));
 
-/// Makes the portal surface next to it show what `camera` sees; a mirror, if the two are the same point.
-refEntity_t PortalMarkerAt(Vec3 origin, Vec3 camera);
+/// Makes the portal surface next to it show what `camera`, turned by `angles`, sees; a mirror, if the two are the same
+/// point.
+refEntity_t PortalMarkerAt(Vec3 origin, Vec3 camera, Vec3 angles = Vec3(0));
 
 void AddLight(Vec3 origin, float radius, Vec3 color);
 

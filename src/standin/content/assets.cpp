@@ -6,6 +6,7 @@ void AddBaseAssets(Pak& pak) {
     AddBaseImages(pak);
     AddSounds(pak);
     AddModels(pak);
+    AddVideos(pak);
 }
 
 } // namespace Content

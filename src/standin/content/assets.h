@@ -11,5 +11,6 @@ void AddBaseAssets(Pak& pak);
 void AddBaseImages(Pak& pak);
 void AddSounds(Pak& pak);
 void AddModels(Pak& pak);
+void AddVideos(Pak& pak);
 
 } // namespace Content

@@ -21,8 +21,9 @@ enum EntityType : int32_t {
     /// A glowing thing that circles in the air. `constantLight` holds red, green, blue and a quarter of the radius,
     /// from its lowest byte up.
     ET_ORB,
-    /// Marks the mirror that lies next to it.
-    ET_MIRROR,
+    /// Marks the portal surface that lies next to it: a mirror while `origin2` is its `origin`, else a window onto
+    /// what a camera at `origin2`, turned by `angles`, sees.
+    ET_PORTAL,
 };
 
 /// An entity's `loopSound`, and the `event` that it plays once whenever its `eventSequence` changes.

@@ -56,7 +56,9 @@ void Things::Spawn(Keys& keys) {
     else if (kind == "orb")
         SpawnOrb(origin, Str::Atof(keys["radius"]), ParseVector(keys["color"], Vec3(1)));
     else if (kind == "mirror")
-        level_.Link(level_.NewEntity(Game::ET_MIRROR), origin, SMALL_BOX);
+        SpawnPortal(origin, origin, Vec3(0));
+    else if (kind == "portal")
+        SpawnPortal(origin, ParseVector(keys["camera"], origin), ParseVector(keys["angles"]));
 }
 
 void Things::SpawnDoor(int model) {
@@ -77,6 +79,16 @@ void Things::SpawnOrb(Vec3 center, float radius, Vec3 color) {
     entity.state.constantLight = std::bit_cast<int32_t>(light);
     entity.state.loopSound = Game::SOUND_HUM;
     orbs_.push_back({&entity, center, radius});
+}
+
+void Things::SpawnPortal(Vec3 origin, Vec3 camera, Vec3 angles) {
+    sharedEntity_t& entity = level_.NewEntity(Game::ET_PORTAL);
+    entity.state.origin2 = camera;
+    entity.state.angles = angles;
+    // Whoever sees the window is sent what its camera sees.
+    if (camera != origin)
+        entity.placement.flags |= SVF_PORTAL;
+    level_.Link(entity, origin, SMALL_BOX);
 }
 
 bool Things::WantsToOpen(const Bounds& frame) const {

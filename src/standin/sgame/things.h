@@ -41,6 +41,7 @@ private:
     void Spawn(Keys& keys);
     void SpawnDoor(int model);
     void SpawnOrb(Vec3 center, float radius, Vec3 color);
+    void SpawnPortal(Vec3 origin, Vec3 camera, Vec3 angles);
     bool WantsToOpen(const Bounds& frame) const;
     void MoveDoor(Door& door, float seconds);
     static void SetPortal(Door& door, bool open);

@@ -150,6 +150,32 @@ TEST_F(ClientDownloads, WithoutMissingPaksTheMapIsEnteredAtOnce) {
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(ClientDownloads, APakThatCannotBeStoredIsNotFetchedAgain) {
+    // Folders stand where the pak would go, under either name.
+    files.Home().Write("pkg/a_1.0.tvx/keep", "");
+    files.Home().Write("pkg/a_1.0_0000000a.tvx/keep", "");
+    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
+    Commands();
+    EXPECT_EQ(Block(0, "pak", 3), "");
+    EXPECT_EQ(Block(1, ""), "");
+    EXPECT_TRUE(log.Contains("Failed to move 'pkg/a_1.0_0000000a.tvx.tmp'"));
+    EXPECT_THAT(Commands(), ElementsAre("nextdl 0", "nextdl 1", "donedl"));
+
+    // The server's next game state names it still.
+    EXPECT_EQ(GameState("a_1.0_0000000a.tvx"), "Could not store a_1.0_0000000a.tvx in the home path");
+    EXPECT_TRUE(Commands().empty());
+
+    // Nor is one asked for again whose file cannot be made.
+    CL_ClearDownloads();
+    files.Home().Write("pkg/b_1.0.tvx.tmp/keep", "");
+    ASSERT_EQ(GameState("b_1.0_0000000b.tvx"), "");
+    Commands();
+    EXPECT_EQ(Block(0, "pak", 3), "");
+    EXPECT_TRUE(log.Contains("Could not create pkg/b_1.0.tvx.tmp"));
+    EXPECT_THAT(Commands(), ElementsAre("stopdl", "donedl"));
+    EXPECT_EQ(GameState("b_1.0_0000000b.tvx"), "Could not store b_1.0_0000000b.tvx in the home path");
+}
+
 /// Steps the transfer frame by frame until a command is queued.
 std::vector<std::string> PumpUntilCommand(auto& test) {
     for (int i = 0; i < 10000; i++) {

@@ -37,14 +37,19 @@ struct ClientCommands : testing::Test {
     client_t& client() { return svs.clients[0]; }
 
     /// One packet of the channel with one reliable command.
-    void Send(int commandNumber, std::string_view text) {
+    void Send(int commandNumber, std::string_view text) { Packet(0, commandNumber, text); }
+
+    /// One packet of the channel that acknowledges a server message, with a reliable command unless its number is 0.
+    void Packet(int acknowledged, int commandNumber = 0, std::string_view text = "") {
         MessageBuffer msg;
         MSG_WriteLong(msg, sv.serverId);
+        MSG_WriteLong(msg, acknowledged);
         MSG_WriteLong(msg, 0);
-        MSG_WriteLong(msg, 0);
-        MSG_WriteByte(msg, clc_clientCommand);
-        MSG_WriteLong(msg, commandNumber);
-        MSG_WriteString(msg, text);
+        if (commandNumber) {
+            MSG_WriteByte(msg, clc_clientCommand);
+            MSG_WriteLong(msg, commandNumber);
+            MSG_WriteString(msg, text);
+        }
         MSG_WriteByte(msg, clc_EOF);
         Bytes packet(6);
         std::memcpy(packet.data(), &sequence, 4);
@@ -95,4 +100,35 @@ TEST_F(ClientCommands, FloodProtectionRefusesAllButExemptCommandsWithinTheInterv
         Send(client().lastClientCommand + 1, "say second");
         EXPECT_FALSE(log.Contains("client text ignored")) << state << " " << running;
     }
+}
+
+TEST_F(ClientCommands, AGameStateLostAfterDownloadsIsSentAgain) {
+    // The client has fetched its paks and asks for the game state anew.
+    client().state = CS_PRIMED;
+    Send(1, "donedl");
+    const int first = client().gamestateMessage;
+    ASSERT_GE(first, 0);
+
+    // What it sends at once on entering the map acknowledges no more than the game state, or just after it.
+    Packet(first);
+    Packet(first + 1);
+    EXPECT_EQ(client().gamestateMessage, first);
+
+    // While a pak is fetched, its packets carry no moves either.
+    svs.time += 1000;
+    Send(2, "download a_1.0_0000000a.tvx");
+    svs.time += 1000;
+    Packet(first + 1);
+    EXPECT_EQ(client().gamestateMessage, first);
+
+    // Later messages acknowledged, still without moves, for half a second: it never got the game state.
+    Send(3, "stopdl");
+    Packet(first + 1);
+    svs.time += 499;
+    Packet(first + 1);
+    EXPECT_EQ(client().gamestateMessage, first);
+    svs.time += 1;
+    Packet(first + 1);
+    EXPECT_GT(client().gamestateMessage, first);
+    EXPECT_TRUE(log.Contains("Tester^*: dropped gamestate, resending"));
 }

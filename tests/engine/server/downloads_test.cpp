@@ -213,6 +213,12 @@ TEST_F(Downloads, TooManyBlocksForTheirNumbersAreRefused) {
     Command("download huge_1.0.tvx");
     EXPECT_THAT(Message(),
                 ElementsAre(Record{.size = -1, .text = "File \"huge_1.0.tvx\" is too large for autodownloading.\n"}));
+
+    // A web site may send it, but its size does not fit the redirect, which gives it as unknown.
+    ASSERT_EQ(truncate(files.Home().Path("pkg/huge_1.0.tvx").c_str(), int64_t{3} << 30), 0);
+    Cvar_Set("sv_wwwDownload", "1");
+    Command("download huge_1.0.tvx");
+    EXPECT_THAT(Message(), ElementsAre(testing::Field(&Record::size, 0)));
 }
 
 TEST_F(Downloads, TheHttpRoadFallsBackOnceAndThenGoesInBand) {

@@ -1,5 +1,9 @@
 #include "support/material/fake_assets.h"
 
+#include <algorithm>
+
+#include "common/text.h"
+#include "engine/core/log.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/function_tables.h"
 #include "engine/renderer/image/tr_images.h"
@@ -22,6 +26,7 @@ FakeAssets::FakeAssets() {
 }
 
 void FakeAssets::Start() {
+    videos.clear();
     R_InitShaders(*this);
 }
 
@@ -51,6 +56,18 @@ image_t* FakeAssets::FindImage(std::string_view name, imageParams_t params) {
 
 image_t* FakeAssets::FindCubeImage(std::string_view name, imageParams_t params) {
     return FindImage("cube:" + std::string(name), params);
+}
+
+int FakeAssets::OpenVideo(std::string_view name) {
+    auto known = std::ranges::find_if(videos, [&](const auto& video) { return Str::IsIEqual(video, name); });
+    if (known != videos.end())
+        return static_cast<int>(known - videos.begin());
+    if (videos.size() == MAX_IN_GAME_VIDEOS) {
+        Log::Warn("exceeded limit of %d videos in level", MAX_IN_GAME_VIDEOS);
+        return -1;
+    }
+    videos.emplace_back(name);
+    return static_cast<int>(videos.size() - 1);
 }
 
 } // namespace Testing

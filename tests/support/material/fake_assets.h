@@ -26,11 +26,14 @@ public:
     image_t* FindCubeImage(std::string_view name, imageParams_t params) override;
     /// The number of steps.
     int DeformIndex(std::span<const deformStage_t> steps) override { return static_cast<int>(steps.size()); }
+    /// Opens nothing: the handle indexes `videos`, which holds at most 32 names that differ ignoring case.
+    int OpenVideo(std::string_view name) override;
 
     std::map<std::string, std::string> files;
     std::set<std::string> extraMaps;
     /// What each image was last asked for with.
     std::map<std::string, imageParams_t> requests;
+    std::vector<std::string> videos;
 
 private:
     std::map<std::string, image_t> images_;

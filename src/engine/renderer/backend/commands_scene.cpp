@@ -52,14 +52,21 @@ shaderLight_t ToShaderLight(const trRefLight_t& light) {
     return record;
 }
 
-/// Returns how many it wrote. Negative lights are not drawn by tiles.
+bool IsFinite(const trRefLight_t& light) {
+    const auto finite = [](Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    return finite(light.origin) && finite(light.color) && finite(light.target) && finite(light.up) &&
+           std::isfinite(light.radius) && std::isfinite(light.intensity);
+}
+
+/// Returns how many it wrote. Negative lights are not drawn by tiles, and one that is not finite would spread its
+/// non-numbers over every tile that it seems to reach.
 int UploadLights(std::span<const trRefLight_t> lights) {
     int count = 0;
     glBindBuffer(GL_UNIFORM_BUFFER, trBuffers.dlightUBO.Get());
     if (void* room = glMapBufferRange(GL_UNIFORM_BUFFER, 0, lights.size() * sizeof(shaderLight_t),
                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT)) {
         for (const trRefLight_t& light : lights) {
-            if (!light.negative)
+            if (!light.negative && IsFinite(light))
                 static_cast<shaderLight_t*>(room)[count++] = ToShaderLight(light);
         }
         glUnmapBuffer(GL_UNIFORM_BUFFER);
@@ -106,14 +113,4 @@ void RB_Execute(const DrawViewCommand& command) {
     GLimp_LogComment("--- DrawViewCommand::ExecuteSelf ---\n");
     RB_BeginViewCommand(command);
     RB_RenderView(command.depthPass);
-}
-
-void RB_Execute(const PreparePortalCommand& command) {
-    GLimp_LogComment("--- PreparePortalCommand::ExecuteSelf ---\n");
-    RB_BeginViewCommand(command);
-}
-
-void RB_Execute(const FinalisePortalCommand& command) {
-    GLimp_LogComment("--- FinalisePortalCommand::ExecuteSelf ---\n");
-    RB_BeginViewCommand(command);
 }

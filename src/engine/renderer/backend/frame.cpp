@@ -17,6 +17,7 @@
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/gl/video.h"
 #include "engine/renderer/image/sampling.h"
+#include "engine/renderer/image/video.h"
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/render_view.h"
@@ -141,6 +142,7 @@ void R_InitBackEnd() {
     RB_InitVisTestQueries();
     R_ClearFlares();
     GLimp_SetCommandIssuer(IssueMidFrame);
+    R_VideoClock = [] { return backEnd.refdef.time; };
     r_debugSurfaceDrawer = R_DrawBotDebug;
 }
 

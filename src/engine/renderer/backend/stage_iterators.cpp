@@ -48,16 +48,19 @@ void Render_shadowFill(const shaderStage_t& stage) {
     const bool directional = light.rlType == refLightType_t::DIRECTIONAL;
     GLShader& program = *gl_shadowFillShader;
 
-    // The nearest caster must win, even where the stage leaves its depth to the depth pass.
-    GL_State((stage.stateBits & ~(STATE_BLEND_BITS | STATE_DEPTHFUNC_BITS)) | STATE_DEPTHMASK_TRUE);
+    // The nearest caster must win, even where the stage leaves its depth to the depth pass, and its distance must
+    // reach the map whatever colours the stage writes.
+    GL_State((stage.stateBits & ~(STATE_BLEND_BITS | STATE_DEPTHFUNC_BITS | STATE_COLORMASK_BITS)) |
+             STATE_DEPTHMASK_TRUE);
     program.SetMacro(LIGHT_DIRECTIONAL, directional);
     Tess_BindProgram(program, stage.deformIndex);
 
     if (r_debugShadowMaps.Get())
         program.Set(u_Color, RB_BatchColor());
     if (!directional) {
-        program.Set(u_LightOrigin, light.origin);
-        program.Set(u_LightRadius, light.radius);
+        // The lighting pass measures from the same point, over the same radius.
+        program.Set(u_LightOrigin, light.worldOrigin);
+        program.Set(u_LightRadius, light.sphereRadius);
     }
     SetModelMatrices(program);
     program.Set(u_Time, RB_DeformTime());

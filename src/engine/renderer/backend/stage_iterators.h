@@ -13,6 +13,9 @@ void Tess_StageIteratorPortal();
 /// The stages that cast shadows, as the current light sees them.
 void Tess_StageIteratorShadowFill();
 
+/// Each lit stage once for each XY attenuation stage of the current light, added to what the colour pass drew.
+void Tess_StageIteratorLighting();
+
 /// One draw with the program and the state that the caller has set.
 void Tess_StageIteratorDebug();
 

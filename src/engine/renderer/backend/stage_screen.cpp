@@ -31,6 +31,8 @@ void SetPortalView(GLShader& program, const StageSurface&) {
 void SetPortalSurface(GLShader& program, const StageSurface& surface) {
     SetCurrentMap(program, surface);
     program.Set(u_InversePortalRange, 1 / surface.material.portalRange);
+    // The camera pass brightens the whole scene by the light factor.
+    program.Set(u_InverseLightFactor, surface.stage.scaleByInverseLightFactor ? RB_InverseLightFactor() : 1);
 }
 
 void SetNormalScale(GLShader& program, const shaderStage_t& stage) {

@@ -1,11 +1,13 @@
 #include "engine/renderer/backend/stage_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/image/binding.h"
+#include "engine/renderer/image/video.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/material/wave.h"
 #include "engine/renderer/world/tr_world.h"
@@ -177,10 +179,12 @@ uint8_t RB_EntityAlpha() {
 
 uint64_t BindAnimatedImage(int unit, const textureBundle_t& bundle) {
     if (bundle.isVideoMap)
-        return GL_BindToTMU(unit, trImages.defaultImage);
+        return R_BindVideo(unit, bundle.videoMapHandle, backEnd.refdef.time);
 
-    const uint64_t frame = SaturateCast<uint64_t>(Time() * bundle.imageAnimationSpeed);
-    return GL_BindToTMU(unit, bundle.image[bundle.numImages > 1 ? frame % bundle.numImages : 0]);
+    // The frame number is reckoned in 1/1024 frames.
+    const int32_t ticks = SaturateCast<int32_t>(Time() * 1024 * bundle.imageAnimationSpeed);
+    const int frame = bundle.numImages > 1 ? std::max(0, ticks >> 10) % bundle.numImages : 0;
+    return GL_BindToTMU(unit, bundle.image[frame]);
 }
 
 float RB_InverseLightFactor() {

@@ -70,8 +70,8 @@ void Tess_Begin(StageIterator stageIteratorFunc, const shader_t* surfaceShader, 
     tess.surfaceShader = surfaceShader;
     tess.stages = surfaceShader ? surfaceShader->stages : std::span<const shaderStage_t>();
 
-    // The autosprite deforms read the batch back.
-    Tess_MapVBOs(surfaceShader && surfaceShader->autoSpriteMode != 0);
+    // The autosprite deforms read the batch back, and a batch that is never drawn is only read.
+    Tess_MapVBOs((surfaceShader && surfaceShader->autoSpriteMode != 0) || stageIteratorFunc == Tess_StageIteratorDummy);
     if (!tess.stageIteratorFunc)
         Sys::Error("tess.stageIteratorFunc == NULL");
 

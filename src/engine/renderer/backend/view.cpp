@@ -5,11 +5,14 @@
 #include "engine/core/clock.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/debug_views.h"
+#include "engine/renderer/backend/interactions.h"
+#include "engine/renderer/backend/light_tiles.h"
 #include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/screen_passes.h"
 #include "engine/renderer/backend/stage_generic.h"
 #include "engine/renderer/backend/stage_iterators.h"
 #include "engine/renderer/backend/tess.h"
+#include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/object.h"
 #include "engine/renderer/gl/settings.h"
@@ -123,8 +126,11 @@ void DrawDepthPass() {
     Tess_End();
     RunVisTests();
     // Tiled lights are set up once a scene, after the first depth pass that is not of a portal's parent.
-    if (!backEnd.viewParms.isPortal)
+    if (!backEnd.viewParms.isPortal && !backEnd.postDepthLightTileDone) {
+        if (glConfig2.realtimeLighting && r_realtimeLightingRenderer.Get() == REALTIME_LIGHTING_TILED)
+            RB_RenderPostDepthLightTile();
         backEnd.postDepthLightTileDone = true;
+    }
 }
 
 /// With a motion to blur along, entities that are drawn in front of everything stay sharp.
@@ -196,6 +202,11 @@ void RB_RenderView(bool depthPass) {
         RB_RenderSSAO();
     if (timed)
         backEnd.pc.forwardAmbientTime += FinishedMilliseconds() - start;
+
+    if (glConfig2.shadowMapping)
+        RB_RenderInteractionsShadowMapped();
+    else
+        RB_RenderInteractions();
 
     RB_RenderGlobalFog();
     RB_RenderDrawSurfaces(SS_ENV_NOFOG, SS_POST_PROCESS, DRAWSURFACES_ALL);

@@ -87,6 +87,11 @@ void R_BindNullFBO() {
 }
 
 void R_AttachFBOTexture2D(GLenum target, GLuint texture, int index) {
+    const bool face = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+    if (target != GL_TEXTURE_2D && !face) {
+        Log::Warn("R_AttachFBOTexture2D: invalid target %i", target);
+        return;
+    }
     if (CheckAttachmentIndex(index, "R_AttachFBOTexture2D"))
         GL_fboShim.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + index, target, texture, 0);
 }

@@ -204,7 +204,8 @@ std::vector<ProgramSpec> Rows() {
 
         {.name = "portal", .mainShaderName = "portal", .variable = &gl_portalShader,
          .wanted = [] { return !r_noportals.Get() || r_liquidMapping.Get(); },
-         .uniforms = {{u_CurrentMap, 0}, u_ModelViewMatrix, u_ModelViewProjectionMatrix, u_InversePortalRange}},
+         .uniforms = {{u_CurrentMap, 0}, u_ModelViewMatrix, u_ModelViewProjectionMatrix, u_InversePortalRange,
+                      u_InverseLightFactor}},
 
         {.name = "cameraEffects", .mainShaderName = "cameraEffects", .variable = &gl_cameraEffectsShader,
          .attributes = ATTR_POSITION | ATTR_TEXCOORD,

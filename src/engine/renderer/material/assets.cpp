@@ -2,6 +2,7 @@
 
 #include "engine/filesystem/pak_path.h"
 #include "engine/renderer/image/lookup.h"
+#include "engine/renderer/image/video.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ class EngineAssets final : public MaterialAssets {
     }
 
     int DeformIndex(std::span<const deformStage_t> steps) override { return GetDeformShaderIndex(steps); }
+
+    int OpenVideo(std::string_view name) override { return R_RegisterVideo(name); }
 };
 
 } // namespace

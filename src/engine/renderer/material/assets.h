@@ -24,6 +24,10 @@ public:
     virtual image_t* FindCubeImage(std::string_view name, imageParams_t params) = 0;
 
     virtual int DeformIndex(std::span<const deformStage_t> steps) = 0;
+
+    /// The handle of an in-game video of this file name, shared by every stage that names it; -1 when the level has
+    /// too many.
+    virtual int OpenVideo(std::string_view name) = 0;
 };
 
 /// The loaded paks, the image registry and the GLSL programs.

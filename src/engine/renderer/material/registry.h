@@ -36,9 +36,6 @@ struct MaterialRegistry {
     /// For the GPU-driven system: the most stages of a material made before then, rounded up to a multiple of 4.
     int maxStages = 0;
 
-    /// The names of the in-game videos that stages show, by handle.
-    std::vector<std::string> videos;
-
     MaterialAssets* assets = nullptr;
     ScriptIndex scripts;
     /// The kinds of each name, in the order of their registration.

@@ -112,18 +112,7 @@ int RegisterVideo(std::string_view name) {
         path = "video/" + path;
     if (!Str::IsISuffix(".roq", path))
         path += ".roq";
-
-    std::vector<std::string>& videos = trMaterials.videos;
-    auto known =
-        std::find_if(videos.begin(), videos.end(), [&](const auto& video) { return Str::IsIEqual(video, path); });
-    if (known != videos.end())
-        return static_cast<int>(known - videos.begin());
-    if (videos.size() == MAX_IN_GAME_VIDEOS) {
-        Log::Warn("exceeded limit of %d videos in level", MAX_IN_GAME_VIDEOS);
-        return -1;
-    }
-    videos.push_back(std::move(path));
-    return static_cast<int>(videos.size() - 1);
+    return trMaterials.assets->OpenVideo(path);
 }
 
 void ParseVideoMap(StageParser& p) {

@@ -49,8 +49,10 @@ void SetUpPortalFrustum(viewParms_t& view) {
     const Vec3 translation = toWorld * Vec3(view.world.viewMatrix[3]);
     for (int i = 0; i < FRUSTUM_FAR; i++) {
         const cplane_t& plane = view.portalFrustum[i];
+        // The portal's own plane keeps the constant term of its equation, for the oblique clip, in place of a distance.
+        const float dist = i == FRUSTUM_NEAR ? -plane.dist : plane.dist;
         const Vec3 normal = toWorld * plane.normal;
-        view.frustum[i] = cplane_t::Make(normal, plane.dist * glm::dot(normal, normal) - glm::dot(normal, translation));
+        view.frustum[i] = cplane_t::Make(normal, dist * glm::dot(normal, normal) - glm::dot(normal, translation));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/entity_surfaces.h"
 #include "engine/renderer/scene/light_interactions.h"
+#include "engine/renderer/scene/portals.h"
 #include "engine/renderer/scene/projection.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_walk.h"
@@ -77,8 +78,10 @@ void R_RenderView(const viewParms_t& parms) {
     if (tr.viewParms.portalLevel == 0)
         tr.refdef.blurVec = Mat3(tr.viewParms.world.viewMatrix) * tr.refdef.blurVec * Vec3(1, 1, -1);
 
-    if (!tr.viewParms.drawSurfs.empty())
+    if (!tr.viewParms.drawSurfs.empty()) {
         QueueDrawView(true);
+        R_RenderPortalViews();
+    }
     QueueDrawView(false);
 
     if (r_debugSurface.Get() && r_debugSurfaceDrawer)

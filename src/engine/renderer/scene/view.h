@@ -63,7 +63,9 @@ struct viewParms_t {
     bool isPortal;   ///< Set once it has drawn a portal view.
     int mirrorCount; ///< The mirrors on the way here. An odd number reverses the winding.
     bool isMirror;
-    frustum_t portalFrustum; ///< In eye space. Its near plane is the portal's.
+    /// In GL eye space. Its near plane is the portal's, whose `dist` is the constant term of its equation: the
+    /// negated distance.
+    frustum_t portalFrustum;
 
     int frameSceneNum;
     int frameCount;

@@ -18,7 +18,7 @@ const std::vector<MapRoom> ROOMS = {
     {{{688, 256, -48}, {1072, 640, 128}}, 1},
 };
 
-constexpr Vec3 EAST(1, 0, 0), WEST(-1, 0, 0), SOUTH(0, -1, 0);
+constexpr Vec3 EAST(1, 0, 0), WEST(-1, 0, 0), NORTH(0, 1, 0), SOUTH(0, -1, 0);
 constexpr Vec3 LANTERN_LIGHT(1.0f, 0.55f, 0.22f);
 
 void AddGrounds(MapModel& world) {
@@ -175,6 +175,12 @@ void AddGarden(Scene& scene) {
     AddSurround(world, mirror, 96, 112, 8);
     world.AddBox(LIMESTONE, mirror.Box({-60, 0, -12}, {60, 8, 0}));
     world.Add(Panel(MIRROR, mirror.At({-48, 2, 0}), mirror.Along({96, 0, 0}), {0, 0, 112}));
+
+    // A window in the garden wall onto the court as seen from the tower, where the map's entities place its camera.
+    const WallFrame window{{-96, -384, 24}, NORTH};
+    AddSurround(world, window, 96, 112, 8);
+    world.AddBox(LIMESTONE, window.Box({-60, 0, -12}, {60, 8, 0}));
+    world.Add(Panel(PORTAL, window.At({-48, 2, 0}), window.Along({96, 0, 0}), {0, 0, 112}));
 }
 
 void AddPassage(Scene& scene) {
@@ -186,6 +192,8 @@ void AddPassage(Scene& scene) {
     world.AddBox(ASHLAR, {{656, 48, 0}, {736, 256, 128}});
     AddLantern(world, {784, 0, 100}, 28);
     scene.lamps.push_back({{784, 0, 96}, LANTERN_LIGHT});
+    world.AddBox(LIMESTONE, {{828, -36, 36}, {832, 36, 92}});
+    world.Add(Panel(SCREEN, {827, 32, 40}, {0, -64, 0}, {0, 0, 48}));
 }
 
 void AddCellar(Scene& scene) {
@@ -265,6 +273,7 @@ Scene Layout() {
         {{"classname", "spawn_point"}, {"origin", "272 176 32"}, {"angle", "200"}},
         {{"classname", "door"}, {"model", "*1"}},
         {{"classname", "mirror"}, {"origin", "-380 0 68"}},
+        {{"classname", "portal"}, {"origin", "-96 -380 80"}, {"camera", "400 180 470"}, {"angles", "39 209 0"}},
         {{"classname", "orb"}, {"origin", "576 -144 72"}, {"radius", "32"}, {"color", "0.4 0.7 1"}},
         {{"classname", "orb"}, {"origin", "768 0 56"}, {"radius", "20"}, {"color", "1 0.5 0.2"}},
         {{"classname", "orb"}, {"origin", "880 448 24"}, {"radius", "40"}, {"color", "0.3 1 0.7"}},

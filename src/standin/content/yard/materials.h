@@ -34,6 +34,9 @@ inline const MapMaterial FLAME("textures/yard/flame", 32, CONTENTS_TRANSLUCENT, 
 inline const MapMaterial SKY("textures/yard/sky", 1024, CONTENTS_SOLID | CONTENTS_TRANSLUCENT,
                              SURF_SKY | SURF_NOLIGHTMAP | SURF_NOIMPACT | SURF_NOMARKS);
 inline const MapMaterial MIRROR("textures/yard/mirror", 1, 0, SURF_NOLIGHTMAP | SURF_NOMARKS);
+inline const MapMaterial PORTAL("textures/yard/portal", 1, 0, SURF_NOLIGHTMAP | SURF_NOMARKS);
+/// Plays the base pak's video.
+inline const MapMaterial SCREEN("textures/yard/screen", 1, 0, SURF_NOLIGHTMAP | SURF_NOMARKS);
 
 /// For brushes that stand in for a shape that has none.
 inline const MapMaterial CLIP("textures/yard/clip", 128, CONTENTS_SOLID | CONTENTS_TRANSLUCENT, SURF_NODRAW);

@@ -117,6 +117,21 @@ TEST_F(StandInCGame, PosesTheModelsThatTheViewerAdds) {
     EXPECT_EQ(crate.skeleton.scale, 1);
 }
 
+TEST_F(StandInCGame, MarksTheMirrorsAndCameraPortalsThatTheViewerAdds) {
+    Start(VM::TYPE_NATIVE_EXE);
+    Cmd::ExecuteCommand("view.clear");
+    Cmd::ExecuteCommand("view.portal 10 20 30");
+    Cmd::ExecuteCommand("view.portal 10 20 30 400 500 60");
+    Frame();
+    ASSERT_EQ(tr.refdef.entities.size(), 2u);
+    for (const trRefEntity_t& marker : tr.refdef.entities) {
+        EXPECT_EQ(marker.e.reType, RT_PORTALSURFACE);
+        EXPECT_EQ(marker.e.origin, Vec3(10, 20, 30));
+    }
+    EXPECT_EQ(tr.refdef.entities[0].e.oldorigin, Vec3(10, 20, 30)) << "a mirror";
+    EXPECT_EQ(tr.refdef.entities[1].e.oldorigin, Vec3(400, 500, 60));
+}
+
 TEST_F(StandInCGame, TakesKeysForItsMenu) {
     Start(VM::TYPE_NATIVE_DLL);
     // The menu learns its choices from the first frame.

@@ -106,8 +106,10 @@ TEST(Framebuffers, FaultsAreReported) {
     R_BindFBO(trTargets.mainFBO[1]);
     R_CheckFBO(R_CreateFBO(longest, 1, 1));
     R_AttachFBOTexture2D(GL_TEXTURE_2D, 0, -1);
+    R_AttachFBOTexture2D(GL_TEXTURE_3D, 0, 0);
     EXPECT_TRUE(host.Log().Contains(longest + ") Framebuffer incomplete, missing attachment"));
     EXPECT_TRUE(host.Log().Contains("R_AttachFBOTexture2D: invalid attachment index -1"));
+    EXPECT_TRUE(host.Log().Contains("R_AttachFBOTexture2D: invalid target " + std::to_string(GL_TEXTURE_3D)));
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(GLuint(bound), trTargets.mainFBO[1]->frameBuffer.Get());

@@ -182,10 +182,11 @@ TEST(SceneCommands, GradingStripsOfEitherShapeFillTheirTable) {
     }
 }
 
-TEST(SceneCommands, NegativeLightsAreLeftOutOfTheLightBuffer) {
+TEST(SceneCommands, NegativeAndNonFiniteLightsAreLeftOutOfTheLightBuffer) {
     Canvas canvas;
-    const std::span lights = R_FrameData().lights.first(3);
+    const std::span lights = R_FrameData().lights.first(4);
     lights[0].negative = lights[2].negative = true;
+    lights[3].origin = {0, std::numeric_limits<float>::quiet_NaN(), 0};
     trRefLight_t& spot = lights[1];
     spot.rlType = refLightType_t::PROJECTED;
     spot.origin = {1, 2, 3};

@@ -190,7 +190,7 @@ TEST_F(Stage, SharesVideosByName) {
     }
     for (int i = 1; i < 32; i++)
         EXPECT_EQ(video(Str::Format("v%d", i)).videoMapHandle, i);
-    EXPECT_EQ(trMaterials.videos[31], "clips/v31.roq");
+    EXPECT_EQ(assets.videos[31], "clips/v31.roq");
     EXPECT_EQ(Messages(), "");
     EXPECT_EQ(video("v32").videoMapHandle, -1);
     EXPECT_EQ(Messages(),

@@ -111,6 +111,8 @@ TEST_F(Projection, APortalViewTakesItsPlanesFromEyeSpace) {
     for (int i = 0; i < FRUSTUM_FAR; i++)
         tr.viewParms.portalFrustum[i] = cplane_t::Make(Vec3(0, 0, -1), 10);
     tr.viewParms.portalFrustum[FRUSTUM_LEFT] = cplane_t::Make(Vec3(1, 0, 0), -5);
+    // The portal's plane holds the constant term of its equation: here the points at least 10 ahead.
+    tr.viewParms.portalFrustum[FRUSTUM_NEAR] = cplane_t::Make(Vec3(0, 0, -1), -10);
     R_SetupFrustum();
 
     const auto distance = [&](int plane, Vec3 offset) { return tr.viewParms.frustum[plane].Distance(EYE + offset); };

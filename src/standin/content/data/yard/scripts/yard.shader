@@ -172,9 +172,31 @@ textures/yard/water
 
 textures/yard/mirror
 {
+    mirror
     surfaceparm nolightmap
     {
         map textures/yard/mirror
+        blendFunc blend
+        alphaGen const 0.15
+    }
+}
+
+textures/yard/portal
+{
+    portal 768
+    surfaceparm nolightmap
+    {
+        map textures/yard/water
+        blendFunc blend
+        alphaGen portal 768
+    }
+}
+
+textures/yard/screen
+{
+    surfaceparm nolightmap
+    {
+        videoMap screen
     }
 }
 

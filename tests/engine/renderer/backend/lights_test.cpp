@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/renderer/backend/shadow_maps.h"
+#include "engine/renderer/gl/state.h"
+#include "engine/renderer/material/registry.h"
+#include "engine/renderer/scene/command_list.h"
+#include "engine/renderer/scene/frame_data.h"
+#include "engine/renderer/scene/tr.h"
+#include "standin/content/map_builder.h"
+#include "support/drop.h"
+#include "support/renderer/renderer_host.h"
+
+namespace {
+
+using Content::MapBuilder;
+using Testing::Picture;
+using Testing::RendererHost;
+using Testing::Rgb;
+
+constexpr int W = RendererHost::WIDTH, H = RendererHost::HEIGHT;
+
+/// Straight down from 128 units over the floor: screen up is +x, screen left is +y, and 96 units of the floor span
+/// half the picture's height.
+refdef_t LookingDown() {
+    refdef_t view{};
+    view.width = W;
+    view.height = H;
+    view.fovX = 90;
+    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(90.0f) / 2) * H / W));
+    view.viewOrigin = {0, 0, 128};
+    view.viewAxis = AnglesToAxis({90, 0, 0});
+    view.gradingWeights = {1, 0, 0, 0};
+    return view;
+}
+
+/// Where a point of the floor lands in the picture of LookingDown.
+std::pair<int, int> OnFloor(float x, float y) {
+    return {static_cast<int>(W / 2 - y / 128 * W / 2), static_cast<int>(H / 2 - x / 96 * H / 2)};
+}
+
+Rgb At(const Picture& picture, float x, float y) {
+    const auto [px, py] = OnFloor(x, y);
+    return picture.At(px, py);
+}
+
+/// A white room, dimly lit by its lightmap.
+MapBuilder DimRoom() {
+    MapBuilder map;
+    map.world.AddHollowBox("textures/room/wall", {{-256, -256, 0}, {256, 256, 256}});
+    const int lightmap = map.AddLightmap(16, 16, 16);
+    for (Content::MapSurface& surface : map.world.surfaces)
+        surface.lightmap = lightmap;
+    map.worldspawn.push_back({"mapOverBrightBits", "0"});
+    return map;
+}
+
+/// Four pillars on the axes at 32 units, taller than the lights beside them. The eastern one is of a material of its
+/// own, "post", which looks the same.
+void AddPillars(MapBuilder& map) {
+    for (Vec3 at : {Vec3(32, 0, 0), Vec3(-32, 0, 0), Vec3(0, 32, 0), Vec3(0, -32, 0)}) {
+        map.world.AddBox(at.x > 0 ? "textures/room/post" : "textures/room/pillar",
+                         {at + Vec3(-4, -4, 0), at + Vec3(4, 4, 40)});
+    }
+}
+
+/// The pillars on an open floor, for the sun.
+MapBuilder PillarYard() {
+    MapBuilder map;
+    map.world.AddBox("textures/room/wall", {{-512, -512, -16}, {512, 512, 0}});
+    AddPillars(map);
+    const int lightmap = map.AddLightmap(16, 16, 16);
+    for (Content::MapSurface& surface : map.world.surfaces)
+        surface.lightmap = lightmap;
+    map.worldspawn.push_back({"mapOverBrightBits", "0"});
+    return map;
+}
+
+/// The pillars in the room.
+MapBuilder PillarRoom() {
+    MapBuilder map = DimRoom();
+    AddPillars(map);
+    const int lightmap = map.lightmaps.empty() ? -1 : 0;
+    for (Content::MapSurface& surface : map.world.surfaces)
+        surface.lightmap = lightmap;
+    return map;
+}
+
+/// An omni light as the front end leaves it for a view.
+trRefLight_t OmniLight(Vec3 origin, float radius, Vec3 color) {
+    trRefLight_t light{};
+    light.rlType = refLightType_t::OMNI;
+    light.origin = light.worldOrigin = origin;
+    light.rotation = Quat(1, 0, 0, 0);
+    light.color = color;
+    light.intensity = 1;
+    light.radius = light.sphereRadius = radius;
+    light.transformMatrix = glm::translate(Mat4(1), origin);
+    light.viewMatrix = glm::translate(Mat4(1), -origin);
+    light.projectionMatrix = glm::scale(Mat4(1), Vec3(1 / radius));
+    light.worldBounds = {origin - Vec3(radius), origin + Vec3(radius)};
+    light.shader = trMaterials.defaultDynamicLightShader;
+    light.firstTiedEntity = light.lastTiedEntity = -1;
+    return light;
+}
+
+/// The map's sun, which lights all of the world.
+trRefLight_t SunLight() {
+    trRefLight_t light = OmniLight({0, 0, 0}, 1024, {1, 1, 1});
+    light.rlType = refLightType_t::DIRECTIONAL;
+    light.worldBounds = {Vec3(-512, -512, -16), Vec3(512, 512, 256)};
+    return light;
+}
+
+/// A light that shines from `origin` along `target` through the rectangle of `right` and `up` around it, in world
+/// space, with the projection that the front end builds from the frustum's planes.
+trRefLight_t ProjectedLight(Vec3 origin, Vec3 target, Vec3 right, Vec3 up) {
+    trRefLight_t light = OmniLight(origin, glm::length(target), {1, 1, 1});
+    light.rlType = refLightType_t::PROJECTED;
+    light.target = target;
+    light.right = right;
+    light.up = up;
+    light.shader = trMaterials.defaultProjectedLightShader;
+
+    const Vec3 r = glm::normalize(right), u = glm::normalize(up);
+    Vec3 n = glm::normalize(glm::cross(u, r));
+    float q = glm::dot(n, target);
+    if (q < 0) {
+        q = -q;
+        n = -n;
+    }
+    const Vec3 a = r * (q / 2) / glm::length(right), b = u * (-q / 2) / glm::length(up);
+    const Vec3 rowS = a + (0.5f - glm::dot(a, target) / q) * n, rowT = b + (0.5f - glm::dot(b, target) / q) * n;
+    light.falloffLength = glm::length(target);
+    const Vec3 f = glm::normalize(target) / light.falloffLength;
+    const std::array<Vec4, 6> planes = {Vec4(rowS, 0),     Vec4(n - rowS, 0), Vec4(rowT, 0),
+                                        Vec4(n - rowT, 0), Vec4(f, 0),        Vec4(-f, -1)};
+    Mat4& m = light.projectionMatrix;
+    for (int c = 0; c < 3; c++) {
+        m[c][0] = (planes[1][c] - planes[0][c]) / 2;
+        m[c][1] = (planes[3][c] - planes[2][c]) / 2;
+        m[c][2] = (planes[5][c] - planes[4][c]) / 2;
+        m[c][3] = planes[1][c] - m[c][0];
+    }
+    m[3] = {(planes[0].w - planes[1].w) / 2, (planes[2].w - planes[3].w) / 2, (planes[4].w - planes[5].w) / 2,
+            -planes[1].w - (planes[0].w - planes[1].w) / 2};
+    light.sphereRadius = glm::length(target + right + up);
+    return light;
+}
+
+/// What the front end would list: each light has an interaction of `type` with every surface that the view draws.
+/// `reversed` lists the surfaces of each light backwards.
+std::vector<interaction_t> Interactions(std::span<trRefLight_t> lights, const viewParms_t& view, bool reversed,
+                                        int type) {
+    std::vector<interaction_t> all;
+    for (trRefLight_t& light : lights) {
+        const auto first = std::ssize(all);
+        for (const drawSurf_t& drawSurf : view.drawSurfs) {
+            if (drawSurf.shader->sort == SS_DEPTH)
+                continue;
+            all.push_back({.type = type,
+                           .shaderNum = drawSurf.shader->sortedIndex,
+                           .light = &light,
+                           .entity = drawSurf.entity,
+                           .surface = drawSurf.surface,
+                           .shader = drawSurf.shader,
+                           .next = nullptr,
+                           .cubeSideBits = 0x3f,
+                           .scissorX = static_cast<int16_t>(view.viewportX),
+                           .scissorY = static_cast<int16_t>(view.viewportY),
+                           .scissorWidth = static_cast<int16_t>(view.viewportWidth),
+                           .scissorHeight = static_cast<int16_t>(view.viewportHeight)});
+        }
+        if (reversed)
+            std::reverse(all.begin() + first, all.end());
+    }
+    return all;
+}
+
+/// Chains each light's interactions, once they lie where they are drawn from.
+void Link(std::span<interaction_t> all) {
+    for (size_t i = 0; i < all.size(); i++) {
+        const bool last = i + 1 == all.size() || all[i + 1].light != all[i].light;
+        all[i].next = last ? nullptr : &all[i + 1];
+        if (i == 0 || all[i - 1].light != all[i].light)
+            all[i].light->firstInteraction = &all[i];
+    }
+}
+
+/// The real renderer over a room, where a scene can be drawn again with what the front end would have handed over.
+class Lights : public ::testing::Test {
+public:
+    void Load(const RendererHost::Settings& settings, const MapBuilder& map = DimRoom()) {
+        host_.files.MountBuilt("graventhorpe"); // For the light materials.
+        const std::string name = "maps/room" + std::to_string(loads_) + ".bsp";
+        host_.files.Mount({{name, map.Write()},
+                           {"scripts/room" + std::to_string(loads_++) + ".shader",
+                            "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n"
+                            // Alpha-tested, so that it is drawn into the maps in a batch apart from the walls.
+                            "textures/room/pillar\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"
+                            "textures/room/post\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"}});
+        host_.Restart(settings);
+        ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
+    }
+
+    /// Renders the scene, then queues it once more as `change` leaves it.
+    Picture Draw(const std::function<void(trRefdef_t&, viewParms_t&)>& change) {
+        return host_.DrawFrame([&] {
+            for (const refEntity_t& entity : entities_)
+                host_.re.AddRefEntityToScene(entity);
+            host_.re.RenderScene(LookingDown());
+            trRefdef_t scene = tr.refdef;
+            viewParms_t view = tr.viewParms;
+            change(scene, view);
+            CommandList& commands = R_CommandList();
+            commands.Add(ClearBufferCommand{{scene, view}});
+            commands.Add(SetupLightsCommand{scene});
+            commands.Add(DrawViewCommand{{scene, view}, true});
+            commands.Add(DrawViewCommand{{scene, view}, false});
+            commands.Add(RenderPostProcessCommand{{scene, view}});
+        });
+    }
+
+    static void Keep(const Picture& picture, const std::string& name) {
+        if (const char* folder = std::getenv("LIGHTS_PICTURES"))
+            picture.Save(std::string(folder) + "/" + name + ".png");
+    }
+
+    /// Draws the lights over the surfaces of the view, as the forward renderer does.
+    /// `change` may then alter each interaction.
+    Picture DrawForward(std::vector<trRefLight_t>& lights, bool reversed = false,
+                        int type = INTERACTION_LIGHT | INTERACTION_SHADOW,
+                        const std::function<void(interaction_t&)>& change = {}) {
+        std::vector<interaction_t> interactions;
+        return Draw([&](trRefdef_t& scene, viewParms_t& view) {
+            drawnView_ = view;
+            interactions = Interactions(lights, view, reversed, type);
+            if (change)
+                std::for_each(interactions.begin(), interactions.end(), change);
+            Link(interactions);
+            scene.lights = lights;
+            scene.numShaderLights = static_cast<int>(lights.size()); // Which only the tiled renderer reads.
+            view.interactions = interactions;
+        });
+    }
+
+    RendererHost host_;
+    int loads_ = 0;
+    viewParms_t drawnView_{};           ///< Of the last DrawForward.
+    std::vector<refEntity_t> entities_; ///< In each scene.
+};
+
+/// Three coloured tiled lights over the floor.
+Picture DrawTiledLights(Lights& test, const refexport_t& re) {
+    return test.Draw([&](trRefdef_t& scene, viewParms_t&) {
+        for (auto [origin, color] : {std::pair{Vec3(64, 0, 16), Vec3(1, 0, 0)},
+                                     {Vec3(0, 80, 16), Vec3(0, 1, 0)},
+                                     {Vec3(-64, -96, 16), Vec3(0, 0, 1)}})
+            re.AddDynamicLightToSceneVX(origin, 24, 4, color, 0, 0);
+        scene.lights = R_FrameData().lights.subspan(r_firstSceneLight, r_numLights - r_firstSceneLight);
+        scene.numShaderLights = static_cast<int>(scene.lights.size());
+    });
+}
+
+// Each light brightens the floor under it in its own colour; the floor between them keeps the lightmap's.
+TEST_F(Lights, TiledLightsLightOnlyTheirOwnSpots) {
+    Load({{"r_realtimeLightingRenderer", "1"}});
+    const Picture picture = DrawTiledLights(*this, host_.re);
+    Keep(picture, "tiled");
+    const Rgb red = At(picture, 64, 0), green = At(picture, 0, 80), blue = At(picture, -64, -96);
+    EXPECT_GT(red.red, red.green + 60) << red;
+    EXPECT_GT(green.green, green.red + 60) << green;
+    EXPECT_GT(blue.blue, blue.green + 60) << blue;
+    const Rgb unlit = At(picture, 90, 120);
+    EXPECT_TRUE(Testing::IsNear(At(picture, 0, 0), unlit)) << At(picture, 0, 0) << " against " << unlit;
+}
+
+// The tiles that list a light are painted grey by their count; a tile far from all lights lists none.
+TEST_F(Lights, ShownLightTilesListOnlyNearLights) {
+    Load({{"r_realtimeLightingRenderer", "1"}, {"r_showLightTiles", "1"}});
+    const Picture picture = DrawTiledLights(*this, host_.re);
+    Keep(picture, "tiles");
+    for (const Rgb near : {At(picture, 64, 0), At(picture, 0, 80), At(picture, -64, -96)}) {
+        EXPECT_EQ(near.red, near.green) << near;
+        EXPECT_EQ(near.green, near.blue) << near;
+        EXPECT_TRUE(Testing::IsNear(near, {85, 85, 85}, 3)) << near; // One light of three.
+    }
+    const Rgb unlit = At(picture, 90, 120);
+    EXPECT_TRUE(Testing::IsNear(At(picture, -90, 120), unlit)) << At(picture, -90, 120) << " against " << unlit;
+}
+
+// The same three lights as the tiled test, through the forward renderer's interactions.
+TEST_F(Lights, ForwardLightsLightOnlyTheirOwnSpots) {
+    Load({{"r_realtimeLightingRenderer", "0"}});
+    std::vector<trRefLight_t> lights = {OmniLight({64, 0, 16}, 24, {1, 0, 0}), OmniLight({0, 80, 16}, 24, {0, 1, 0}),
+                                        OmniLight({-64, -96, 16}, 24, {0, 0, 1})};
+    const Picture picture = DrawForward(lights);
+    Keep(picture, "forward");
+    const Rgb red = At(picture, 64, 0), green = At(picture, 0, 80), blue = At(picture, -64, -96);
+    EXPECT_GT(red.red, red.green + 30) << red;
+    EXPECT_GT(green.green, green.red + 30) << green;
+    EXPECT_GT(blue.blue, blue.green + 30) << blue;
+    const Rgb unlit = At(picture, 90, 120);
+    EXPECT_TRUE(Testing::IsNear(At(picture, 0, 0), unlit)) << At(picture, 0, 0) << " against " << unlit;
+}
+
+// A light between four pillars: behind each, through its own side of the cube, the floor gets none of the light; on
+// the diagonals between them it gets all of it. Each mode stores its own texels, and the order of the casters does
+// not decide which of them is nearest.
+TEST_F(Lights, EveryShadowModeShadowsEachSideInEitherOrder) {
+    for (const char* mode : {"2", "3", "4", "5", "6"}) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}}, PillarRoom());
+        for (bool reversed : {false, true}) {
+            std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+            const Picture picture = DrawForward(lights, reversed);
+            Keep(picture, std::string("shadows") + mode + (reversed ? "r" : ""));
+            const Rgb unlit = At(picture, 90, 120);
+            for (Vec2 axis : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)}) {
+                const Vec2 behind = 60.0f * axis, beside = 60.0f * glm::normalize(axis + Vec2(axis.y, axis.x));
+                const Rgb shadowed = At(picture, behind.x, behind.y), lit = At(picture, beside.x, beside.y);
+                EXPECT_TRUE(Testing::IsNear(shadowed, unlit, 6))
+                    << "mode " << mode << " behind " << behind.x << " " << behind.y << ": " << shadowed;
+                EXPECT_GT(lit.red, unlit.red + 40) << "mode " << mode << " beside: " << lit;
+            }
+        }
+    }
+}
+
+// A spot light from above the west of the room: the pillar north of the middle casts its shadow to the north-east,
+// whichever of pillar and floor is drawn into the map first.
+TEST_F(Lights, AProjectedLightCastsTheShadowOfItsNearestCaster) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "4"}}, PillarRoom());
+    for (bool reversed : {false, true}) {
+        std::vector<trRefLight_t> lights = {ProjectedLight({-48, 0, 100}, {0, 0, -200}, {0, -200, 0}, {200, 0, 0})};
+        const Picture picture = DrawForward(lights, reversed);
+        Keep(picture, reversed ? "projectedr" : "projected");
+        const Rgb unlit = At(picture, -90, 120), shadowed = At(picture, 16, 43), lit = At(picture, -16, 43);
+        EXPECT_TRUE(Testing::IsNear(shadowed, unlit, 6)) << shadowed << " against " << unlit;
+        EXPECT_GT(lit.red, unlit.red + 30) << lit;
+    }
+}
+
+/// Where a point of the world lands in the map that RB_SetupLightForShadowing has just made current.
+Vec3 InShadowMap(const trRefLight_t& light, Vec3 point) {
+    const Vec4 clip = glState.ProjectionMatrix() * light.viewMatrix * Vec4(point, 1);
+    return Vec3(clip) / clip.w;
+}
+
+// Each side of a cube is drawn as the texture's face is read: the direction that a face's texel stands for is the
+// direction in which its side sees that place. Along any side, and in a projected light's map, the nearer of two
+// points has the lesser depth, so that with the ordinary depth test the nearest caster stays in the map.
+TEST_F(Lights, ShadowMapsSeeAsTheyAreReadAndNearerIsLess) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}});
+    trRefLight_t omni = OmniLight({10, 20, 30}, 200, {1, 1, 1});
+    // The face coordinates of a direction, as GL reads cube maps: the major axis, then s and t against it.
+    struct Face {
+        Vec3 major, s, t;
+    };
+    const std::array<Face, 6> faces = {{{{1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
+                                        {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+                                        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+                                        {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},
+                                        {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}}}};
+    for (int side = 0; side < 6; side++) {
+        RB_SetupLightForShadowing(omni, side, false);
+        const Face& face = faces[side];
+        for (Vec2 st : {Vec2(0.5f, 0.25f), Vec2(-0.6f, 0.1f), Vec2(0.2f, -0.7f)}) {
+            const Vec3 direction = face.major + st.x * face.s + st.y * face.t;
+            const Vec3 near = InShadowMap(omni, omni.worldOrigin + 40.0f * direction);
+            const Vec3 far = InShadowMap(omni, omni.worldOrigin + 80.0f * direction);
+            EXPECT_NEAR(near.x, st.x, 1e-4) << "side " << side;
+            EXPECT_NEAR(near.y, st.y, 1e-4) << "side " << side;
+            EXPECT_LT(near.z, far.z) << "side " << side;
+        }
+    }
+
+    trRefLight_t projected = ProjectedLight({0, 0, 100}, {0, 0, -200}, {0, -100, 0}, {100, 0, 0});
+    RB_SetupLightForShadowing(projected, 0, false);
+    const Vec3 near = InShadowMap(projected, {10, 10, 60}), far = InShadowMap(projected, {20, 20, 20});
+    EXPECT_LT(near.z, far.z);
+    EXPECT_LT(std::abs(far.z), 1.0f);
+}
+
+// With no casters, each split's matrix takes the corners of its part of the view's frustum to the edges of its map,
+// from depth 0 to 1; without splits the one map covers the light's bounds. The biased ones lead to texture space.
+TEST_F(Lights, TheSunsSplitsCoverTheirPartsOfTheView) {
+    for (const char* splits : {"0", "2", "4"}) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}, {"r_parallelShadowSplits", splits}},
+             PillarYard());
+        trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+        std::vector<trRefLight_t> lights = {SunLight()};
+        DrawForward(lights, false, INTERACTION_LIGHT);
+        const int count = std::stoi(splits) + 1;
+        for (int split = 0; split < count; split++) {
+            std::array<Vec3, 8> corners = FrustumCorners(drawnView_.parallelFrustums[split]);
+            if (count == 1) {
+                for (int i = 0; i < 8; i++)
+                    corners[i] = lights[0].worldBounds.Corner(i);
+            }
+            Bounds box = Bounds::Empty();
+            for (Vec3 corner : corners) {
+                const Vec4 clip = lights[0].shadowMatrices[split] * Vec4(corner, 1);
+                box.Add(Vec3(clip) / clip.w);
+            }
+            for (int axis = 0; axis < 3; axis++) {
+                EXPECT_NEAR(box.mins[axis], axis == 2 ? 0 : -1, 1e-3) << splits << " splits, split " << split;
+                EXPECT_NEAR(box.maxs[axis], 1, 1e-3) << splits << " splits, split " << split;
+            }
+            const Mat4 biased = ShadowBias() * lights[0].shadowMatrices[split];
+            for (int column = 0; column < 4; column++)
+                EXPECT_EQ(lights[0].shadowMatricesBiased[split][column], biased[column]);
+        }
+    }
+}
+
+// The sun shines from the west at 45 degrees: the pillar east of the middle shadows the floor behind it.
+TEST_F(Lights, TheSunCastsShadowsAcrossTheFloor) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}}, PillarYard());
+    trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+    std::vector<trRefLight_t> lights = {SunLight()};
+    const Picture picture = DrawForward(lights);
+    Keep(picture, "sun");
+    const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 16);
+    EXPECT_GT(lit.red, shadowed.red + 30) << lit << " against " << shadowed;
+}
+
+// A negative light darkens the floor where its casters shadow it, and nowhere else; where a caster of the clip pass
+// stands in front, the floor keeps its light.
+TEST_F(Lights, ANegativeLightDarkensItsShadowsSaveBehindItsClipCasters) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "2"}}, PillarRoom());
+    std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+    lights[0].negative = true;
+    lights[0].intensity = -1;
+    const Picture picture = DrawForward(lights, false, INTERACTION_LIGHT | INTERACTION_SHADOW, [](interaction_t& it) {
+        if (it.shader->name == "textures/room/post")
+            it.type |= INTERACTION_SHADOW_CLIP;
+    });
+    Keep(picture, "negative");
+    const Rgb unlit = At(picture, 90, 120);
+    for (Vec2 behind : {Vec2(-60, 0), Vec2(0, 60), Vec2(0, -60)})
+        EXPECT_LT(At(picture, behind.x, behind.y).red, unlit.red - 4) << behind.x << " " << behind.y;
+    EXPECT_TRUE(Testing::IsNear(At(picture, 60, 0), unlit)) << At(picture, 60, 0);
+    EXPECT_TRUE(Testing::IsNear(At(picture, 42, 42), unlit)) << At(picture, 42, 42);
+}
+
+/// The pixels along x = `x` from `low` to `high` that are neither as dark as the unlit floor nor as bright as `lit`.
+int SoftPixels(const Picture& picture, float x, float low, float high, Vec2 lit) {
+    const int unlit = At(picture, 90, 120).red, bright = At(picture, lit.x, lit.y).red;
+    int soft = 0;
+    for (float y = low; y <= high; y++) {
+        const int value = At(picture, x, y).red;
+        soft += value > unlit + 8 && value < bright - 8;
+    }
+    return soft;
+}
+
+// Filtering in the lighting pass, or blurring the maps where the variance modes allow it, softens a shadow's edge.
+// The blur is for projected lights and the sun alone, and the exponential modes have nothing to blur it with.
+TEST_F(Lights, SoftShadowsSoftenTheEdge) {
+    const auto softness = [&](bool projected, const char* mode, const char* filter, const char* blur) {
+        Load({{"r_realtimeLightingRenderer", "0"},
+              {"cg_shadows", mode},
+              {"r_softShadows", filter},
+              {"r_softShadowsPP", blur},
+              {"r_shadowMapLinearFilter", "0"},
+              {"r_shadowMapSizeUltra", "64"}},
+             PillarRoom());
+        std::vector<trRefLight_t> lights = {projected
+                                                ? ProjectedLight({-48, 0, 100}, {0, 0, -200}, {0, -200, 0}, {200, 0, 0})
+                                                : OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+        const Picture picture = DrawForward(lights);
+        Keep(picture, std::string(projected ? "softp" : "soft") + mode + filter + blur);
+        return projected ? SoftPixels(picture, 16, 28, 58, {-16, 43}) : SoftPixels(picture, -60, -24, 24, {-42, -42});
+    };
+    const int hard = softness(false, "4", "0", "0");
+    for (const char* filter : {"1", "2", "3", "4", "5"})
+        EXPECT_GT(softness(false, "4", filter, "0"), hard + 2) << "r_softShadows " << filter;
+
+    const int hardProjected = softness(true, "4", "0", "0");
+    EXPECT_GT(softness(true, "4", "0", "1"), hardProjected + 2);
+    EXPECT_EQ(softness(false, "4", "0", "1"), hard);
+    EXPECT_EQ(softness(true, "2", "0", "1"), softness(true, "2", "0", "0"));
+}
+
+// The sample crate, 32 units wide and high, at rest on its first frame: a light low in the west throws its whole
+// shadow far to the east, as a model that the GPU animates is drawn at its full size into the maps as well.
+TEST_F(Lights, AModelAtRestCastsItsFullShadow) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}});
+    refEntity_t crate{};
+    crate.reType = RT_MODEL;
+    crate.hModel = host_.re.RegisterModel("models/crate/crate.md3");
+    crate.axis = Axis(1);
+    crate.shaderRGBA = {255, 255, 255, 255};
+    crate.skeleton.scale = 1;
+    entities_ = {crate};
+    std::vector<trRefLight_t> lights = {OmniLight({-48, 0, 48}, 300, {1, 1, 1})};
+    const Picture picture = DrawForward(lights);
+    Keep(picture, "crate");
+    // Only the lightmap's 16 remains in the shadow.
+    const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 80);
+    EXPECT_TRUE(Testing::IsNear(shadowed, {16, 16, 16}, 4)) << shadowed;
+    EXPECT_GT(lit.red, 16 + 30) << lit;
+}
+
+// As many lights as a scene holds, every fourth one negative, in both renderers: the tiles take what the light buffer
+// holds, and the forward renderer draws them all. The floor is lit by some, and nothing is read or written out of
+// bounds.
+TEST_F(Lights, AFullSceneOfLightsIsDrawnInBothRenderers) {
+    for (const char* renderer : {"1", "0"}) {
+        Load({{"r_realtimeLightingRenderer", renderer}});
+        std::vector<trRefLight_t> lights;
+        for (int i = 0; i < MAX_REF_LIGHTS; i++) {
+            const Vec3 origin(-248 + 16 * (i % 32), -248 + 16 * (i / 32), 4);
+            lights.push_back(OmniLight(origin, 8, {1, 0.5f, 0.25f}));
+            if (i % 4 == 3) {
+                lights.back().negative = true;
+                lights.back().intensity = -1;
+            }
+        }
+        // The scissor of each light, as the front end makes it, holds a negative one's darkening to its own spot.
+        const Picture picture = DrawForward(lights, false, INTERACTION_LIGHT, [](interaction_t& interaction) {
+            const auto [x, y] = OnFloor(interaction.light->origin.x, interaction.light->origin.y);
+            interaction.scissorX = static_cast<int16_t>(x - 12);
+            interaction.scissorY = static_cast<int16_t>(H - y - 12);
+            interaction.scissorWidth = interaction.scissorHeight = 24;
+        });
+        Keep(picture, std::string("full") + renderer);
+        int brighter = 0;
+        for (const Rgb& pixel : picture.pixels)
+            brighter += pixel.red > 16 + 8;
+        EXPECT_GT(brighter, W * H / 50) << "renderer " << renderer;
+    }
+}
+
+// With r_showShadowMaps each split's map is shown as a square along the bottom of the view, outlined by its frustum.
+TEST_F(Lights, TheSunsMapsCanBeShown) {
+    Load({{"r_realtimeLightingRenderer", "0"},
+          {"cg_shadows", "3"},
+          {"r_showShadowMaps", "1"},
+          {"r_parallelShadowSplits", "1"}},
+         PillarYard());
+    trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+    std::vector<trRefLight_t> lights = {SunLight()};
+    const Picture picture = DrawForward(lights);
+    Keep(picture, "sunmaps");
+    // The squares' red is the depth of the map, which is far from the floor's grey.
+    for (int split = 0; split < 2; split++) {
+        const Rgb inside = picture.At(205 * split + 100, H - 70 - 100);
+        EXPECT_GT(inside.red, inside.green + 40) << "split " << split << ": " << inside;
+    }
+}
+
+} // namespace
