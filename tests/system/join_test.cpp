@@ -55,6 +55,21 @@ TEST(Join, ASecondEngineEntersFollowsAMapChangeAndReconnects) {
     EXPECT_THAT(guest.Log(), Not(HasSubstr("is cheat-protected")));
 }
 
+TEST(Join, WhatTheEngineDoesNotKnowGoesToTheServerWhileConnected) {
+    Host host;
+    Engine guest({.settings = {{"name", "Guest"}}});
+    EXPECT_EQ(guest.Run("bogus"), "Unknown command \"bogus\"");
+    guest.Send("connect " + host.address);
+    guest.WaitFor("Entered yard");
+
+    // The game answers what it does not know either; a "+" command stays the engine's.
+    EXPECT_EQ(guest.Run("+bogus"), "Unknown command \"+bogus\"");
+    guest.Send("bogus \"two words\"");
+    guest.WaitFor("Unknown command bogus");
+    guest.Send("say \"two words\" and more");
+    host.engine.WaitFor("Guest^*: two words and more");
+}
+
 TEST(Identity, TheKeyIsMadeOnceAndOnlyItsOwnerMayReadIt) {
     const TempDir home;
     std::string key;

@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "common/cvar_flags.h"
 #include "common/errors.h"
 #include "common/product.h"
@@ -9,6 +11,8 @@
 #include "engine/app/frame.h"
 #include "engine/app/locale.h"
 #include "engine/app/platform.h"
+#include "engine/client/clc.h"
+#include "engine/client/cls.h"
 #include "engine/client/connection.h"
 #include "engine/client/enter_game.h"
 #include "engine/client/hunk_users.h"
@@ -162,10 +166,18 @@ void ClientApplication::Shutdown(bool error, std::string_view message) {
 }
 
 void ClientApplication::OnUnhandledCommand(const Cmd::Args& args) {
-    const std::string name = args.Argv(0).substr(0, MAX_COMMAND_NAME);
+    const std::string name = args.Argc() > 0 ? args.Argv(0).substr(0, MAX_COMMAND_NAME) : "";
     // The release of any key that is bound to a "+" command.
     if (name.starts_with('-'))
         return;
+    // What the engine does not know may be the game's: a connected client hands it to the server.
+    if (!name.empty() && !name.starts_with('+') && !clc.demoplaying && cls.state >= ConnectionState::CONNECTED) {
+        std::string text = args.Argc() == 1 ? name : args.EscapedArgs(0);
+        text.erase(text.begin(), std::ranges::find_if(text, [](unsigned char c) { return c >= '!'; }));
+        if (!text.empty())
+            CL_QueueReliableCommand(text);
+        return;
+    }
     Log::Notice("Unknown command \"%s\"", name);
 }
 

@@ -23,7 +23,8 @@ ChildProcess::Options ProcessOptions(EngineOptions options, const TempDir& home)
     options.environment.merge(DefaultEnvironment(home));
 
     std::vector<std::string> command = options.wrapper;
-    command.insert(command.end(), {BuildPath("torvex"), "-homepath", home.Path()});
+    const std::string executable = options.executable.empty() ? BuildPath("torvex") : options.executable;
+    command.insert(command.end(), {executable, "-homepath", home.Path()});
     for (const auto& [name, value] : options.settings)
         command.insert(command.end(), {"-set", name, value});
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());

@@ -24,6 +24,8 @@ struct EngineOptions {
     bool terminal = false;
     /// A command that is given the engine's command line to run, such as {"unshare", "-rn"}.
     std::vector<std::string> wrapper = {};
+    /// The program to start, if not the engine of the build folder.
+    std::string executable = {};
 };
 
 /// The real executable, driven through its standard input and watched through its log.
