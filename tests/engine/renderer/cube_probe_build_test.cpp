@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/filesystem/home_path.h"
 #include "engine/renderer/formats/image_reader.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/render_thread.h"
+#include "engine/renderer/image/registry.h"
 #include "engine/renderer/image/tr_images.h"
+#include "engine/renderer/world/probe_cache.h"
 #include "engine/renderer/world/tr_world.h"
 #include "standin/content/map_builder.h"
 #include "support/core/log_capture.h"
@@ -50,10 +53,10 @@ std::string Materials(std::string_view floor) {
     return text + Str::Format("textures/cube/nz\n{\n%s\n}\n", floor);
 }
 
-/// Without overbright light, so that the camera pass leaves colours as they are.
-Bytes CubeMap() {
+/// By default without overbright light, so that the camera pass leaves colours as they are.
+Bytes CubeMap(int overBrightBits = 0) {
     Content::MapBuilder map;
-    map.worldspawn.push_back({"mapOverBrightBits", "0"});
+    map.worldspawn.push_back({"mapOverBrightBits", std::to_string(overBrightBits)});
     map.world.AddHollowBox("textures/cube/wall", {Vec3(-256), Vec3(256)});
     for (Content::MapSurface& surface : map.world.surfaces) {
         const Bounds bounds = surface.GetBounds();
@@ -80,8 +83,8 @@ Rgb CentreOf(ByteSpan pixels, int size) {
 /// The box with reflections on, loaded as a map is: from the registration's start to its end.
 class ProbeBuild : public ::testing::Test {
 protected:
-    explicit ProbeBuild(std::string_view floor = REFLECTING_FLOOR) {
-        host_.files.Mount({{"maps/cube.bsp", CubeMap()}, {"scripts/cube.shader", Materials(floor)}});
+    explicit ProbeBuild(std::string_view floor = REFLECTING_FLOOR, int overBrightBits = 0) {
+        host_.files.Mount({{"maps/cube.bsp", CubeMap(overBrightBits)}, {"scripts/cube.shader", Materials(floor)}});
     }
 
     void Load(const RendererHost::Settings& settings = {}, bool destroyWindow = false) {
@@ -226,6 +229,40 @@ TEST_F(ProbeBuild, IsRebuiltWhenItsCacheIsStaleOrDamaged) {
     }
 }
 
+// The cache claims a probe more than it has files for: the first cube map is loaded before the load fails, and the
+// rebuild then rewrites its file. A later load must read that file again.
+TEST_F(ProbeBuild, ALoadAfterARebuildTakesTheFilesTheRebuildWrote) {
+    Load();
+    Result<ProbeCacheFile> cache = ReadProbeCache(Saved(GRID));
+    ASSERT_TRUE(cache);
+    cache->origins.push_back(Vec3(1, 2, 3));
+    Replace(GRID, WriteProbeCache(*cache));
+
+    Load();
+    ASSERT_TRUE(host_.Log().Contains(Str::Format("Failed to load cubemap %s%u", FOLDER, cache->origins.size() - 1)));
+    ASSERT_TRUE(host_.Log().Contains("Saved cubemap probe grid"));
+    const size_t madeBefore = R_AllImages().size();
+
+    host_.Log().Clear();
+    Testing::RunCommands("buildcubemaps");
+    ASSERT_TRUE(host_.Log().Contains("Loaded cubemap probe grid")) << host_.Log().Text();
+    const auto& images = R_AllImages();
+    const image_t* first = trWorld.cubeProbes.at(1).cubemap;
+    const auto made = std::find_if(images.begin(), images.end(), [&](const image_t& image) { return &image == first; });
+    EXPECT_GE(static_cast<size_t>(made - images.begin()), madeBefore);
+}
+
+// A probe face is drawn into the window and read back from it.
+TEST_F(ProbeBuild, IsNoLargerThanTheWindow) {
+    Load({{"r_autoBuildCubeMaps", "2"}, {"r_cubeProbeSize", "4096"}});
+    const int side = std::min(RendererHost::WIDTH, RendererHost::HEIGHT);
+    EXPECT_TRUE(host_.Log().Contains(Str::Format("Cube probe size exceeds the window (4096/%ix%i), using %i",
+                                                 RendererHost::WIDTH, RendererHost::HEIGHT, side)))
+        << host_.Log().Text();
+    ASSERT_TRUE(Rendered());
+    EXPECT_EQ(trWorld.cubeProbes.at(1).cubemap->width, side);
+}
+
 TEST_F(ProbeBuild, IsReadAndWrittenOnlyWhenTheSettingSaysSo) {
     Load({{"r_autoBuildCubeMaps", "2"}});
     EXPECT_TRUE(Rendered());
@@ -249,6 +286,18 @@ TEST_F(ProbeBuild, AReflectingSurfaceShowsTheNearestProbe) {
     EXPECT_TRUE(IsNear(Floor(), {255, 255, 255}, 3)) << Floor();
     Testing::RunCommands("buildcubemaps");
     EXPECT_TRUE(IsNear(Floor(), WALLS[4].color, 3)) << Floor();
+}
+
+class OverbrightProbeBuild : public ProbeBuild {
+protected:
+    OverbrightProbeBuild() : ProbeBuild(REFLECTING_FLOOR, 2) {}
+};
+
+// A probe is read back after the camera pass has brightened it, so the reflection must not be brightened again.
+TEST_F(OverbrightProbeBuild, AReflectionIsBrightenedByTheLightFactorOnce) {
+    Load({{"r_autoBuildCubeMaps", "2"}});
+    ASSERT_EQ(trWorld.mapLightFactor, 4);
+    EXPECT_TRUE(IsNear(Floor(), WALLS[4].color, 6)) << Floor();
 }
 
 // Two rooms that do not see each other. The second room's leaf, which takes the first probe, claims to reach far into
