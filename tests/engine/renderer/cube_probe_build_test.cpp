@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/cvar_registry.h"
 #include "engine/filesystem/home_path.h"
 #include "engine/renderer/formats/image_reader.h"
 #include "engine/renderer/gl/config.h"
@@ -261,6 +262,53 @@ TEST_F(ProbeBuild, IsNoLargerThanTheWindow) {
         << host_.Log().Text();
     ASSERT_TRUE(Rendered());
     EXPECT_EQ(trWorld.cubeProbes.at(1).cubemap->width, side);
+}
+
+/// From 100 units towards -x of a point, looking along +x at the far wall.
+Testing::Picture FacingTheFarWall(RendererHost& host, Vec3 from = Vec3(0)) {
+    refdef_t view{};
+    view.width = RendererHost::WIDTH;
+    view.height = RendererHost::HEIGHT;
+    view.fovX = view.fovY = 60;
+    view.viewOrigin = from - Vec3(100, 0, 0);
+    view.viewAxis = Axis(1);
+    view.gradingWeights = {1, 0, 0, 0};
+    return host.DrawFrame([&] { host.re.RenderScene(view); });
+}
+
+// Each probe, or each cell of the grid, is a small cube that shows what its probe saw around it: towards the eye,
+// the near wall, which the eye itself cannot see. The two nearest probes are marked, in green and red.
+TEST_F(ProbeBuild, TheProbeOverlayShowsWhatEachProbeSawAndMarksTheNearest) {
+    const Rgb near = WALLS[1].color;
+    const auto marks = [](const Testing::Picture& picture) {
+        return picture.Count({0, 255, 0}) + picture.Count({255, 0, 0});
+    };
+    for (const char* show : {"2", "1"}) {
+        Load({{"r_autoBuildCubeMaps", "2"}, {"r_showCubeProbes", show}});
+        const Vec3 probe = trWorld.cubeProbes.at(1).origin;
+        const Testing::Picture shown = FacingTheFarWall(host_, probe);
+        EXPECT_GT(shown.Count(near, 3), 100) << show;
+        EXPECT_GT(marks(shown), 20) << show;
+
+        Cvar::SetValue("r_showCubeProbes", "0");
+        const Testing::Picture plain = FacingTheFarWall(host_, probe);
+        EXPECT_EQ(plain.Count(near, 3), 0) << show;
+        EXPECT_EQ(marks(plain), 0) << show;
+    }
+}
+
+// Value 7 is face 1 of probe 1, drawn from the window's lower left corner over the view.
+TEST_F(ProbeBuild, AProbeFaceCanBeSeenOverTheView) {
+    Load({{"r_autoBuildCubeMaps", "2"}, {"r_showCubeProbeFace", "7"}});
+    const Testing::Picture picture = FacingTheFarWall(host_);
+    EXPECT_TRUE(IsNear(picture.At(4, RendererHost::HEIGHT - 5), WALLS[1].color, 3)) << picture.At(4, 235);
+    EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), WALLS[0].color, 3));
+
+    const size_t count = trWorld.cubeProbes.size();
+    Cvar::SetValue("r_showCubeProbeFace", std::to_string(6 * count + 1));
+    FacingTheFarWall(host_);
+    EXPECT_TRUE(host_.Log().Contains(Str::Format("Cube probe face out of range! (%i/%i)", count, count)))
+        << host_.Log().Text();
 }
 
 TEST_F(ProbeBuild, IsReadAndWrittenOnlyWhenTheSettingSaysSo) {
