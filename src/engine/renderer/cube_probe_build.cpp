@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/image/saving.h"
 #include "engine/renderer/image/upload.h"
+#include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/scene.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/world/probe_cache.h"
@@ -27,13 +29,6 @@
 namespace {
 
 enum AutoBuild { AUTO_BUILD_OFF, AUTO_BUILD_CACHED, AUTO_BUILD_ALWAYS };
-
-/// The view of each face, in the order of the cube map's layers.
-constexpr std::array<Axis, CUBE_FACES> FACE_AXES = {
-    Axis(Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(0, -1, 0)),  Axis(Vec3(-1, 0, 0), Vec3(0, 0, -1), Vec3(0, -1, 0)),
-    Axis(Vec3(0, 1, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1)),  Axis(Vec3(0, -1, 0), Vec3(-1, 0, 0), Vec3(0, 0, -1)),
-    Axis(Vec3(0, 0, 1), Vec3(-1, 0, 0), Vec3(0, -1, 0)), Axis(Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, -1, 0)),
-};
 
 using FaceBuffers = std::array<std::vector<std::byte>, CUBE_FACES>;
 
@@ -143,8 +138,11 @@ void SaveCache(std::string_view folder, uint32_t size) {
         Log::Warn("Failed to open cubemap grid file %s: %s", path, error.message());
         return;
     }
-    for (size_t i = 1; i < trWorld.cubeProbes.size(); i++)
+    for (size_t i = 1; i < trWorld.cubeProbes.size(); i++) {
         SaveImageKTX(Str::Format("%s%u.ktx", folder, i - 1), *trWorld.cubeProbes[i].cubemap);
+        // A cube map loaded from the file before, say by a load that failed further on, no longer matches it.
+        R_ForgetImageName(Str::Format("%s%u", folder, i - 1));
+    }
 
     file.Write(WriteProbeCache(CacheOfProbes(size)));
     file.Flush(error);
@@ -182,7 +180,7 @@ void DrawFrame(const refdef_t& scene) {
 
 /// The picture is read back when the frame's post-processing runs, so the face is ready once the frame has run.
 void RenderFace(refdef_t& scene, std::span<std::byte> face, int size, int k) {
-    scene.viewAxis = FACE_AXES[k];
+    scene.viewAxis = CUBE_FACE_AXES[k];
     std::fill(face.begin(), face.end(), std::byte{0xFF});
     if (glConfig2.materialSystemInUse) {
         tr.refdef.pixelTarget = {};
@@ -211,8 +209,28 @@ image_t* UploadCube(std::string_view name, const FaceBuffers& faces, int size) {
     return &image;
 }
 
+/// Keeps the face buffers alive until nothing can write into them any more, also when a frame drops: the render
+/// thread may still be reading a face back, and a half-built list, which would be issued later, points into them.
+class FacesInFlight {
+public:
+    FacesInFlight() : exceptions_(std::uncaught_exceptions()) {}
+
+    ~FacesInFlight() {
+        GLimp_WaitForRenderThread();
+        if (std::uncaught_exceptions() > exceptions_)
+            R_CommandList().Clear();
+    }
+
+    FacesInFlight(const FacesInFlight&) = delete;
+    FacesInFlight& operator=(const FacesInFlight&) = delete;
+
+private:
+    int exceptions_;
+};
+
 void RenderProbes(int size) {
     FaceBuffers faces = AllocateFaces(size);
+    const FacesInFlight inFlight;
     refdef_t scene{};
     scene.width = scene.height = size;
     scene.fovX = scene.fovY = 90;
@@ -272,10 +290,16 @@ void R_BuildCubeMaps() {
         Log::Notice("Unable to build reflection cubemaps due to incorrect graphics settings");
         return;
     }
-    const int size = r_cubeProbeSize.Get();
-    if (size > glConfig2.maxCubeMapTextureSize) {
-        Log::Warn("Cube probe size exceeds max cubemap texture size (%i/%i)", size, glConfig2.maxCubeMapTextureSize);
+    const int wanted = r_cubeProbeSize.Get();
+    if (wanted > glConfig2.maxCubeMapTextureSize) {
+        Log::Warn("Cube probe size exceeds max cubemap texture size (%i/%i)", wanted, glConfig2.maxCubeMapTextureSize);
         return;
+    }
+    // Faces are drawn into the window's buffers and read back from there, so none can be larger than the window.
+    const int size = std::min({wanted, glConfig.windowWidth, glConfig.windowHeight});
+    if (size < wanted) {
+        Log::Warn("Cube probe size exceeds the window (%i/%ix%i), using %i", wanted, glConfig.windowWidth,
+                  glConfig.windowHeight, size);
     }
 
     // The back end reads the probes while it draws.

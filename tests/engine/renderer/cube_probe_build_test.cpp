@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/core/cvar_registry.h"
 #include "engine/filesystem/home_path.h"
 #include "engine/renderer/formats/image_reader.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/render_thread.h"
+#include "engine/renderer/image/registry.h"
 #include "engine/renderer/image/tr_images.h"
+#include "engine/renderer/world/probe_cache.h"
 #include "engine/renderer/world/tr_world.h"
 #include "standin/content/map_builder.h"
 #include "support/core/log_capture.h"
@@ -50,10 +54,10 @@ std::string Materials(std::string_view floor) {
     return text + Str::Format("textures/cube/nz\n{\n%s\n}\n", floor);
 }
 
-/// Without overbright light, so that the camera pass leaves colours as they are.
-Bytes CubeMap() {
+/// By default without overbright light, so that the camera pass leaves colours as they are.
+Bytes CubeMap(int overBrightBits = 0) {
     Content::MapBuilder map;
-    map.worldspawn.push_back({"mapOverBrightBits", "0"});
+    map.worldspawn.push_back({"mapOverBrightBits", std::to_string(overBrightBits)});
     map.world.AddHollowBox("textures/cube/wall", {Vec3(-256), Vec3(256)});
     for (Content::MapSurface& surface : map.world.surfaces) {
         const Bounds bounds = surface.GetBounds();
@@ -80,8 +84,8 @@ Rgb CentreOf(ByteSpan pixels, int size) {
 /// The box with reflections on, loaded as a map is: from the registration's start to its end.
 class ProbeBuild : public ::testing::Test {
 protected:
-    explicit ProbeBuild(std::string_view floor = REFLECTING_FLOOR) {
-        host_.files.Mount({{"maps/cube.bsp", CubeMap()}, {"scripts/cube.shader", Materials(floor)}});
+    explicit ProbeBuild(std::string_view floor = REFLECTING_FLOOR, int overBrightBits = 0) {
+        host_.files.Mount({{"maps/cube.bsp", CubeMap(overBrightBits)}, {"scripts/cube.shader", Materials(floor)}});
     }
 
     void Load(const RendererHost::Settings& settings = {}, bool destroyWindow = false) {
@@ -226,6 +230,87 @@ TEST_F(ProbeBuild, IsRebuiltWhenItsCacheIsStaleOrDamaged) {
     }
 }
 
+// The cache claims a probe more than it has files for: the first cube map is loaded before the load fails, and the
+// rebuild then rewrites its file. A later load must read that file again.
+TEST_F(ProbeBuild, ALoadAfterARebuildTakesTheFilesTheRebuildWrote) {
+    Load();
+    Result<ProbeCacheFile> cache = ReadProbeCache(Saved(GRID));
+    ASSERT_TRUE(cache);
+    cache->origins.push_back(Vec3(1, 2, 3));
+    Replace(GRID, WriteProbeCache(*cache));
+
+    Load();
+    ASSERT_TRUE(host_.Log().Contains(Str::Format("Failed to load cubemap %s%u", FOLDER, cache->origins.size() - 1)));
+    ASSERT_TRUE(host_.Log().Contains("Saved cubemap probe grid"));
+    const size_t madeBefore = R_AllImages().size();
+
+    host_.Log().Clear();
+    Testing::RunCommands("buildcubemaps");
+    ASSERT_TRUE(host_.Log().Contains("Loaded cubemap probe grid")) << host_.Log().Text();
+    const auto& images = R_AllImages();
+    const image_t* first = trWorld.cubeProbes.at(1).cubemap;
+    const auto made = std::find_if(images.begin(), images.end(), [&](const image_t& image) { return &image == first; });
+    EXPECT_GE(static_cast<size_t>(made - images.begin()), madeBefore);
+}
+
+// A probe face is drawn into the window and read back from it.
+TEST_F(ProbeBuild, IsNoLargerThanTheWindow) {
+    Load({{"r_autoBuildCubeMaps", "2"}, {"r_cubeProbeSize", "4096"}});
+    const int side = std::min(RendererHost::WIDTH, RendererHost::HEIGHT);
+    EXPECT_TRUE(host_.Log().Contains(Str::Format("Cube probe size exceeds the window (4096/%ix%i), using %i",
+                                                 RendererHost::WIDTH, RendererHost::HEIGHT, side)))
+        << host_.Log().Text();
+    ASSERT_TRUE(Rendered());
+    EXPECT_EQ(trWorld.cubeProbes.at(1).cubemap->width, side);
+}
+
+/// From 100 units towards -x of a point, looking along +x at the far wall.
+Testing::Picture FacingTheFarWall(RendererHost& host, Vec3 from = Vec3(0)) {
+    refdef_t view{};
+    view.width = RendererHost::WIDTH;
+    view.height = RendererHost::HEIGHT;
+    view.fovX = view.fovY = 60;
+    view.viewOrigin = from - Vec3(100, 0, 0);
+    view.viewAxis = Axis(1);
+    view.gradingWeights = {1, 0, 0, 0};
+    return host.DrawFrame([&] { host.re.RenderScene(view); });
+}
+
+// Each probe, or each cell of the grid, is a small cube that shows what its probe saw around it: towards the eye,
+// the near wall, which the eye itself cannot see. The two nearest probes are marked, in green and red.
+TEST_F(ProbeBuild, TheProbeOverlayShowsWhatEachProbeSawAndMarksTheNearest) {
+    const Rgb near = WALLS[1].color;
+    const auto marks = [](const Testing::Picture& picture) {
+        return picture.Count({0, 255, 0}) + picture.Count({255, 0, 0});
+    };
+    for (const char* show : {"2", "1"}) {
+        Load({{"r_autoBuildCubeMaps", "2"}, {"r_showCubeProbes", show}});
+        const Vec3 probe = trWorld.cubeProbes.at(1).origin;
+        const Testing::Picture shown = FacingTheFarWall(host_, probe);
+        EXPECT_GT(shown.Count(near, 3), 100) << show;
+        EXPECT_GT(marks(shown), 20) << show;
+
+        Cvar::SetValue("r_showCubeProbes", "0");
+        const Testing::Picture plain = FacingTheFarWall(host_, probe);
+        EXPECT_EQ(plain.Count(near, 3), 0) << show;
+        EXPECT_EQ(marks(plain), 0) << show;
+    }
+}
+
+// Value 7 is face 1 of probe 1, drawn from the window's lower left corner over the view.
+TEST_F(ProbeBuild, AProbeFaceCanBeSeenOverTheView) {
+    Load({{"r_autoBuildCubeMaps", "2"}, {"r_showCubeProbeFace", "7"}});
+    const Testing::Picture picture = FacingTheFarWall(host_);
+    EXPECT_TRUE(IsNear(picture.At(4, RendererHost::HEIGHT - 5), WALLS[1].color, 3)) << picture.At(4, 235);
+    EXPECT_TRUE(IsNear(picture.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2), WALLS[0].color, 3));
+
+    const size_t count = trWorld.cubeProbes.size();
+    Cvar::SetValue("r_showCubeProbeFace", std::to_string(6 * count + 1));
+    FacingTheFarWall(host_);
+    EXPECT_TRUE(host_.Log().Contains(Str::Format("Cube probe face out of range! (%i/%i)", count, count)))
+        << host_.Log().Text();
+}
+
 TEST_F(ProbeBuild, IsReadAndWrittenOnlyWhenTheSettingSaysSo) {
     Load({{"r_autoBuildCubeMaps", "2"}});
     EXPECT_TRUE(Rendered());
@@ -249,6 +334,18 @@ TEST_F(ProbeBuild, AReflectingSurfaceShowsTheNearestProbe) {
     EXPECT_TRUE(IsNear(Floor(), {255, 255, 255}, 3)) << Floor();
     Testing::RunCommands("buildcubemaps");
     EXPECT_TRUE(IsNear(Floor(), WALLS[4].color, 3)) << Floor();
+}
+
+class OverbrightProbeBuild : public ProbeBuild {
+protected:
+    OverbrightProbeBuild() : ProbeBuild(REFLECTING_FLOOR, 2) {}
+};
+
+// A probe is read back after the camera pass has brightened it, so the reflection must not be brightened again.
+TEST_F(OverbrightProbeBuild, AReflectionIsBrightenedByTheLightFactorOnce) {
+    Load({{"r_autoBuildCubeMaps", "2"}});
+    ASSERT_EQ(trWorld.mapLightFactor, 4);
+    EXPECT_TRUE(IsNear(Floor(), WALLS[4].color, 6)) << Floor();
 }
 
 // Two rooms that do not see each other. The second room's leaf, which takes the first probe, claims to reach far into

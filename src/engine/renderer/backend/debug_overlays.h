@@ -32,5 +32,9 @@ void ShowLightTransforms();
 void ShowLightInteractions();
 void ShowLightScissors();
 
+// debug_probe_view.cpp
+bool CubeProbesShown();
+void ShowCubeProbes();
+
 // debug_bsp_view.cpp
 void ShowBspNodes();

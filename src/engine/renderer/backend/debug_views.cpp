@@ -126,6 +126,7 @@ const DebugOverlay OVERLAYS[] = {
     {[] { return r_showEntityTransforms.Get() != 0; }, ShowEntityTransforms},
     {[] { return r_showSkeleton.Get() != 0; }, ShowSkeletons},
     {[] { return r_showLightScissors.Get() != 0; }, ShowLightScissors},
+    {CubeProbesShown, ShowCubeProbes},
     {[] { return r_showLightGrid.Get() != 0 && !(backEnd.refdef.rdflags & REFDEF_NOWORLD); }, ShowLightGrid},
     {[] { return r_showBspNodes.Get() != 0; }, ShowBspNodes},
 };

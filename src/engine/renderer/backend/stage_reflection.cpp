@@ -33,6 +33,8 @@ void SetReflectionMacros(GLShader& program, const StageSurface& surface) {
 
 void SetReflectionView(GLShader& program, const StageSurface&) {
     program.Set(u_ViewOrigin, backEnd.viewParms.orientation.origin);
+    // The probes were read back after the camera pass, which brightens by the light factor once more.
+    program.Set(u_InverseLightFactor, RB_InverseLightFactor());
     SetModelMatrices(program);
 }
 

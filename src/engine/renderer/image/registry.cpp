@@ -93,6 +93,11 @@ image_t* R_RegisteredImage(std::string_view name) {
     return found == imagesByName.end() ? nullptr : found->second;
 }
 
+void R_ForgetImageName(std::string_view name) {
+    if (const auto found = imagesByName.find(name); found != imagesByName.end())
+        imagesByName.erase(found);
+}
+
 image_t* R_AllocImage(std::string_view name, bool linkIntoHash) {
     Log::Debug("Allocating image %s", name);
     if (name.size() >= MAX_IMAGE_NAME)

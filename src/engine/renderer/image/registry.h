@@ -19,6 +19,10 @@ std::deque<image_t>& R_AllImages();
 /// The latest image made under that name, in any letter case, or null.
 image_t* R_RegisteredImage(std::string_view name);
 
+/// Makes the next lookup of the name load its file again, for a file that has been rewritten. The image itself
+/// stays for those who hold it, and its name is only shown.
+void R_ForgetImageName(std::string_view name);
+
 /// A 2D image with a texture name and no storage. Drops when the name is too long.
 image_t* R_AllocImage(std::string_view name, bool linkIntoHash);
 

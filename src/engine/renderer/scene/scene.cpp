@@ -5,14 +5,17 @@
 #include "common/errors.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/renderer/formats/image.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/render_thread.h"
+#include "engine/renderer/gl/settings.h"
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/fog_volume.h"
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/render_view.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/world/cube_probes.h"
 #include "engine/renderer/world/tr_world.h"
 
 namespace {
@@ -103,6 +106,33 @@ void QueueScene() {
         R_CommandList().Add(SetupLightsCommand{tr.refdef});
     R_RenderView(view);
     R_CommandList().Add(RenderPostProcessCommand{{tr.refdef, tr.viewParms}});
+}
+
+/// What a probe sees along one face, drawn after the scene for r_showCubeProbeFace: probe = value / 6.
+void ShowCubeProbeFace(const refdef_t& given) {
+    const int selected = r_showCubeProbeFace.Get();
+    if (selected < 0 || !glConfig2.cubeProbesBuilt || given.rdflags & REFDEF_NOPROBEVIEW)
+        return;
+    const auto probe = static_cast<size_t>(selected / CUBE_FACES);
+    const size_t count = trWorld.cubeProbes.size();
+    if (probe >= count) {
+        Log::Warn("Cube probe face out of range! (%i/%i)", probe, count);
+        return;
+    }
+
+    refdef_t face{};
+    face.width = face.height = r_cubeProbeSize.Get();
+    face.fovX = face.fovY = 90;
+    face.viewOrigin = trWorld.cubeProbes[probe].origin;
+    face.viewAxis = CUBE_FACE_AXES[selected % CUBE_FACES];
+    face.time = given.time;
+    face.rdflags = REFDEF_NOPROBEVIEW | REFDEF_PROBEVIEW;
+    face.gradingWeights = {given.gradingWeights[0], given.gradingWeights[1], given.gradingWeights[2], 0};
+    // As a probe is built: the material system draws a view once before its picture is right.
+    for (int pass = glConfig2.materialSystemInUse ? 2 : 1; pass > 0; pass--) {
+        GLimp_AwaitRenderThread();
+        RE_RenderScene(face);
+    }
 }
 
 } // namespace
@@ -213,4 +243,5 @@ void RE_RenderScene(const refdef_t& definition) {
     }
     RE_ClearScene();
     tr.frontEndMsec += Sys::Milliseconds() - start;
+    ShowCubeProbeFace(definition);
 }

@@ -34,11 +34,13 @@ void main() {
     vec3 normal = NormalInWorldSpace(texCoords, tangentToWorld);
 #endif
 
+    // A probe holds the picture after the camera pass, which multiplies by the light factor; undo it here so that
+    // the camera pass of this view does not apply it twice.
 #if defined(r_showCubeProbes)
     vec4 color = textureCube(u_ColorMapCube, normalize(var_Position));
+#else
+    vec4 color = textureCube(u_ColorMapCube, reflect(viewDir, normal));
+#endif
     color.rgb *= u_InverseLightFactor;
     outputColor = color;
-#else
-    outputColor = textureCube(u_ColorMapCube, reflect(viewDir, normal));
-#endif
 }

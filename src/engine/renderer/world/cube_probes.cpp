@@ -74,6 +74,21 @@ std::array<Corner, 8> CornersAround(Vec3 position) {
     return corners;
 }
 
+/// Inverse distances, so that the nearer probe weighs more. Probes at the point itself share everything; that
+/// includes the case where every distance is 0.
+void WeighByNearness(std::span<const float> distances, std::span<float> weights) {
+    const auto atPoint = static_cast<size_t>(std::count(distances.begin(), distances.end(), 0.0f));
+    double sum = 0;
+    for (float distance : distances)
+        sum += distance > 0 ? 1.0 / distance : 0.0;
+    for (size_t k = 0; k < distances.size(); k++) {
+        if (atPoint > 0)
+            weights[k] = distances[k] == 0 ? 1.0f / static_cast<float>(atPoint) : 0.0f;
+        else
+            weights[k] = static_cast<float>(1.0 / distances[k] / sum);
+    }
+}
+
 } // namespace
 
 void R_ResetCubeProbes() {
@@ -155,16 +170,13 @@ void R_GetNearestCubeMaps(Vec3 position, std::span<const cubemapProbe_t*> probes
 
     const std::array<Corner, 8> corners = CornersAround(position);
     std::array<float, 8> distances{};
-    float sum = 0;
     for (size_t k = 0; k < count; k++) {
         // The cache reader and the build keep cells within the probes; this only keeps a slip from reading astray.
         const bool exists = corners[k].probe < trWorld.cubeProbes.size();
         probes[k] = exists ? &trWorld.cubeProbes[corners[k].probe] : fallback;
         distances[k] = glm::distance(position, probes[k]->origin);
-        sum += distances[k];
         if (k < cells.size())
             cells[k] = Vec3(corners[k].coordinates);
     }
-    for (size_t k = 0; k < count; k++)
-        weights[k] = sum > 0 ? distances[k] / sum : 1.0f / count;
+    WeighByNearness(std::span(distances).first(count), weights.first(count));
 }

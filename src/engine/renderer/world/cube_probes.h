@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -7,6 +8,13 @@
 #include "engine/renderer/world/world.h"
 
 struct image_t;
+
+/// The view (forward, left, up) of each face of a probe, in the order of the cube map's layers.
+inline constexpr std::array<Axis, 6> CUBE_FACE_AXES = {
+    Axis(Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(0, -1, 0)),  Axis(Vec3(-1, 0, 0), Vec3(0, 0, -1), Vec3(0, -1, 0)),
+    Axis(Vec3(0, 1, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1)),  Axis(Vec3(0, -1, 0), Vec3(-1, 0, 0), Vec3(0, 0, -1)),
+    Axis(Vec3(0, 0, 1), Vec3(-1, 0, 0), Vec3(0, -1, 0)), Axis(Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, -1, 0)),
+};
 
 /// A point of the world from which the surroundings are kept as a cube map, for static reflections.
 struct cubemapProbe_t {
@@ -34,9 +42,10 @@ int R_FindNearestCubeMapForGrid(const world_t& world, const CubeProbeMap& placed
 /// Sets each cell of the loaded world's grid to the probe found from its corner, or to 0.
 void R_FillCubeProbeGrid(const CubeProbeMap& placed);
 
-/// The probes of the grid cells around `position`, nearest first, one for each entry of `probes`, up to 8. Each
-/// weight is its probe's distance from `position` over the sum of those distances, or an equal share where they
-/// sum to 0. `cells`, when given, gets the grid coordinates of each chosen corner. Without a world or a grid every
-/// entry is the default probe; without probes it is null.
+/// The probes of the grid cells around `position`, nearest first, one for each entry of `probes`, up to 8. The
+/// weights sum to 1 and go by the inverse of each probe's distance from `position`, so that a nearer probe weighs
+/// more; at a probe's origin only the probes standing there count, in equal shares. `cells`, when given, gets the grid
+/// coordinates of each chosen corner. Without a world or a grid every entry is the default probe; without probes it is
+/// null.
 void R_GetNearestCubeMaps(Vec3 position, std::span<const cubemapProbe_t*> probes, std::span<float> weights,
                           std::span<Vec3> cells = {});

@@ -8,6 +8,7 @@
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/debug_views.h"
 #include "engine/renderer/gl/api.h"
+#include "engine/renderer/gl/config.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/world/surfaces.h"
 #include "support/drop.h"
@@ -238,6 +239,28 @@ TEST_F(DebugViews, EachOverlayDrawsWithoutAnError) {
     EXPECT_NE(bspViews[2], bspViews[0]);
     EXPECT_NE(bspViews[1], bspViews[2]);
     EXPECT_EQ(Draw(), plain);
+}
+
+// A light of the scene, set up by the front end, before the models: its volume, its surfaces and its scissors.
+TEST_F(DebugViews, TheLightOverlaysShowTheScenesLights) {
+    Load({{"r_realtimeLightingRenderer", "0"}});
+    const bool realtime = std::exchange(glConfig2.realtimeLighting, true);
+    const auto draw = [&] {
+        return host_.DrawFrame([&] {
+            host_.re.AddDynamicLightToSceneVX({100, 0, 64}, 150, 1, Vec3(1), 0, 0);
+            host_.re.AddRefEntityToScene(md5_);
+            host_.re.RenderScene(View({0, 0, 64}, 0));
+        });
+    };
+    const Picture plain = draw();
+    for (const char* cvar :
+         {"r_showLightTransforms", "r_showShadowLod", "r_showLightInteractions", "r_showLightScissors"}) {
+        Cvar::SetValue(cvar, "1");
+        const Picture picture = draw();
+        Cvar::SetValue(cvar, "0");
+        EXPECT_NE(picture, plain) << cvar;
+    }
+    glConfig2.realtimeLighting = realtime;
 }
 
 TEST_F(DebugViews, TheBotStreamAndTheOverlaysDrawTogetherOnTheRenderThread) {

@@ -455,6 +455,7 @@ TEST_F(Drawing, ReflectionsFollowTheNormalMap) {
     program.BindProgram();
     for (const auto* matrix : {&u_ModelViewProjectionMatrix, &u_ModelMatrix, &u_TextureMatrix})
         program.Set(*matrix, Mat4(1));
+    program.Set(u_InverseLightFactor, 1);
     const struct {
         Vec3 viewOrigin;
         Vec4 normalTexel;
@@ -470,6 +471,11 @@ TEST_F(Drawing, ReflectionsFollowTheNormalMap) {
         GL::Texture normalMap = Texture(1, {normalTexel});
         EXPECT_EQ(DrawPoint(), face) << viewOrigin.x << ' ' << normalTexel.x;
     }
+    // A probe's picture already holds the light factor, which the reflection takes out again.
+    program.Set(u_InverseLightFactor, 0.25f);
+    program.Set(u_ViewOrigin, Vec3(0, 0, 10));
+    GL::Texture flat = Texture(1, {Vec4(0.5f, 0.5f, 0, 1)});
+    EXPECT_EQ(DrawPoint(), Vec4(0, 0, 0.25f, 1));
 }
 
 TEST_F(Drawing, SurfaceFogFollowsTheDepthBelowTheFogPlane) {

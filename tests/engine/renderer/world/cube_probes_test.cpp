@@ -57,7 +57,7 @@ TEST_F(NearestProbes, TheDefaultProbeServesFromTheMapsLoadOn) {
     EXPECT_EQ(probes[1], &trWorld.cubeProbes[0]);
 }
 
-TEST_F(NearestProbes, ComeFromTheNearestCornersWeighedByTheirDistances) {
+TEST_F(NearestProbes, ComeFromTheNearestCornersTheNearerWeighingMore) {
     const Vec3 first = At({0, 0, 0});
     const Vec3 second = At({1, 0, 0});
     TwoProbes(first, second, {1, 0, 0});
@@ -70,8 +70,8 @@ TEST_F(NearestProbes, ComeFromTheNearestCornersWeighedByTheirDistances) {
     EXPECT_EQ(probes[0], &trWorld.cubeProbes[1]);
     EXPECT_EQ(probes[1], &trWorld.cubeProbes[2]);
     const float near = glm::distance(position, first), far = glm::distance(position, second);
-    EXPECT_FLOAT_EQ(weights[0], near / (near + far));
-    EXPECT_FLOAT_EQ(weights[1], far / (near + far));
+    EXPECT_FLOAT_EQ(weights[0], far / (near + far));
+    EXPECT_FLOAT_EQ(weights[1], near / (near + far));
     EXPECT_EQ(cells[0], Vec3(0, 0, 0));
     EXPECT_EQ(cells[1], Vec3(1, 0, 0));
 
@@ -80,6 +80,15 @@ TEST_F(NearestProbes, ComeFromTheNearestCornersWeighedByTheirDistances) {
     R_GetNearestCubeMaps(position, nearest, weight);
     EXPECT_EQ(nearest[0], &trWorld.cubeProbes[1]);
     EXPECT_EQ(weight[0], 1);
+
+    // At a probe's origin only that probe shows, whichever other corners are near.
+    for (const auto& [at, shown] : {std::pair{first, 1u}, {second, 2u}}) {
+        R_GetNearestCubeMaps(at, probes, weights);
+        float share = 0;
+        for (size_t k = 0; k < probes.size(); k++)
+            share += probes[k] == &trWorld.cubeProbes[shown] ? weights[k] : 0;
+        EXPECT_FLOAT_EQ(share, 1) << shown;
+    }
 }
 
 // Both corners have the probe that stands at the point.
