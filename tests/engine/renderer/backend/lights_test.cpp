@@ -512,14 +512,23 @@ TEST_F(Lights, TheSunsSplitsCoverTheirPartsOfTheView) {
 }
 
 // The sun shines from the west at 45 degrees: the pillar east of the middle shadows the floor behind it.
+// The exponential mode's post-process keeps one channel of window depth in the sun's maps, still drawn as colour.
 TEST_F(Lights, TheSunCastsShadowsAcrossTheFloor) {
-    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}}, PillarYard());
-    trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
-    std::vector<trRefLight_t> lights = {SunLight()};
-    const Picture picture = DrawForward(lights);
-    Keep(picture, "sun");
-    const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 16);
-    EXPECT_GT(lit.red, shadowed.red + 30) << lit << " against " << shadowed;
+    for (auto [mode, postProcess] : {std::pair{"3", "0"}, {"6", "0"}, {"6", "1"}}) {
+        Load({{"r_realtimeLightingRenderer", "0"},
+              {"cg_shadows", mode},
+              {"r_evsmPostProcess", postProcess},
+              {"r_checkGLErrors", "1"}},
+             PillarYard());
+        trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+        std::vector<trRefLight_t> lights = {SunLight()};
+        const Picture picture = DrawForward(lights);
+        Keep(picture, std::string("sun") + mode + postProcess);
+        const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 16);
+        EXPECT_GT(lit.red, shadowed.red + 30)
+            << "mode " << mode << "/" << postProcess << ": " << lit << " against " << shadowed;
+        EXPECT_FALSE(host_.Log().Contains("R_CheckFBO")) << host_.Log().Text();
+    }
 }
 
 // A negative light darkens the floor where its casters shadow it, and nowhere else; where a caster of the clip pass
