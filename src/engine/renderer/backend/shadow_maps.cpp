@@ -181,14 +181,10 @@ void SetUpDirectional(trRefLight_t& light, int split, bool shadowClip) {
     GLimp_LogComment("--- Rendering directional shadowMap ---\n");
     FBO_t* target = trTargets.sunShadowMapFBO[split];
     R_BindFBO(target);
-    if (shadowClip) {
-        AttachColor(GL_TEXTURE_2D, trImages.sunShadowClipMapFBOImage[split]);
-    } else if (r_evsmPostProcess.Get()) {
-        const image_t* image = trImages.sunShadowMapFBOImage[split];
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, image ? image->glTextureName : 0, 0);
-    } else {
-        AttachColor(GL_TEXTURE_2D, trImages.sunShadowMapFBOImage[split]);
-    }
+    // With the exponential post-process the map is one float channel, which no framebuffer takes as depth: it is
+    // attached as colour like the others, and the fill writes the window depth into it.
+    AttachColor(GL_TEXTURE_2D,
+                shadowClip ? trImages.sunShadowClipMapFBOImage[split] : trImages.sunShadowMapFBOImage[split]);
     if (r_checkGLErrors.Get() > 0)
         R_CheckFBO(target);
     ClearTarget(target);

@@ -240,10 +240,13 @@ void WarnFull() {
 } // namespace
 
 void R_AddLightInteractions() {
+    // Counted per view: the lighting stage reads it to decide whether the light tiles are worth sampling.
+    tr.refdef.numShaderLights = 0;
     for (trRefLight_t& light : tr.refdef.lights) {
         tr.currentLight = &light;
         // The tiled pass lights everything that does not take light away.
         if (r_realtimeLightingRenderer.Get() == REALTIME_LIGHTING_TILED && !light.negative) {
+            tr.refdef.numShaderLights++;
             tr.pc.dlights++;
             continue;
         }

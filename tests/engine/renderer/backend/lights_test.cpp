@@ -246,6 +246,18 @@ public:
         });
     }
 
+    /// Draws one scene as the game module would: the lights go through the scene calls, and the front end makes
+    /// everything else.
+    Picture DrawScene(std::span<const std::pair<Vec3, Vec3>> lights, float radius) {
+        return host_.DrawFrame([&] {
+            for (const refEntity_t& entity : entities_)
+                host_.re.AddRefEntityToScene(entity);
+            for (auto [origin, color] : lights)
+                host_.re.AddDynamicLightToSceneVX(origin, radius, 1, color, 0, 0);
+            host_.re.RenderScene(LookingDown());
+        });
+    }
+
     RendererHost host_;
     int loads_ = 0;
     viewParms_t drawnView_{};           ///< Of the last DrawForward.
@@ -289,6 +301,89 @@ TEST_F(Lights, ShownLightTilesListOnlyNearLights) {
     }
     const Rgb unlit = At(picture, 90, 120);
     EXPECT_TRUE(Testing::IsNear(At(picture, -90, 120), unlit)) << At(picture, -90, 120) << " against " << unlit;
+}
+
+/// Twelve lights over the floor, in three rows of four, 60 and 70 units apart, each red, green or blue.
+std::vector<std::pair<Vec3, Vec3>> TwelveLights() {
+    std::vector<std::pair<Vec3, Vec3>> lights;
+    for (int i = 0; i < 12; i++)
+        lights.push_back({Vec3(-60 + 60 * (i / 4), -105 + 70 * (i % 4), 16), Vec3(i % 3 == 0, i % 3 == 1, i % 3 == 2)});
+    return lights;
+}
+
+float Channel(Rgb pixel, int channel) {
+    return channel == 0 ? pixel.red : channel == 1 ? pixel.green : pixel.blue;
+}
+
+// Through the scene calls alone, in either renderer: each light colours only its own spot, brightest under it and
+// fading outwards, and the floor between the spots keeps the lightmap's light.
+TEST_F(Lights, TwelveSceneLightsLightOnlyTheirOwnSpotsInBothRenderers) {
+    for (const char* renderer : {"1", "0"}) {
+        Load({{"r_realtimeLightingRenderer", renderer}});
+        const auto lights = TwelveLights();
+        const Picture picture = DrawScene(lights, 32);
+        Keep(picture, std::string("twelve") + renderer);
+        const Rgb unlit = At(picture, 90, 124);
+        for (int i = 0; i < 12; i++) {
+            const Vec3 at = lights[i].first;
+            const int own = i % 3;
+            const Rgb centre = At(picture, at.x, at.y), half = At(picture, at.x + 12, at.y);
+            EXPECT_GT(Channel(centre, own), Channel(centre, (own + 1) % 3) + 30)
+                << renderer << " light " << i << centre;
+            EXPECT_GT(Channel(centre, own), Channel(half, own) + 4) << renderer << " light " << i << " fall-off";
+            EXPECT_GT(Channel(half, own), Channel(unlit, own) + 4) << renderer << " light " << i << " fall-off";
+        }
+        for (Vec2 between : {Vec2(-30, -70), Vec2(30, 0), Vec2(-30, 70), Vec2(30, 105)}) {
+            const Rgb pixel = At(picture, between.x, between.y);
+            EXPECT_TRUE(Testing::IsNear(pixel, unlit, 3)) << renderer << " between: " << pixel << " against " << unlit;
+        }
+    }
+}
+
+// Tiles are tested against a light widened to at least 64 units. Twelve lights in two rows over the southern half:
+// the tile under each lists at least the lights within 40 units and none beyond 90, and the northern edge, more
+// than 90 units from all, lists none and keeps the floor's own colour.
+TEST_F(Lights, SceneLightTilesListOnlyNearLights) {
+    Load({{"r_realtimeLightingRenderer", "1"}, {"r_showLightTiles", "1"}});
+    std::vector<std::pair<Vec3, Vec3>> lights;
+    for (int i = 0; i < 12; i++)
+        lights.push_back({Vec3(-70 + 60 * (i / 6), -105 + 42 * (i % 6), 16), Vec3(1, 1, 1)});
+    const Picture picture = DrawScene(lights, 16);
+    const Picture none = DrawScene({}, 16);
+    Keep(picture, "twelvetiles");
+    for (const auto& [at, color] : lights) {
+        int surely = 0, atMost = 0;
+        for (const auto& [other, unused] : lights) {
+            const float apart = glm::distance(Vec2(at), Vec2(other));
+            surely += apart < 40;
+            atMost += apart < 90;
+        }
+        const Rgb tile = At(picture, at.x, at.y);
+        EXPECT_EQ(tile.red, tile.blue) << tile;
+        const int listed = static_cast<int>(std::lround(tile.red * 12 / 255.0f));
+        EXPECT_GE(listed, surely) << at.x << " " << at.y << ": " << tile;
+        EXPECT_LE(listed, atMost) << at.x << " " << at.y << ": " << tile;
+    }
+    for (float y : {-100.0f, 0.0f, 100.0f})
+        EXPECT_TRUE(Testing::IsNear(At(picture, 84, y), At(none, 84, y))) << At(picture, 84, y);
+}
+
+// The pillars shadow the floor behind them through the front end's own interactions, in every shadow mode.
+TEST_F(Lights, SceneLightsCastShadowsInEveryMode) {
+    for (const char* mode : {"2", "3", "4", "5", "6"}) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}}, PillarRoom());
+        const std::pair<Vec3, Vec3> light{Vec3(0, 0, 24), Vec3(1, 1, 1)};
+        const Picture picture = DrawScene({&light, 1}, 160);
+        Keep(picture, std::string("sceneshadows") + mode);
+        const Rgb unlit = At(picture, 90, 120);
+        for (Vec2 axis : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)}) {
+            const Vec2 behind = 60.0f * axis, beside = 60.0f * glm::normalize(axis + Vec2(axis.y, axis.x));
+            const Rgb shadowed = At(picture, behind.x, behind.y), lit = At(picture, beside.x, beside.y);
+            EXPECT_TRUE(Testing::IsNear(shadowed, unlit, 6))
+                << "mode " << mode << " behind " << behind.x << " " << behind.y << ": " << shadowed;
+            EXPECT_GT(lit.red, unlit.red + 30) << "mode " << mode << " beside: " << lit;
+        }
+    }
 }
 
 // The same three lights as the tiled test, through the forward renderer's interactions.
@@ -417,14 +512,23 @@ TEST_F(Lights, TheSunsSplitsCoverTheirPartsOfTheView) {
 }
 
 // The sun shines from the west at 45 degrees: the pillar east of the middle shadows the floor behind it.
+// The exponential mode's post-process keeps one channel of window depth in the sun's maps, still drawn as colour.
 TEST_F(Lights, TheSunCastsShadowsAcrossTheFloor) {
-    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}}, PillarYard());
-    trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
-    std::vector<trRefLight_t> lights = {SunLight()};
-    const Picture picture = DrawForward(lights);
-    Keep(picture, "sun");
-    const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 16);
-    EXPECT_GT(lit.red, shadowed.red + 30) << lit << " against " << shadowed;
+    for (auto [mode, postProcess] : {std::pair{"3", "0"}, {"6", "0"}, {"6", "1"}}) {
+        Load({{"r_realtimeLightingRenderer", "0"},
+              {"cg_shadows", mode},
+              {"r_evsmPostProcess", postProcess},
+              {"r_checkGLErrors", "1"}},
+             PillarYard());
+        trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+        std::vector<trRefLight_t> lights = {SunLight()};
+        const Picture picture = DrawForward(lights);
+        Keep(picture, std::string("sun") + mode + postProcess);
+        const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 16);
+        EXPECT_GT(lit.red, shadowed.red + 30)
+            << "mode " << mode << "/" << postProcess << ": " << lit << " against " << shadowed;
+        EXPECT_FALSE(host_.Log().Contains("R_CheckFBO")) << host_.Log().Text();
+    }
 }
 
 // A negative light darkens the floor where its casters shadow it, and nowhere else; where a caster of the clip pass
