@@ -135,8 +135,6 @@ bool UpdateVisiblePings(int source) {
     if (source != AS_LOCAL && source != AS_GLOBAL)
         return false;
     int used = SettlePings();
-    // Answers from the local network add servers only while the local list is the one being pinged.
-    serverBrowser.source = source == AS_LOCAL ? ServerSource::LOCAL : ServerSource::GLOBAL;
     if (used == static_cast<int>(MAX_PINGREQUESTS))
         return true;
     const std::span<serverInfo_t> listed = List(source).first(std::max(Count(source), 0));

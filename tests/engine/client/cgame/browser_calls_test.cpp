@@ -100,10 +100,6 @@ TEST_F(BrowserCalls, PingsTheVisibleServersAtTheirSpacing) {
     LetTimePass();
     EXPECT_TRUE(Call<CG_LAN_UPDATE_VISIBLE_PINGS>(AS_GLOBAL));
     EXPECT_EQ(PingsInUse(), 1);
-    // Only while the local list is pinged do answers from the local network add servers to it.
-    EXPECT_EQ(serverBrowser.source, ServerSource::GLOBAL);
-    EXPECT_TRUE(Call<CG_LAN_UPDATE_VISIBLE_PINGS>(AS_LOCAL));
-    EXPECT_EQ(serverBrowser.source, ServerSource::LOCAL);
     // Too soon for the next one.
     Cvar::SetValue("cl_pingSpacing", "5000");
     EXPECT_TRUE(Call<CG_LAN_UPDATE_VISIBLE_PINGS>(AS_GLOBAL));
