@@ -10,6 +10,7 @@
 #include "engine/client/re.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/log.h"
+#include "engine/core/process.h"
 #include "engine/filesystem/handles.h"
 #include "engine/renderer/gl/render_thread.h"
 
@@ -49,10 +50,15 @@ struct AviFile {
 
 AviFile afd;
 std::atomic<bool> recording = false;
+/// Set when the thread that draws could not write a frame; the main thread drops for it.
+std::atomic<bool> writeFailed = false;
+
+/// A short write or a failed seek, which `Guarded` turns into the drop.
+struct WriteFailure {};
 
 void Write(fileHandle_t file, ByteSpan bytes) {
     if (FS_Write(bytes.data(), static_cast<int>(bytes.size()), file) != static_cast<int>(bytes.size()))
-        Sys::Drop("Failed to write avi file");
+        throw WriteFailure{};
 }
 
 /// Writes the identifier and a size to be patched, and returns where the size is.
@@ -133,7 +139,7 @@ bool OpenFiles() {
 bool AppendIndex() {
     const std::string indexName = afd.fileName + std::string(INDEX_SUFFIX);
     if (FS_Seek(afd.indexFile, 4, fsOrigin_t::START) != 0)
-        Sys::Drop("Failed to write avi file");
+        throw WriteFailure{};
     Write(afd.indexFile, BytesOf(static_cast<uint32_t>(afd.indexCount * INDEX_ENTRY_SIZE)));
     FS_FCloseFile(std::exchange(afd.indexFile, 0));
 
@@ -157,6 +163,28 @@ bool AppendIndex() {
     return true;
 }
 
+/// A file that cannot be written is given up without another write, so that the close that comes with the drop finds
+/// nothing to do and no handle stays open.
+void Abandon() {
+    recording = false;
+    FS_FCloseFile(std::exchange(afd.indexFile, 0));
+    FS_FCloseFile(std::exchange(afd.file, 0));
+}
+
+/// Runs `step`, giving the recording up when a write fails. The thread that draws cannot drop the game: the main
+/// thread does that at its next frame.
+template <typename Step>
+void Guarded(Step step) {
+    try {
+        step();
+    } catch (const WriteFailure&) {
+        Abandon();
+        if (Sys::OnMainThread())
+            Sys::Drop("Failed to write avi file");
+        writeFailed = true;
+    }
+}
+
 /// Finishes the file without waiting for anyone: the split runs on the thread that draws.
 void CloseFiles() {
     recording = false;
@@ -170,7 +198,7 @@ void CloseFiles() {
     patch.Patch(4, static_cast<uint32_t>(afd.fileSize - 8));
     patch.Patch(MOVI_OFFSET + 4, static_cast<uint32_t>(afd.moviSize));
     if (FS_Seek(afd.file, 0, fsOrigin_t::START) != 0)
-        Sys::Drop("Failed to write avi file");
+        throw WriteFailure{};
     Write(afd.file, patch.View().first(HEADER_WITHOUT_MOVI_ID));
     FS_FCloseFile(std::exchange(afd.file, 0));
     Log::Notice("Wrote %d:%d frames to %s", afd.frameCount, 0, afd.fileName);
@@ -221,12 +249,14 @@ bool CL_OpenAVIForWriting(std::string_view fileName) {
     afd.width = cls.glconfig.windowWidth;
     afd.height = cls.glconfig.windowHeight;
     afd.motionJpeg = cl_aviMotionJpeg->intValue != 0;
-    return OpenFiles();
+    bool opened = false;
+    Guarded([&] { opened = OpenFiles(); });
+    return opened;
 }
 
-void CL_WriteAVIVideoFrame(ByteSpan frame) {
-    if (!recording)
-        return;
+namespace {
+
+void WriteFrame(ByteSpan frame) {
     const int64_t size = static_cast<int64_t>(frame.size());
     if (afd.fileSize + size + int64_t{INDEX_ENTRY_SIZE} * afd.indexCount + 14 > std::numeric_limits<int32_t>::max())
         return Split();
@@ -247,12 +277,19 @@ void CL_WriteAVIVideoFrame(ByteSpan frame) {
     WriteIndexEntry(offset, static_cast<int32_t>(size));
 }
 
+} // namespace
+
+void CL_WriteAVIVideoFrame(ByteSpan frame) {
+    if (recording)
+        Guarded([&] { WriteFrame(frame); });
+}
+
 void CL_CloseAVI() {
     if (!recording)
         return;
     // The thread that draws may be writing a frame that it was given.
     GLimp_AwaitRenderThread();
-    CloseFiles();
+    Guarded(CloseFiles);
 }
 
 bool CL_VideoRecording() {
@@ -260,6 +297,8 @@ bool CL_VideoRecording() {
 }
 
 int CL_CaptureVideoFrame(int msec) {
+    if (writeFailed.exchange(false))
+        Sys::Drop("Failed to write avi file");
     if (!recording || msec == 0 || cl_aviFrameRate->intValue == 0 || cls.state != ConnectionState::ACTIVE)
         return msec;
     if (re.TakeVideoFrame)

@@ -18,7 +18,8 @@ extern cvar_t* const cl_aviMotionJpeg;
 bool CL_OpenAVIForWriting(std::string_view fileName);
 
 /// Appends one frame. One that would take the file to 2 GiB goes nowhere: the file is finished, and the next frame
-/// starts "<name>_". Does nothing without a recording. Drops with "Failed to write avi file".
+/// starts "<name>_". Does nothing without a recording. A failed write gives the recording up and drops with "Failed
+/// to write avi file": at once on the main thread, at `CL_CaptureVideoFrame` when the thread that draws wrote.
 void CL_WriteAVIVideoFrame(ByteSpan frame);
 
 /// Appends the index, writes the final header and closes the file, once the thread that draws has handed over what it
@@ -31,5 +32,5 @@ bool CL_VideoRecording();
 Bytes CL_WriteAVIHeader();
 
 /// While a recording is open and the game runs, asks the renderer for this frame's picture and returns the time that
-/// one video frame stands for, at least 1; otherwise `msec`.
+/// one video frame stands for, at least 1; otherwise `msec`. Drops for a write that failed on the thread that draws.
 int CL_CaptureVideoFrame(int msec);

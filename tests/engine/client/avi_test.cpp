@@ -1,7 +1,12 @@
 #include "engine/client/avi.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <thread>
+
+#include "common/errors.h"
 #include "common/text.h"
 #include "engine/client/cls.h"
 #include "engine/core/legacy_cvar.h"
@@ -225,3 +230,64 @@ TEST(AviThread, FramesOfTheRenderThreadAllReachTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+/// Files of this process can grow no further than `bytes` while it lives; a write past that fails instead of
+/// raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+std::string DropOf(auto step) {
+    try {
+        step();
+    } catch (const Sys::DropErr& drop) {
+        return drop.message;
+    }
+    return "";
+}
+
+} // namespace
+
+TEST_F(Avi, AFileThatCannotBeWrittenIsGivenUpAndDropsOnTheMainThread) {
+    const Bytes big(2 << 20, std::byte{3});
+    for (const bool fromDrawingThread : {false, true}) {
+        ASSERT_TRUE(CL_OpenAVIForWriting("videos/full.avi"));
+        {
+            const FileSizeLimit limit(1 << 20);
+            const auto write = [&] { CL_WriteAVIVideoFrame(big); };
+            if (fromDrawingThread) {
+                EXPECT_EQ(DropOf([&] { std::thread(write).join(); }), "");
+                // The main thread's next frame drops, once.
+                EXPECT_EQ(DropOf([] { CL_CaptureVideoFrame(10); }), "Failed to write avi file");
+                EXPECT_EQ(CL_CaptureVideoFrame(10), 10);
+            } else {
+                EXPECT_EQ(DropOf(write), "Failed to write avi file");
+            }
+        }
+        EXPECT_FALSE(CL_VideoRecording()) << fromDrawingThread;
+        // The close that follows the drop writes nothing more.
+        CL_CloseAVI();
+        EXPECT_FALSE(log.Contains("frames to videos/full.avi"));
+    }
+    // Nothing is left open: the next recording starts and finishes.
+    ASSERT_TRUE(CL_OpenAVIForWriting("videos/full.avi"));
+    CL_WriteAVIVideoFrame(big);
+    CL_CloseAVI();
+    EXPECT_TRUE(log.Contains("Wrote 1:0 frames to videos/full.avi"));
+}
