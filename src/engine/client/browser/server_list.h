@@ -71,6 +71,9 @@ struct ServerBrowser {
     ServerSource source = ServerSource::LOCAL;
     std::array<ping_t, MAX_PINGREQUESTS> pings;
     int lastPingSendTime = 0;
+    /// The list whose visible entries cgame last had pinged; apart from `source`, which the list commands set and
+    /// which decides where answers from the local network go.
+    int pingSource = 0;
 };
 
 extern ServerBrowser serverBrowser;

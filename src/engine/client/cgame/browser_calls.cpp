@@ -135,6 +135,7 @@ bool UpdateVisiblePings(int source) {
     if (source != AS_LOCAL && source != AS_GLOBAL)
         return false;
     int used = SettlePings();
+    serverBrowser.pingSource = source;
     if (used == static_cast<int>(MAX_PINGREQUESTS))
         return true;
     const std::span<serverInfo_t> listed = List(source).first(std::max(Count(source), 0));
