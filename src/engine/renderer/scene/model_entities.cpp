@@ -106,14 +106,15 @@ int R_ComputeLOD(const trRefEntity_t& entity, const model_t& model) {
     const float radius = glm::length(glm::max(glm::abs(frame.bounds.mins), glm::abs(frame.bounds.maxs)));
     const orientationr_t& eye = tr.viewParms.orientation;
     const float distance = glm::dot(eye.axis[0], entity.e.origin - eye.origin);
-    if (distance <= 0)
-        return 0;
-
-    const Mat4& P = tr.viewParms.projectionMatrix;
-    const float projected =
-        (P[1][1] * radius - P[2][1] * distance + P[3][1]) / (P[1][3] * radius - P[2][3] * distance + P[3][3]);
-    const float scale = std::min(r_lodScale.Get(), 20.0f);
-    const float level = projected > 1 ? 1 - scale : projected != 0 ? 1 - scale * projected : 0;
+    // An origin level with the eye or behind it counts as the largest size; the bias still applies.
+    float level = 0;
+    if (distance > 0) {
+        const Mat4& P = tr.viewParms.projectionMatrix;
+        const float projected =
+            (P[1][1] * radius - P[2][1] * distance + P[3][1]) / (P[1][3] * radius - P[2][3] * distance + P[3][3]);
+        const float scale = std::min(r_lodScale.Get(), 20.0f);
+        level = projected > 1 ? 1 - scale : projected != 0 ? 1 - scale * projected : 0;
+    }
     int lod = std::clamp(static_cast<int>(numLods * level), 0, numLods - 1);
     lod += r_lodBias.Get();
     return std::max(std::min(lod, numLods - 1), 0);

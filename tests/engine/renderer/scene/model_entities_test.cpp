@@ -117,7 +117,8 @@ TEST_F(ModelEntities, AnMd3ChoosesItsLevelOfDetailByItsSizeOnScreen) {
                           {50, "1", "0", 0, 0},
                           {50, "1", "1", 0, 1},
                           {100, "1", "0", 0, 2},
-                          {100, "1", "-3", 0, 0}}) {
+                          {100, "1", "-3", 0, 0},
+                          {0, "5", "1", 0, 1}}) {
         Cvar::SetValueForce("r_lodScale", c.lodScale);
         Cvar::SetValueForce("r_lodBias", c.lodBias);
         refEntity_t entity = At(crate_, {c.distance, 0, 0});
