@@ -63,6 +63,9 @@ void RenderLightTiles() {
     VBO_t* points = trBuffers.lighttileVBO;
     R_BindVBO(points);
     glEnable(GL_PROGRAM_POINT_SIZE);
+    // A compatibility context draws points as sprites only when asked; a core one always does.
+    if (!glConfig2.glCoreProfile)
+        glEnable(GL_POINT_SPRITE);
     for (int layer = 0; layer < LIGHT_TILE_LAYERS; layer++) {
         R_AttachFBOTexture3D(tiles.glTextureName, 0, layer);
         program.Set(u_lightLayer, layer);
@@ -71,8 +74,11 @@ void RenderLightTiles() {
         GL_VertexAttribsState(ATTR_POSITION | ATTR_TEXCOORD);
         glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points->vertexCount));
         backEnd.pc.drawElements++;
+        backEnd.pc.vboIndexes += points->vertexCount;
         backEnd.pc.vboVertexes += points->vertexCount;
     }
+    if (!glConfig2.glCoreProfile)
+        glDisable(GL_POINT_SPRITE);
     glDisable(GL_PROGRAM_POINT_SIZE);
 }
 

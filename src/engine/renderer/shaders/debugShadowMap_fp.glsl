@@ -20,7 +20,8 @@ void main() {
 #elif defined(EVSM) && defined(r_EVSMPostProcess)
     outputColor = vec4(texel.r, 0.0, 0.0, 1.0);
 #elif defined(EVSM)
-    outputColor = vec4(log(texel.b), 0.0, 0.0, 1.0);
+    // Blue holds the negative moment, -exp(-c * depth), whose logarithm is taken by magnitude.
+    outputColor = vec4(log(abs(texel.b)), 0.0, 0.0, 1.0);
 #else
     discard;
 #endif

@@ -51,10 +51,21 @@ vec4 FxaaPixel(in vec2 st, in sampler2D map, in vec2 texel, in float subpixelAmo
                in float edgeThresholdMin) {
     vec4 centreColor = texture2D(map, st);
     float lumaM = FxaaLuma(centreColor);
+#if defined(HAVE_ARB_gpu_shader5)
+    // Two gathers of green read seven of the nine lumas. They are taken at the texel corners beside the centre,
+    // where which four texels each reads is not left to rounding.
+    vec4 lumaSouthEast = textureGather(map, st + 0.5 * texel, 1); // S, SE, E, M
+    vec4 lumaNorthWest = textureGather(map, st - 0.5 * texel, 1); // W, M, N, NW
+    float lumaS = lumaSouthEast.x;
+    float lumaE = lumaSouthEast.z;
+    float lumaN = lumaNorthWest.z;
+    float lumaW = lumaNorthWest.x;
+#else
     float lumaS = FxaaLuma(FxaaTapOffset(map, st, 0, 1, texel));
     float lumaE = FxaaLuma(FxaaTapOffset(map, st, 1, 0, texel));
     float lumaN = FxaaLuma(FxaaTapOffset(map, st, 0, -1, texel));
     float lumaW = FxaaLuma(FxaaTapOffset(map, st, -1, 0, texel));
+#endif
 
     float rangeMax = max(max(max(lumaS, lumaE), max(lumaN, lumaW)), lumaM);
     float rangeMin = min(min(min(lumaS, lumaE), min(lumaN, lumaW)), lumaM);
@@ -62,8 +73,13 @@ vec4 FxaaPixel(in vec2 st, in sampler2D map, in vec2 texel, in float subpixelAmo
     if (range < max(edgeThresholdMin, rangeMax * edgeThreshold))
         return centreColor;
 
+#if defined(HAVE_ARB_gpu_shader5)
+    float lumaNW = lumaNorthWest.w;
+    float lumaSE = lumaSouthEast.y;
+#else
     float lumaNW = FxaaLuma(FxaaTapOffset(map, st, -1, -1, texel));
     float lumaSE = FxaaLuma(FxaaTapOffset(map, st, 1, 1, texel));
+#endif
     float lumaNE = FxaaLuma(FxaaTapOffset(map, st, 1, -1, texel));
     float lumaSW = FxaaLuma(FxaaTapOffset(map, st, -1, 1, texel));
 

@@ -7,6 +7,7 @@
 #include "common/format.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/gl/api.h"
+#include "engine/renderer/gl/config.h"
 #include "engine/renderer/image/binding.h"
 #include "engine/renderer/image/tr_images.h"
 #include "standin/content/map_builder.h"
@@ -142,6 +143,16 @@ TEST_F(ScreenPasses, AntiAliasingChangesASlantedEdgeAndNoFlatArea) {
     }
     // The square's outline is some 500 pixels long.
     EXPECT_GT(changedOnEdges, 200);
+
+    // Gathering the lumas four at a time reads the same neighbourhood as single taps.
+    ASSERT_TRUE(glConfig2.gpuShader5Available);
+    host_.Restart({{"r_arb_gpu_shader5", "0"}}, true);
+    const Picture tapped = Draw(map, materials, {{"r_FXAA", "1"}, {"r_arb_gpu_shader5", "0"}}, rolled);
+    ASSERT_FALSE(glConfig2.gpuShader5Available);
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++)
+            ASSERT_EQ(tapped.At(x, y), smooth.At(x, y)) << "at " << x << ", " << y;
+    }
 }
 
 // Ambient occlusion darkens the crease where two walls meet, and leaves a wall that faces the eye as it is. Below 0
