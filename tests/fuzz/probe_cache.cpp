@@ -5,7 +5,13 @@
 
 void Fuzz::Run(ByteSpan input) {
     const Result<ProbeCacheFile> cache = ReadProbeCache(AsText(input));
-    if (!cache || cache->version != ProbeCacheFile::VERSION)
+    if (!cache)
+        return;
+    // The loader reads the head first: a whole file must give the same head.
+    const Result<ProbeCacheFile> head = ReadProbeCacheHead(AsText(input));
+    Check(head && head->version == cache->version && head->header == cache->header &&
+          head->probeSize == cache->probeSize && head->spacing == cache->spacing);
+    if (cache->version != ProbeCacheFile::VERSION)
         return;
     Check(cache->cells.size() == uint64_t{cache->gridSize.x} * cache->gridSize.y * cache->gridSize.z);
     for (uint32_t probe : cache->cells)

@@ -66,8 +66,8 @@ std::optional<std::string> ReadGridFile(const std::string& path) {
     return text;
 }
 
-/// Whether the file was made for this map and these settings.
-bool Matches(const ProbeCacheFile& saved, uint32_t size) {
+/// Whether the file was made for this map and these settings, told in the order in which its lines are read.
+bool HeadMatches(const ProbeCacheFile& saved, uint32_t size) {
     const CubeProbeGrid& grid = trWorld.cubeProbeGrid;
     if (saved.version != ProbeCacheFile::VERSION || saved.header != trWorld.headerString) {
         Log::Notice(
@@ -83,6 +83,11 @@ bool Matches(const ProbeCacheFile& saved, uint32_t size) {
             size, grid.spacing, saved.probeSize, saved.spacing);
         return false;
     }
+    return true;
+}
+
+bool GridMatches(const ProbeCacheFile& saved) {
+    const CubeProbeGrid& grid = trWorld.cubeProbeGrid;
     if (saved.gridSize != grid.size) {
         Log::Notice("Saved cube probe grid doesn't match the map's (current: %u %u %u; saved: %u %u %u)", grid.size.x,
                     grid.size.y, grid.size.z, saved.gridSize.x, saved.gridSize.y, saved.gridSize.z);
@@ -97,12 +102,17 @@ bool LoadCache(std::string_view folder, uint32_t size) {
     const std::optional<std::string> text = ReadGridFile(path);
     if (!text)
         return false;
-    const Result<ProbeCacheFile> saved = ReadProbeCache(*text);
-    if (!saved) {
-        Log::Warn("Saved cubemap probe grid %s is damaged: %s", path, saved.Error().message);
+    const auto damaged = [&](const Result<ProbeCacheFile>& read) {
+        if (!read)
+            Log::Warn("Saved cubemap probe grid %s is damaged: %s", path, read.Error().message);
+        return !read;
+    };
+    // A stale file is told as such even when it is damaged further on.
+    const Result<ProbeCacheFile> head = ReadProbeCacheHead(*text);
+    if (damaged(head) || !HeadMatches(*head, size))
         return false;
-    }
-    if (!Matches(*saved, size))
+    const Result<ProbeCacheFile> saved = ReadProbeCache(*text);
+    if (damaged(saved) || !GridMatches(*saved))
         return false;
 
     for (uint32_t i = 0; i < saved->origins.size(); i++) {

@@ -191,6 +191,7 @@ TEST_F(ProbeBuild, IsRebuiltWhenItsCacheIsStaleOrDamaged) {
         std::string text = good;
         return text.replace(text.find(from), from.size(), to);
     };
+    const auto cut = [](std::string text) { return text.substr(0, text.size() - 3); };
 
     const struct {
         std::string text; ///< Of the grid file; empty to delete the first probe's cube map instead.
@@ -205,6 +206,9 @@ TEST_F(ProbeBuild, IsRebuiltWhenItsCacheIsStaleOrDamaged) {
          "Saved cube probe grid doesn't match the map's"},
         {good.substr(0, good.size() - 2) + "9\n", {}, "is damaged: cell"},
         {good.substr(0, good.size() - 3), {}, "is damaged"},
+        // Stale counts before damage further on.
+        {cut(edited(trWorld.headerString, "1 2 3 4 5")), {}, "Saved cube probe version or BSP header doesn't match"},
+        {cut(good), {{"r_cubeProbeSize", "4"}}, "Saved cube probe parameters don't match current ones"},
         {"", {}, Str::Format("Failed to load cubemap %s0", FOLDER)},
     };
     for (const auto& row : cases) {

@@ -73,13 +73,19 @@ Result<void> ReadKey(Lines& lines, ProbeCacheFile& cache) {
     return {};
 }
 
-Result<void> ReadBody(Lines& lines, ProbeCacheFile& cache) {
+/// The key, and for the current version the size and spacing: what the file was made for.
+Result<void> ReadHead(Lines& lines, ProbeCacheFile& cache) {
+    if (Result<void> key = ReadKey(lines, cache); !key || cache.version != ProbeCacheFile::VERSION)
+        return key;
     std::array<uint32_t, 2> parameters;
     if (!ParseFields(lines.Next(), parameters))
         return Failure("the second line holds no probe size and spacing");
     cache.probeSize = parameters[0];
     cache.spacing = parameters[1];
+    return {};
+}
 
+Result<void> ReadBody(Lines& lines, ProbeCacheFile& cache) {
     std::array<uint32_t, 4> counts;
     if (!ParseFields(lines.Next(), counts))
         return Failure("the third line holds no grid size and probe count");
@@ -112,11 +118,19 @@ Result<void> ReadBody(Lines& lines, ProbeCacheFile& cache) {
 
 } // namespace
 
+Result<ProbeCacheFile> ReadProbeCacheHead(std::string_view text) {
+    ProbeCacheFile cache;
+    Lines lines(text);
+    if (Result<void> head = ReadHead(lines, cache); !head)
+        return head.Error();
+    return cache;
+}
+
 Result<ProbeCacheFile> ReadProbeCache(std::string_view text) {
     ProbeCacheFile cache;
     Lines lines(text);
-    if (Result<void> key = ReadKey(lines, cache); !key)
-        return key.Error();
+    if (Result<void> head = ReadHead(lines, cache); !head)
+        return head.Error();
     if (cache.version != ProbeCacheFile::VERSION)
         return cache;
     if (Result<void> body = ReadBody(lines, cache); !body)

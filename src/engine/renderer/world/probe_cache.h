@@ -31,5 +31,9 @@ struct ProbeCacheFile {
 /// at most the number of probes, and nothing may follow. Carriage returns before a line's end are ignored.
 Result<ProbeCacheFile> ReadProbeCache(std::string_view text);
 
+/// Reads only what a file was made for: its first line, and for the current version its second, so that a file made
+/// for another map or other settings is told apart from a damaged one.
+Result<ProbeCacheFile> ReadProbeCacheHead(std::string_view text);
+
 /// The text that ReadProbeCache reads back as the same record.
 std::string WriteProbeCache(const ProbeCacheFile& cache);
