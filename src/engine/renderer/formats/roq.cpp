@@ -114,6 +114,8 @@ void ReadDimensions(roqVideo_t& video, ByteSpan body) {
             throw BadROQException("invalid dimensions");
         const int width = U16(body.data());
         const int height = U16(body.data() + 2);
+        if (RoQDimensionsRead)
+            RoQDimensionsRead(video, width, height);
         if (width == 0 || height == 0 || width % MACROBLOCK || height % MACROBLOCK || width > ROQ_MAX_DIMENSION ||
             height > ROQ_MAX_DIMENSION)
             throw BadROQException("invalid dimensions");
