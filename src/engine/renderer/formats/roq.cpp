@@ -114,6 +114,8 @@ void ReadDimensions(roqVideo_t& video, ByteSpan body) {
             throw BadROQException("invalid dimensions");
         const int width = U16(body.data());
         const int height = U16(body.data() + 2);
+        if (RoQDimensionsRead)
+            RoQDimensionsRead(video, width, height);
         if (width == 0 || height == 0 || width % MACROBLOCK || height % MACROBLOCK || width > ROQ_MAX_DIMENSION ||
             height > ROQ_MAX_DIMENSION)
             throw BadROQException("invalid dimensions");
@@ -128,7 +130,8 @@ void ReadDimensions(roqVideo_t& video, ByteSpan body) {
 }
 
 void ReadCodebook(roqVideo_t& video, ByteSpan body, uint8_t low, uint8_t high) {
-    const size_t count2 = high || low ? (high ? high : 256) : 256;
+    // A high byte of 0 means 256 cells; a whole argument of 0, 256 of each size.
+    const size_t count2 = high ? high : 256;
     const size_t count4 = high || low ? low : 256;
     if (body.size() < 6 * count2)
         throw BadROQException("not enough data for codebook");

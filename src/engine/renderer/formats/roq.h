@@ -76,6 +76,9 @@ ByteSpan Read(roqVideo_t& video, size_t n);
 /// Reads the 8-byte file header at the read position and returns its frame rate. Throws on a file of another kind.
 int RoQReadHeader(roqVideo_t& video);
 
+/// Told of the size that a dimensions chunk gives, before the size is checked, so that a log shows what was refused.
+inline void (*RoQDimensionsRead)(const roqVideo_t& video, int width, int height) = nullptr;
+
 /// Decodes the next chunk of a playing video. Throws BadROQException, leaving the record as it was at the error.
 roqChunk_t RoQInterrupt(roqVideo_t& video);
 

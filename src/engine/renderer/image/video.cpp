@@ -60,17 +60,14 @@ void Open(roqVideo_t& video) {
     videoLog.Verbose("successfully opened video %s", video.name);
 }
 
+void LogDimensions(const roqVideo_t& video, int width, int height) {
+    videoLog.Verbose("%s dimensions: height %s width %s", video.name, height, width);
+}
+
 /// One chunk, with what it has to say.
 void Interrupt(roqVideo_t& video) {
-    const bool sized = video.width != 0;
-    switch (RoQInterrupt(video)) {
-    case roqChunk_t::DIMENSIONS:
-        if (!sized)
-            videoLog.Verbose("%s dimensions: height %s width %s", video.name, video.height, video.width);
-        break;
-    case roqChunk_t::SOUND: videoLog.Notice("sound not allowed in in-game video"); break;
-    default: break;
-    }
+    if (RoQInterrupt(video) == roqChunk_t::SOUND)
+        videoLog.Notice("sound not allowed in in-game video");
 }
 
 /// Gives the video's texture its latest frame: the whole texture when the size changes, else only a new frame.
@@ -114,6 +111,7 @@ int R_RegisterVideo(std::string_view name) {
     }
     if (cinTable.empty()) {
         RoQInitTables();
+        RoQDimensionsRead = LogDimensions;
         // The render thread may be reading entries while a new one is added, so they never move.
         cinTable.reserve(MAX_IN_GAME_VIDEOS);
     }

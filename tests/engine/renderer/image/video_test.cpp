@@ -142,16 +142,30 @@ TEST_F(Videos, StopWithAWarningWhenDamaged) {
     Bytes cut = EncodeRoQ("testsrc2=s=32x32", 3);
     cut.resize(cut.size() - 5);
     const Bytes bare = Join({RoQFileHeader(), RoQChunk(0x1001, 0, MakeBytes({16, 0, 16, 0}))});
-    files.Mount({{"video/cut.roq", cut}, {"video/bare.roq", bare}});
-    for (auto [name, warning] : {std::pair{"video/cut.roq", "error during ROQ video playback of %s: file truncated"},
-                                 {"video/bare.roq", "video %s has no frames"}}) {
+    const Bytes wide = Join({RoQFileHeader(), RoQChunk(0x1001, 0, MakeBytes({24, 0, 16, 0}))});
+    files.Mount({{"video/cut.roq", cut}, {"video/bare.roq", bare}, {"video/wide.roq", wide}});
+    const struct {
+        const char* name;
+        const char* warning;
+        std::string before; ///< The line ahead of the warning.
+    } cases[] = {
+        {"video/cut.roq", "error during ROQ video playback of %s: file truncated", ""},
+        {"video/bare.roq", "video %s has no frames", "video/bare.roq dimensions: height 16 width 16"},
+        // The size that was refused is still told.
+        {"video/wide.roq", "error during ROQ video playback of %s: invalid dimensions",
+         "video/wide.roq dimensions: height 16 width 24"},
+    };
+    for (const auto& [name, warning, before] : cases) {
         roqVideo_t& video = Open(name);
         log.Clear();
         EXPECT_FALSE(R_AdvanceVideo(video, 100)) << name;
         EXPECT_EQ(video.state, ROQ_STOPPED) << name;
         EXPECT_TRUE(video.name.empty()) << name;
         const std::vector<std::string> lines = log.Lines();
-        ASSERT_GE(lines.size(), 2u);
+        ASSERT_GE(lines.size(), 3u);
+        if (!before.empty()) {
+            EXPECT_EQ(lines.end()[-3], before);
+        }
         EXPECT_EQ(lines.end()[-2], "^3Warn: " + Str::Format(warning, name));
         EXPECT_EQ(lines.back(), Str::Format("stopping video %s due to error", name));
     }
