@@ -181,14 +181,10 @@ void SetUpDirectional(trRefLight_t& light, int split, bool shadowClip) {
     GLimp_LogComment("--- Rendering directional shadowMap ---\n");
     FBO_t* target = trTargets.sunShadowMapFBO[split];
     R_BindFBO(target);
-    if (shadowClip) {
-        AttachColor(GL_TEXTURE_2D, trImages.sunShadowClipMapFBOImage[split]);
-    } else if (r_evsmPostProcess.Get()) {
-        const image_t* image = trImages.sunShadowMapFBOImage[split];
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, image ? image->glTextureName : 0, 0);
-    } else {
-        AttachColor(GL_TEXTURE_2D, trImages.sunShadowMapFBOImage[split]);
-    }
+    // With plain depth kept for the exponential warp, the map is still a one-channel float colour image, which
+    // cannot stand as a depth attachment: the fill writes the same window depth into its colour.
+    AttachColor(GL_TEXTURE_2D,
+                shadowClip ? trImages.sunShadowClipMapFBOImage[split] : trImages.sunShadowMapFBOImage[split]);
     if (r_checkGLErrors.Get() > 0)
         R_CheckFBO(target);
     ClearTarget(target);

@@ -417,14 +417,19 @@ TEST_F(Lights, TheSunsSplitsCoverTheirPartsOfTheView) {
 }
 
 // The sun shines from the west at 45 degrees: the pillar east of the middle shadows the floor behind it.
+// The maps of mode 6 may also hold the plain depth, the sun's as its depth attachment.
 TEST_F(Lights, TheSunCastsShadowsAcrossTheFloor) {
-    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}}, PillarYard());
-    trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
-    std::vector<trRefLight_t> lights = {SunLight()};
-    const Picture picture = DrawForward(lights);
-    Keep(picture, "sun");
-    const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 16);
-    EXPECT_GT(lit.red, shadowed.red + 30) << lit << " against " << shadowed;
+    for (auto [shadows, postProcess] : {std::pair{"3", "0"}, {"6", "0"}, {"6", "1"}}) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", shadows}, {"r_evsmPostProcess", postProcess}},
+             PillarYard());
+        trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+        std::vector<trRefLight_t> lights = {SunLight()};
+        const Picture picture = DrawForward(lights);
+        Keep(picture, std::string("sun") + shadows + postProcess);
+        const Rgb shadowed = At(picture, 60, 0), lit = At(picture, 60, 16);
+        EXPECT_GT(lit.red, shadowed.red + 30)
+            << lit << " against " << shadowed << " in mode " << shadows << ", post-processed " << postProcess;
+    }
 }
 
 // A negative light darkens the floor where its casters shadow it, and nowhere else; where a caster of the clip pass
