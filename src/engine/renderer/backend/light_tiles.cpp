@@ -63,6 +63,9 @@ void RenderLightTiles() {
     VBO_t* points = trBuffers.lighttileVBO;
     R_BindVBO(points);
     glEnable(GL_PROGRAM_POINT_SIZE);
+    // Points are rasterised as sprites only on request outside the core profile.
+    if (!glConfig2.glCoreProfile)
+        glEnable(GL_POINT_SPRITE);
     for (int layer = 0; layer < LIGHT_TILE_LAYERS; layer++) {
         R_AttachFBOTexture3D(tiles.glTextureName, 0, layer);
         program.Set(u_lightLayer, layer);
@@ -74,6 +77,8 @@ void RenderLightTiles() {
         backEnd.pc.vboVertexes += points->vertexCount;
     }
     glDisable(GL_PROGRAM_POINT_SIZE);
+    if (!glConfig2.glCoreProfile)
+        glDisable(GL_POINT_SPRITE);
 }
 
 } // namespace
