@@ -99,15 +99,24 @@ bool Lights(const interaction_t& interaction) {
     return interaction.shader && interaction.shader->interactsWithLight && (interaction.type & INTERACTION_LIGHT);
 }
 
+/// How the lit surfaces of one light are batched and traced.
+struct LitPass {
+    bool shadowMapped;
+    bool skipTangents;
+};
+
 /// Adds a lit surface, in the batch of its entity and material.
-void AddLitSurface(BatchState& batch, trRefLight_t& light, const interaction_t& interaction, const char* batching,
-                   const char* beginning) {
+void AddLitSurface(BatchState& batch, trRefLight_t& light, const interaction_t& interaction, LitPass pass) {
+    if (!pass.shadowMapped)
+        GLimp_LogComment("----- Rendering new light -----\n");
     if (batch.open && interaction.entity == batch.entity && interaction.shader == batch.shader) {
-        GLimp_LogComment(batching, IndexOf(&interaction));
+        if (pass.shadowMapped)
+            GLimp_LogComment("----- Batching Light Interaction: %i -----\n", IndexOf(&interaction));
     } else {
         batch.End();
-        Tess_Begin(Tess_StageIteratorLighting, interaction.shader, light.shader, light.negative, -1, 0, false);
-        GLimp_LogComment(beginning, IndexOf(&interaction));
+        Tess_Begin(Tess_StageIteratorLighting, interaction.shader, light.shader, pass.skipTangents, -1, 0, false);
+        if (pass.shadowMapped)
+            GLimp_LogComment("----- Beginning Light Interaction: %i -----\n", IndexOf(&interaction));
         batch.open = true;
         batch.shader = interaction.shader;
         if (interaction.entity != batch.entity)
@@ -117,12 +126,15 @@ void AddLitSurface(BatchState& batch, trRefLight_t& light, const interaction_t& 
     Tess_Surface(*interaction.surface);
 }
 
-void DrawLitSurfaces(BatchState& batch, trRefLight_t& light, interaction_t* first, const char* batching,
-                     const char* beginning) {
+void DrawLitSurfaces(BatchState& batch, trRefLight_t& light, interaction_t* first, LitPass pass) {
+    const interaction_t* last = first;
     for (interaction_t* interaction = first; interaction; interaction = interaction->next) {
+        last = interaction;
         if (Lights(*interaction) && interaction->surface && interaction->entity)
-            AddLitSurface(batch, light, *interaction, batching, beginning);
+            AddLitSurface(batch, light, *interaction, pass);
     }
+    if (pass.shadowMapped)
+        GLimp_LogComment("----- Last Interaction: %i -----\n", IndexOf(last));
     batch.End();
 }
 
@@ -140,7 +152,9 @@ bool MayCast(const interaction_t& interaction) {
 bool DrawCasters(trRefLight_t& light, interaction_t* first, int side, int kind) {
     BatchState batch;
     bool wantsClip = false;
+    const interaction_t* last = first;
     for (interaction_t* interaction = first; interaction; interaction = interaction->next) {
+        last = interaction;
         if (!MayCast(*interaction))
             continue;
         wantsClip |= (interaction->type & INTERACTION_SHADOW_CLIP) != 0;
@@ -164,7 +178,7 @@ bool DrawCasters(trRefLight_t& light, interaction_t* first, int side, int kind) 
         }
         Tess_Surface(*interaction->surface);
     }
-    GLimp_LogComment("----- Last Interaction: %i -----\n", IndexOf(first));
+    GLimp_LogComment("----- Last Interaction: %i -----\n", IndexOf(last));
     batch.End();
     batch.SetDepthHack(false);
     return wantsClip;
@@ -202,14 +216,6 @@ void RestoreView(bool depthHacked) {
     if (depthHacked)
         glDepthRange(0, 1);
     GL_Scissor(view.scissorX, view.scissorY, view.scissorWidth, view.scissorHeight);
-}
-
-void SetLightScissor(const trRefLight_t& light, const interaction_t& first) {
-    const viewParms_t& view = backEnd.viewParms;
-    if (light.rlType == refLightType_t::DIRECTIONAL)
-        GL_Scissor(view.viewportX, view.viewportY, view.viewportWidth, view.viewportHeight);
-    else
-        GL_Scissor(first.scissorX, first.scissorY, first.scissorWidth, first.scissorHeight);
 }
 
 /// The light's own frame for the lighting pass: its space scaled to the unit sphere.
@@ -264,8 +270,7 @@ void RB_RenderInteractions() {
     ForEachLightGroup([&](trRefLight_t& light, interaction_t* first) {
         backEnd.currentLight = &light;
         GL_Scissor(first->scissorX, first->scissorY, first->scissorWidth, first->scissorHeight);
-        GLimp_LogComment("----- Rendering new light -----\n");
-        DrawLitSurfaces(batch, light, first, "", "");
+        DrawLitSurfaces(batch, light, first, {.shadowMapped = false, .skipTangents = false});
     });
 
     batch.End();
@@ -293,7 +298,8 @@ void RB_RenderInteractionsShadowMapped() {
         GLimp_LogComment("----- First Light Interaction: %i -----\n", IndexOf(first));
         R_BindFBO(RB_SceneFramebuffer());
         GL_Viewport(view.viewportX, view.viewportY, view.viewportWidth, view.viewportHeight);
-        SetLightScissor(light, *first);
+        // The front end gives a directional light the whole viewport.
+        GL_Scissor(first->scissorX, first->scissorY, first->scissorWidth, first->scissorHeight);
         GL_LoadProjectionMatrix(view.projectionMatrix);
         GL_LoadModelViewMatrix(backEnd.orientation.modelViewMatrix);
 
@@ -301,9 +307,7 @@ void RB_RenderInteractionsShadowMapped() {
             RB_ShowSunShadowMaps(light);
         if (light.rlType == refLightType_t::OMNI)
             SetOmniLightFrame(light);
-        DrawLitSurfaces(batch, light, first, "----- Batching Light Interaction: %i -----\n",
-                        "----- Beginning Light Interaction: %i -----\n");
-        GLimp_LogComment("----- Last Interaction: %i -----\n", IndexOf(first));
+        DrawLitSurfaces(batch, light, first, {.shadowMapped = true, .skipTangents = light.negative});
     });
 
     batch.End();

@@ -46,7 +46,7 @@ void DrawSplitOutline(const trRefLight_t& light, int split) {
     Tess_AddQuadStampExt2(quad(2, 3, 7, 6), Color::Cyan);
     GL_LoadProjectionMatrix(light.shadowMatrices[split]);
     GL_LoadModelViewMatrix(Mat4(1));
-    RB_BindPlainProgram(trImages.whiteImage, Vec4(0, 0, 0, 1));
+    RB_BindPlainProgram(trImages.whiteImage, std::nullopt);
     GL_State(STATE_DEPTHTEST_DISABLE | STATE_POLYMODE_LINE);
     Tess_End();
 }

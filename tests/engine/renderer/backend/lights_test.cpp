@@ -650,11 +650,18 @@ TEST_F(Lights, TheSunsMapsCanBeShown) {
     std::vector<trRefLight_t> lights = {SunLight()};
     const Picture picture = DrawForward(lights);
     Keep(picture, "sunmaps");
-    // The squares' red is the depth of the map, which is far from the floor's grey.
+    // The squares' red is the depth of the map, which is far from the floor's grey; the outline is blue, green and
+    // cyan.
     for (int split = 0; split < 2; split++) {
         const Rgb inside = picture.At(205 * split + 100, H - 70 - 100);
         EXPECT_GT(inside.red, inside.green + 40) << "split " << split << ": " << inside;
     }
+    int outlined = 0;
+    for (int y = 0; y < H - 70; y++) {
+        for (int x = 0; x < 200; x++)
+            outlined += picture.At(x, y).blue > picture.At(x, y).red + 60;
+    }
+    EXPECT_GT(outlined, 20);
 }
 
 } // namespace
