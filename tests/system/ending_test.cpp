@@ -63,6 +63,16 @@ TEST(Ending, TheQuickExitEndsTheRenderThreadFirst) {
     }
 }
 
+TEST(Ending, TheQuickExitTellsTheServer) {
+    Engine host({.arguments = {"+map", "yard"}});
+    host.WaitFor("Entered yard");
+    Engine guest({.settings = {{"name", "Guest"}, {"common.pedanticShutdown", "0"}}});
+    guest.Send("connect 127.0.0.1:" + host.Get("net_currentPort"));
+    guest.WaitFor("Entered yard");
+    EXPECT_EQ(guest.Quit(), 0);
+    host.WaitFor("Guest^* disconnected");
+}
+
 TEST(Ending, ADropDuringStartUpIsFatal) {
     TempDir home;
     home.Write("config/autoexec.cfg", "injectFault drop");

@@ -44,6 +44,9 @@ namespace {
 
 void StopClient() {
     CL_ShutdownCGame();
+    // The server would otherwise keep the player until it timed out.
+    if (cls.state >= ConnectionState::CONNECTED)
+        CL_TellServerOfDisconnect();
     CL_StopRecord();
     CL_CloseAVI();
     if (!Sys::PedanticShutdown())
