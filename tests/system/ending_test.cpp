@@ -7,6 +7,7 @@
 
 using namespace Testing;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 TEST(Ending, EachWayHasItsStatusAndCleansUp) {
@@ -41,6 +42,35 @@ TEST(Ending, TheQuickExitLosesNoLog) {
     Engine engine({.settings = {{"common.pedanticShutdown", "0"}}, .arguments = {"+quit"}});
     EXPECT_EQ(engine.Wait(), 0);
     EXPECT_THAT(engine.Home().Read("torvex.log"), HasSubstr("Quitting\n"));
+}
+
+TEST(Ending, TheQuickExitEndsTheRenderThreadFirst) {
+    // A big window with bloom keeps the render thread drawing when the quit comes; the window layer shut down under it
+    // then crashed now and then, and a render thread left running never gets to say that it ends.
+    for (int run = 0; run < 3; run++) {
+        SCOPED_TRACE(run);
+        Engine engine({.settings = {{"common.pedanticShutdown", "0"},
+                                    {"r_smp", "1"},
+                                    {"r_bloom", "1"},
+                                    {"r_customwidth", "1280"},
+                                    {"r_customheight", "720"}},
+                       .arguments = {"+map", "yard"}});
+        engine.WaitFor("Entered yard");
+        EXPECT_EQ(engine.Quit(), 0);
+        const std::string log = engine.Home().Read("torvex.log");
+        EXPECT_THAT(log, HasSubstr("----- Server Shutdown -----\nRender thread terminating\n"));
+        EXPECT_THAT(log, Not(HasSubstr("Crashed")));
+    }
+}
+
+TEST(Ending, TheQuickExitTellsTheServer) {
+    Engine host({.arguments = {"+map", "yard"}});
+    host.WaitFor("Entered yard");
+    Engine guest({.settings = {{"name", "Guest"}, {"common.pedanticShutdown", "0"}}});
+    guest.Send("connect 127.0.0.1:" + host.Get("net_currentPort"));
+    guest.WaitFor("Entered yard");
+    EXPECT_EQ(guest.Quit(), 0);
+    host.WaitFor("Guest^* disconnected");
 }
 
 TEST(Ending, ADropDuringStartUpIsFatal) {

@@ -34,6 +34,10 @@ void CL_Configstrings_f();
 void CL_Clientinfo_f();
 void CL_ShowIP_f();
 
+/// Queues "disconnect" and sends it in a few packets, so that the server hears of it though some are lost. For a
+/// client that the server has accepted.
+void CL_TellServerOfDisconnect();
+
 /// Leaves the server, telling it if it knows us, and returns to the menu. `resetCheats` puts sv_cheats back to "1".
 /// Does nothing before the client runs.
 void CL_Disconnect(bool resetCheats);

@@ -24,12 +24,6 @@ namespace {
 /// So that the server hears of it though some are lost.
 constexpr int DISCONNECT_PACKETS = 3;
 
-void TellServer() {
-    CL_QueueReliableCommand("disconnect");
-    for (int i = 0; i < DISCONNECT_PACKETS; i++)
-        CL_WritePacket();
-}
-
 /// Brings back the menu of a module that was in a game, or on its way to one.
 void RestartMenu(ConnectionState previous) {
     if (!cgvm.IsActive() || previous < ConnectionState::CONNECTING)
@@ -48,13 +42,19 @@ void Unlink() {
 
 } // namespace
 
+void CL_TellServerOfDisconnect() {
+    CL_QueueReliableCommand("disconnect");
+    for (int i = 0; i < DISCONNECT_PACKETS; i++)
+        CL_WritePacket();
+}
+
 void CL_Disconnect(bool resetCheats) {
     if (!com_cl_running || com_cl_running->intValue == 0)
         return;
 
     const ConnectionState previous = cls.state;
     if (previous >= ConnectionState::CONNECTED)
-        TellServer();
+        CL_TellServerOfDisconnect();
     Unlink();
 
     CL_CloseAVI();

@@ -22,6 +22,7 @@
 #include "engine/core/legacy_cvar.h"
 #include "engine/core/log.h"
 #include "engine/core/process.h"
+#include "engine/renderer/gl/render_thread.h"
 
 void CL_Init() {
     Log::Notice("----- %s -----", "Client Initialization");
@@ -39,6 +40,28 @@ void CL_Init() {
     Log::Notice("----- %s -----", "Client Initialization Complete");
 }
 
+namespace {
+
+void StopClient() {
+    CL_ShutdownCGame();
+    // The server would otherwise keep the player until it timed out.
+    if (cls.state >= ConnectionState::CONNECTED)
+        CL_TellServerOfDisconnect();
+    CL_StopRecord();
+    CL_CloseAVI();
+    if (!Sys::PedanticShutdown())
+        return;
+    Audio::Shutdown();
+    if (re.Shutdown)
+        re.Shutdown(true);
+    re = {};
+    cls.rendererStarted = cls.soundRegistered = false;
+    Cvar_Set("cl_running", "0");
+    CL_ClearState();
+}
+
+} // namespace
+
 void CL_Shutdown() {
     static bool shuttingDown = false;
     Log::Debug("----- CL_Shutdown -----");
@@ -49,19 +72,11 @@ void CL_Shutdown() {
     shuttingDown = true;
 
     try {
-        CL_ShutdownCGame();
-        CL_StopRecord();
-        CL_CloseAVI();
-        if (!Sys::PedanticShutdown())
-            return;
-        Audio::Shutdown();
-        if (re.Shutdown)
-            re.Shutdown(true);
-        re = {};
-        cls.rendererStarted = cls.soundRegistered = false;
-        Cvar_Set("cl_running", "0");
-        CL_ClearState();
+        StopClient();
     } catch (const Sys::DropErr& drop) {
         Log::Notice("Error during client shutdown: %s", drop.message);
     }
+    // Whatever was left standing, the window layer shuts down next, and the render thread may still be drawing into
+    // the window.
+    GLimp_ShutdownRenderThread();
 }
