@@ -423,6 +423,25 @@ TEST_F(Lights, EveryShadowModeShadowsEachSideInEitherOrder) {
     }
 }
 
+// With shadow maps the light's surfaces are shaded only inside its scissor, here the left half of the picture: the
+// floor to the right of the light gets none of it.
+TEST_F(Lights, AShadowedLightShadesOnlyInsideItsScissor) {
+    for (const char* mode : {"2", "4", "6"}) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}}, PillarRoom());
+        std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+        const Picture picture =
+            DrawForward(lights, false, INTERACTION_LIGHT | INTERACTION_SHADOW, [](interaction_t& interaction) {
+                interaction.scissorX = interaction.scissorY = 0;
+                interaction.scissorWidth = W / 2;
+                interaction.scissorHeight = H;
+            });
+        Keep(picture, std::string("scissored") + mode);
+        const Rgb unlit = At(picture, 90, -120), inside = At(picture, 42, 42), outside = At(picture, 42, -42);
+        EXPECT_GT(inside.red, unlit.red + 40) << "mode " << mode << ": " << inside;
+        EXPECT_TRUE(Testing::IsNear(outside, unlit, 6)) << "mode " << mode << ": " << outside << " against " << unlit;
+    }
+}
+
 // A spot light from above the west of the room: the pillar north of the middle casts its shadow to the north-east,
 // whichever of pillar and floor is drawn into the map first.
 TEST_F(Lights, AProjectedLightCastsTheShadowOfItsNearestCaster) {
