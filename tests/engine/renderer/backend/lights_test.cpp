@@ -10,6 +10,7 @@
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
 #include "standin/content/map_builder.h"
+#include "support/core/log_capture.h"
 #include "support/drop.h"
 #include "support/renderer/renderer_host.h"
 
@@ -420,6 +421,47 @@ TEST_F(Lights, EveryShadowModeShadowsEachSideInEitherOrder) {
                 EXPECT_GT(lit.red, unlit.red + 40) << "mode " << mode << " beside: " << lit;
             }
         }
+    }
+}
+
+// With shadow maps the light's surfaces are shaded only inside its scissor, here the left half of the picture: the
+// floor to the right of the light gets none of it.
+TEST_F(Lights, AShadowedLightShadesOnlyInsideItsScissor) {
+    for (const char* mode : {"2", "4", "6"}) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}}, PillarRoom());
+        std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+        const Picture picture =
+            DrawForward(lights, false, INTERACTION_LIGHT | INTERACTION_SHADOW, [](interaction_t& interaction) {
+                interaction.scissorX = interaction.scissorY = 0;
+                interaction.scissorWidth = W / 2;
+                interaction.scissorHeight = H;
+            });
+        Keep(picture, std::string("scissored") + mode);
+        const Rgb unlit = At(picture, 90, -120), inside = At(picture, 42, 42), outside = At(picture, 42, -42);
+        EXPECT_GT(inside.red, unlit.red + 40) << "mode " << mode << ": " << inside;
+        EXPECT_TRUE(Testing::IsNear(outside, unlit, 6)) << "mode " << mode << ": " << outside << " against " << unlit;
+    }
+}
+
+// The modes differ only in what a texel holds and how the lighting program reads it: each draws the same casters into
+// the six sides and the lit surfaces once, not once per side, so a frame makes the same draws in every mode.
+TEST_F(Lights, EveryShadowModeMakesTheSameDraws) {
+    std::string first;
+    for (const char* mode : {"2", "3", "4", "5", "6"}) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}, {"r_speeds", "1"}}, PillarRoom());
+        std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+        DrawForward(lights);
+        Testing::LogCapture log;
+        DrawForward(lights);
+        std::string draws;
+        for (const std::string& line : log.Lines()) {
+            if (line.find("draws") != std::string::npos)
+                draws += line + "\n";
+        }
+        ASSERT_FALSE(draws.empty()) << "mode " << mode;
+        if (first.empty())
+            first = draws;
+        EXPECT_EQ(draws, first) << "mode " << mode;
     }
 }
 
