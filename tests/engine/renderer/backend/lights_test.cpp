@@ -683,27 +683,56 @@ TEST_F(Lights, AFullSceneOfLightsIsDrawnInBothRenderers) {
 
 // With r_showShadowMaps each split's map is shown as a square along the bottom of the view, outlined by its frustum.
 TEST_F(Lights, TheSunsMapsCanBeShown) {
-    Load({{"r_realtimeLightingRenderer", "0"},
-          {"cg_shadows", "3"},
-          {"r_showShadowMaps", "1"},
-          {"r_parallelShadowSplits", "1"}},
-         PillarYard());
-    trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
-    std::vector<trRefLight_t> lights = {SunLight()};
-    const Picture picture = DrawForward(lights);
-    Keep(picture, "sunmaps");
-    // The squares' red is the depth of the map, which is far from the floor's grey; the outline is blue, green and
-    // cyan.
-    for (int split = 0; split < 2; split++) {
-        const Rgb inside = picture.At(205 * split + 100, H - 70 - 100);
-        EXPECT_GT(inside.red, inside.green + 40) << "split " << split << ": " << inside;
+    for (const char* mode : {"3", "4", "5"}) {
+        Load({{"r_realtimeLightingRenderer", "0"},
+              {"cg_shadows", mode},
+              {"r_showShadowMaps", "1"},
+              {"r_parallelShadowSplits", "1"}},
+             PillarYard());
+        trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+        std::vector<trRefLight_t> lights = {SunLight()};
+        const Picture picture = DrawForward(lights);
+        Keep(picture, std::string("sunmaps") + mode);
+        // The squares' red is the depth of the map, which is far from the floor's grey; the outline is blue, green
+        // and cyan.
+        for (int split = 0; split < 2; split++) {
+            const Rgb inside = picture.At(205 * split + 100, H - 70 - 100);
+            EXPECT_GT(inside.red, inside.green + 40) << "mode " << mode << ", split " << split << ": " << inside;
+        }
+        int outlined = 0;
+        for (int y = 0; y < H - 70; y++) {
+            for (int x = 0; x < 200; x++)
+                outlined += picture.At(x, y).blue > picture.At(x, y).red + 60;
+        }
+        EXPECT_GT(outlined, 20) << "mode " << mode;
     }
-    int outlined = 0;
-    for (int y = 0; y < H - 70; y++) {
-        for (int x = 0; x < 200; x++)
-            outlined += picture.At(x, y).blue > picture.At(x, y).red + 60;
+}
+
+// Without lit surfaces the maps stay cleared to 1 in every channel, and the squares show that value as each mode
+// reads it: a depth of 1 for the exponential and variance modes, and for the exponential variance mode the logarithm
+// of the negative moment's magnitude, 0. The squares cover the view's grey, so they are drawn in every mode.
+TEST_F(Lights, TheSunsClearedMapsAreShownAsTheirModeReadsThem) {
+    const std::pair<const char*, int> modes[] = {{"3", 255}, {"5", 255}, {"6", 0}};
+    for (auto [mode, red] : modes) {
+        Load({{"r_realtimeLightingRenderer", "0"},
+              {"cg_shadows", mode},
+              {"r_evsmPostProcess", "0"},
+              {"r_checkGLErrors", "1"},
+              {"r_showShadowMaps", "1"},
+              {"r_parallelShadowSplits", "1"}},
+             PillarYard());
+        trMaterials.sunDirection = glm::normalize(Vec3(-1, 0, 1));
+        std::vector<trRefLight_t> lights = {SunLight()};
+        const Picture picture = DrawForward(lights, false, INTERACTION_SHADOW);
+        Keep(picture, std::string("clearedmaps") + mode);
+        const Rgb below = picture.At(100, H - 30);
+        for (int split = 0; split < 2; split++) {
+            const Rgb inside = picture.At(205 * split + 100, H - 70 - 100);
+            EXPECT_EQ(inside, (Rgb{red, 0, 0})) << "mode " << mode << ", split " << split;
+            EXPECT_NE(inside, below) << "mode " << mode << ", split " << split;
+        }
+        EXPECT_FALSE(host_.Log().Contains("R_CheckFBO")) << host_.Log().Text();
     }
-    EXPECT_GT(outlined, 20);
 }
 
 } // namespace
