@@ -147,13 +147,7 @@ void RenderForwardLighting(const shaderStage_t& stage, const shaderStage_t& ligh
     program.SetAlphaTest(stage.stateBits, RB_EntityAlpha());
     program.Set(u_InverseLightFactor, RB_InverseLightFactor());
 
-    if (stage.enableReliefMapping) {
-        const float scale = RB_EvalExpression(stage.depthScaleExp, r_reliefDepthScale.Get());
-        program.Set(u_ReliefDepthScale, scale * tess.surfaceShader->reliefDepthScale);
-        program.Set(u_ReliefOffsetBias, tess.surfaceShader->reliefOffsetBias);
-        if (!stage.heightMapInNormalMap)
-            SetImage(program, u_HeightMap, stage.bundle[BUNDLE_HEIGHT].image[0]);
-    }
+    SetReliefValues(program, stage);
 
     program.Set(u_ViewOrigin, backEnd.viewParms.orientation.origin);
     if (light.rlType == refLightType_t::DIRECTIONAL)

@@ -5,6 +5,7 @@
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/errors.h"
+#include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/world/tr_world.h"
 
@@ -32,6 +33,16 @@ void SetAnimatedImage(GLShader& program, const Uniform<UniformKind::SAMPLER_2D>&
                       const textureBundle_t& bundle) {
     if (const int unit = program.Unit(sampler); unit >= 0)
         program.Set(sampler, BindAnimatedImage(unit, bundle));
+}
+
+void SetReliefValues(GLShader& program, const shaderStage_t& stage) {
+    if (stage.enableReliefMapping) {
+        const float scale = RB_EvalExpression(stage.depthScaleExp, r_reliefDepthScale.Get());
+        program.Set(u_ReliefDepthScale, scale * tess.surfaceShader->reliefDepthScale);
+        program.Set(u_ReliefOffsetBias, tess.surfaceShader->reliefOffsetBias);
+        if (!stage.heightMapInNormalMap)
+            SetImage(program, u_HeightMap, stage.bundle[BUNDLE_HEIGHT].image[0]);
+    }
 }
 
 const image_t* LightmapOrWhite(int lightmapNum) {

@@ -94,13 +94,7 @@ void SetColors(GLShader& program, const StageSurface& surface, lightMode_t light
 }
 
 void SetMaps(GLShader& program, const shaderStage_t& stage) {
-    if (stage.enableReliefMapping) {
-        const float scale = RB_EvalExpression(stage.depthScaleExp, r_reliefDepthScale.Get());
-        program.Set(u_ReliefDepthScale, scale * tess.surfaceShader->reliefDepthScale);
-        program.Set(u_ReliefOffsetBias, tess.surfaceShader->reliefOffsetBias);
-        if (!stage.heightMapInNormalMap)
-            SetImage(program, u_HeightMap, stage.bundle[BUNDLE_HEIGHT].image[0]);
-    }
+    SetReliefValues(program, stage);
 
     SetImage(program, u_DiffuseMap, stage.bundle[BUNDLE_COLOR].image[0]);
     if (stage.type != stageType_t::LIGHTMAP)
