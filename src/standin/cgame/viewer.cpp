@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "abi/filesystem_messages.h"
 #include "common/text.h"
 #include "standin/cgame/canvas.h"
 #include "standin/cgame/engine.h"
@@ -155,6 +156,19 @@ void PlayMusic(Words words) {
     Queue<CG_S_START_MUSIC>(leadIn, words.Text());
 }
 
+/// The names that can be given to the other commands: the files of the loaded paks under a folder.
+void ListFiles(Words words) {
+    const std::string folder = words.More() ? words.Text() : "";
+    int count = 0;
+    for (const VM::PakFileRecord& file : Call<VM::FSGetStateMsg>().files) {
+        if (file.name.starts_with(folder)) {
+            Module::Print(file.name);
+            count++;
+        }
+    }
+    Module::Print(Str::Format("%d files", count));
+}
+
 struct Command {
     std::string_view name;
     std::string_view arguments;
@@ -177,6 +191,7 @@ const Command COMMANDS[] = {
     {"view.vistest", "[<x y z> <radius>]", "adds a visibility test, or prints their results", {0, 4}, TestVisibility},
     {"view.sound", "<sound> [x y z]", "plays a sound once", {1, 4}, PlaySound},
     {"view.music", "<lead> [loop]", "starts music", {1, 2}, PlayMusic},
+    {"view.files", "[folder]", "lists the files of the paks that can be shown or played", {0, 1}, ListFiles},
 };
 
 void Run(const Command& command, const Cmd::Args& args) {
