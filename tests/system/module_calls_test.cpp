@@ -111,11 +111,21 @@ TEST(ModuleCalls, EachGroupServesTheSandboxedSampleModules) {
 TEST(ModuleCalls, TheMenusModuleReadsCvarsAndItsCommandBufferIsDrawn) {
     Engine engine({.settings = {{"vm.cgame.logSyscalls", "1"}}});
     engine.WaitFor("Extracting VM module cgame-amd64.nexe");
+    const auto whiteOnScreen = [&] {
+        engine.WaitFrames(2);
+        engine.Send("screenshotTGA calls");
+        engine.WaitFor("Wrote screenshots/graventhorpe-calls.tga");
+        return WhitePixels(engine.Home().Read("screenshots/graventhorpe-calls.tga"));
+    };
     engine.Run("view.clear; view.pic white 10 20 30 40");
-    engine.WaitFrames(2);
-    engine.Send("screenshotTGA calls");
-    engine.WaitFor("Wrote screenshots/graventhorpe-calls.tga");
-    EXPECT_EQ(WhitePixels(engine.Home().Read("screenshots/graventhorpe-calls.tga")), 30 * 40);
+    int white = whiteOnScreen();
+    EXPECT_EQ(white, 30 * 40);
+    // A polygon and an entity, each in a scene without the world, add to the picture.
+    for (const char* command : {"view.polygon white 100 30 0 -1 0 0 10", "view.sprite white 100 -30 0 10"}) {
+        engine.Run(command);
+        const int before = std::exchange(white, whiteOnScreen());
+        EXPECT_GT(white, before + 100) << command;
+    }
 
     EXPECT_EQ(engine.Quit(), 0);
     ExpectServed(engine.Home().Read("cgame.syscallLog"), {{"cvars", {{4, 1}}}, {"command buffer", {{7, 0}, {7, 1}}}});
