@@ -1,5 +1,6 @@
 #include "standin/cgame/viewer.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "abi/filesystem_messages.h"
@@ -156,17 +157,18 @@ void PlayMusic(Words words) {
     Queue<CG_S_START_MUSIC>(leadIn, words.Text());
 }
 
-/// The names that can be given to the other commands: the files of the loaded paks under a folder.
+/// The names that can be given to the other commands: the files of the loaded paks under a folder, in order.
 void ListFiles(Words words) {
     const std::string folder = words.More() ? words.Text() : "";
-    int count = 0;
-    for (const VM::PakFileRecord& file : Call<VM::FSGetStateMsg>().files) {
-        if (file.name.starts_with(folder)) {
-            Module::Print(file.name);
-            count++;
-        }
+    std::vector<std::string> names;
+    for (VM::PakFileRecord& file : Call<VM::FSGetStateMsg>().files) {
+        if (file.name.starts_with(folder))
+            names.push_back(std::move(file.name));
     }
-    Module::Print(Str::Format("%d files", count));
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        Module::Print(name);
+    Module::Print(Str::Format("%d files", names.size()));
 }
 
 struct Command {
