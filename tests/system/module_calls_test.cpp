@@ -73,6 +73,8 @@ TEST(ModuleCalls, EachGroupServesTheSandboxedSampleModules) {
 
     // The client's game: assets of each kind, and what the world and the pak state tell it.
     EXPECT_THAT(engine.Run("view.files models/arm/"), HasSubstr("models/arm/bend.md5anim"));
+    EXPECT_EQ(engine.Run("view.tag models/crate/crate.md3 tag_lid 1"),
+              "Tag tag_lid of models/crate/crate.md3: 0 at 0 0 48");
     engine.Run("view.model models/arm/arm.md5mesh 64 0 32 0 0 models/arm/bend.md5anim");
     engine.Run("view.sound sound/hum");
     EXPECT_EQ(engine.Run("view.decal white 0 0 0 0 0 1 32"), "Decal fragments: 1");
@@ -94,18 +96,19 @@ TEST(ModuleCalls, EachGroupServesTheSandboxedSampleModules) {
                      {"cvars", {{4, 0}}},
                      {"log", {{5, 0}}},
                  });
-    ExpectServed(engine.Home().Read("cgame.syscallLog"),
-                 {
-                     {"snapshots and user commands", {{0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 12}}},
-                     {"renderer", {{0, 2}, {0, 34}, {0, 35}, {0, 37}, {0, 54}, {0, 60}, {0, 61}, {0, 65}, {0, 67}}},
-                     {"sound", {{0, 21}}},
-                     {"keys and buttons", {{0, 10}, {0, 73}, {0, 82}}},
-                     {"shared memory", {{2, 0}}},
-                     {"commands", {{3, 0}, {3, 2}}},
-                     {"log", {{5, 0}}},
-                     {"file system", {{6, 0}}},
-                     {"command buffer", {{7, 0}, {7, 1}}},
-                 });
+    ExpectServed(
+        engine.Home().Read("cgame.syscallLog"),
+        {
+            {"snapshots and user commands", {{0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 12}}},
+            {"renderer", {{0, 2}, {0, 34}, {0, 35}, {0, 37}, {0, 54}, {0, 55}, {0, 60}, {0, 61}, {0, 65}, {0, 67}}},
+            {"sound", {{0, 21}}},
+            {"keys and buttons", {{0, 10}, {0, 73}, {0, 82}}},
+            {"shared memory", {{2, 0}}},
+            {"commands", {{3, 0}, {3, 2}}},
+            {"log", {{5, 0}}},
+            {"file system", {{6, 0}}},
+            {"command buffer", {{7, 0}, {7, 1}}},
+        });
 }
 
 TEST(ModuleCalls, TheMenusModuleReadsCvarsAndItsCommandBufferIsDrawn) {
