@@ -21,9 +21,9 @@ GameVM gvm;
 
 namespace {
 
-/// A text as a module's buffer of `size` bytes would hold it.
+/// A text as a module's buffer of `size` bytes would hold it. A size below 1 cuts nothing.
 std::string Cut(std::string_view text, int size) {
-    return std::string(text.substr(0, static_cast<size_t>(size - 1)));
+    return std::string(text.substr(0, static_cast<size_t>(size) - 1));
 }
 
 /// `message` is followed by the number, as it stands.

@@ -1,7 +1,9 @@
 #include "standin/cgame/viewer.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "abi/filesystem_messages.h"
 #include "common/text.h"
 #include "standin/cgame/canvas.h"
 #include "standin/cgame/engine.h"
@@ -155,6 +157,33 @@ void PlayMusic(Words words) {
     Queue<CG_S_START_MUSIC>(leadIn, words.Text());
 }
 
+/// Where a model's tag is in one of its frames, in the model's space.
+void PrintTag(Words words) {
+    const std::string model = words.Text();
+    refEntity_t entity = ModelAt(Call<CG_R_REGISTER_MODEL>(model), Vec3(0));
+    const std::string tag = words.Text();
+    entity.frame = entity.oldframe = Str::Atoi(words.Text());
+    const auto [orientation, index] = Call<CG_R_LERP_TAG>(entity, tag, 0);
+    if (index < 0)
+        return Module::Print(Str::Format("%s has no tag %s", model, tag));
+    const Vec3 at = orientation.origin;
+    Module::Print(Str::Format("Tag %s of %s: %d at %g %g %g", tag, model, index, at.x, at.y, at.z));
+}
+
+/// The names that can be given to the other commands: the files of the loaded paks under a folder, in order.
+void ListFiles(Words words) {
+    const std::string folder = words.More() ? words.Text() : "";
+    std::vector<std::string> names;
+    for (VM::PakFileRecord& file : Call<VM::FSGetStateMsg>().files) {
+        if (file.name.starts_with(folder))
+            names.push_back(std::move(file.name));
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        Module::Print(name);
+    Module::Print(Str::Format("%d files", names.size()));
+}
+
 struct Command {
     std::string_view name;
     std::string_view arguments;
@@ -177,6 +206,8 @@ const Command COMMANDS[] = {
     {"view.vistest", "[<x y z> <radius>]", "adds a visibility test, or prints their results", {0, 4}, TestVisibility},
     {"view.sound", "<sound> [x y z]", "plays a sound once", {1, 4}, PlaySound},
     {"view.music", "<lead> [loop]", "starts music", {1, 2}, PlayMusic},
+    {"view.tag", "<model> <tag> [frame]", "prints where a model's tag is", {2, 3}, PrintTag},
+    {"view.files", "[folder]", "lists the files of the paks that can be shown or played", {0, 1}, ListFiles},
 };
 
 void Run(const Command& command, const Cmd::Args& args) {
