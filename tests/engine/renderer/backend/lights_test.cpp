@@ -573,6 +573,28 @@ TEST_F(Lights, TheSunCastsShadowsAcrossTheFloor) {
     }
 }
 
+// A light whose surfaces cast nothing leaves its maps as they were cleared, and those read as no caster at all: the
+// floor is lit as brightly as without shadows, also beyond half the light's radius, where the exponential variance
+// mode would see a caster in a map cleared to its plain ones.
+TEST_F(Lights, ClearedMapsReadAsUnshadowedInEveryMode) {
+    const auto draw = [&](const char* mode, const char* postProcess) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}, {"r_evsmPostProcess", postProcess}});
+        std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+        const Picture picture = DrawForward(lights, false, INTERACTION_LIGHT);
+        Keep(picture, std::string("uncast") + mode + postProcess);
+        return picture;
+    };
+    const Picture unshadowed = draw("0", "0");
+    for (auto [mode, postProcess] : {std::pair{"2", "0"}, {"3", "0"}, {"4", "0"}, {"5", "0"}, {"6", "0"}, {"6", "1"}}) {
+        const Picture picture = draw(mode, postProcess);
+        for (Vec2 at : {Vec2(20, 0), Vec2(60, 60), Vec2(-80, 90)}) {
+            EXPECT_TRUE(Testing::IsNear(At(picture, at.x, at.y), At(unshadowed, at.x, at.y), 3))
+                << "mode " << mode << "/" << postProcess << " at " << at.x << " " << at.y << ": "
+                << At(picture, at.x, at.y) << " against " << At(unshadowed, at.x, at.y);
+        }
+    }
+}
+
 // A negative light darkens the floor where its casters shadow it, and nowhere else; where a caster of the clip pass
 // stands in front, the floor keeps its light.
 TEST_F(Lights, ANegativeLightDarkensItsShadowsSaveBehindItsClipCasters) {
@@ -708,9 +730,9 @@ TEST_F(Lights, TheSunsMapsCanBeShown) {
     }
 }
 
-// Without lit surfaces the maps stay cleared to 1 in every channel, and the squares show that value as each mode
-// reads it: a depth of 1 for the exponential and variance modes, and for the exponential variance mode the logarithm
-// of the negative moment's magnitude, 0. The squares cover the view's grey, so they are drawn in every mode.
+// Without lit surfaces the maps stay cleared to a depth of 1, and the squares show it as each mode reads it: 1 for the
+// exponential and variance modes, and for the exponential variance mode the logarithm of the negative moment's
+// magnitude, -42, which shows as 0. The squares cover the view's grey, so they are drawn in every mode.
 TEST_F(Lights, TheSunsClearedMapsAreShownAsTheirModeReadsThem) {
     const std::pair<const char*, int> modes[] = {{"3", 255}, {"5", 255}, {"6", 0}};
     for (auto [mode, red] : modes) {
