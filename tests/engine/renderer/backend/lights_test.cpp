@@ -352,6 +352,26 @@ TEST_F(Lights, TwelveSceneLightsLightOnlyTheirOwnSpotsInBothRenderers) {
     }
 }
 
+// The tops of the pillars, 40 units below a light and 32 aside, take as much of it as the floor does at the same place
+// from a light 40 units over it, in either renderer and with shadows: their frames face up as the floor's does.
+TEST_F(Lights, PillarTopsTakeALightAsTheFloorDoes) {
+    for (auto [renderer, mode] : {std::pair{"0", "0"}, {"0", "4"}, {"1", "0"}}) {
+        Load({{"r_realtimeLightingRenderer", renderer}, {"cg_shadows", mode}}, PillarYard());
+        const std::pair<Vec3, Vec3> overTops{Vec3(0, 0, 80), Vec3(1, 1, 1)}, overFloor{Vec3(0, 0, 40), Vec3(1, 1, 1)};
+        const Picture tops = DrawScene({&overTops, 1}, 160), floor = DrawScene({&overFloor, 1}, 160);
+        Keep(tops, std::string("tops") + renderer + mode);
+        const Rgb expected = At(floor, 32 / std::sqrt(2.0f), 32 / std::sqrt(2.0f));
+        EXPECT_GT(expected.red, 16 + 30) << expected;
+        // Seen from 88 units above them.
+        constexpr float NEARER = 128.0f / 88;
+        for (Vec2 pillar : {Vec2(32, 0), Vec2(-32, 0), Vec2(0, 32), Vec2(0, -32)}) {
+            const Rgb top = At(tops, pillar.x * NEARER, pillar.y * NEARER);
+            EXPECT_TRUE(Testing::IsNear(top, expected, 4)) << renderer << "/" << mode << ", pillar at " << pillar.x
+                                                           << " " << pillar.y << ": " << top << " against " << expected;
+        }
+    }
+}
+
 // Tiles are tested against a light widened to at least 64 units. Twelve lights in two rows over the southern half:
 // the tile under each lists at least the lights within 40 units and none beyond 90, and the northern edge, more
 // than 90 units from all, lists none and keeps the floor's own colour.
