@@ -284,8 +284,7 @@ void RB_RenderInteractionsShadowMapped() {
     GLimp_LogComment("--- RB_RenderInteractionsShadowMapped ---\n");
     const bool timed = r_speeds.Get() == 8;
     const int start = timed ? FinishedMilliseconds() : 0;
-    // A cleared map reads as unshadowed.
-    GL_ClearColor({1, 1, 1, 1});
+    GL_ClearColor(RB_ShadowClearColor());
 
     const viewParms_t& view = backEnd.viewParms;
     BatchState batch;

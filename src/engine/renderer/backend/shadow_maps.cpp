@@ -4,9 +4,11 @@
 
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/render_targets.h"
+#include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gl/state.h"
+#include "engine/renderer/glsl/engine_constants.h"
 #include "engine/renderer/image/binding.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/world/surfaces.h"
@@ -220,6 +222,15 @@ Mat4 ShadowBias() {
     Mat4 bias(0.5f);
     bias[3] = Vec4(0.5f, 0.5f, 0.5f, 1);
     return bias;
+}
+
+Vec4 RB_ShadowClearColor() {
+    constexpr int EVSM_MODE = 6;
+    if (glConfig2.shadowingMode != EVSM_MODE || r_evsmPostProcess.Get())
+        return Vec4(1);
+    // The exponential variance mode stores the moments of the depth warped from [0, 1] to [-1, 1]: those of 1.
+    const float positive = std::exp(EVSM_EXPONENTS.x), negative = -std::exp(-EVSM_EXPONENTS.y);
+    return {positive, positive * positive, negative, negative * negative};
 }
 
 void RB_SetupLightForShadowing(trRefLight_t& light, int side, bool shadowClip) {

@@ -8,6 +8,10 @@
 /// projected light; the clip map instead with `shadowClip`. Loads the light's view and projection for that side.
 void RB_SetupLightForShadowing(trRefLight_t& light, int side, bool shadowClip);
 
+/// What a cleared map holds: the greatest depth, 1, as the shadowing mode stores a caster, so that it reads as
+/// unshadowed.
+Vec4 RB_ShadowClearColor();
+
 /// Grows `bounds` by the clip-space boxes of the light's world surfaces that cast (`casters`) or receive its light,
 /// and returns how many casters it took (0 for receivers). `first` is entry `firstIndex` of the view's interactions.
 int MergeInteractionBounds(const Mat4& viewProjection, const interaction_t* first, int firstIndex, Bounds& bounds,

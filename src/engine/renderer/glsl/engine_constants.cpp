@@ -15,7 +15,6 @@ enum ShadowMode { ESM16 = 2, ESM32, VSM16, VSM32, EVSM32 };
 
 constexpr int PCSS_SOFT_SHADOWS = 6;
 constexpr int BONES_WITHOUT_SKINNING = 4;
-constexpr Vec2 EVSM_EXPONENTS{42, 42};
 
 std::string Literal(int value) {
     return std::to_string(value);

@@ -24,15 +24,15 @@ using Testing::Rgb;
 constexpr int W = RendererHost::WIDTH, H = RendererHost::HEIGHT;
 
 /// Straight down from 128 units over the floor: screen up is +x, screen left is +y, and 96 units of the floor span
-/// half the picture's height.
-refdef_t LookingDown() {
+/// half the picture's height. Looking up instead, screen up is -x and the ceiling 128 units above is seen as the floor.
+refdef_t LookingDown(bool up = false) {
     refdef_t view{};
     view.width = W;
     view.height = H;
     view.fovX = 90;
     view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(90.0f) / 2) * H / W));
     view.viewOrigin = {0, 0, 128};
-    view.viewAxis = AnglesToAxis({90, 0, 0});
+    view.viewAxis = AnglesToAxis({up ? -90.0f : 90.0f, 0, 0});
     view.gradingWeights = {1, 0, 0, 0};
     return view;
 }
@@ -193,7 +193,9 @@ void Link(std::span<interaction_t> all) {
 /// The real renderer over a room, where a scene can be drawn again with what the front end would have handed over.
 class Lights : public ::testing::Test {
 public:
-    void Load(const RendererHost::Settings& settings, const MapBuilder& map = DimRoom()) {
+    /// `beforeMap` runs once the renderer has started, before the map loads.
+    void Load(const RendererHost::Settings& settings, const MapBuilder& map = DimRoom(),
+              const std::function<void()>& beforeMap = {}) {
         host_.files.MountBuilt("graventhorpe"); // For the light materials.
         const std::string name = "maps/room" + std::to_string(loads_) + ".bsp";
         host_.files.Mount({{name, map.Write()},
@@ -203,6 +205,8 @@ public:
                             "textures/room/pillar\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"
                             "textures/room/post\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"}});
         host_.Restart(settings);
+        if (beforeMap)
+            beforeMap();
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
     }
 
@@ -248,14 +252,20 @@ public:
     }
 
     /// Draws one scene as the game module would: the lights go through the scene calls, and the front end makes
-    /// everything else.
-    Picture DrawScene(std::span<const std::pair<Vec3, Vec3>> lights, float radius) {
+    /// everything else. The materials of the first light's interactions are kept in `litMaterials_`, in their order.
+    Picture DrawScene(std::span<const std::pair<Vec3, Vec3>> lights, float radius,
+                      const refdef_t& view = LookingDown()) {
+        litMaterials_.clear();
         return host_.DrawFrame([&] {
             for (const refEntity_t& entity : entities_)
                 host_.re.AddRefEntityToScene(entity);
             for (auto [origin, color] : lights)
                 host_.re.AddDynamicLightToSceneVX(origin, radius, 1, color, 0, 0);
-            host_.re.RenderScene(LookingDown());
+            host_.re.RenderScene(view);
+            if (!tr.refdef.lights.empty()) {
+                for (const interaction_t* it = tr.refdef.lights[0].firstInteraction; it; it = it->next)
+                    litMaterials_.push_back(it->shader->name);
+            }
         });
     }
 
@@ -263,6 +273,7 @@ public:
     int loads_ = 0;
     viewParms_t drawnView_{};           ///< Of the last DrawForward.
     std::vector<refEntity_t> entities_; ///< In each scene.
+    std::vector<std::string> litMaterials_;
 };
 
 /// Three coloured tiled lights over the floor.
@@ -341,6 +352,26 @@ TEST_F(Lights, TwelveSceneLightsLightOnlyTheirOwnSpotsInBothRenderers) {
     }
 }
 
+// The tops of the pillars, 40 units below a light and 32 aside, take as much of it as the floor does at the same place
+// from a light 40 units over it, in either renderer and with shadows: their frames face up as the floor's does.
+TEST_F(Lights, PillarTopsTakeALightAsTheFloorDoes) {
+    for (auto [renderer, mode] : {std::pair{"0", "0"}, {"0", "4"}, {"1", "0"}}) {
+        Load({{"r_realtimeLightingRenderer", renderer}, {"cg_shadows", mode}}, PillarYard());
+        const std::pair<Vec3, Vec3> overTops{Vec3(0, 0, 80), Vec3(1, 1, 1)}, overFloor{Vec3(0, 0, 40), Vec3(1, 1, 1)};
+        const Picture tops = DrawScene({&overTops, 1}, 160), floor = DrawScene({&overFloor, 1}, 160);
+        Keep(tops, std::string("tops") + renderer + mode);
+        const Rgb expected = At(floor, 32 / std::sqrt(2.0f), 32 / std::sqrt(2.0f));
+        EXPECT_GT(expected.red, 16 + 30) << expected;
+        // Seen from 88 units above them.
+        constexpr float NEARER = 128.0f / 88;
+        for (Vec2 pillar : {Vec2(32, 0), Vec2(-32, 0), Vec2(0, 32), Vec2(0, -32)}) {
+            const Rgb top = At(tops, pillar.x * NEARER, pillar.y * NEARER);
+            EXPECT_TRUE(Testing::IsNear(top, expected, 4)) << renderer << "/" << mode << ", pillar at " << pillar.x
+                                                           << " " << pillar.y << ": " << top << " against " << expected;
+        }
+    }
+}
+
 // Tiles are tested against a light widened to at least 64 units. Twelve lights in two rows over the southern half:
 // the tile under each lists at least the lights within 40 units and none beyond 90, and the northern edge, more
 // than 90 units from all, lists none and keeps the floor's own colour.
@@ -369,20 +400,101 @@ TEST_F(Lights, SceneLightTilesListOnlyNearLights) {
         EXPECT_TRUE(Testing::IsNear(At(picture, 84, y), At(none, 84, y))) << At(picture, 84, y);
 }
 
-// The pillars shadow the floor behind them through the front end's own interactions, in every shadow mode.
-TEST_F(Lights, SceneLightsCastShadowsInEveryMode) {
+/// A light of the scene and what it must show: the floor or ceiling is shadowed at each point `behind` a caster, and
+/// lit at each point `beside` them.
+struct SceneShadow {
+    const char* name;
+    void (*addCasters)(MapBuilder& map); ///< Of the world, of the "pillar" and "post" materials; or none
+    bool crate;                          ///< The sample crate stands at rest in the middle
+    bool up;                             ///< Looking up at the ceiling
+    Vec3 light;
+    float radius;
+    std::vector<Vec2> behind, beside;
+};
+
+/// A box 8 units wide and high at 24 units along +y, with the light's side of its cube below or above it.
+void AddBoxBelow(MapBuilder& map) {
+    map.world.AddBox("textures/room/pillar", {{-4, 20, 36}, {4, 28, 44}});
+}
+
+void AddBoxAbove(MapBuilder& map) {
+    map.world.AddBox("textures/room/pillar", {{-4, 20, 212}, {4, 28, 220}});
+}
+
+// The four sides around the light, towards the pillars; the side below it, towards the floor, and the side above,
+// towards the ceiling, where the box's shadow is twice its size; and a light low in the west, whose shadow of the
+// crate reaches as far east as x = 80 only if the crate is drawn at its full size, 32 units high.
+const SceneShadow SCENE_SHADOWS[] = {
+    {"sides",
+     AddPillars,
+     false,
+     false,
+     {0, 0, 24},
+     160,
+     {{60, 0}, {-60, 0}, {0, 60}, {0, -60}},
+     {{42, 42}, {-42, 42}, {42, -42}, {-42, -42}}},
+    {"below", AddBoxBelow, false, false, {0, 0, 80}, 160, {{0, 48}, {0, 56}}, {{24, 48}, {-24, 48}, {0, -48}}},
+    {"above", AddBoxAbove, false, true, {0, 0, 176}, 160, {{0, 48}, {0, 56}}, {{24, 48}, {-24, 48}, {0, -48}}},
+    {"crate", nullptr, true, false, {-48, 0, 48}, 300, {{40, 0}, {80, 0}}, {{40, 48}, {40, -48}}},
+};
+
+/// The room with the casters of `scene`, whose materials come before or after the room's own in the sorted order.
+MapBuilder SceneShadowRoom(const SceneShadow& scene, bool castersFirst) {
+    MapBuilder map;
+    if (scene.addCasters && castersFirst)
+        scene.addCasters(map);
+    map.world.AddHollowBox("textures/room/wall", {{-256, -256, 0}, {256, 256, 256}});
+    if (scene.addCasters && !castersFirst)
+        scene.addCasters(map);
+    const int lightmap = map.AddLightmap(16, 16, 16);
+    for (Content::MapSurface& surface : map.world.surfaces)
+        surface.lightmap = lightmap;
+    map.worldspawn.push_back({"mapOverBrightBits", "0"});
+    return map;
+}
+
+// Through the front end's own interactions, in every shadow mode, a point light shadows on each side of its cube:
+// the four around it, the one below and the one above, and a resting model's shadow is that of its full size. The
+// order in which casters and receivers are drawn into the maps does not matter.
+TEST_F(Lights, SceneLightsCastShadowsOnEverySideInEveryMode) {
     for (const char* mode : {"2", "3", "4", "5", "6"}) {
-        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}}, PillarRoom());
-        const std::pair<Vec3, Vec3> light{Vec3(0, 0, 24), Vec3(1, 1, 1)};
-        const Picture picture = DrawScene({&light, 1}, 160);
-        Keep(picture, std::string("sceneshadows") + mode);
-        const Rgb unlit = At(picture, 90, 120);
-        for (Vec2 axis : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)}) {
-            const Vec2 behind = 60.0f * axis, beside = 60.0f * glm::normalize(axis + Vec2(axis.y, axis.x));
-            const Rgb shadowed = At(picture, behind.x, behind.y), lit = At(picture, beside.x, beside.y);
-            EXPECT_TRUE(Testing::IsNear(shadowed, unlit, 6))
-                << "mode " << mode << " behind " << behind.x << " " << behind.y << ": " << shadowed;
-            EXPECT_GT(lit.red, unlit.red + 30) << "mode " << mode << " beside: " << lit;
+        for (const SceneShadow& scene : SCENE_SHADOWS) {
+            for (bool castersFirst : {false, true}) {
+                const std::string name = std::string(scene.name) + mode + (castersFirst ? "f" : "");
+                // A model's material is registered with it, so registering the crate before the map sorts its
+                // material first.
+                const auto registerCrate = [&] {
+                    refEntity_t crate{};
+                    crate.reType = RT_MODEL;
+                    crate.hModel = host_.re.RegisterModel("models/crate/crate.md3");
+                    crate.axis = Axis(1);
+                    crate.shaderRGBA = {255, 255, 255, 255};
+                    crate.skeleton.scale = 1;
+                    entities_ = {crate};
+                };
+                entities_.clear();
+                Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}}, SceneShadowRoom(scene, castersFirst),
+                     scene.crate && castersFirst ? std::function<void()>(registerCrate) : nullptr);
+                if (scene.crate && !castersFirst)
+                    registerCrate();
+
+                const std::pair<Vec3, Vec3> light{scene.light, Vec3(1, 1, 1)};
+                const Picture picture = DrawScene({&light, 1}, scene.radius, LookingDown(scene.up));
+                Keep(picture, "scene" + name);
+                ASSERT_FALSE(litMaterials_.empty()) << name;
+                EXPECT_EQ(litMaterials_.front() != "textures/room/wall", castersFirst) << name;
+
+                // Where the light does not reach, only the lightmap's 16 remains.
+                const Rgb unlit{16, 16, 16};
+                for (Vec2 at : scene.behind) {
+                    EXPECT_TRUE(Testing::IsNear(At(picture, at.x, at.y), unlit, 6))
+                        << name << " behind " << at.x << " " << at.y << ": " << At(picture, at.x, at.y);
+                }
+                for (Vec2 at : scene.beside) {
+                    EXPECT_GT(At(picture, at.x, at.y).red, unlit.red + 30)
+                        << name << " beside " << at.x << " " << at.y << ": " << At(picture, at.x, at.y);
+                }
+            }
         }
     }
 }
@@ -573,6 +685,28 @@ TEST_F(Lights, TheSunCastsShadowsAcrossTheFloor) {
     }
 }
 
+// A light whose surfaces cast nothing leaves its maps as they were cleared, and those read as no caster at all: the
+// floor is lit as brightly as without shadows, also beyond half the light's radius, where the exponential variance
+// mode would see a caster in a map cleared to its plain ones.
+TEST_F(Lights, ClearedMapsReadAsUnshadowedInEveryMode) {
+    const auto draw = [&](const char* mode, const char* postProcess) {
+        Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}, {"r_evsmPostProcess", postProcess}});
+        std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+        const Picture picture = DrawForward(lights, false, INTERACTION_LIGHT);
+        Keep(picture, std::string("uncast") + mode + postProcess);
+        return picture;
+    };
+    const Picture unshadowed = draw("0", "0");
+    for (auto [mode, postProcess] : {std::pair{"2", "0"}, {"3", "0"}, {"4", "0"}, {"5", "0"}, {"6", "0"}, {"6", "1"}}) {
+        const Picture picture = draw(mode, postProcess);
+        for (Vec2 at : {Vec2(20, 0), Vec2(60, 60), Vec2(-80, 90)}) {
+            EXPECT_TRUE(Testing::IsNear(At(picture, at.x, at.y), At(unshadowed, at.x, at.y), 3))
+                << "mode " << mode << "/" << postProcess << " at " << at.x << " " << at.y << ": "
+                << At(picture, at.x, at.y) << " against " << At(unshadowed, at.x, at.y);
+        }
+    }
+}
+
 // A negative light darkens the floor where its casters shadow it, and nowhere else; where a caster of the clip pass
 // stands in front, the floor keeps its light.
 TEST_F(Lights, ANegativeLightDarkensItsShadowsSaveBehindItsClipCasters) {
@@ -708,9 +842,9 @@ TEST_F(Lights, TheSunsMapsCanBeShown) {
     }
 }
 
-// Without lit surfaces the maps stay cleared to 1 in every channel, and the squares show that value as each mode
-// reads it: a depth of 1 for the exponential and variance modes, and for the exponential variance mode the logarithm
-// of the negative moment's magnitude, 0. The squares cover the view's grey, so they are drawn in every mode.
+// Without lit surfaces the maps stay cleared to a depth of 1, and the squares show it as each mode reads it: 1 for the
+// exponential and variance modes, and for the exponential variance mode the logarithm of the negative moment's
+// magnitude, -42, which shows as 0. The squares cover the view's grey, so they are drawn in every mode.
 TEST_F(Lights, TheSunsClearedMapsAreShownAsTheirModeReadsThem) {
     const std::pair<const char*, int> modes[] = {{"3", 255}, {"5", 255}, {"6", 0}};
     for (auto [mode, red] : modes) {
