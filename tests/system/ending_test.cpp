@@ -58,7 +58,10 @@ TEST(Ending, TheQuickExitEndsTheRenderThreadFirst) {
         engine.WaitFor("Entered yard");
         EXPECT_EQ(engine.Quit(), 0);
         const std::string log = engine.Home().Read("torvex.log");
-        EXPECT_THAT(log, HasSubstr("----- Server Shutdown -----\nRender thread terminating\n"));
+        // The client goes first, then the server, then the window layer.
+        const size_t ended = log.find("Render thread terminating\n");
+        ASSERT_NE(ended, std::string::npos) << log;
+        EXPECT_NE(log.find("----- Server Shutdown -----\n", ended), std::string::npos) << log;
         EXPECT_THAT(log, Not(HasSubstr("Crashed")));
     }
 }
