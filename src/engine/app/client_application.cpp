@@ -133,9 +133,9 @@ void ClientApplication::Frame() {
 }
 
 void ClientApplication::OnDrop(bool error, std::string_view message) {
-    SV_Shutdown(Str::Format("Server %s: %s", error ? "crashed" : "shutdown", message));
     FS::PakPath::ClearPaks();
     FS_LoadBasePak();
+    SV_Shutdown(Str::Format("Server %s: %s", error ? "crashed" : "shutdown", message));
     CL_Disconnect(true);
     CL_ShutdownAll();
 
