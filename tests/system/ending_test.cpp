@@ -66,14 +66,18 @@ TEST(Ending, TheQuickExitEndsTheRenderThreadFirst) {
     }
 }
 
-TEST(Ending, TheQuickExitTellsTheServer) {
+TEST(Ending, BothExitsTellTheServer) {
     Engine host({.arguments = {"+map", "yard"}});
     host.WaitFor("Entered yard");
-    Engine guest({.settings = {{"name", "Guest"}, {"common.pedanticShutdown", "0"}}});
-    guest.Send("connect 127.0.0.1:" + host.Get("net_currentPort"));
-    guest.WaitFor("Entered yard");
-    EXPECT_EQ(guest.Quit(), 0);
-    host.WaitFor("Guest^* disconnected");
+    for (const char* pedantic : {"0", "1"}) {
+        SCOPED_TRACE(pedantic);
+        const std::string name = std::string("Guest") + pedantic;
+        Engine guest({.settings = {{"name", name}, {"common.pedanticShutdown", pedantic}}});
+        guest.Send("connect 127.0.0.1:" + host.Get("net_currentPort"));
+        guest.WaitFor("Entered yard");
+        EXPECT_EQ(guest.Quit(), 0);
+        host.WaitFor(name + "^* disconnected");
+    }
 }
 
 TEST(Ending, ADropDuringStartUpIsFatal) {
