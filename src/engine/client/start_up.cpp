@@ -44,12 +44,22 @@ void CL_Init() {
 
 namespace {
 
+/// A server that cannot be told, or a menu that cannot come back, leaves the rest of the way down to run.
+template <typename Step>
+void LogDrops(Step step) {
+    try {
+        step();
+    } catch (const Sys::DropErr& drop) {
+        Log::Notice("Error during client shutdown: %s", drop.message);
+    }
+}
+
 /// What a process that exits at once still owes to others: the server would otherwise keep the player until it
 /// timed out, and a recording or capture would be left unreadable.
 void StopClientQuickly() {
     CL_ShutdownCGame();
     if (cls.state >= ConnectionState::CONNECTED)
-        CL_TellServerOfDisconnect();
+        LogDrops(CL_TellServerOfDisconnect);
     CL_StopRecord();
     CL_CloseAVI();
 }
@@ -57,7 +67,7 @@ void StopClientQuickly() {
 /// Everything that CL_Init and the hunk users set up, torn down in turn. The configuration and the bindings have been
 /// written by now.
 void StopClientFully() {
-    CL_Disconnect(true);
+    LogDrops([] { CL_Disconnect(true); });
     CL_ShutdownCGame();
     Audio::Shutdown();
     DL_Shutdown();
@@ -86,14 +96,7 @@ void CL_Shutdown() {
     }
     shuttingDown = true;
 
-    try {
-        if (Sys::PedanticShutdown())
-            StopClientFully();
-        else
-            StopClientQuickly();
-    } catch (const Sys::DropErr& drop) {
-        Log::Notice("Error during client shutdown: %s", drop.message);
-    }
+    LogDrops(Sys::PedanticShutdown() ? StopClientFully : StopClientQuickly);
     // Whatever was left standing, the window layer shuts down next, and the render thread may still be drawing into
     // the window.
     GLimp_ShutdownRenderThread();
