@@ -301,8 +301,8 @@ TEST_F(Connection, AShutdownThatCannotTellTheServerStillEndsTheRecording) {
     Connect();
     clc.demofile = FS_FOpenFileWrite_internal("demos/last.dm_86", false);
     clc.demorecording = true;
-    for (int i = 0; i < 256; i++)
-        CL_QueueReliableCommand("say " + std::to_string(i));
+    while (clc.reliableSequence - clc.reliableAcknowledge < 256)
+        CL_QueueReliableCommand("say more");
 
     CL_Shutdown();
     EXPECT_TRUE(log.Contains("Error during client shutdown: Client command overflow")) << log.Text();
