@@ -64,8 +64,8 @@ void StopClientQuickly() {
     CL_CloseAVI();
 }
 
-/// Everything that CL_Init and the hunk users set up, torn down in turn. The configuration and the bindings have been
-/// written by now.
+/// Everything that CL_Init and the hunk users set up, torn down in turn. A quit has written the configuration and the
+/// bindings by now; a fatal error writes neither.
 void StopClientFully() {
     LogDrops([] { CL_Disconnect(true); });
     CL_ShutdownCGame();
