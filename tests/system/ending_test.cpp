@@ -58,19 +58,26 @@ TEST(Ending, TheQuickExitEndsTheRenderThreadFirst) {
         engine.WaitFor("Entered yard");
         EXPECT_EQ(engine.Quit(), 0);
         const std::string log = engine.Home().Read("torvex.log");
-        EXPECT_THAT(log, HasSubstr("----- Server Shutdown -----\nRender thread terminating\n"));
+        // The client goes first, then the server, then the window layer.
+        const size_t ended = log.find("Render thread terminating\n");
+        ASSERT_NE(ended, std::string::npos) << log;
+        EXPECT_NE(log.find("----- Server Shutdown -----\n", ended), std::string::npos) << log;
         EXPECT_THAT(log, Not(HasSubstr("Crashed")));
     }
 }
 
-TEST(Ending, TheQuickExitTellsTheServer) {
+TEST(Ending, BothExitsTellTheServer) {
     Engine host({.arguments = {"+map", "yard"}});
     host.WaitFor("Entered yard");
-    Engine guest({.settings = {{"name", "Guest"}, {"common.pedanticShutdown", "0"}}});
-    guest.Send("connect 127.0.0.1:" + host.Get("net_currentPort"));
-    guest.WaitFor("Entered yard");
-    EXPECT_EQ(guest.Quit(), 0);
-    host.WaitFor("Guest^* disconnected");
+    for (const char* pedantic : {"0", "1"}) {
+        SCOPED_TRACE(pedantic);
+        const std::string name = std::string("Guest") + pedantic;
+        Engine guest({.settings = {{"name", name}, {"common.pedanticShutdown", pedantic}}});
+        guest.Send("connect 127.0.0.1:" + host.Get("net_currentPort"));
+        guest.WaitFor("Entered yard");
+        EXPECT_EQ(guest.Quit(), 0);
+        host.WaitFor(name + "^* disconnected");
+    }
 }
 
 TEST(Ending, ADropDuringStartUpIsFatal) {

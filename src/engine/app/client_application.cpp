@@ -133,9 +133,9 @@ void ClientApplication::Frame() {
 }
 
 void ClientApplication::OnDrop(bool error, std::string_view message) {
-    SV_Shutdown(Str::Format("Server %s: %s", error ? "crashed" : "shutdown", message));
     FS::PakPath::ClearPaks();
     FS_LoadBasePak();
+    SV_Shutdown(Str::Format("Server %s: %s", error ? "crashed" : "shutdown", message));
     CL_Disconnect(true);
     CL_ShutdownAll();
 
@@ -152,16 +152,16 @@ void ClientApplication::Shutdown(bool error, std::string_view message) {
     // using, to the exit.
     if (!Sys::OnMainThread())
         return;
-    const std::string reason = error ? Str::Format("Server fatal error: %s", message) : std::string(message);
-    if (Sys::PedanticShutdown())
-        IgnoreDrops([&] { SV_Shutdown(reason); });
-    else
-        IgnoreDrops([&] { SV_FastShutdown(reason); });
     if (com_cl_running && com_cl_running->intValue)
         CL_Shutdown();
-    IgnoreDrops([] { NET_Config(false); });
-    if (Sys::PedanticShutdown())
+    const std::string reason = error ? Str::Format("Server fatal error: %s", message) : std::string(message);
+    if (Sys::PedanticShutdown()) {
+        IgnoreDrops([&] { SV_Shutdown(reason); });
+        IgnoreDrops([] { NET_Config(false); });
         Hunk_Shutdown();
+    } else {
+        IgnoreDrops([&] { SV_FastShutdown(reason); });
+    }
     SDL_Quit();
 }
 

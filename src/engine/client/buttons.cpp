@@ -239,3 +239,12 @@ void IN_AddButtonCommands() {
     }
     Cmd_AddCommand("keyup", IN_KeysUp_f);
 }
+
+void IN_RemoveButtonCommands() {
+    Cmd_RemoveCommand("centerview");
+    for (const BuiltinButton& builtin : BUILTIN_BUTTON_COMMANDS) {
+        Cmd::RemoveCommand("+" + std::string(builtin.name));
+        Cmd::RemoveCommand("-" + std::string(builtin.name));
+    }
+    Cmd_RemoveCommand("keyup");
+}

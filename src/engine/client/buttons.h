@@ -34,6 +34,9 @@ extern int frame_msec;
 /// Registers "centerview", "+" and "-" for each built-in button, and "keyup".
 void IN_AddButtonCommands();
 
+/// Removes the commands of IN_AddButtonCommands.
+void IN_RemoveButtonCommands();
+
 /// Releases every button, and forgets what waits for a key's release.
 void CL_ClearInput();
 

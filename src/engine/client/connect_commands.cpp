@@ -172,12 +172,26 @@ void CL_ShowIP_f() {
     Sys_ShowIP();
 }
 
+namespace {
+
+const struct {
+    std::string_view name;
+    void (*function)();
+} CONNECTION_COMMANDS[] = {
+    {"cmd", CL_ForwardToServer_f},   {"configstrings", CL_Configstrings_f},
+    {"clientinfo", CL_Clientinfo_f}, {"disconnect", CL_Disconnect_f},
+    {"connect", CL_Connect_f},       {"reconnect", CL_Reconnect_f},
+    {"showip", CL_ShowIP_f},
+};
+
+} // namespace
+
 void CL_AddConnectionCommands() {
-    Cmd_AddCommand("cmd", CL_ForwardToServer_f);
-    Cmd_AddCommand("configstrings", CL_Configstrings_f);
-    Cmd_AddCommand("clientinfo", CL_Clientinfo_f);
-    Cmd_AddCommand("disconnect", CL_Disconnect_f);
-    Cmd_AddCommand("connect", CL_Connect_f);
-    Cmd_AddCommand("reconnect", CL_Reconnect_f);
-    Cmd_AddCommand("showip", CL_ShowIP_f);
+    for (const auto& [name, function] : CONNECTION_COMMANDS)
+        Cmd_AddCommand(name, function);
+}
+
+void CL_RemoveConnectionCommands() {
+    for (const auto& command : CONNECTION_COMMANDS)
+        Cmd_RemoveCommand(command.name);
 }

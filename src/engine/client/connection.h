@@ -24,6 +24,7 @@ extern cvar_t* const cl_showTimeDelta;
 /// Registers the commands that open, re-open and leave a connection: "cmd", "configstrings", "clientinfo",
 /// "disconnect", "connect", "reconnect" and "showip", in that order.
 void CL_AddConnectionCommands();
+void CL_RemoveConnectionCommands();
 
 void CL_Connect_f();
 void CL_Reconnect_f();

@@ -24,7 +24,7 @@ constexpr unsigned long PUBLIC_EXPONENT = 65537;
 /// The room for a decrypted challenge: what is left of a command of 1024 bytes after "pubkey_identify ".
 constexpr size_t MAX_CHALLENGE_BYTES = 1008;
 
-/// The pair lives as long as the process, and is never replaced once loaded.
+/// The pair lives as long as the process; it is loaded at start and wiped by the full shutdown.
 struct KeyPair {
     KeyPair() {
         rsa_public_key_init(&pub);
@@ -78,6 +78,13 @@ struct SexpBuffer {
 
 void RandomBytes(void*, size_t length, uint8_t* destination) {
     arc4random_buf(destination, length);
+}
+
+/// Zeroes the limbs, which freeing alone would leave in the heap.
+void Wipe(mpz_t number) {
+    if (const mp_size_t size = mpz_size(number); size > 0)
+        std::fill_n(mpz_limbs_modify(number, size), size, mp_limb_t{0});
+    mpz_limbs_finish(number, 0);
 }
 
 [[noreturn]] void CannotWrite() {
@@ -137,6 +144,16 @@ void CL_LoadRSAKeys() {
     }
     Log::Notice("^1%s", "Invalid RSA keypair in file, regenerating");
     GenerateKeys();
+}
+
+void CL_ClearRSAKeys() {
+    KeyPair& keys = Keys();
+    for (mpz_t* number : {&keys.priv.d, &keys.priv.p, &keys.priv.q, &keys.priv.a, &keys.priv.b, &keys.priv.c})
+        Wipe(*number);
+    rsa_private_key_clear(&keys.priv);
+    rsa_public_key_clear(&keys.pub);
+    rsa_private_key_init(&keys.priv);
+    rsa_public_key_init(&keys.pub);
 }
 
 std::string CL_PublicKeyText() {

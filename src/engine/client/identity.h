@@ -9,6 +9,9 @@
 /// Reads the pair from the home path, or makes one and writes it there. Failure is fatal.
 void CL_LoadRSAKeys();
 
+/// Wipes the pair from memory; CL_LoadRSAKeys brings it back.
+void CL_ClearRSAKeys();
+
 /// The modulus, in hexadecimal.
 std::string CL_PublicKeyText();
 

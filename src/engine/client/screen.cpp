@@ -54,6 +54,11 @@ void SCR_Init() {
     scr_initialized = true;
 }
 
+void SCR_Shutdown() {
+    Cmd_RemoveCommand("updatescreen");
+    scr_initialized = false;
+}
+
 void SCR_UpdateScreen() {
     if (!scr_initialized || drawDepth > 0 || !cgvm.IsActive())
         return;

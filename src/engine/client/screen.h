@@ -8,6 +8,9 @@
 /// Lets the screen be drawn from now on, and registers "updatescreen".
 void SCR_Init();
 
+/// Stops drawing, and removes "updatescreen".
+void SCR_Shutdown();
+
 /// Draws and shows one frame. Does nothing without cgame, or when called while a frame is being drawn.
 void SCR_UpdateScreen();
 

@@ -15,6 +15,7 @@
 #include "engine/client/demo_record.h"
 #include "engine/client/downloads.h"
 #include "engine/client/enter_game.h"
+#include "engine/client/http_download.h"
 #include "engine/client/identity.h"
 #include "engine/client/re.h"
 #include "engine/client/screen.h"
@@ -23,6 +24,7 @@
 #include "engine/core/log.h"
 #include "engine/core/process.h"
 #include "engine/renderer/gl/render_thread.h"
+#include "engine/sys/input/bindings.h"
 
 void CL_Init() {
     Log::Notice("----- %s -----", "Client Initialization");
@@ -42,20 +44,43 @@ void CL_Init() {
 
 namespace {
 
-void StopClient() {
+/// A server that cannot be told, or a menu that cannot come back, leaves the rest of the way down to run.
+template <typename Step>
+void LogDrops(Step step) {
+    try {
+        step();
+    } catch (const Sys::DropErr& drop) {
+        Log::Notice("Error during client shutdown: %s", drop.message);
+    }
+}
+
+/// What a process that exits at once still owes to others: the server would otherwise keep the player until it
+/// timed out, and a recording or capture would be left unreadable.
+void StopClientQuickly() {
     CL_ShutdownCGame();
-    // The server would otherwise keep the player until it timed out.
     if (cls.state >= ConnectionState::CONNECTED)
-        CL_TellServerOfDisconnect();
+        LogDrops(CL_TellServerOfDisconnect);
     CL_StopRecord();
     CL_CloseAVI();
-    if (!Sys::PedanticShutdown())
-        return;
+}
+
+/// Everything that CL_Init and the hunk users set up, torn down in turn. A quit has written the configuration and the
+/// bindings by now; a fatal error writes neither.
+void StopClientFully() {
+    LogDrops([] { CL_Disconnect(true); });
+    CL_ShutdownCGame();
     Audio::Shutdown();
+    DL_Shutdown();
     if (re.Shutdown)
         re.Shutdown(true);
     re = {};
     cls.rendererStarted = cls.soundRegistered = false;
+    SCR_Shutdown();
+    Con_RemoveCommands();
+    CL_RemoveConnectionCommands();
+    IN_RemoveButtonCommands();
+    Keyboard::ClearBindings();
+    CL_ClearRSAKeys();
     Cvar_Set("cl_running", "0");
     CL_ClearState();
 }
@@ -71,11 +96,7 @@ void CL_Shutdown() {
     }
     shuttingDown = true;
 
-    try {
-        StopClient();
-    } catch (const Sys::DropErr& drop) {
-        Log::Notice("Error during client shutdown: %s", drop.message);
-    }
+    LogDrops(Sys::PedanticShutdown() ? StopClientFully : StopClientQuickly);
     // Whatever was left standing, the window layer shuts down next, and the render thread may still be drawing into
     // the window.
     GLimp_ShutdownRenderThread();

@@ -3,6 +3,8 @@
 /// Brings the client to the disconnected state and sets cl_running, which lets CL_StartHunkUsers work.
 void CL_Init();
 
-/// Stops cgame, and with common.pedanticShutdown also audio and the renderer with its window. Either way the render
-/// thread has ended, after the list that it held, when this returns. Never drops.
+/// Stops cgame and tells a server that we leave. With common.pedanticShutdown it takes down all that the client set
+/// up instead: connection, cgame, audio, downloads, the renderer with its window, the client's commands, the bindings
+/// and the RSA keys. Either way the render thread has ended, after the list that it held, when this returns. Never
+/// drops.
 void CL_Shutdown();

@@ -244,7 +244,7 @@ void SV_Frame(int msec) {
     SV_UpdateConfigStrings();
     if (const int counted = SendDueMessages(); counted && sv_showAverageBPS->intValue)
         ReportBandwidth(counted);
-    MeasureLoad(loadStart, frameMsec);
     SV_MasterHeartbeat(HEARTBEAT_GAME);
+    MeasureLoad(loadStart, frameMsec);
     CountBusyTime(frameStart);
 }

@@ -13,12 +13,15 @@
 #include "engine/client/client_frame.h"
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
+#include "engine/client/demo_file.h"
 #include "engine/client/mumble_link.h"
+#include "engine/client/start_up.h"
 #include "engine/core/clock.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
+#include "engine/filesystem/handles.h"
 #include "engine/filesystem/pak_sets.h"
 #include "engine/network/config.h"
 #include "engine/network/delta.h"
@@ -291,6 +294,21 @@ TEST_F(Connection, DisconnectTellsAConnectedServerThreeTimes) {
         EXPECT_EQ(m.commands.back().second, "disconnect");
     }
     EXPECT_FALSE(server.Poll());
+}
+
+// The client shuts down once in a process.
+TEST_F(Connection, AShutdownThatCannotTellTheServerStillEndsTheRecording) {
+    Connect();
+    clc.demofile = FS_FOpenFileWrite_internal("demos/last.dm_86", false);
+    clc.demorecording = true;
+    while (clc.reliableSequence - clc.reliableAcknowledge < 256)
+        CL_QueueReliableCommand("say more");
+
+    CL_Shutdown();
+    EXPECT_TRUE(log.Contains("Error during client shutdown: Client command overflow")) << log.Text();
+    EXPECT_FALSE(clc.demorecording);
+    const Bytes end = CL_DemoEndMark();
+    EXPECT_TRUE(files.Home().Read("demos/last.dm_86").ends_with(AsText(end))) << log.Text();
 }
 
 TEST_F(Connection, DisconnectWhileConnectingSendsNothing) {

@@ -81,6 +81,20 @@ TEST_F(Identity, ABadOrBorrowedKeyIsReplacedByAPrivateOne) {
     }
 }
 
+TEST_F(Identity, AClearedKeyAnswersNothingUntilItIsLoadedAgain) {
+    CL_LoadRSAKeys();
+    const std::string modulus = CL_PublicKeyText();
+    const std::string challenge = "pubkey_decrypt " + EncryptElsewhere(modulus, "\x42");
+
+    CL_ClearRSAKeys();
+    EXPECT_EQ(CL_PublicKeyText(), "0");
+    EXPECT_EQ(Answer(challenge), "");
+
+    CL_LoadRSAKeys();
+    EXPECT_EQ(CL_PublicKeyText(), modulus);
+    EXPECT_EQ(Answer(challenge), "pubkey_identify 42");
+}
+
 TEST_F(Identity, AKeyInAPakIsNotTaken) {
     files.Mount({{"pubkey", "(11:private-key(3:rsa))"}});
     CL_LoadRSAKeys();

@@ -158,6 +158,7 @@ void CL_InitCGame() {
 
 void CL_ShutdownCGame() {
     cgvm.Shutdown();
+    cls.cgameStarted = false;
 }
 
 void CL_CGameRendering() {

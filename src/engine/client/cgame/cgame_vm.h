@@ -54,7 +54,7 @@ extern CGameVM cgvm;
 /// Has the running module load the map of the game state, and leaves the client primed.
 void CL_InitCGame();
 
-/// Ends the module, if one runs. Never drops.
+/// Ends the module, if one runs, and forgets that it entered the map. Never drops.
 void CL_ShutdownCGame();
 
 /// Makes the client active on the first snapshot that the server marks active.

@@ -134,15 +134,28 @@ void Con_Grep_f() {
 
 } // namespace
 
+namespace {
+
+const struct {
+    std::string_view name;
+    void (*function)();
+} CONSOLE_COMMANDS[] = {
+    {"toggleConsole", Con_ToggleConsole_f}, {"clear", Con_Clear_f}, {"condump", Con_Dump_f}, {"search", Con_Search_f},
+    {"searchDown", Con_Search_f},           {"grep", Con_Grep_f},
+};
+
+} // namespace
+
 void Con_Init() {
-    Cmd_AddCommand("toggleConsole", Con_ToggleConsole_f);
-    Cmd_AddCommand("clear", Con_Clear_f);
-    Cmd_AddCommand("condump", Con_Dump_f);
-    Cmd_AddCommand("search", Con_Search_f);
-    Cmd_AddCommand("searchDown", Con_Search_f);
-    Cmd_AddCommand("grep", Con_Grep_f);
+    for (const auto& [name, function] : CONSOLE_COMMANDS)
+        Cmd_AddCommand(name, function);
     ClearInputLine();
     FitInputLine();
+}
+
+void Con_RemoveCommands() {
+    for (const auto& command : CONSOLE_COMMANDS)
+        Cmd_RemoveCommand(command.name);
 }
 
 void Con_ToggleConsole_f() {

@@ -56,6 +56,9 @@ extern bool overstrikeModeOn;
 /// Registers the commands, and empties the input line and gives it its width.
 void Con_Init();
 
+/// Removes the commands of Con_Init.
+void Con_RemoveCommands();
+
 /// Starts to open or to close it.
 void Con_ToggleConsole_f();
 

@@ -121,8 +121,7 @@ public:
     void Run(const Cmd::Args& args) const override {
         if (DeferBindCommand(args))
             return;
-        for (const auto& [key, entry] : keys)
-            SetBinding(key, -1, "");
+        ClearBindings();
     }
 };
 

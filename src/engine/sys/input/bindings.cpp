@@ -60,6 +60,12 @@ void SetBinding(Key key, int team, std::string_view text) {
     bindingsModified = true;
 }
 
+void ClearBindings() {
+    for (auto& [key, entry] : keys)
+        entry.binding = {};
+    bindingsModified = true;
+}
+
 const std::vector<Key>& GetConsoleKeys() {
     static std::vector<Key> consoleKeys;
     if (const std::optional<std::string> value = cl_consoleKeys.TakeModifiedValue()) {

@@ -33,6 +33,9 @@ int GetTeam(std::string_view text);
 /// others. An invalid key is ignored.
 void SetBinding(Key key, int team, std::string_view text);
 
+/// Clears every binding of every team.
+void ClearBindings();
+
 /// The keys that open and close the console, read from "cl_consoleKeys" again after each change of it.
 const std::vector<Key>& GetConsoleKeys();
 
