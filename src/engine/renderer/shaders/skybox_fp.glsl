@@ -34,13 +34,18 @@ vec4 CloudColor(in vec3 direction, in sampler2D cloudMap) {
 
 // The box's colour along a direction. Where neighbouring pixels fall on different faces, some drivers take the level of
 // detail from the jump in face coordinates and fetch from the smallest levels, which leaves bright specks along the
-// edges; the level is worked out here instead from how fast the direction itself turns across the screen.
+// edges; the level is worked out here instead from how fast the direction itself turns across the screen. Some drivers
+// crash on the size of a bindless sampler, so there the same turn goes to the driver as the direction's gradient.
 vec4 BoxColor(in vec3 direction) {
 #if __VERSION__ >= 130
     vec3 unit = direction / max(abs(direction.x), max(abs(direction.y), abs(direction.z)));
+#if defined(HAVE_ARB_bindless_texture)
+    return textureGrad(u_ColorMapCube, unit, dFdx(unit), dFdy(unit));
+#else
     float turn = max(length(dFdx(unit)), length(dFdy(unit)));
     float texels = turn * 0.5 * float(textureSize(u_ColorMapCube, 0).x);
     return textureLod(u_ColorMapCube, direction, log2(max(texels, 1e-8)));
+#endif
 #else
     return textureCube(u_ColorMapCube, direction);
 #endif
