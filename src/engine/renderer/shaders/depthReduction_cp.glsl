@@ -6,8 +6,14 @@ layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 // Packed depth and stencil cannot be read as an image, hence the first level is copied through a sampler.
 layout(binding = 0) uniform sampler2D depthTextureInitial;
-layout(r32f, binding = 1) uniform readonly image2D depthImageIn;
-layout(r32f, binding = 2) uniform writeonly image2D depthImageOut;
+// Bound to units: some drivers crash on the size of a bindless image, and read stale texels through its handle.
+#if defined(HAVE_ARB_bindless_texture)
+#define BOUND_IMAGE , bound_image
+#else
+#define BOUND_IMAGE
+#endif
+layout(r32f, binding = 1 BOUND_IMAGE) uniform readonly image2D depthImageIn;
+layout(r32f, binding = 2 BOUND_IMAGE) uniform writeonly image2D depthImageOut;
 
 uniform uint u_ViewWidth;
 uniform uint u_ViewHeight;
