@@ -122,4 +122,155 @@ TEST(DepthPyramid, HoldsTheMaximumOfEveryTexelBelow) {
     }
 }
 
+// The records of the culling programs, as the std430 layout lays them out with two commands to a surface.
+struct SurfaceDescriptor {
+    Vec3 origin;
+    float radius;
+    std::array<uint32_t, 2> commands;
+    std::array<uint32_t, 2> padding;
+};
+static_assert(sizeof(SurfaceDescriptor) == 32);
+
+struct SurfaceCommand {
+    uint32_t enabled;
+    uint32_t count;
+    uint32_t firstIndex;
+    uint32_t baseInstance;
+};
+
+struct IndirectCommand {
+    uint32_t count;
+    uint32_t instanceCount;
+    uint32_t firstIndex;
+    int32_t baseVertex;
+    uint32_t baseInstance;
+};
+static_assert(sizeof(IndirectCommand) == 20);
+
+constexpr uint32_t COUNTERS = 64 * 20;
+
+GLuint Buffer(GLenum target, GLuint binding, const void* data, size_t size) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(target, buffer);
+    glBufferData(target, static_cast<GLsizeiptr>(size), data, GL_DYNAMIC_COPY);
+    glBindBufferBase(target, binding, buffer);
+    return buffer;
+}
+
+template <typename T>
+std::vector<T> Read(GLuint buffer, size_t count) {
+    std::vector<T> values(count);
+    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(T)), values.data());
+    return values;
+}
+
+/// A camera at the origin that looks down -z with a field of view of 90 degrees, the world being its view space.
+void CullMainView(bool occlusion, uint32_t surfaces) {
+    GLShader& cull = *gl_cullShader;
+    cull.BindProgram();
+    const float side = std::sqrt(0.5f);
+    const std::array<Vec4, 6> frustum = {Vec4{side, 0, -side, 0},  Vec4{-side, 0, -side, 0}, Vec4{0, side, -side, 0},
+                                         Vec4{0, -side, -side, 0}, Vec4{0, 0, -1, 3},        Vec4{0, 0, 1, -1e6f}};
+    cull.Set(u_Frame, 0u);
+    cull.Set(u_ViewID, 0u);
+    cull.Set(u_TotalDrawSurfs, surfaces);
+    cull.Set(u_SurfaceCommandsOffset, 0u);
+    cull.Set(u_Frustum, frustum);
+    cull.Set(u_UseFrustumCulling, true);
+    cull.Set(u_UseOcclusionCulling, occlusion);
+    cull.Set(u_CameraPosition, Vec3(0));
+    cull.Set(u_ModelViewMatrix, Mat4(1));
+    cull.Set(u_FirstPortalGroup, 1u);
+    cull.Set(u_TotalPortals, 0u);
+    cull.Set(u_ViewWidth, 16u);
+    cull.Set(u_ViewHeight, 16u);
+    cull.Set(u_P00, 1.0f);
+    cull.Set(u_P11, 1.0f);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT);
+}
+
+/// Sets every texel of a pyramid of 16 x 16 texels to one depth.
+void Fill(GLuint pyramid, float depth) {
+    glBindTexture(GL_TEXTURE_2D, pyramid);
+    for (int level = 0, side = 16; level < 5; level++, side /= 2) {
+        const std::vector<float> texels(size_t(side) * side, depth);
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, side, side, GL_RED, GL_FLOAT, texels.data());
+    }
+}
+
+TEST(Culling, EnablesTheCommandsOfTheSurfacesInSightAndGathersThemByMaterial) {
+    RendererHost host(MaterialSystem());
+    ASSERT_TRUE(glConfig2.materialSystemInUse);
+    GLSL_InitWorldShaders(2);
+    ASSERT_NE(gl_cullShader, nullptr);
+
+    // In front; to the right, outside; behind; far in front and smaller than a texel. The last case leaves the
+    // commands for the gathering.
+    const std::vector<SurfaceDescriptor> surfaces = {{{0, 0, -10}, 1, {1, 2}, {}},
+                                                     {{30, 0, -10}, 1, {3, 0}, {}},
+                                                     {{0, 0, 10}, 1, {4, 0}, {}},
+                                                     {{0, 0, -1000}, 0.01f, {5, 0}, {}}};
+    std::vector<SurfaceCommand> commands(64);
+    for (uint32_t i = 0; i < 5; i++)
+        commands[i] = {0, 3 * (i + 1), 100 * i, i};
+    std::vector<uint32_t> counters(COUNTERS, 7);
+    std::vector<std::array<uint32_t, 4>> batches(4096);
+    const GLuint descriptorBuffer = Buffer(GL_SHADER_STORAGE_BUFFER, 1, surfaces.data(), surfaces.size() * 32);
+    const GLuint commandBuffer = Buffer(GL_SHADER_STORAGE_BUFFER, 2, commands.data(), commands.size() * 16);
+    const GLuint culledBuffer = Buffer(GL_SHADER_STORAGE_BUFFER, 3, nullptr, 64 * sizeof(IndirectCommand));
+    const GLuint counterBuffer = Buffer(GL_SHADER_STORAGE_BUFFER, 4, counters.data(), COUNTERS * 4);
+    glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, 4, counterBuffer);
+    const GLuint batchBuffer = Buffer(GL_UNIFORM_BUFFER, 0, batches.data(), batches.size() * 16);
+    const GLuint portalBuffer = Buffer(GL_SHADER_STORAGE_BUFFER, 5, nullptr, 32);
+
+    gl_clearSurfacesShader->BindProgram();
+    gl_clearSurfacesShader->Set(u_Frame, 0u);
+    glDispatchCompute(10, 1, 1);
+    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT);
+    counters = Read<uint32_t>(counterBuffer, COUNTERS);
+    EXPECT_EQ(std::count(counters.begin(), counters.begin() + 640, 0u), 640) << "frame 0 is cleared";
+    EXPECT_EQ(std::count(counters.begin() + 640, counters.end(), 7u), 640) << "frame 1 is left";
+
+    struct Case {
+        float depth;
+        bool occlusion;
+        std::vector<uint32_t> enabled;
+    };
+    const GLuint pyramid = FloatTexture(16, 16, 5);
+    for (const Case& test :
+         {Case{1.0f, true, {1, 1, 0, 0, 1}}, Case{0.5f, true, {0, 0, 0, 0, 0}}, Case{0.5f, false, {1, 1, 0, 0, 1}}}) {
+        glActiveTexture(GL_TEXTURE0);
+        Fill(pyramid, test.depth);
+        CullMainView(test.occlusion, static_cast<uint32_t>(surfaces.size()));
+        const std::vector<SurfaceCommand> culled = Read<SurfaceCommand>(commandBuffer, 5);
+        for (size_t i = 0; i < 5; i++)
+            EXPECT_EQ(culled[i].enabled != 0, test.enabled[i] != 0) << "command " << i << " at depth " << test.depth;
+    }
+    glDeleteTextures(1, &pyramid);
+
+    gl_processSurfacesShader->BindProgram();
+    gl_processSurfacesShader->Set(u_Frame, 0u);
+    gl_processSurfacesShader->Set(u_ViewID, 0u);
+    gl_processSurfacesShader->Set(u_SurfaceCommandsOffset, 0u);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT);
+    EXPECT_EQ(Read<uint32_t>(counterBuffer, 1)[0], 3u);
+    std::vector<IndirectCommand> draws = Read<IndirectCommand>(culledBuffer, 3);
+    std::sort(draws.begin(), draws.end(), [](auto& a, auto& b) { return a.firstIndex < b.firstIndex; });
+    for (auto [draw, i] : {std::pair{0, 0u}, {1, 1u}, {2, 4u}}) {
+        EXPECT_EQ(draws[draw].count, 3 * (i + 1)) << i;
+        EXPECT_EQ(draws[draw].instanceCount, 1u) << i;
+        EXPECT_EQ(draws[draw].firstIndex, 100 * i) << i;
+        EXPECT_EQ(draws[draw].baseVertex, 0) << i;
+        EXPECT_EQ(draws[draw].baseInstance, i) << i;
+    }
+
+    for (GLuint buffer : {descriptorBuffer, commandBuffer, culledBuffer, counterBuffer, batchBuffer, portalBuffer})
+        glDeleteBuffers(1, &buffer);
+}
+
 } // namespace
