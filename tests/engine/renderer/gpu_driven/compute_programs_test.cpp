@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "bindless_driver.h"
+#include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/glsl/programs.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/glsl/shader.h"
 #include "engine/renderer/glsl/uniforms.h"
+#include "engine/renderer/image/tr_images.h"
 
 namespace {
 
@@ -119,6 +121,63 @@ TEST(DepthPyramid, HoldsTheMaximumOfEveryTexelBelow) {
         }
         EXPECT_EQ(pyramid.back().texels.size(), 1u);
         EXPECT_EQ(pyramid.back().texels[0], *std::max_element(depth.texels.begin(), depth.texels.end()));
+    }
+}
+
+std::vector<Level> ReadLevels(GLuint texture) {
+    std::vector<Level> levels;
+    glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    for (int level = 0;; level++) {
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        if (width == 0)
+            return levels;
+        levels.push_back({width, height, std::vector<float>(size_t(width) * height)});
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RED, GL_FLOAT, levels.back().texels.data());
+    }
+}
+
+refdef_t CourtView() {
+    refdef_t view{};
+    view.width = RendererHost::WIDTH;
+    view.height = RendererHost::HEIGHT;
+    view.fovX = 90;
+    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
+    view.viewOrigin = {-340, -330, 90};
+    view.viewAxis = AnglesToAxis({4, 35, 0});
+    view.gradingWeights = {1, 0, 0, 0};
+    return view;
+}
+
+TEST(DepthPyramid, IsBuiltFromEachSceneWithOcclusionCulling) {
+    RendererHost::Options options = MaterialSystem();
+    options.settings["r_gpuOcclusionCulling"] = "1";
+    RendererHost host(options);
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    host.re.LoadWorldMap("maps/yard.bsp");
+    host.DrawFrame([&] { host.re.RenderScene(CourtView()); });
+
+    const std::vector<Level> pyramid = ReadLevels(trImages.depthImage->glTextureName);
+    ASSERT_EQ(static_cast<int>(pyramid.size()), trImages.depthImageLevels);
+    EXPECT_EQ(pyramid[0].width, RendererHost::WIDTH);
+    const auto [nearest, farthest] = std::minmax_element(pyramid[0].texels.begin(), pyramid[0].texels.end());
+    EXPECT_LT(*nearest, *farthest) << "the court's depth";
+    for (size_t level = 1; level < pyramid.size(); level++)
+        EXPECT_EQ(pyramid[level].texels, Reduced(pyramid[level - 1]).texels) << "level " << level;
+
+    // A locked view keeps the pyramid of the frame before, and without occlusion culling none is built.
+    for (auto [name, value] : {std::pair{"r_lockpvs", "1"}, {"r_gpuOcclusionCulling", "0"}}) {
+        const std::string former = Cvar::GetValue(name);
+        Cvar::SetValueForce(name, value);
+        constexpr float MARK = 2;
+        glClearTexImage(trImages.depthImage->glTextureName, 0, GL_RED, GL_FLOAT, &MARK);
+        host.DrawFrame([&] { host.re.RenderScene(CourtView()); });
+        const std::vector<float> level0 = ReadLevels(trImages.depthImage->glTextureName)[0].texels;
+        EXPECT_EQ(std::count(level0.begin(), level0.end(), MARK), std::ssize(level0)) << name;
+        Cvar::SetValueForce(name, former);
     }
 }
 
