@@ -65,9 +65,12 @@ TEST(BindlessTextures, ArePassedOnlyWhenInUse) {
         EXPECT_EQ(glConfig2.bindlessTexturesInUse, std::string(wanted) == "1");
         EXPECT_TRUE(IsNear(canvas.DrawFrame([&] { Fill({0, 0, 64, 64}, canvas.quarters); }).At(16, 16), RED));
     }
-    Canvas fallback(OnTheDriver({{"r_preferBindlessTextures", "1"}, {"r_arb_bindless_texture", "0"}}));
+    // Without them the material system cannot run either, and the world is drawn as without it.
+    Canvas fallback(
+        OnTheDriver({{"r_preferBindlessTextures", "1"}, {"r_materialSystem", "1"}, {"r_arb_bindless_texture", "0"}}));
     EXPECT_FALSE(glConfig2.bindlessTexturesAvailable);
     EXPECT_FALSE(glConfig2.bindlessTexturesInUse);
+    EXPECT_FALSE(glConfig2.materialSystemInUse);
     EXPECT_TRUE(IsNear(fallback.DrawFrame([&] { Fill({0, 0, 64, 64}, fallback.quarters); }).At(16, 16), RED));
 }
 
