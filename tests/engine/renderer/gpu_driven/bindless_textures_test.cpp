@@ -97,12 +97,16 @@ TEST(BindlessTextures, FollowANewTextureMode) {
     EXPECT_EQ(smooth, again);
 }
 
-// The video's texture gets its size on the first upload, which a texture with a handle cannot change.
+// The video's texture gets its size on the first upload, which a texture with a handle cannot change; showing every
+// image first gives it a handle.
 TEST(BindlessTextures, ShowEachFrameOfAVideo) {
     Canvas canvas(
         OnTheDriver({{"r_preferBindlessTextures", "1"}}, {{"video/red.roq", EncodeRoQ("color=c=red:s=32x32", 1)},
                                                           {"video/blue.roq", EncodeRoQ("color=c=blue:s=64x48", 1)}}),
         {"{\nvideoMap red\n}", "{\nvideoMap blue\n}"});
+    Cvar::SetValueForce("r_showImages", "1");
+    canvas.DrawFrame([] {});
+    Cvar::SetValueForce("r_showImages", "0");
     for (int i = 0; i < 3; i++) {
         const Picture picture = canvas.DrawFrame([&] {
             Fill({0, 0, 64, 64}, canvas.materials[0]);
