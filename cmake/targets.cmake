@@ -48,18 +48,22 @@ function(torvex_tool name)
     endif()
 endfunction()
 
-# torvex_tests(<name> [FOLDERS <subfolder>...] [LINK <target>...] [DEPENDS <target>...])
+# torvex_tests(<name> [FOLDERS <subfolder>...] [LINK <target>...] [DEPENDS <target>...] [LIBRARY_PATH <folder>])
 #
-# The current folder as the program <name>_tests. CTest runs each test in a process of its own. Tests with "Thread"
-# in their name also run under the thread sanitizer.
+# The current folder as the program <name>_tests. CTest runs each test in a process of its own, with LIBRARY_PATH
+# searched first for shared libraries. Tests with "Thread" in their name also run under the thread sanitizer.
 function(torvex_tests name)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;LINK;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LIBRARY_PATH" "FOLDERS;LINK;DEPENDS" ${ARGN})
     torvex_sources(sources ${ARG_FOLDERS})
     torvex_tool(${name}_tests SOURCES ${sources} LINK ${ARG_LINK} support GTest::gmock_main DEPENDS ${ARG_DEPENDS})
     # Optimising the tests' own code would take far longer than it saves.
     target_compile_options(${name}_tests PRIVATE -O0)
     target_precompile_headers(${name}_tests REUSE_FROM test_headers)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    set(environment)
+    if(ARG_LIBRARY_PATH)
+        set(environment ENVIRONMENT LD_LIBRARY_PATH=${ARG_LIBRARY_PATH})
+    endif()
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${environment})
 endfunction()
 
 # torvex_fuzz(<name> [LINK <target>...])

@@ -14,6 +14,7 @@
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/setup.h"
+#include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/image/video.h"
 #include "engine/renderer/material/setup.h"
@@ -53,6 +54,7 @@ void CreateResources() {
     GL_SetDefaultState();
     R_InitImages();
     R_InitBackEnd();
+    R_InitMaterialBuffers();
     R_InitShaders();
     R_InitModels();
     R_InitFreeType();
@@ -64,6 +66,7 @@ void FreeResources() {
     trWorld = {};
     R_InitModels();
     R_DoneFreeType();
+    R_ShutdownMaterialBuffers();
     R_ShutdownBackEnd();
     R_ShutdownVideos();
     R_ShutdownImages();

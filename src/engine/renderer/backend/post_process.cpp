@@ -1,8 +1,10 @@
-// The end of a scene: anti-aliasing, then the camera's effects on the way to the window, then a probe's read-back.
+// The end of a scene: the depth pyramid for the next frame's culling, anti-aliasing, then the camera's effects on the
+// way to the window, then a probe's read-back.
 
 #include <cstring>
 
 #include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/depth_pyramid.h"
 #include "engine/renderer/backend/execute.h"
 #include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/stage_kind.h"
@@ -79,6 +81,8 @@ void RB_Execute(const RenderPostProcessCommand& command) {
 
     const bool world = !(backEnd.refdef.rdflags & REFDEF_NOWORLD);
     const int portalLevel = backEnd.viewParms.portalLevel;
+    if (world)
+        RB_BuildDepthPyramid();
     GLimp_LogComment("--- RB_FXAA ---\n");
     if (portalLevel == 0 && world && r_FXAA.Get() && gl_fxaaShader)
         RB_FXAA();

@@ -13,5 +13,17 @@ void GL_BindStorage(const image_t& image);
 /// Unbinds the image's target on the current unit.
 void GL_Unbind(const image_t* image);
 
-/// GL_Bind on a given unit. Returns what a sampler uniform is to be set to: 0 when textures are bound to units.
+/// GL_Bind on a given unit. Returns what a sampler uniform is to be set to: 0 when textures are bound to units, else
+/// the image's bindless handle, made resident. Drops when no handle can be made or made resident.
 uint64_t GL_BindToTMU(int unit, const image_t* image);
+
+/// Makes the image's bindless handle non-resident and forgets it: before its texture is deleted or replaced.
+void GL_ReleaseHandle(const image_t& image);
+
+/// A texture whose handle was made can change neither its storage nor its sampling: this gives the image a new
+/// texture without a handle, bound on the current unit, with the former one's texels and sampling when asked for
+/// (otherwise without storage). Nothing for an image without a handle.
+void GL_RenewTexture(image_t& image, bool keepTexels);
+
+/// Forgets every resident handle, whose textures are about to go with the context.
+void GL_ForgetHandles();

@@ -115,6 +115,11 @@ struct image_t {
     int bits = 0;
     imageFilter_t filter = FILTER_DEFAULT;
     wrapType_t wrapType;
+
+    /// With bindless textures, what binding keeps of the texture: its handle once made (0 before), which freezes the
+    /// texture's storage and sampling, and whether the handle is resident. Binding a const image changes these.
+    mutable uint64_t bindlessHandle = 0;
+    mutable bool bindlessResident = false;
 };
 
 /// The data of an image, at [level * layers + layer]: RGBA pixels, or the blocks that the image's bits name. Empty for

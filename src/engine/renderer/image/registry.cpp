@@ -8,6 +8,7 @@
 #include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/object.h"
 #include "engine/renderer/gl/settings.h"
+#include "engine/renderer/image/binding.h"
 #include "engine/renderer/image/builtin.h"
 #include "engine/renderer/image/sampling.h"
 #include "engine/renderer/image/saving.h"
@@ -22,11 +23,13 @@ std::deque<image_t> images;
 std::unordered_map<std::string, image_t*, Str::IHash, Str::IEqual> imagesByName;
 
 void DeleteLastImage() {
+    GL_ReleaseHandle(images.back());
     GL::DeleteName(GL::ObjectKind::TEXTURE, images.back().glTextureName);
     images.pop_back();
 }
 
 void ForgetImages() {
+    GL_ForgetHandles();
     images.clear();
     imagesByName.clear();
     trImages = {};

@@ -99,11 +99,14 @@ void GL_TextureMode(std::string_view modeName) {
         return;
     }
     mipmapFilters = mode->second;
-    for (const image_t& image : R_AllImages()) {
-        if (image.filter == FILTER_DEFAULT) {
-            GL_BindStorage(image);
+    for (image_t& image : R_AllImages()) {
+        if (image.filter != FILTER_DEFAULT)
+            continue;
+        GL_BindStorage(image);
+        if (image.bindlessHandle != 0)
+            GL_RenewTexture(image, true);
+        else
             SetFilters(image);
-        }
     }
 }
 

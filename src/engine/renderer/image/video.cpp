@@ -80,6 +80,7 @@ void Upload(int unit, int handle) {
     image_t& image = *trImages.cinematicImage[handle];
     GL_BindStorage(image);
     if (image.width != video.width || image.height != video.height) {
+        GL_RenewTexture(image, false);
         image.width = image.gpuWidth = video.width;
         image.height = image.gpuHeight = video.height;
         image.glInternalFormat = GL_RGB8;

@@ -34,15 +34,20 @@ vec4 CloudColor(in vec3 direction, in sampler2D cloudMap) {
 
 // The box's colour along a direction. Where neighbouring pixels fall on different faces, some drivers take the level of
 // detail from the jump in face coordinates and fetch from the smallest levels, which leaves bright specks along the
-// edges; the level is worked out here instead from how fast the direction itself turns across the screen.
-vec4 BoxColor(in vec3 direction) {
+// edges; the level is worked out here instead from how fast the direction itself turns across the screen. Some drivers
+// crash on the size of a bindless sampler, so there the same turn goes to the driver as the direction's gradient.
+vec4 BoxColor(in vec3 direction, in samplerCube box) {
 #if __VERSION__ >= 130
     vec3 unit = direction / max(abs(direction.x), max(abs(direction.y), abs(direction.z)));
-    float turn = max(length(dFdx(unit)), length(dFdy(unit)));
-    float texels = turn * 0.5 * float(textureSize(u_ColorMapCube, 0).x);
-    return textureLod(u_ColorMapCube, direction, log2(max(texels, 1e-8)));
+#if defined(HAVE_ARB_bindless_texture)
+    return textureGrad(box, unit, dFdx(unit), dFdy(unit));
 #else
-    return textureCube(u_ColorMapCube, direction);
+    float turn = max(length(dFdx(unit)), length(dFdy(unit)));
+    float texels = turn * 0.5 * float(textureSize(box, 0).x);
+    return textureLod(box, direction, log2(max(texels, 1e-8)));
+#endif
+#else
+    return textureCube(box, direction);
 #endif
 }
 
@@ -50,7 +55,7 @@ void main() {
     #insert material_fp
 
     vec3 direction = normalize(var_Position);
-    vec4 color = u_UseCloudMap ? CloudColor(direction, u_CloudMap) : BoxColor(direction);
+    vec4 color = u_UseCloudMap ? CloudColor(direction, u_CloudMap) : BoxColor(direction, u_ColorMapCube);
 
     if (abs(color.a + u_AlphaThreshold) <= 1.0)
         discard;

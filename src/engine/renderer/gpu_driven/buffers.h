@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/renderer/gpu_driven/gl_buffer.h"
+
+/// The buffers of the material system: per-surface uniforms, what the culling reads and writes, and the draws.
+extern GLBuffer materialsSSBO;
+extern GLBuffer surfaceDescriptorsSSBO;
+extern GLBuffer surfaceCommandsSSBO;
+extern GLBuffer culledCommandsBuffer;
+extern GLBuffer surfaceBatchesUBO;
+extern GLBuffer atomicCommandCountersBuffer;
+extern GLBuffer portalSurfacesSSBO;
+/// Only with r_materialDebug, as it was at the renderer's start.
+extern GLBuffer debugSSBO;
+
+/// Gives the buffers their names, while the material system is in use. Renderer start.
+void R_InitMaterialBuffers();
+
+/// Deletes the names that exist. Renderer shutdown.
+void R_ShutdownMaterialBuffers();
