@@ -48,6 +48,7 @@ void Browse() {
 
 void StopBrowsing() {
     browsing = false;
+    selected = 0;
 }
 
 std::vector<Choice> ServerChoices() {
@@ -195,6 +196,8 @@ bool KeyDown(Keyboard::Key key) {
         OpenInGame(!openedInGame);
     else if (!IsOpen() || choices.empty())
         return false;
+    else if (key == K_ESCAPE && browsing)
+        StopBrowsing();
     else if (key == K_UPARROW || key == K_CONTROLLER_DPAD_UP)
         selected = (selected + choices.size() - 1) % choices.size();
     else if (key == K_DOWNARROW || key == K_CONTROLLER_DPAD_DOWN)
