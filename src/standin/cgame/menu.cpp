@@ -76,6 +76,9 @@ std::string Status(const cgClientState_t& client) {
         return Str::Format("Servers that answered: %d", Browser::Servers().size());
     if (client.connectionState == ConnectionState::DISCONNECTED)
         return "A sample game for the Torvex engine";
+    // The engine names its own server "loopback".
+    if (client.connectionState == ConnectionState::ACTIVE && server == "loopback")
+        return "Playing on this computer";
     if (client.connectionState == ConnectionState::ACTIVE)
         return Str::Format("Playing on %s", server);
     if (client.connectionState == ConnectionState::DOWNLOADING)
