@@ -1,11 +1,10 @@
 // Every image reader, and what the renderer does to their results before GL sees them.
 
-#include <webp/encode.h>
-
 #include "engine/renderer/formats/image_reader.h"
 #include "engine/renderer/formats/rgtc.h"
 #include "fuzz/harness/fuzz.h"
 #include "support/images/image_files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,14 +29,39 @@ void Examine(const Image& image) {
     }
 }
 
-Bytes MakeWebp(bool lossless) {
-    const std::vector<uint8_t> pixels(8 * 8 * RGBA_BYTES, 100);
-    uint8_t* data = nullptr;
-    size_t size = lossless ? WebPEncodeLosslessRGBA(pixels.data(), 8, 8, 32, &data)
-                           : WebPEncodeRGBA(pixels.data(), 8, 8, 32, 80, &data);
-    Bytes file = ToBytes(std::as_bytes(std::span(data, size)));
-    WebPFree(data);
-    return file;
+/// One small picture with a gradient and some transparency, as the outside tools write it in every form that they
+/// share with the readers.
+std::vector<Bytes> OutsideFiles() {
+    constexpr std::string_view writers[] = {
+        "convert in.png png32:out",
+        "convert in.png -colors 7 png8:out",
+        "convert in.png -colorspace Gray -depth 16 -interlace PNG png:out",
+        "convert in.png jpg:out",
+        "convert in.png -colorspace Gray -interlace JPEG jpg:out",
+        "cwebp -quiet -lossless -exact in.png -o out",
+        "cwebp -quiet in.png -o out",
+        "convert in.png -compress None tga:out",
+        "convert in.png -compress RLE tga:out",
+        "convert in.png -alpha off -compress RLE -colors 5 -type Palette tga:out",
+        "convert in.png -define dds:compression=none dds:out",
+        "nvcompress -nocuda -bc1 in.png out",
+        "nvcompress -nocuda -bc2 in.png out",
+        "nvcompress -nocuda -bc3 in.png out",
+        "nvcompress -nocuda -bc4 in.png out",
+        "nvcompress -nocuda -bc5 in.png out",
+    };
+    Testing::TempDir dir;
+    auto run = [&](std::string_view command) {
+        Testing::Shell(Str::Format("cd '%s' && %s >/dev/null", dir.Path(), command));
+    };
+    run("convert -size 8x8 gradient:red-blue -fill lime -draw 'rectangle 0,2 3,5' -alpha set -channel A "
+        "-fx 'i/w' +channel in.png");
+    std::vector<Bytes> files;
+    for (std::string_view writer : writers) {
+        run(writer);
+        files.push_back(ToBytes(dir.Read("out")));
+    }
+    return files;
 }
 
 } // namespace
@@ -53,18 +77,9 @@ void Fuzz::Run(ByteSpan input) {
 }
 
 std::vector<Bytes> Fuzz::Seeds() {
-    using namespace Testing;
-    constexpr Rgba color = {200, 100, 50, 25};
-    return {
-        MakePng(5, 3, color),
-        MakeJpeg(9, 9, color),
-        MakeWebp(true),
-        MakeWebp(false),
-        MakeTga(3, 2, color),
-        MakeBytes({0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0, 0x00, 1, 2, 3, 0x82, 4, 5, 6}),
-        MakeDds("", 3, 3),
-        MakeDds("ATI2", 8, 4, 4),
-        MakeKtx(PixelFormat::RGBA8, 2, 2, 2, CUBE_FACES),
-        MakeKtx(PixelFormat::DXT1, 8, 8, 3),
-    };
+    // Nothing outside writes these two kinds, so they come from the tests' own writer.
+    std::vector<Bytes> seeds = OutsideFiles();
+    seeds.push_back(Testing::MakeKtx(PixelFormat::RGBA8, 2, 2, 2, CUBE_FACES));
+    seeds.push_back(Testing::MakeKtx(PixelFormat::DXT1, 8, 8, 3));
+    return seeds;
 }

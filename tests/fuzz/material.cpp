@@ -6,6 +6,7 @@
 #include "engine/renderer/material/settings.h"
 #include "fuzz/harness/fuzz.h"
 #include "support/material/fake_assets.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,6 +25,28 @@ void CheckFinished(const shader_t& shader) {
         }
         RB_EvalExpression(stage.ifExp, 1, {});
     }
+}
+
+/// Each material of the stand-in paks' scripts, named "a" and followed by the rest of its file.
+std::vector<std::string> ContentMaterials() {
+    std::vector<std::string> materials;
+    for (const char* file :
+         {"base/scripts/lights.shader", "base/scripts/interface.shader", "yard/scripts/yard.shader"}) {
+        const std::string text = Testing::ReadFile(Testing::SourcePath("src/standin/content/data/") + file);
+        int depth = 0;
+        for (size_t at = 0; at < text.size(); at++) {
+            if (text.compare(at, 2, "//") == 0)
+                at = std::min(text.find('\n', at), text.size());
+            else if (text[at] == '{' || text[at] == '}')
+                depth += text[at] == '{' ? 1 : -1;
+            else if (depth == 0 && !Str::IsSpace(text[at])) {
+                const size_t end = text.find_first_of(" \t\r\n{", at);
+                materials.push_back("a" + text.substr(end));
+                at = end - 1;
+            }
+        }
+    }
+    return materials;
 }
 
 } // namespace
@@ -64,6 +87,8 @@ std::vector<Bytes> Fuzz::Seeds() {
              "a {\ndeform move 1e99 0 0 sin 0 1 0 1\ndeform wave 2\n{\nvideoMap intro\nalphaGen portal 9\n}\n"
              "{\nvideoMap video/intro.roq\nstage reflectionMap\n}\n}",
          })
+        seeds.push_back(ToBytes('\x1f' + script));
+    for (const std::string& script : ContentMaterials())
         seeds.push_back(ToBytes('\x1f' + script));
     return seeds;
 }

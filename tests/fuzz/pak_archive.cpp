@@ -10,35 +10,33 @@
 #include "fuzz/harness/fuzz.h"
 #include "standin/content/pak.h"
 #include "support/core/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-/// The only member's size marked as a zip64 one in both headers and given in the directory entry's zip64 field, as the
-/// zip tool writes it.
-Bytes WithZip64Size(std::string zip) {
-    constexpr size_t LOCAL_SIZE_FIELD = 22, ENTRY_SIZE_FIELD = 24, ENTRY_NAME_LENGTH = 28, ENTRY_EXTRA_LENGTH = 30,
-                     ENTRY_SIZE = 46;
-    constexpr size_t END_DIRECTORY_SIZE = 12;
-    constexpr uint32_t SEE_ZIP64 = 0xFFFFFFFF;
-    const size_t entry = zip.rfind("PK\1\2");
-    ByteReader fields(AsBytes(std::string_view(zip).substr(entry)));
-    const auto size = fields.Seek(ENTRY_SIZE_FIELD).Read<uint32_t>();
-    const auto nameLength = fields.Seek(ENTRY_NAME_LENGTH).Read<uint16_t>();
-
-    ByteWriter extra;
-    extra.Write(uint16_t{1}, uint16_t{8}, uint64_t{size});
-    const auto extraLength = static_cast<uint16_t>(extra.Size());
-    std::memcpy(&zip[LOCAL_SIZE_FIELD], &SEE_ZIP64, sizeof(SEE_ZIP64));
-    std::memcpy(&zip[entry + ENTRY_SIZE_FIELD], &SEE_ZIP64, sizeof(SEE_ZIP64));
-    std::memcpy(&zip[entry + ENTRY_EXTRA_LENGTH], &extraLength, sizeof(extraLength));
-    zip.insert(entry + ENTRY_SIZE + nameLength, AsText(extra.View()));
-
-    const size_t end = zip.rfind("PK\5\6") + END_DIRECTORY_SIZE;
-    uint32_t directorySize;
-    std::memcpy(&directorySize, &zip[end], sizeof(directorySize));
-    directorySize += extraLength;
-    std::memcpy(&zip[end], &directorySize, sizeof(directorySize));
-    return ToBytes(zip);
+/// Archives of one small tree as the zip tool writes them: plainly, with zip64 fields, with links, and to a pipe, which
+/// gives data descriptors.
+std::vector<Bytes> ZipToolArchives() {
+    constexpr std::string_view writers[] = {
+        "zip -qX out.zip DEPS maps/deflated.txt stored",
+        "zip -qX -fz out.zip maps/deflated.txt stored",
+        "zip -qXry out.zip .",
+        "zip -qX - DEPS maps/deflated.txt | cat >out.zip",
+    };
+    Testing::TempDir dir;
+    dir.Write("tree/maps/deflated.txt", std::string(3000, 'a') + "bcd");
+    dir.Write("tree/stored", "xyz");
+    dir.Write("tree/DEPS", "a b c\nbase 1\n");
+    auto run = [&](std::string_view command) {
+        Testing::Shell(Str::Format("cd '%s/tree' && %s", dir.Path(), command));
+    };
+    run("ln -s ../stored maps/link && ln -s maps/link chain && touch -h -t 202001020304 * maps/*");
+    std::vector<Bytes> archives;
+    for (std::string_view writer : writers) {
+        run(Str::Format("rm -f out.zip && %s && mv out.zip ..", writer));
+        archives.push_back(ToBytes(dir.Read("out.zip")));
+    }
+    return archives;
 }
 
 } // namespace
@@ -64,9 +62,10 @@ void Fuzz::Run(ByteSpan input) {
 }
 
 std::vector<Bytes> Fuzz::Seeds() {
+    std::vector<Bytes> seeds = ZipToolArchives();
     Content::Pak pak;
     pak.Add("maps/deflated.txt", std::string(3000, 'a') + "bcd");
-    std::vector<Bytes> seeds = {ToBytes(pak.Zip()), WithZip64Size(pak.Zip())};
+    seeds.push_back(ToBytes(pak.Zip()));
     pak.Add("stored", "xyz");
     pak.AddLink("maps/link", "../stored");
     pak.AddLink("chain", "maps/link");

@@ -43,11 +43,13 @@ void Fuzz::Run(ByteSpan input) {
 
 std::vector<Bytes> Fuzz::Seeds() {
     using namespace Testing;
-    // Every block code, and motion from either side of a block.
+    // ffmpeg's encoder, on a still and on a moving picture. It never writes some block codes, so a last video put
+    // together by hand has every code, and motion from either side of a block.
     const Bytes codebook = Join({Bytes(6 * 4, std::byte{90}), MakeBytes({0, 1, 2, 3, 3, 2, 1, 0})});
     const Bytes frames = Join({RoQChunk(0x1011, 0, MakeBytes({0xB1, 0xBB, 0, 1, 0, 3, 2, 1, 0, 0x88})),
                                RoQChunk(0x1020, 0, MakeBytes({0, 0})),
                                RoQChunk(0x1011, 0x01FF, MakeBytes({0xD5, 0x77, 0xF0, 1, 0x11, 0x88, 0x8F, 5}))});
-    return {EncodeRoQ("testsrc2=s=32x32", 12), Join({RoQFileHeader(), RoQChunk(0x1001, 0, MakeBytes({32, 0, 16, 0})),
-                                                     RoQChunk(0x1002, 0x0402, codebook), frames})};
+    return {EncodeRoQ("testsrc2=s=32x32", 12), EncodeRoQ("testsrc=s=64x48", 8),
+            Join({RoQFileHeader(), RoQChunk(0x1001, 0, MakeBytes({32, 0, 16, 0})), RoQChunk(0x1002, 0x0402, codebook),
+                  frames})};
 }

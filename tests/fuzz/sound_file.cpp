@@ -1,6 +1,7 @@
 #include "engine/audio/readers.h"
 #include "fuzz/harness/fuzz.h"
 #include "standin/content/sound_files.h"
+#include "support/temp_dir.h"
 
 #include <ogg/ogg.h>
 
@@ -24,6 +25,27 @@ Bytes WithChecksums(ByteSpan input) {
     return file;
 }
 
+/// A fiftieth of a second of a tone, as ffmpeg writes it in each kind, with a tag or in one channel. Bit-exact, so that
+/// every run gives the same bytes.
+std::vector<Bytes> OutsideFiles() {
+    constexpr std::string_view writers[] = {
+        "-metadata title=tone out.wav",
+        "-ac 1 -ar 11025 -c:a pcm_u8 out.wav",
+        "-metadata title=tone out.opus",
+        "-ac 1 out.ogg",
+    };
+    Testing::TempDir dir;
+    std::vector<Bytes> files;
+    for (std::string_view writer : writers) {
+        Testing::Shell(
+            Str::Format("cd '%s' && ffmpeg -v error -y -f lavfi -i 'aevalsrc=0.5*sin(440*2*PI*t)|0:s=48000:d=0.02' "
+                        "-fflags +bitexact -flags:a +bitexact %s && mv out.* out",
+                        dir.Path(), writer));
+        files.push_back(ToBytes(dir.Read("out")));
+    }
+    return files;
+}
+
 } // namespace
 
 void Fuzz::Run(ByteSpan input) {
@@ -36,5 +58,8 @@ void Fuzz::Run(ByteSpan input) {
 
 std::vector<Bytes> Fuzz::Seeds() {
     Content::Sound sound{std::vector(400, 0.5f), 2};
-    return {Content::WriteWav(sound), Content::WriteVorbis(sound), Content::WriteOpus(sound)};
+    std::vector<Bytes> seeds = OutsideFiles();
+    for (auto write : {Content::WriteWav, Content::WriteVorbis, Content::WriteOpus})
+        seeds.push_back(write(sound));
+    return seeds;
 }

@@ -227,6 +227,9 @@ void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
         return std::tuple(challenge.ok, std::move(challenge.challengeHex), std::move(challenge.encryptedHex));
     });
     call.On<MD5BufferMsg>([](int length, const Bytes& data, int size) {
+        // The digest is appended to an empty text, which such a buffer cannot hold.
+        if (size < 1)
+            Sys::Drop("G_strcat: already overflowed");
         const size_t counted = std::min<size_t>(std::max(length, 0), data.size());
         return Cut(Com_MD5Buffer(ByteSpan(data).first(counted)), size);
     });

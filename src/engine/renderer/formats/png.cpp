@@ -7,6 +7,9 @@
 // destructor.
 namespace {
 
+/// Ancillary chunks that a picture for the renderer has no use for, each name followed by a zero. They are skipped.
+constexpr png_byte UNUSED_CHUNKS[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0tIME\0hIST\0sBIT\0pHYs\0oFFs\0";
+
 class PngReader {
 public:
     PngReader(const ImageFile& file, ImageReport& report) : file_(file), report_(report), input_(file.bytes) {}
@@ -64,6 +67,9 @@ private:
         if (setjmp(png_jmpbuf(png_)))
             return false;
         png_set_read_fn(png_, &input_, OnRead);
+        // The library allocates whatever length such a chunk claims before it reads a byte of it.
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, UNUSED_CHUNKS, std::size(UNUSED_CHUNKS) / 5);
         png_read_info(png_, info_);
         AskForRgba();
         png_read_update_info(png_, info_);
