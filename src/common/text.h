@@ -88,6 +88,20 @@ constexpr size_t EndOfRun(std::string_view text, size_t at, auto test) {
     return std::find_if_not(text.begin() + at, text.end(), test) - text.begin();
 }
 
+/// Takes a "//" comment up to its line break, or a "/*" comment through its end, off the front of `rest`. False
+/// where no comment starts there.
+constexpr bool TakeComment(std::string_view& rest) {
+    if (rest.starts_with("//")) {
+        Take(rest, rest.find('\n'));
+    } else if (rest.starts_with("/*")) {
+        Take(rest, rest.find("*/", 2));
+        Take(rest, 2);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 /// Takes what stands before the next separator, and the separator, off the front of `rest`.
 std::string_view TakeUntil(std::string_view& rest, char separator);
 

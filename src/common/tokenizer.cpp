@@ -33,15 +33,8 @@ bool FindToken(TextCursor& cursor, bool allowLineBreaks) {
         }
         if (!allowLineBreaks && blanks.find('\n') != std::string_view::npos)
             return false;
-
-        if (text.starts_with("//")) {
-            Take(text, text.find('\n'));
-        } else if (text.starts_with("/*")) {
-            Take(text, text.find("*/", 2));
-            Take(text, 2);
-        } else {
+        if (!Str::TakeComment(text))
             return true;
-        }
     }
 }
 

@@ -38,14 +38,8 @@ std::string_view TakeQuoted(std::string_view& text) {
 void SkipBlanksAndComments(std::string_view& text) {
     while (true) {
         Take(text, EndOfRun(text, 0, [](unsigned char c) { return c <= ' ' && c != '\n'; }));
-        if (text.starts_with("//")) {
-            Take(text, text.find('\n'));
-        } else if (text.starts_with("/*")) {
-            Take(text, text.find("*/", 2));
-            Take(text, 2);
-        } else {
+        if (!Str::TakeComment(text))
             return;
-        }
     }
 }
 
