@@ -164,10 +164,7 @@ void CL_ShowIP_f() {
 
 namespace {
 
-const struct {
-    std::string_view name;
-    void (*function)();
-} CONNECTION_COMMANDS[] = {
+constexpr LegacyCommand CONNECTION_COMMANDS[] = {
     {"cmd", CL_ForwardToServer_f},   {"configstrings", CL_Configstrings_f},
     {"clientinfo", CL_Clientinfo_f}, {"disconnect", CL_Disconnect_f},
     {"connect", CL_Connect_f},       {"reconnect", CL_Reconnect_f},
@@ -177,11 +174,9 @@ const struct {
 } // namespace
 
 void CL_AddConnectionCommands() {
-    for (const auto& [name, function] : CONNECTION_COMMANDS)
-        Cmd_AddCommand(name, function);
+    Cmd_AddCommands(CONNECTION_COMMANDS);
 }
 
 void CL_RemoveConnectionCommands() {
-    for (const auto& command : CONNECTION_COMMANDS)
-        Cmd_RemoveCommand(command.name);
+    Cmd_RemoveCommands(CONNECTION_COMMANDS);
 }
