@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,6 +75,32 @@ constexpr std::string_view FromField(std::span<const char> field) {
 }
 
 std::string_view Trim(std::string_view text);
+
+/// Takes up to `count` characters off the front of `rest`.
+constexpr std::string_view Take(std::string_view& rest, size_t count) {
+    const std::string_view taken = rest.substr(0, count);
+    rest.remove_prefix(taken.size());
+    return taken;
+}
+
+/// The first place from `at` on whose character fails the test.
+constexpr size_t EndOfRun(std::string_view text, size_t at, auto test) {
+    return std::find_if_not(text.begin() + at, text.end(), test) - text.begin();
+}
+
+/// Takes a "//" comment up to its line break, or a "/*" comment through its end, off the front of `rest`. False
+/// where no comment starts there.
+constexpr bool TakeComment(std::string_view& rest) {
+    if (rest.starts_with("//")) {
+        Take(rest, rest.find('\n'));
+    } else if (rest.starts_with("/*")) {
+        Take(rest, rest.find("*/", 2));
+        Take(rest, 2);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 /// Takes what stands before the next separator, and the separator, off the front of `rest`.
 std::string_view TakeUntil(std::string_view& rest, char separator);

@@ -19,17 +19,8 @@ bool ContinuesName(char c) {
     return StartsName(c) || Str::IsDigit(c) || c == '-' || c == '.' || c == ':' || c == '@';
 }
 
-/// The first place from `at` on whose character fails the test.
-size_t EndOfRun(std::string_view text, size_t at, auto test) {
-    return std::find_if_not(text.begin() + at, text.end(), test) - text.begin();
-}
-
-/// Takes up to `count` characters off the text.
-std::string_view Take(std::string_view& text, size_t count) {
-    std::string_view taken = text.substr(0, count);
-    text.remove_prefix(taken.size());
-    return taken;
-}
+using Str::EndOfRun;
+using Str::Take;
 
 /// Moves to the start of the next token, if there is one to take.
 bool FindToken(TextCursor& cursor, bool allowLineBreaks) {
@@ -42,15 +33,8 @@ bool FindToken(TextCursor& cursor, bool allowLineBreaks) {
         }
         if (!allowLineBreaks && blanks.find('\n') != std::string_view::npos)
             return false;
-
-        if (text.starts_with("//")) {
-            Take(text, text.find('\n'));
-        } else if (text.starts_with("/*")) {
-            Take(text, text.find("*/", 2));
-            Take(text, 2);
-        } else {
+        if (!Str::TakeComment(text))
             return true;
-        }
     }
 }
 

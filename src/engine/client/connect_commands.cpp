@@ -27,16 +27,6 @@ constexpr std::string_view SCHEME = "grv://";
 cvar_t* const cl_currentServerAddress = Cvar_Get("cl_currentServerAddress", "", Cvar::READ_ONLY);
 cvar_t* const cl_currentServerIP = Cvar_Get("cl_currentServerIP", "", Cvar::READ_ONLY);
 
-/// The "-4" or "-6" before the server, as the family to resolve.
-netadrtype_t FamilyOption(std::string_view option) {
-    if (option == "-4")
-        return NETADR_IP;
-    if (option == "-6")
-        return NETADR_IP6;
-    Log::Warn("only -4 or -6 as address type understood.");
-    return NETADR_UNSPEC;
-}
-
 /// Strips the scheme, the password (which goes to its cvar) and the path.
 std::string ServerName(std::string_view text) {
     if (Str::IsIPrefix(SCHEME, text))
@@ -96,7 +86,7 @@ void CL_Connect_f() {
         Cmd_PrintUsage("[-4|-6] <server>");
         return;
     }
-    const netadrtype_t family = argc == 3 ? FamilyOption(Cmd_Argv(1).substr(0, MAX_ARGUMENT)) : NETADR_UNSPEC;
+    const netadrtype_t family = argc == 3 ? NET_FamilyOption(Cmd_Argv(1), Log::defaultLogger) : NETADR_UNSPEC;
 
     // The console's text is about to change; keep what the command was.
     const std::string server = Cmd_Argv(argc - 1).substr(0, MAX_ARGUMENT);
@@ -174,10 +164,7 @@ void CL_ShowIP_f() {
 
 namespace {
 
-const struct {
-    std::string_view name;
-    void (*function)();
-} CONNECTION_COMMANDS[] = {
+constexpr LegacyCommand CONNECTION_COMMANDS[] = {
     {"cmd", CL_ForwardToServer_f},   {"configstrings", CL_Configstrings_f},
     {"clientinfo", CL_Clientinfo_f}, {"disconnect", CL_Disconnect_f},
     {"connect", CL_Connect_f},       {"reconnect", CL_Reconnect_f},
@@ -187,11 +174,9 @@ const struct {
 } // namespace
 
 void CL_AddConnectionCommands() {
-    for (const auto& [name, function] : CONNECTION_COMMANDS)
-        Cmd_AddCommand(name, function);
+    Cmd_AddCommands(CONNECTION_COMMANDS);
 }
 
 void CL_RemoveConnectionCommands() {
-    for (const auto& command : CONNECTION_COMMANDS)
-        Cmd_RemoveCommand(command.name);
+    Cmd_RemoveCommands(CONNECTION_COMMANDS);
 }

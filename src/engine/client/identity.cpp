@@ -14,6 +14,7 @@
 #include "engine/client/clc.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/home_path.h"
+#include "engine/filesystem/path.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void WriteKeyFile(std::string_view text) {
     std::error_code err;
     FS::File file = FS::HomePath::OpenMode(KEY_FILE, FS::MODE_WRITE, err);
     umask(formerMask);
-    if (err || chmod((FS::homePath + '/' + std::string(KEY_FILE)).c_str(), S_IRUSR | S_IWUSR) != 0)
+    if (err || chmod(FS::Path::Build(FS::homePath, KEY_FILE).c_str(), S_IRUSR | S_IWUSR) != 0)
         CannotWrite();
     file.Write(text, err);
     if (!err)

@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <string>
 
+#include "common/unique_fd.h"
+
 MumbleLink lm;
 
 namespace {
@@ -23,14 +25,13 @@ static_assert(NAME_OFFSET + NAME_CHARACTERS * sizeof(wchar_t) <= MumbleLink::SIZ
 bool MumbleLink::Open() {
     Close();
     const std::string name = "/MumbleLink." + std::to_string(getuid());
-    const int fd = shm_open(name.c_str(), O_RDWR, 0600);
-    if (fd < 0)
+    const UniqueFd fd(shm_open(name.c_str(), O_RDWR, 0600));
+    if (!fd)
         return false;
     // Touching a mapping beyond the object's end would raise SIGBUS.
     struct stat status {};
-    const bool fits = fstat(fd, &status) == 0 && static_cast<size_t>(status.st_size) >= SIZE;
-    void* address = fits ? mmap(nullptr, SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    close(fd);
+    const bool fits = fstat(fd.Get(), &status) == 0 && static_cast<size_t>(status.st_size) >= SIZE;
+    void* address = fits ? mmap(nullptr, SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0) : MAP_FAILED;
     if (address == MAP_FAILED)
         return false;
 

@@ -44,6 +44,16 @@ void Cmd_RemoveCommand(std::string_view name) {
     Cmd::RemoveCommand(name);
 }
 
+void Cmd_AddCommands(std::span<const LegacyCommand> commands) {
+    for (const auto& [name, function] : commands)
+        Cmd_AddCommand(name, function);
+}
+
+void Cmd_RemoveCommands(std::span<const LegacyCommand> commands) {
+    for (const LegacyCommand& command : commands)
+        Cmd_RemoveCommand(command.name);
+}
+
 int Cmd_Argc() {
     return Cmd::currentArgs.Argc();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,16 @@ void Cmd_AddCommand(std::string_view name, void (*function)());
 
 /// Removes a command of any kind.
 void Cmd_RemoveCommand(std::string_view name);
+
+/// One row of a group of plain commands that come and go together.
+struct LegacyCommand {
+    std::string_view name;
+    void (*function)();
+};
+
+/// Adds, or removes, every command of a group, in its order.
+void Cmd_AddCommands(std::span<const LegacyCommand> commands);
+void Cmd_RemoveCommands(std::span<const LegacyCommand> commands);
 
 int Cmd_Argc();
 

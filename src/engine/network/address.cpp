@@ -82,6 +82,15 @@ std::string AddressToString(const netadr_t& address, bool withPort) {
 
 } // namespace Net
 
+netadrtype_t NET_FamilyOption(std::string_view option, const Log::Logger& log) {
+    if (option == "-4")
+        return NETADR_IP;
+    if (option == "-6")
+        return NETADR_IP6;
+    log.Warn("only -4 or -6 as address type understood.");
+    return NETADR_UNSPEC;
+}
+
 netLookup_t NET_StringToAdr(std::string_view text, netadr_t& address, netadrtype_t family) {
     if (text == "loopback") {
         address = {.type = NETADR_LOOPBACK};

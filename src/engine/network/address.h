@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace Log {
+class Logger;
+}
+
 enum netadrtype_t : int32_t {
     NETADR_BOT,
     /// Invalid or unresolved.
@@ -73,6 +77,10 @@ enum netLookup_t {
 /// Resolves "loopback", "host", "host:port" or "[IPv6]:port", which may block. `family` is NETADR_IP or NETADR_IP6, or
 /// anything else for either. A failure leaves NETADR_BAD. Any thread.
 netLookup_t NET_StringToAdr(std::string_view text, netadr_t& address, netadrtype_t family = NETADR_UNSPEC);
+
+/// The "-4" or "-6" that may stand before a server on a command line, as the family to resolve. Anything else is
+/// warned of through `log` and leaves the family open (NETADR_UNSPEC).
+netadrtype_t NET_FamilyOption(std::string_view option, const Log::Logger& log);
 
 /// Whether both name the same host, whatever the ports.
 bool NET_CompareBaseAdrMask(const netadr_t& a, const netadr_t& b);

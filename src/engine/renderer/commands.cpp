@@ -13,10 +13,7 @@
 
 namespace {
 
-constexpr struct {
-    std::string_view name;
-    void (*run)();
-} COMMANDS[] = {
+constexpr LegacyCommand COMMANDS[] = {
     {"gfxinfo", GfxInfo_f},
     {"glsl_restart", GLSL_RestartGPUShaders},
     {"listImages", R_ListImages_f},
@@ -32,11 +29,9 @@ constexpr struct {
 } // namespace
 
 void R_AddCommands() {
-    for (const auto& command : COMMANDS)
-        Cmd_AddCommand(command.name, command.run);
+    Cmd_AddCommands(COMMANDS);
 }
 
 void R_RemoveCommands() {
-    for (const auto& command : COMMANDS)
-        Cmd_RemoveCommand(command.name);
+    Cmd_RemoveCommands(COMMANDS);
 }

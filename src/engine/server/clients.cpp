@@ -21,9 +21,13 @@ int SV_SlotOf(const client_t& client) {
 }
 
 void SV_ClientEnterWorld(client_t& client) {
-    const int n = SV_SlotOf(client);
     netLog.Debug("Going from CS_PRIMED to CS_ACTIVE for %s", client.name);
     client.state = CS_ACTIVE;
+    SV_BeginInWorld(client);
+}
+
+void SV_BeginInWorld(client_t& client) {
+    const int n = SV_SlotOf(client);
     GameData::Write<int32_t>(gameData.Entity(n), 0, n);
     client.hasEntity = true;
     client.deltaFrom = -1;

@@ -135,6 +135,20 @@ void SetUpSlot(client_t& client, const netadr_t& from, int qport, InfoMap info) 
     client.userinfo = InfoMapToString(info).substr(0, MAX_INFO_STRING - 1);
 }
 
+/// Answers a connection that the game let in; the slot then waits for its first packet.
+void Admit(client_t& client, const netadr_t& from) {
+    Reply(from, "connectResponse");
+    netLog.Debug("Going from CS_FREE to CS_CONNECTED for %s", client.name);
+    client.state = CS_CONNECTED;
+    client.nextSnapshotAt = client.lastReceiveTime = client.lastConnectTime = svs.time;
+    client.gamestateMessage = -1;
+    // Masters hear at once of a server that is no longer empty, or now full.
+    const auto connected =
+        std::ranges::count_if(svs.clients, [](const client_t& c) { return c.state >= CS_CONNECTED; });
+    if (connected == 1 || connected == std::ssize(svs.clients))
+        SV_ResetHeartbeats();
+}
+
 void ConnectRequest(const netadr_t& from, const Cmd::Args& args) {
     if (args.Argc() < 2)
         return;
@@ -180,18 +194,8 @@ void ConnectRequest(const netadr_t& from, const Cmd::Args& args) {
         return;
     }
     SV_UserinfoChanged(*client);
-    if (client->state == CS_ZOMBIE)
-        return;
-    Reply(from, "connectResponse");
-    netLog.Debug("Going from CS_FREE to CS_CONNECTED for %s", client->name);
-    client->state = CS_CONNECTED;
-    client->nextSnapshotAt = client->lastReceiveTime = client->lastConnectTime = svs.time;
-    client->gamestateMessage = -1;
-    // Masters hear at once of a server that is no longer empty, or now full.
-    const auto connected =
-        std::ranges::count_if(svs.clients, [](const client_t& c) { return c.state >= CS_CONNECTED; });
-    if (connected == 1 || connected == std::ssize(svs.clients))
-        SV_ResetHeartbeats();
+    if (client->state != CS_ZOMBIE)
+        Admit(*client, from);
 }
 
 } // namespace

@@ -92,11 +92,7 @@ void ReconnectClients() {
             client.state = CS_CONNECTED;
             continue;
         }
-        GameData::Write<int32_t>(gameData.Entity(n), 0, n);
-        client.hasEntity = true;
-        client.deltaFrom = -1;
-        client.nextSnapshotAt = svs.time;
-        gvm.GameClientBegin(n);
+        SV_BeginInWorld(client);
     }
 }
 

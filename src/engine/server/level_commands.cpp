@@ -98,19 +98,19 @@ void MapRestartCommand() {
     SV_SettlingFrame();
 }
 
+constexpr LegacyCommand LEVEL_COMMANDS[] = {
+    {"fieldinfo", FieldinfoCommand},   {"heartbeat", SV_ResetHeartbeats}, {"map_restart", MapRestartCommand},
+    {"serverinfo", ServerinfoCommand}, {"systeminfo", SysteminfoCommand},
+};
+
 } // namespace
 
 void SV_AddLevelCommands() {
-    Cmd_AddCommand("fieldinfo", FieldinfoCommand);
-    Cmd_AddCommand("heartbeat", SV_ResetHeartbeats);
-    Cmd_AddCommand("map_restart", MapRestartCommand);
-    Cmd_AddCommand("serverinfo", ServerinfoCommand);
-    Cmd_AddCommand("systeminfo", SysteminfoCommand);
+    Cmd_AddCommands(LEVEL_COMMANDS);
 }
 
 void SV_RemoveLevelCommands() {
-    for (std::string_view name : {"fieldinfo", "heartbeat", "map_restart", "serverinfo", "systeminfo"})
-        Cmd_RemoveCommand(name);
+    Cmd_RemoveCommands(LEVEL_COMMANDS);
 }
 
 namespace {

@@ -263,6 +263,9 @@ int SV_SlotOf(const client_t& client);
 /// Makes a primed client active, gives it its entity, and tells sgame that it has begun.
 void SV_ClientEnterWorld(client_t& client);
 
+/// Gives an active client its entity, owes it a full snapshot at once, and tells sgame that it has begun.
+void SV_BeginInWorld(client_t& client);
+
 /// Queues a reliable command for one client, or for all that have the game state. A text of 1023 characters or more is
 /// refused with a warning.
 void SV_SendServerCommand(client_t* client, std::string_view text);

@@ -279,138 +279,190 @@ struct IqmLayout {
     size_t end = 124;
 };
 
-} // namespace
+uint32_t U32(size_t value) {
+    return static_cast<uint32_t>(value);
+}
 
-Bytes WriteIqm(const SkeletalModel& model) {
+/// The model flattened into the file's arrays: every mesh's vertices and triangles in one, the frames of every
+/// animation in a row.
+struct IqmContents {
     IqmText text;
     std::vector<ModelVertex> vertices;
     std::vector<ModelTriangle> triangles;
     std::vector<std::array<uint32_t, 6>> meshes;
-    for (const ModelMesh& mesh : model.meshes) {
-        meshes.push_back({text.Add(mesh.name), text.Add(mesh.material), static_cast<uint32_t>(vertices.size()),
-                          static_cast<uint32_t>(mesh.vertices.size()), static_cast<uint32_t>(triangles.size()),
-                          static_cast<uint32_t>(mesh.triangles.size())});
-        for (ModelTriangle triangle : mesh.triangles)
-            triangles.push_back(
-                {triangle[0] + meshes.back()[2], triangle[1] + meshes.back()[2], triangle[2] + meshes.back()[2]});
-        vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
-    }
     std::vector<uint32_t> jointNames, animNames;
-    for (const ModelJoint& joint : model.joints)
-        jointNames.push_back(text.Add(joint.name));
-    for (const ModelAnimation& animation : model.animations)
-        animNames.push_back(text.Add(animation.name));
-
-    // The channels of every joint over all frames of all animations.
-    std::vector<std::vector<std::array<float, 10>>> jointFrames(model.joints.size());
     std::vector<std::vector<ModelPose>> frames;
-    for (const ModelAnimation& animation : model.animations)
-        frames.insert(frames.end(), animation.frames.begin(), animation.frames.end());
-    for (const auto& frame : frames) {
-        for (size_t j = 0; j < model.joints.size(); j++)
-            jointFrames[j].push_back(Channels(frame.at(j)));
-    }
+    /// The channels of every joint over all frames of all animations.
+    std::vector<std::vector<std::array<float, 10>>> jointFrames;
     std::vector<IqmChannels> channels;
     size_t frameChannels = 0;
-    for (const auto& values : jointFrames) {
-        channels.push_back(values.empty() ? IqmChannels{} : ChannelsOf(values));
-        frameChannels += std::popcount(channels.back().mask);
+};
+
+void GatherMeshes(const SkeletalModel& model, IqmContents& c) {
+    for (const ModelMesh& mesh : model.meshes) {
+        const uint32_t first = U32(c.vertices.size());
+        c.meshes.push_back({c.text.Add(mesh.name), c.text.Add(mesh.material), first, U32(mesh.vertices.size()),
+                            U32(c.triangles.size()), U32(mesh.triangles.size())});
+        for (ModelTriangle triangle : mesh.triangles)
+            c.triangles.push_back({triangle[0] + first, triangle[1] + first, triangle[2] + first});
+        c.vertices.insert(c.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
+    }
+}
+
+void GatherAnimations(const SkeletalModel& model, IqmContents& c) {
+    for (const ModelJoint& joint : model.joints)
+        c.jointNames.push_back(c.text.Add(joint.name));
+    for (const ModelAnimation& animation : model.animations) {
+        c.animNames.push_back(c.text.Add(animation.name));
+        c.frames.insert(c.frames.end(), animation.frames.begin(), animation.frames.end());
+    }
+    c.jointFrames.resize(model.joints.size());
+    for (const auto& frame : c.frames) {
+        for (size_t j = 0; j < model.joints.size(); j++)
+            c.jointFrames[j].push_back(Channels(frame.at(j)));
+    }
+    for (const auto& values : c.jointFrames) {
+        c.channels.push_back(values.empty() ? IqmChannels{} : ChannelsOf(values));
+        c.frameChannels += std::popcount(c.channels.back().mask);
+    }
+}
+
+/// Where each array starts, in the order the file holds them. A model without frames has no poses, animations or
+/// bounds.
+struct IqmOffsets {
+    IqmOffsets(const SkeletalModel& model, const IqmContents& c) {
+        const size_t n = c.vertices.size();
+        const bool animated = !c.frames.empty();
+        text = layout.Place(c.text.Text().size());
+        meshes = layout.Place(24 * c.meshes.size());
+        arrays = layout.Place(20 * ARRAYS);
+        positions = layout.Place(12 * n);
+        texcoords = layout.Place(8 * n);
+        tangents = layout.Place(16 * n);
+        normals = layout.Place(12 * n);
+        indexes = layout.Place(4 * n);
+        weights = layout.Place(4 * n);
+        triangles = layout.Place(12 * c.triangles.size());
+        joints = layout.Place(48 * model.joints.size());
+        poses = animated ? layout.Place(88 * model.joints.size()) : 0;
+        anims = animated ? layout.Place(20 * model.animations.size()) : 0;
+        frames = layout.Place(2 * c.frameChannels * c.frames.size());
+        bounds = animated ? layout.Place(32 * c.frames.size()) : 0;
     }
 
-    size_t n = vertices.size();
+    static constexpr uint32_t ARRAYS = 6;
     IqmLayout layout;
-    uint32_t ofsText = layout.Place(text.Text().size()), ofsMeshes = layout.Place(24 * meshes.size());
-    constexpr uint32_t ARRAYS = 6;
-    uint32_t ofsArrays = layout.Place(20 * ARRAYS);
-    uint32_t ofsPositions = layout.Place(12 * n), ofsTexcoords = layout.Place(8 * n),
-             ofsTangents = layout.Place(16 * n), ofsNormals = layout.Place(12 * n), ofsIndexes = layout.Place(4 * n),
-             ofsWeights = layout.Place(4 * n);
-    uint32_t ofsTriangles = layout.Place(12 * triangles.size()), ofsJoints = layout.Place(48 * model.joints.size());
-    uint32_t ofsPoses = frames.empty() ? 0 : layout.Place(88 * model.joints.size());
-    uint32_t ofsAnims = frames.empty() ? 0 : layout.Place(20 * model.animations.size());
-    uint32_t ofsFrames = layout.Place(2 * frameChannels * frames.size());
-    uint32_t ofsBounds = frames.empty() ? 0 : layout.Place(32 * frames.size());
+    uint32_t text, meshes, arrays, positions, texcoords, tangents, normals, indexes, weights, triangles, joints, poses,
+        anims, frames, bounds;
+};
 
-    ByteWriter out;
+/// Pads the output up to `offset`, where the next array starts.
+void SeekTo(ByteWriter& out, uint32_t offset) {
+    out.Align(4);
+    out.Append(Bytes(offset - out.Size()));
+}
+
+void WriteIqmHeader(ByteWriter& out, const SkeletalModel& model, const IqmContents& c, const IqmOffsets& at) {
+    const size_t joints = model.joints.size(), frames = c.frames.size();
     out.Append(std::string_view("INTERQUAKEMODEL\0", 16));
-    auto u = [](size_t value) { return static_cast<uint32_t>(value); };
-    out.Write(u(2), u(layout.end), u(0), u(text.Text().size()), ofsText, u(meshes.size()), ofsMeshes, ARRAYS, u(n),
-              ofsArrays, u(triangles.size()), ofsTriangles, u(0), u(model.joints.size()), ofsJoints);
-    out.Write(u(frames.empty() ? 0 : model.joints.size()), ofsPoses, u(model.animations.size()), ofsAnims,
-              u(frames.size()), u(frameChannels), ofsFrames, ofsBounds, u(0), u(0), u(0), u(0));
+    out.Write(U32(2), U32(at.layout.end), U32(0), U32(c.text.Text().size()), at.text, U32(c.meshes.size()), at.meshes,
+              IqmOffsets::ARRAYS, U32(c.vertices.size()), at.arrays, U32(c.triangles.size()), at.triangles, U32(0),
+              U32(joints), at.joints);
+    out.Write(U32(frames == 0 ? 0 : joints), at.poses, U32(model.animations.size()), at.anims, U32(frames),
+              U32(c.frameChannels), at.frames, at.bounds, U32(0), U32(0), U32(0), U32(0));
+}
 
-    auto at = [&out](uint32_t offset) { out.Align(4), out.Append(Bytes(offset - out.Size())); };
-    at(ofsText);
-    out.Append(text.Text());
-    at(ofsMeshes);
-    out.WriteArray(meshes);
-    at(ofsArrays);
+void WriteIqmVertices(ByteWriter& out, const IqmContents& c, const IqmOffsets& at) {
+    SeekTo(out, at.arrays);
     // Position, texture coordinate, tangent (before the normal, as a reader must not rely on the order), normal:
     // float; blend indexes and weights: uint8.
-    out.Write(u(0), u(0), u(7), u(3), ofsPositions, u(1), u(0), u(7), u(2), ofsTexcoords, u(3), u(0), u(7), u(4),
-              ofsTangents, u(2), u(0), u(7), u(3), ofsNormals, u(4), u(0), u(1), u(4), ofsIndexes);
-    out.Write(u(5), u(0), u(1), u(4), ofsWeights);
-    at(ofsPositions);
-    for (const ModelVertex& v : vertices)
-        out.Write(v.position);
-    at(ofsTexcoords);
-    for (const ModelVertex& v : vertices)
-        out.Write(v.st);
-    at(ofsTangents);
-    for (const ModelVertex& v : vertices)
-        out.Write(v.tangent);
-    at(ofsNormals);
-    for (const ModelVertex& v : vertices)
-        out.Write(v.normal);
-    at(ofsIndexes);
-    for (const ModelVertex& v : vertices)
-        out.Write(v.joints);
-    at(ofsWeights);
-    for (const ModelVertex& v : vertices) {
+    out.Write(U32(0), U32(0), U32(7), U32(3), at.positions, U32(1), U32(0), U32(7), U32(2), at.texcoords, U32(3),
+              U32(0), U32(7), U32(4), at.tangents, U32(2), U32(0), U32(7), U32(3), at.normals, U32(4), U32(0), U32(1),
+              U32(4), at.indexes);
+    out.Write(U32(5), U32(0), U32(1), U32(4), at.weights);
+    const auto writeAll = [&](uint32_t offset, auto field) {
+        SeekTo(out, offset);
+        for (const ModelVertex& v : c.vertices)
+            out.Write(v.*field);
+    };
+    writeAll(at.positions, &ModelVertex::position);
+    writeAll(at.texcoords, &ModelVertex::st);
+    writeAll(at.tangents, &ModelVertex::tangent);
+    writeAll(at.normals, &ModelVertex::normal);
+    writeAll(at.indexes, &ModelVertex::joints);
+    SeekTo(out, at.weights);
+    for (const ModelVertex& v : c.vertices) {
         std::array<uint8_t, 4> weights;
         for (int k = 0; k < 4; k++)
             weights[k] = static_cast<uint8_t>(std::lround(v.weights[k] * 255));
         out.Write(weights);
     }
-    at(ofsTriangles);
-    out.WriteArray(triangles);
-    at(ofsJoints);
+}
+
+void WriteIqmSkeleton(ByteWriter& out, const SkeletalModel& model, const IqmContents& c, const IqmOffsets& at) {
+    SeekTo(out, at.joints);
     for (size_t j = 0; j < model.joints.size(); j++) {
         const ModelPose& bind = model.joints[j].bind;
-        out.Write(jointNames[j], int32_t{model.joints[j].parent}, bind.translate, bind.rotate.x, bind.rotate.y,
+        out.Write(c.jointNames[j], int32_t{model.joints[j].parent}, bind.translate, bind.rotate.x, bind.rotate.y,
                   bind.rotate.z, bind.rotate.w, Vec3(1));
     }
-    if (!frames.empty()) {
-        at(ofsPoses);
-        for (size_t j = 0; j < model.joints.size(); j++)
-            out.Write(int32_t{model.joints[j].parent}, channels[j].mask, channels[j].offset, channels[j].scale);
-        at(ofsAnims);
-        uint32_t first = 0;
-        for (size_t a = 0; a < model.animations.size(); a++) {
-            const ModelAnimation& animation = model.animations[a];
-            out.Write(animNames[a], first, u(animation.frames.size()), animation.frameRate, u(animation.loops));
-            first += u(animation.frames.size());
-        }
+    if (c.frames.empty())
+        return;
+    SeekTo(out, at.poses);
+    for (size_t j = 0; j < model.joints.size(); j++)
+        out.Write(int32_t{model.joints[j].parent}, c.channels[j].mask, c.channels[j].offset, c.channels[j].scale);
+    SeekTo(out, at.anims);
+    uint32_t first = 0;
+    for (size_t a = 0; a < model.animations.size(); a++) {
+        const ModelAnimation& animation = model.animations[a];
+        out.Write(c.animNames[a], first, U32(animation.frames.size()), animation.frameRate, U32(animation.loops));
+        first += U32(animation.frames.size());
     }
-    at(ofsFrames);
-    for (size_t f = 0; f < frames.size(); f++) {
+}
+
+/// Each frame's changing channels, quantised against the joint's offset and scale, then each frame's bounds.
+void WriteIqmFrames(ByteWriter& out, const SkeletalModel& model, const IqmContents& c, const IqmOffsets& at) {
+    SeekTo(out, at.frames);
+    for (size_t f = 0; f < c.frames.size(); f++) {
         for (size_t j = 0; j < model.joints.size(); j++) {
-            for (int c = 0; c < 10; c++) {
-                if (channels[j].mask & (1u << c))
+            const IqmChannels& channels = c.channels[j];
+            for (int k = 0; k < 10; k++) {
+                if (channels.mask & (1u << k))
                     out.Write(static_cast<uint16_t>(
-                        std::lround((jointFrames[j][f][c] - channels[j].offset[c]) / channels[j].scale[c])));
+                        std::lround((c.jointFrames[j][f][k] - channels.offset[k]) / channels.scale[k])));
             }
         }
     }
-    if (!frames.empty()) {
-        at(ofsBounds);
-        for (const auto& frame : frames) {
-            auto [mins, maxs] = model.Bounds(frame);
-            out.Write(mins, maxs, glm::length(Vec2(glm::max(glm::abs(mins), glm::abs(maxs)))),
-                      glm::length(glm::max(glm::abs(mins), glm::abs(maxs))));
-        }
+    if (c.frames.empty())
+        return;
+    SeekTo(out, at.bounds);
+    for (const auto& frame : c.frames) {
+        auto [mins, maxs] = model.Bounds(frame);
+        out.Write(mins, maxs, glm::length(Vec2(glm::max(glm::abs(mins), glm::abs(maxs)))),
+                  glm::length(glm::max(glm::abs(mins), glm::abs(maxs))));
     }
-    at(u(layout.end));
+}
+
+} // namespace
+
+Bytes WriteIqm(const SkeletalModel& model) {
+    IqmContents contents;
+    GatherMeshes(model, contents);
+    GatherAnimations(model, contents);
+    const IqmOffsets at(model, contents);
+
+    ByteWriter out;
+    WriteIqmHeader(out, model, contents, at);
+    SeekTo(out, at.text);
+    out.Append(contents.text.Text());
+    SeekTo(out, at.meshes);
+    out.WriteArray(contents.meshes);
+    WriteIqmVertices(out, contents, at);
+    SeekTo(out, at.triangles);
+    out.WriteArray(contents.triangles);
+    WriteIqmSkeleton(out, model, contents, at);
+    WriteIqmFrames(out, model, contents, at);
+    SeekTo(out, U32(at.layout.end));
     return out.Finish();
 }
 

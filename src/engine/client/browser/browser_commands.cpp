@@ -78,15 +78,7 @@ void Ping(const Cmd::Args& args) {
     if (args.Argc() != 2 && args.Argc() != 3) {
         return Cmd::PrintUsage(args, "[-4|-6] <server>");
     }
-    netadrtype_t family = NETADR_UNSPEC;
-    if (args.Argc() == 3) {
-        if (args.Argv(1) == "-4")
-            family = NETADR_IP;
-        else if (args.Argv(1) == "-6")
-            family = NETADR_IP6;
-        else
-            serverInfoLog.Warn("only -4 or -6 as address type understood.");
-    }
+    const netadrtype_t family = args.Argc() == 3 ? NET_FamilyOption(args.Argv(1), serverInfoLog) : NETADR_UNSPEC;
     netadr_t to;
     if (NET_StringToAdr(args.Argv(args.Argc() - 1), to, family) == NET_LOOKUP_FAILED)
         return;

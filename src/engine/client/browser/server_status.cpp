@@ -56,15 +56,7 @@ void ServerStatus(const Cmd::Args& args) {
         }
         to = clc.serverAddress;
     } else {
-        netadrtype_t family = NETADR_UNSPEC;
-        if (args.Argc() > 2) {
-            if (args.Argv(1) == "-4")
-                family = NETADR_IP;
-            else if (args.Argv(1) == "-6")
-                family = NETADR_IP6;
-            else
-                serverInfoLog.Warn("only -4 or -6 as address type understood.");
-        }
+        const netadrtype_t family = args.Argc() > 2 ? NET_FamilyOption(args.Argv(1), serverInfoLog) : NETADR_UNSPEC;
         if (NET_StringToAdr(args.Argv(args.Argc() - 1), to, family) == NET_LOOKUP_FAILED)
             return;
     }

@@ -136,10 +136,7 @@ void Con_Grep_f() {
 
 namespace {
 
-const struct {
-    std::string_view name;
-    void (*function)();
-} CONSOLE_COMMANDS[] = {
+constexpr LegacyCommand CONSOLE_COMMANDS[] = {
     {"toggleConsole", Con_ToggleConsole_f}, {"clear", Con_Clear_f}, {"condump", Con_Dump_f}, {"search", Con_Search_f},
     {"searchDown", Con_Search_f},           {"grep", Con_Grep_f},
 };
@@ -147,15 +144,13 @@ const struct {
 } // namespace
 
 void Con_Init() {
-    for (const auto& [name, function] : CONSOLE_COMMANDS)
-        Cmd_AddCommand(name, function);
+    Cmd_AddCommands(CONSOLE_COMMANDS);
     ClearInputLine();
     FitInputLine();
 }
 
 void Con_RemoveCommands() {
-    for (const auto& command : CONSOLE_COMMANDS)
-        Cmd_RemoveCommand(command.name);
+    Cmd_RemoveCommands(CONSOLE_COMMANDS);
 }
 
 void Con_ToggleConsole_f() {

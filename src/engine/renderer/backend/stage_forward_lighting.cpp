@@ -80,11 +80,7 @@ void SetSurfaceMaps(GLShader& program, const shaderStage_t& stage, const trRefLi
     if (stage.type != stageType_t::LIGHTMAP)
         program.Set(u_TextureMatrix, tess.bundleTexMatrices[BUNDLE_COLOR]);
     SetImage(program, u_NormalMap, stage.bundle[BUNDLE_NORMAL].image[0]);
-    if (stage.enableNormalMapping) {
-        const float intensity = RB_EvalExpression(stage.normalIntensityExp, 1);
-        const Vec3 scale = stage.normalScale;
-        program.Set(u_NormalScale, Vec3(scale.x * intensity, scale.y * intensity, scale.z * r_normalScale.Get()));
-    }
+    SetNormalScale(program, stage);
     // An omni light reads the material map only for specular light.
     if (light.rlType != refLightType_t::OMNI || stage.enableSpecularMapping)
         SetImage(program, u_MaterialMap, stage.bundle[BUNDLE_MATERIAL].image[0]);

@@ -35,6 +35,14 @@ void SetAnimatedImage(GLShader& program, const Uniform<UniformKind::SAMPLER_2D>&
         program.Set(sampler, BindAnimatedImage(unit, bundle));
 }
 
+void SetNormalScale(GLShader& program, const shaderStage_t& stage) {
+    if (!stage.enableNormalMapping)
+        return;
+    const float intensity = RB_EvalExpression(stage.normalIntensityExp, 1);
+    const Vec3 scale = stage.normalScale;
+    program.Set(u_NormalScale, Vec3(scale.x * intensity, scale.y * intensity, scale.z * r_normalScale.Get()));
+}
+
 void SetReliefValues(GLShader& program, const shaderStage_t& stage) {
     if (stage.enableReliefMapping) {
         const float scale = RB_EvalExpression(stage.depthScaleExp, r_reliefDepthScale.Get());

@@ -47,6 +47,9 @@ void SetAnimatedImage(GLShader& program, const Uniform<UniformKind::SAMPLER_2D>&
 /// A light map of the world; white if there is none of that number.
 const image_t* LightmapOrWhite(int lightmapNum);
 
+/// The normal map's scale, its intensity expression applied, for a stage with normal mapping; nothing otherwise.
+void SetNormalScale(GLShader& program, const shaderStage_t& stage);
+
 /// The relief depth, offset and height map of a stage with relief mapping; nothing otherwise.
 void SetReliefValues(GLShader& program, const shaderStage_t& stage);
 

@@ -102,11 +102,7 @@ void SetMaps(GLShader& program, const shaderStage_t& stage) {
 
     if (r_normalMapping.Get() || stage.heightMapInNormalMap)
         SetImage(program, u_NormalMap, stage.bundle[BUNDLE_NORMAL].image[0]);
-    if (stage.enableNormalMapping) {
-        const float intensity = RB_EvalExpression(stage.normalIntensityExp, 1);
-        const Vec3 scale = stage.normalScale;
-        program.Set(u_NormalScale, Vec3(scale.x * intensity, scale.y * intensity, scale.z * r_normalScale.Get()));
-    }
+    SetNormalScale(program, stage);
 
     if (stage.enableSpecularMapping || stage.enablePhysicalMapping)
         SetImage(program, u_MaterialMap, stage.bundle[BUNDLE_MATERIAL].image[0]);

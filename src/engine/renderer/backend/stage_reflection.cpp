@@ -47,18 +47,8 @@ void SetReflectionSurface(GLShader& program, const StageSurface& surface) {
 
     SetImage(program, u_NormalMap, stage.bundle[BUNDLE_NORMAL].image[0]);
     program.Set(u_TextureMatrix, tess.bundleTexMatrices[BUNDLE_NORMAL]);
-    if (stage.enableNormalMapping) {
-        const float intensity = RB_EvalExpression(stage.normalIntensityExp, 1);
-        const Vec3 scale = stage.normalScale;
-        program.Set(u_NormalScale, Vec3(scale.x * intensity, scale.y * intensity, scale.z * r_normalScale.Get()));
-    }
-    if (stage.enableReliefMapping) {
-        const float depth = RB_EvalExpression(stage.depthScaleExp, r_reliefDepthScale.Get());
-        program.Set(u_ReliefDepthScale, depth * tess.surfaceShader->reliefDepthScale);
-        program.Set(u_ReliefOffsetBias, tess.surfaceShader->reliefOffsetBias);
-        if (!stage.heightMapInNormalMap)
-            SetImage(program, u_HeightMap, stage.bundle[BUNDLE_HEIGHT].image[0]);
-    }
+    SetNormalScale(program, stage);
+    SetReliefValues(program, stage);
 }
 
 } // namespace

@@ -35,24 +35,6 @@ void SetPortalSurface(GLShader& program, const StageSurface& surface) {
     program.Set(u_InverseLightFactor, surface.stage.scaleByInverseLightFactor ? RB_InverseLightFactor() : 1);
 }
 
-void SetNormalScale(GLShader& program, const shaderStage_t& stage) {
-    if (!stage.enableNormalMapping)
-        return;
-    const float intensity = RB_EvalExpression(stage.normalIntensityExp, 1);
-    const Vec3 scale = stage.normalScale;
-    program.Set(u_NormalScale, Vec3(scale.x * intensity, scale.y * intensity, scale.z * r_normalScale.Get()));
-}
-
-void SetRelief(GLShader& program, const shaderStage_t& stage) {
-    if (!stage.enableReliefMapping)
-        return;
-    const float scale = RB_EvalExpression(stage.depthScaleExp, r_reliefDepthScale.Get());
-    program.Set(u_ReliefDepthScale, scale * tess.surfaceShader->reliefDepthScale);
-    program.Set(u_ReliefOffsetBias, tess.surfaceShader->reliefOffsetBias);
-    if (!stage.heightMapInNormalMap)
-        SetImage(program, u_HeightMap, stage.bundle[BUNDLE_HEIGHT].image[0]);
-}
-
 void SetHazeView(GLShader& program, const StageSurface& surface) {
     program.Set(u_ModelViewMatrixTranspose, glState.ModelViewMatrix());
     program.Set(u_ProjectionMatrixTranspose, glState.ProjectionMatrix());
@@ -113,7 +95,7 @@ void SetLiquidSurface(GLShader& program, const StageSurface& surface) {
         const float high = RB_EvalExpression(stage.specularExponentMaxExp, r_specularExponentMax.Get());
         program.Set(u_SpecularExponent, Vec2(high - low, low));
     }
-    SetRelief(program, stage);
+    SetReliefValues(program, stage);
     SetNormalScale(program, stage);
     program.Set(u_TextureMatrix, tess.bundleTexMatrices[BUNDLE_NORMAL]);
 

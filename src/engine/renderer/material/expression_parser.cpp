@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "common/text.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/material/values.h"
 
@@ -7,16 +8,8 @@ namespace {
 
 constexpr std::string_view punctuation[] = {"&&", "||", "<=", ">=", "==", "!="};
 
-std::string_view Take(std::string_view& text, size_t count) {
-    std::string_view taken = text.substr(0, count);
-    text.remove_prefix(taken.size());
-    return taken;
-}
-
-/// The first place from `at` on whose character fails the test.
-size_t EndOfRun(std::string_view text, size_t at, auto test) {
-    return std::find_if_not(text.begin() + at, text.end(), test) - text.begin();
-}
+using Str::EndOfRun;
+using Str::Take;
 
 bool StartsNumber(std::string_view text) {
     size_t at = text.starts_with('.');
@@ -45,14 +38,8 @@ std::string_view TakeQuoted(std::string_view& text) {
 void SkipBlanksAndComments(std::string_view& text) {
     while (true) {
         Take(text, EndOfRun(text, 0, [](unsigned char c) { return c <= ' ' && c != '\n'; }));
-        if (text.starts_with("//")) {
-            Take(text, text.find('\n'));
-        } else if (text.starts_with("/*")) {
-            Take(text, text.find("*/", 2));
-            Take(text, 2);
-        } else {
+        if (!Str::TakeComment(text))
             return;
-        }
     }
 }
 
