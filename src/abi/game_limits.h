@@ -17,8 +17,6 @@ inline constexpr int CS_SYSTEMINFO = 1;
 /// A snapshot has one bit for each area of the map.
 inline constexpr int MAX_MAP_AREA_BYTES = 32;
 
-inline constexpr int MAX_ENTITIES_IN_SNAPSHOT = 2048;
-
 /// The flags of a snapshot.
 enum snapshotFlags_t : int {
     /// The client's rate, not its "snaps" setting, decided how long ago the last one was sent.

@@ -9,8 +9,6 @@
 /// The direction that was tapped twice.
 enum class DoubleTap : uint8_t { NONE, MOVELEFT, MOVERIGHT, FORWARD, BACK, UP };
 
-inline constexpr int USERCMD_BUTTONS = 16;
-
 /// What the player did in one client frame.
 struct usercmd_t {
     int32_t serverTime;

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/info_string.h"
+#include "common/product.h"
 #include "common/text.h"
 #include "engine/audio/audio.h"
 #include "engine/client/cl.h"
@@ -22,15 +23,14 @@ constexpr size_t MAX_ARGUMENT = 1023;
 constexpr size_t MAX_SERVER_NAME = 255;
 constexpr size_t MAX_PASSWORD = 63;
 constexpr size_t MAX_FORWARDED = 8191;
-constexpr std::string_view SCHEME = "grv://";
 
 cvar_t* const cl_currentServerAddress = Cvar_Get("cl_currentServerAddress", "", Cvar::READ_ONLY);
 cvar_t* const cl_currentServerIP = Cvar_Get("cl_currentServerIP", "", Cvar::READ_ONLY);
 
 /// Strips the scheme, the password (which goes to its cvar) and the path.
 std::string ServerName(std::string_view text) {
-    if (Str::IsIPrefix(SCHEME, text))
-        text.remove_prefix(SCHEME.size());
+    if (Str::IsIPrefix(URI_SCHEME, text))
+        text.remove_prefix(URI_SCHEME.size());
     if (size_t at = text.find('@'); at != text.npos) {
         Cvar::SetValue("password", text.substr(0, std::min(at, MAX_PASSWORD)));
         text.remove_prefix(at + 1);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/product.h"
 #include "engine/client/downloads.h"
 #include "engine/core/cvar.h"
 #include "engine/core/cvar_registry.h"
@@ -70,7 +71,7 @@ CurlDownload::CurlDownload(const std::string& url) {
 /// Sets the options in order; the first that fails says so.
 bool CurlDownload::Configure(const std::string& url) {
     const std::string userAgent = Str::Format("%s %s", "Graventhorpe/0.55", curl_version());
-    const std::string referer = "grv://" + Cvar::GetValue("cl_currentServerIP");
+    const std::string referer = std::string(URI_SCHEME) + Cvar::GetValue("cl_currentServerIP");
     const auto set = [this](CURLoption option, auto value, const char* failure) {
         if (curl_easy_setopt(easy_, option, value) == CURLE_OK)
             return true;

@@ -11,6 +11,7 @@
 #include <nettle/rsa.h>
 
 #include "common/errors.h"
+#include "common/random.h"
 #include "engine/client/clc.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/home_path.h"
@@ -77,10 +78,6 @@ struct SexpBuffer {
     nettle_buffer buffer;
 };
 
-void RandomBytes(void*, size_t length, uint8_t* destination) {
-    arc4random_buf(destination, length);
-}
-
 /// Zeroes the limbs, which freeing alone would leave in the heap.
 void Wipe(mpz_t number) {
     if (const mp_size_t size = mpz_size(number); size > 0)
@@ -110,7 +107,7 @@ void WriteKeyFile(std::string_view text) {
 void GenerateKeys() {
     KeyPair& keys = Keys();
     mpz_set_ui(keys.pub.e, PUBLIC_EXPONENT);
-    if (!rsa_generate_keypair(&keys.pub, &keys.priv, nullptr, RandomBytes, nullptr, nullptr, KEY_BITS, 0))
+    if (!rsa_generate_keypair(&keys.pub, &keys.priv, nullptr, gnettle_random, nullptr, nullptr, KEY_BITS, 0))
         Sys::Error("Error generating RSA keypair");
 
     SexpBuffer sexp;

@@ -15,7 +15,6 @@ public:
     void Locate(std::span<std::byte> region, int numEntities, int entitySize, int clientSize, int maxClients);
     void Clear() { *this = GameData(); }
 
-    bool HasEntities() const { return located_; }
     bool HasClients() const { return located_; }
     int EntityCount() const { return entityCount_; }
 
@@ -54,5 +53,4 @@ extern GameData gameData;
 namespace PlayerStateField {
 inline constexpr size_t SCORE = 16;
 inline constexpr size_t PING = 12;
-inline constexpr size_t CLIENT_NUM = 84;
 } // namespace PlayerStateField

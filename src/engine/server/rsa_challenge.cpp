@@ -2,23 +2,13 @@
 
 #include <gmp.h>
 #include <nettle/rsa.h>
-#include <sys/random.h>
 #include <cstring>
 
-#include "common/errors.h"
+#include "common/random.h"
 
 namespace {
 
 constexpr size_t CHALLENGE_BYTES = 245;
-
-void RandomBytes(void*, size_t length, uint8_t* out) {
-    for (size_t done = 0; done < length;) {
-        const ssize_t got = getrandom(out + done, length - done, 0);
-        if (got < 0)
-            Sys::Error("Could not draw random bytes");
-        done += got;
-    }
-}
 
 std::string Hex(const mpz_t number) {
     std::string text(mpz_sizeinbase(number, 16) + 2, '\0');
@@ -36,7 +26,7 @@ bool IsHexNumber(std::string_view text) {
 
 RSAChallenge MakeRSAChallenge(std::string_view publicKeyHex) {
     std::array<uint8_t, CHALLENGE_BYTES> bytes;
-    RandomBytes(nullptr, bytes.size(), bytes.data());
+    RandomBytes(std::as_writable_bytes(std::span(bytes)));
 
     mpz_t message, encrypted;
     mpz_inits(message, encrypted, nullptr);
@@ -48,7 +38,7 @@ RSAChallenge MakeRSAChallenge(std::string_view publicKeyHex) {
     if (IsHexNumber(publicKeyHex) && mpz_set_str(key.n, std::string(publicKeyHex).c_str(), 16) == 0) {
         mpz_set_ui(key.e, 65537);
         if (rsa_public_key_prepare(&key))
-            result.ok = rsa_encrypt(&key, nullptr, RandomBytes, bytes.size(), bytes.data(), encrypted);
+            result.ok = rsa_encrypt(&key, nullptr, gnettle_random, bytes.size(), bytes.data(), encrypted);
     }
     result.encryptedHex = Hex(result.ok ? encrypted : message);
     rsa_public_key_clear(&key);

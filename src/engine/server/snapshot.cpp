@@ -371,7 +371,8 @@ void WriteSnapshot(client_t& client, const clientSnapshot_t& frame, msg_t& msg) 
     MSG_WriteByte(msg, svc_snapshot);
     MSG_WriteLong(msg, sv.time);
     MSG_WriteByte(msg, deltaNum);
-    MSG_WriteByte(msg, (client.rateLimited ? 1 : 0) | (client.state != CS_ACTIVE ? 2 : 0) | svs.snapFlagToggle);
+    MSG_WriteByte(msg, (client.rateLimited ? SNAPFLAG_RATE_DELAYED : 0) |
+                           (client.state != CS_ACTIVE ? SNAPFLAG_NOT_ACTIVE : 0) | svs.snapFlagToggle);
     MSG_WriteByte(msg, frame.areaBytes);
     MSG_WriteData(msg, std::as_bytes(std::span(frame.areaBits).first(frame.areaBytes)));
     MSG_WriteDeltaPlayerstate(msg, base ? &base->playerState : nullptr, frame.playerState);

@@ -1,5 +1,6 @@
 #include "standin/content/model_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 

@@ -37,11 +37,6 @@ void AddBounds(const Bounds& bounds, const Color::Color& color) {
     Tess_AddCube(Vec3(0), bounds.mins, bounds.maxs, color);
 }
 
-Color::Color Opaque(Vec3 rgb) {
-    const Vec3 clamped = glm::clamp(rgb, Vec3(0), Vec3(1));
-    return {clamped.r, clamped.g, clamped.b, 1};
-}
-
 void AddArrow(Vec3 from, Vec3 axis, float along, float off, Vec3 to, const Color::Color& fromColor,
               const Color::Color& toColor) {
     const Vec3 side = PerpendicularVector(axis);

@@ -107,8 +107,10 @@ void ApplyStateBits(uint32_t bits, uint32_t changed) {
 
 void LoadMatrix(Mat4 glMatrices_t::*which, const Mat4& matrix) {
     glMatrices_t& level = glState.matrixStack[glState.stackIndex];
-    if (Update(level.*which, matrix))
-        level.modelViewProjection = level.projection * level.modelView;
+    if (MatrixCompare(level.*which, matrix))
+        return;
+    level.*which = matrix;
+    level.modelViewProjection = level.projection * level.modelView;
 }
 
 void UnbindEverything() {

@@ -40,8 +40,7 @@ public:
         activeMacros_ = on ? activeMacros_ | macroBits_[macro] : activeMacros_ & ~macroBits_[macro];
     }
 
-    /// All the switches at once, to remember a permutation and come back to it.
-    MacroBits ActiveMacros() const { return activeMacros_; }
+    /// All the switches at once.
     void SetActiveMacros(MacroBits macros) { activeMacros_ = macros; }
 
     /// Binds the permutation of the active macros, building it if need be. Throws ShaderException.

@@ -56,13 +56,6 @@ bool SavePNG(std::string_view fileName, ByteSpan pixels, int width, int height) 
     return file && FS_WriteFile(fileName, *file);
 }
 
-size_t SaveJPGToBuffer(std::span<std::byte> buffer, int quality, int width, int height, ByteSpan pixels) {
-    Result<size_t> length = WriteJPG({pixels, width, height}, quality, buffer);
-    if (!length)
-        Sys::Error(length.Error().message);
-    return *length;
-}
-
 void SaveImageKTX(std::string_view fileName, const image_t& image) {
     GL_BindStorage(image);
     bool cube = image.type == GL_TEXTURE_CUBE_MAP;

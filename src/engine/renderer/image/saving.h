@@ -9,8 +9,5 @@
 /// False, after a warning, when the file cannot be written.
 bool SavePNG(std::string_view fileName, ByteSpan pixels, int width, int height);
 
-/// Returns the length of the JPEG stream. It is a fatal error if that does not fit.
-size_t SaveJPGToBuffer(std::span<std::byte> buffer, int quality, int width, int height, ByteSpan pixels);
-
 /// Reads the image's texture back, with every face and every level that it is sampled from.
 void SaveImageKTX(std::string_view fileName, const image_t& image);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "common/saturate.h"
 #include "engine/core/log.h"
 #include "engine/renderer/gl/config.h"
