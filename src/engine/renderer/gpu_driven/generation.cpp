@@ -1,6 +1,7 @@
 #include "engine/renderer/gpu_driven/generation.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "common/format.h"
 
@@ -172,4 +173,30 @@ std::optional<std::string> RefuseWorld(const MaterialPacks& packs, uint32_t batc
         return Str::Format("The world needs %u surface batches, more than the %u that the material system holds",
                            batchCount, MAX_SURFACE_BATCHES);
     return std::nullopt;
+}
+
+bool WriteSurfaceDescriptor(std::span<uint32_t> descriptor, std::span<SurfaceCommand> surfaceCommands,
+                            const BoundingSphere& sphere, std::span<const SurfaceStageCommand> stages) {
+    if (descriptor.size() < DESCRIPTOR_SPHERE_WORDS + stages.size())
+        return false;
+    std::ranges::fill(descriptor, 0u);
+    for (int axis = 0; axis < 3; axis++)
+        descriptor[axis] = std::bit_cast<uint32_t>(sphere.origin[axis]);
+    descriptor[3] = std::bit_cast<uint32_t>(sphere.radius);
+    for (size_t slot = 0; slot < stages.size(); slot++) {
+        const SurfaceStageCommand& stage = stages[slot];
+        const size_t id = size_t(SURFACE_COMMANDS_PER_BATCH) * stage.batchOffset + stage.drawCommandID;
+        if (id >= surfaceCommands.size())
+            return false;
+        surfaceCommands[id] = {.enabled = 0, .drawCommand = stage.command};
+        // 0 is an empty slot.
+        descriptor[DESCRIPTOR_SPHERE_WORDS + slot] = static_cast<uint32_t>(id + 1);
+    }
+    return true;
+}
+
+void CopySurfaceCommandsToViewFrames(std::span<SurfaceCommand> all, uint32_t count) {
+    const std::span<const SurfaceCommand> first = all.first(count);
+    for (int copy = 1; copy < MAX_VIEWFRAMES; copy++)
+        std::ranges::copy(first, all.begin() + size_t(copy) * count);
 }

@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/renderer/glsl/shared_limits.h"
 #include "engine/renderer/material/stage.h"
 
 // How the world's surface stages are grouped into the materials that one indirect multi-draw each draws, and where
@@ -139,3 +141,37 @@ BatchLayout LayOutBatches(MaterialPacks& packs);
 std::optional<std::string> RefuseWorld(const MaterialPacks& packs, uint32_t batchCount);
 
 uint32_t MaterialCount(const MaterialPacks& packs);
+
+/// The records that the culling reads, in the std430 layout of the compute programs.
+struct BoundingSphere {
+    Vec3 origin{0};
+    float radius = 0;
+};
+
+struct IndirectCompactCommand {
+    uint32_t count = 0;
+    uint32_t firstIndex = 0;
+    uint32_t baseInstance = 0; ///< The stage's block index.
+};
+
+struct SurfaceCommand {
+    uint32_t enabled = 0;
+    IndirectCompactCommand drawCommand;
+};
+static_assert(sizeof(SurfaceCommand) == 16);
+
+/// One draw command of a surface: where it lies in its material's batches, and what it draws.
+struct SurfaceStageCommand {
+    uint32_t batchOffset = 0; ///< Of its material.
+    uint32_t drawCommandID = 0;
+    IndirectCompactCommand command;
+};
+
+/// Writes a surface's descriptor, of `descriptor.size()` words, and its commands among `surfaceCommands` (those of
+/// one view and frame), all disabled. `stages` holds the depth pre-pass's command first, when there is one. False when
+/// the descriptor has too few slots or a command lies outside.
+bool WriteSurfaceDescriptor(std::span<uint32_t> descriptor, std::span<SurfaceCommand> surfaceCommands,
+                            const BoundingSphere& sphere, std::span<const SurfaceStageCommand> stages);
+
+/// Copies the surface commands of view 0 of frame 0 to every other view and frame, `count` to each.
+void CopySurfaceCommandsToViewFrames(std::span<SurfaceCommand> all, uint32_t count);

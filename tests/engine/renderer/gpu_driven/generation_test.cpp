@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <vector>
 
@@ -169,6 +170,37 @@ TEST(WorldMaterials, TexturesAreListedOnce) {
     for (const image_t* image : {&a, &b, &a, &b, &b})
         material.AddTexture(image);
     EXPECT_EQ(material.textures, (std::vector<const image_t*>{&a, &b}));
+}
+
+TEST(WorldMaterials, DescriptorsListTheDepthCommandFirst) {
+    const int maxStages = 4;
+    std::vector<uint32_t> descriptor(DESCRIPTOR_SPHERE_WORDS + SurfaceCommandSlots(maxStages), 7);
+    std::vector<SurfaceCommand> commands(SURFACE_COMMANDS_PER_BATCH * 3 * MAX_VIEWFRAMES);
+    const uint32_t count = SURFACE_COMMANDS_PER_BATCH * 3;
+    // A depth pre-pass and as many stages as a descriptor can have: the reserved slot takes the last one.
+    std::vector<SurfaceStageCommand> stages = {{.batchOffset = 0, .drawCommandID = 5, .command = {3, 0, 1}}};
+    for (uint32_t s = 0; s < maxStages; s++)
+        stages.push_back({.batchOffset = 1 + s / 2, .drawCommandID = s, .command = {6, 3 * s, 10 + s}});
+    const BoundingSphere sphere{.origin = {1, -2, 3}, .radius = 4.5f};
+    ASSERT_TRUE(WriteSurfaceDescriptor(descriptor, std::span(commands).first(count), sphere, stages));
+
+    EXPECT_EQ(std::bit_cast<float>(descriptor[1]), -2.0f);
+    EXPECT_EQ(std::bit_cast<float>(descriptor[3]), 4.5f);
+    EXPECT_EQ(std::vector(descriptor.begin() + DESCRIPTOR_SPHERE_WORDS, descriptor.end()),
+              (std::vector<uint32_t>{6, 65, 66, 131, 132, 0, 0, 0}));
+    EXPECT_EQ(commands[130].drawCommand.baseInstance, 12u);
+
+    CopySurfaceCommandsToViewFrames(commands, count);
+    for (size_t i = 0; i < commands.size(); i++) {
+        EXPECT_EQ(commands[i].enabled, 0u);
+        EXPECT_EQ(commands[i].drawCommand.firstIndex, commands[i % count].drawCommand.firstIndex) << i;
+    }
+    EXPECT_EQ(commands[count * 19 + 5].drawCommand.count, 3u);
+
+    stages.resize(SurfaceCommandSlots(maxStages) + 1);
+    EXPECT_FALSE(WriteSurfaceDescriptor(descriptor, std::span(commands).first(count), sphere, stages));
+    stages = {{.batchOffset = 3}};
+    EXPECT_FALSE(WriteSurfaceDescriptor(descriptor, std::span(commands).first(count), sphere, stages));
 }
 
 } // namespace
