@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr uint32_t PROGRAMS = 40;
+// Few materials, so that each lists many surfaces.
+constexpr uint32_t PROGRAMS = 6;
 constexpr size_t IMAGES = 256;
 
 /// The bookkeeping of world generation for `surfaces` surfaces of one to three stages; the seconds per surface.
