@@ -6,6 +6,7 @@
 #include "engine/renderer/gpu_driven/generation.h"
 
 struct drawSurf_t;
+struct StageSurface;
 struct IBO_t;
 struct shader_t;
 struct surface_t;
@@ -28,3 +29,8 @@ struct StaticRange {
 
 /// Nothing for a surface that draws nothing there: a flare, an empty surface, one without a static copy.
 std::optional<StaticRange> StaticRangeOf(const surface_t& surface);
+
+/// Lists in the material the images that a world stage samples, each given its bindless handle: each bundle's video
+/// or its images, the light and deluxe images that a light-mapped stage on this surface takes (for every kind), and
+/// the light tiles under the tiled renderer. Drops when a handle cannot be made.
+void CollectStageTextures(WorldMaterial& material, const StageSurface& surface);

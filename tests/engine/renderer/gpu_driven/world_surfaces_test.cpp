@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
+#include "bindless_driver.h"
+#include "engine/renderer/backend/stage_kind.h"
 #include "engine/renderer/gl/buffers.h"
+#include "engine/renderer/gl/config.h"
 #include "engine/renderer/gpu_driven/world_surfaces.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/scene/draw_surface.h"
 #include "engine/renderer/scene/entity.h"
 #include "engine/renderer/world/surfaces.h"
+#include "engine/renderer/world/tr_world.h"
+#include "engine/renderer/world/world.h"
 
 namespace {
 
@@ -82,6 +88,34 @@ TEST(WorldSurfaces, RangesComeFromTheStaticBuffers) {
     loose.vbo = nullptr;
     for (const surface_t* nothing : std::initializer_list<const surface_t*>{&flare, &skip, &empty, &loose})
         EXPECT_FALSE(StaticRangeOf(*nothing)) << nothing->surfaceType;
+}
+
+TEST(WorldSurfaces, StagesListTheirImagesAndLightMapsWithHandles) {
+    Testing::RendererHost host({.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
+                                .environment = Testing::BindlessDriver()});
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    ASSERT_TRUE(glConfig2.materialSystemInUse);
+    host.re.LoadWorldMap("maps/yard.bsp");
+    ASSERT_TRUE(trWorld.world);
+
+    const auto lit = std::ranges::find_if(trWorld.world->surfaces, [](const bspSurface_t& surface) {
+        return surface.shader && !surface.shader->stages.empty() && surface.lightmapNum >= 0 &&
+               surface.lightmapNum < std::ssize(trWorld.lightmaps) && surface.shader->stages[0].bundle[0].image[0];
+    });
+    ASSERT_NE(lit, trWorld.world->surfaces.end());
+    const shaderStage_t& stage = lit->shader->stages[0];
+    const StageSurface surface{*lit->shader, stage, lit->lightmapNum, true};
+
+    MaterialPack pack;
+    WorldMaterial& material = pack.Find({}, 4, 0);
+    CollectStageTextures(material, surface);
+    CollectStageTextures(material, surface);
+    const std::vector listed = material.textures;
+    EXPECT_NE(std::ranges::find(listed, stage.bundle[0].image[0]), listed.end());
+    EXPECT_EQ(std::ranges::count(listed, trWorld.lightmaps[lit->lightmapNum]), 1);
+    for (const image_t* image : listed)
+        EXPECT_NE(image->bindlessHandle, 0u) << image->name;
 }
 
 } // namespace
