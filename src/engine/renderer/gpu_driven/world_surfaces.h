@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "engine/renderer/gpu_driven/generation.h"
 
@@ -34,3 +36,28 @@ std::optional<StaticRange> StaticRangeOf(const surface_t& surface);
 /// or its images, the light and deluxe images that a light-mapped stage on this surface takes (for every kind), and
 /// the light tiles under the tiled renderer. Drops when a handle cannot be made.
 void CollectStageTextures(WorldMaterial& material, const StageSurface& surface);
+
+/// A stage of a grouped surface: its material, or none when the material system does not draw it.
+struct SurfaceStage {
+    bool drawn = false;
+    uint32_t pack = 0;
+    uint32_t materialID = 0;
+    bool dynamic = false;
+};
+
+struct GroupedSurface {
+    const drawSurf_t* drawSurface = nullptr;
+    const shader_t* material = nullptr; ///< After remapping.
+    StaticRange range;
+    std::vector<SurfaceStage> stages; ///< One for each stage of the draw surface's own material.
+};
+
+struct WorldGrouping {
+    MaterialPacks packs;
+    std::vector<GroupedSurface> surfaces;
+    uint32_t descriptors = 0; ///< The grouped surfaces that are no other's depth pre-pass.
+};
+
+/// The first pass of generation: every stage of the world's surfaces that the material system draws, given to a
+/// material. Marks those stages with their dynamic flags, which stay set once set.
+WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const trRefEntity_t& world);

@@ -12,6 +12,7 @@
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/scene/draw_surface.h"
 #include "engine/renderer/scene/entity.h"
+#include "engine/renderer/scene/tr.h"
 #include "engine/renderer/world/surfaces.h"
 #include "engine/renderer/world/tr_world.h"
 #include "engine/renderer/world/world.h"
@@ -116,6 +117,56 @@ TEST(WorldSurfaces, StagesListTheirImagesAndLightMapsWithHandles) {
     EXPECT_EQ(std::ranges::count(listed, trWorld.lightmaps[lit->lightmapNum]), 1);
     for (const image_t* image : listed)
         EXPECT_NE(image->bindlessHandle, 0u) << image->name;
+}
+
+TEST(WorldSurfaces, TheYardsStagesShareFewMaterialsInOrder) {
+    Testing::RendererHost host({.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
+                                .environment = Testing::BindlessDriver()});
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    host.re.LoadWorldMap("maps/yard.bsp");
+    ASSERT_TRUE(trWorld.world);
+
+    std::vector<drawSurf_t> collected;
+    size_t stages = 0;
+    for (const bspSurface_t& surface : trWorld.world->surfaces) {
+        if (!surface.shader || !surface.data)
+            continue;
+        drawSurf_t& d = collected.emplace_back();
+        d.entity = &tr.worldEntity;
+        d.surface = surface.data;
+        d.shader = surface.shader;
+        d.sortKey = drawSurf_t::MakeSortKey(surface.shader->sortedIndex, surface.lightmapNum, -1, 0, 0);
+        d.bspSurface = true;
+        stages +=
+            StaticRangeOf(*surface.data) && WorldMaterialOf(d, tr.worldEntity) ? surface.shader->stages.size() : 0;
+    }
+    const WorldGrouping grouping = GroupWorldSurfaces(collected, tr.worldEntity);
+    ASSERT_FALSE(grouping.surfaces.empty());
+    EXPECT_EQ(grouping.descriptors, grouping.surfaces.size());
+    EXPECT_FALSE(RefuseWorld(grouping.packs, 1));
+    // Far fewer materials than surfaces, and each stage counted once in its material.
+    EXPECT_LT(MaterialCount(grouping.packs) * 4, grouping.surfaces.size());
+
+    size_t drawn = 0, counted = 0;
+    for (const GroupedSurface& surface : grouping.surfaces) {
+        ASSERT_EQ(surface.stages.size(), surface.drawSurface->shader->stages.size());
+        uint32_t previous = 0;
+        for (const SurfaceStage& stage : surface.stages) {
+            if (!stage.drawn)
+                continue;
+            drawn++;
+            EXPECT_EQ(stage.pack, uint32_t(MaterialPackForSort(surface.material->sort)));
+            EXPECT_GE(stage.materialID, previous);
+            previous = stage.materialID;
+        }
+    }
+    for (const MaterialPack& pack : grouping.packs) {
+        for (const WorldMaterial& material : pack.materials)
+            counted += material.staticStages + material.dynamicStages;
+    }
+    EXPECT_EQ(counted, drawn);
+    EXPECT_GT(drawn, stages / 2);
 }
 
 } // namespace
