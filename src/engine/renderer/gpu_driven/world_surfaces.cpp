@@ -1,5 +1,6 @@
 #include "engine/renderer/gpu_driven/world_surfaces.h"
 
+#include "common/errors.h"
 #include "engine/renderer/backend/stage_kind.h"
 #include "engine/renderer/backend/stage_lighting.h"
 #include "engine/renderer/gl/buffers.h"
@@ -111,4 +112,74 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
         }
     }
     return grouping;
+}
+
+namespace {
+
+/// Hands out blocks and draw commands in the order of the materials, and of their surfaces.
+void AssignBlocks(WorldGrouping& grouping) {
+    for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
+        for (WorldMaterial& material : grouping.packs[p].materials) {
+            for (const uint32_t s : material.surfaces) {
+                for (SurfaceStage& stage : grouping.surfaces[s].stages) {
+                    if (!stage.drawn || stage.pack != p || stage.materialID != material.id)
+                        continue;
+                    stage.block = material.NextBlock(stage.dynamic);
+                    stage.drawCommandID = material.drawCommands++;
+                }
+            }
+        }
+    }
+}
+
+SurfaceStageCommand CommandOf(const WorldGrouping& grouping, const GroupedSurface& surface, const SurfaceStage& stage) {
+    const WorldMaterial& material = grouping.packs[stage.pack].materials[stage.materialID];
+    return {.batchOffset = material.batchOffset,
+            .drawCommandID = stage.drawCommandID,
+            .command = {surface.range.count, surface.range.firstIndex, stage.block.index}};
+}
+
+} // namespace
+
+WorldLayout LayOutWorld(WorldGrouping& grouping, int maxStages) {
+    WorldLayout layout;
+    layout.blocks = LayOutBlocks(grouping.packs);
+    AssignBlocks(grouping);
+    layout.batches = LayOutBatches(grouping.packs);
+
+    const uint32_t count = layout.batches.batchCount * SURFACE_COMMANDS_PER_BATCH;
+    layout.surfaceCommands.resize(size_t(count) * MAX_VIEWFRAMES);
+    layout.descriptorWords = DESCRIPTOR_SPHERE_WORDS + SurfaceCommandSlots(maxStages);
+    layout.descriptors.reserve(size_t(layout.descriptorWords) * grouping.descriptors);
+
+    std::unordered_map<const drawSurf_t*, const GroupedSurface*> depthPasses;
+    for (const GroupedSurface& surface : grouping.surfaces) {
+        if (surface.drawSurface->isDepthPass)
+            depthPasses.emplace(surface.drawSurface, &surface);
+    }
+    std::vector<SurfaceStageCommand> commands;
+    for (uint32_t s = 0; s < grouping.surfaces.size(); s++) {
+        const GroupedSurface& surface = grouping.surfaces[s];
+        if (surface.drawSurface->isDepthPass)
+            continue;
+        commands.clear();
+        const auto depth = depthPasses.find(surface.drawSurface->depthSurface);
+        if (depth != depthPasses.end() && !depth->second->stages.empty() && depth->second->stages[0].drawn)
+            commands.push_back(CommandOf(grouping, *depth->second, depth->second->stages[0]));
+        for (uint32_t i = 0; i < surface.stages.size(); i++) {
+            const SurfaceStage& stage = surface.stages[i];
+            if (!stage.drawn)
+                continue;
+            commands.push_back(CommandOf(grouping, surface, stage));
+            if (stage.dynamic)
+                layout.dynamicStages.push_back({s, i});
+        }
+        const size_t at = layout.descriptors.size();
+        layout.descriptors.resize(at + layout.descriptorWords);
+        if (!WriteSurfaceDescriptor(std::span(layout.descriptors).subspan(at),
+                                    std::span(layout.surfaceCommands).first(count), surface.range.sphere, commands))
+            Sys::Drop("A surface has more stages than the material system lists");
+    }
+    CopySurfaceCommandsToViewFrames(layout.surfaceCommands, count);
+    return layout;
 }

@@ -43,6 +43,9 @@ struct SurfaceStage {
     uint32_t pack = 0;
     uint32_t materialID = 0;
     bool dynamic = false;
+    // Known once the world is laid out.
+    MaterialBlock block;
+    uint32_t drawCommandID = 0;
 };
 
 struct GroupedSurface {
@@ -61,3 +64,20 @@ struct WorldGrouping {
 /// The first pass of generation: every stage of the world's surfaces that the material system draws, given to a
 /// material. Marks those stages with their dynamic flags, which stay set once set.
 WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const trRefEntity_t& world);
+
+/// What the buffers of the culling hold for a grouped world.
+struct WorldLayout {
+    BlockLayout blocks;
+    BatchLayout batches;
+    uint32_t descriptorWords = 0; ///< Of one surface.
+    std::vector<uint32_t> descriptors;
+    /// Those of every view and frame, one copy after the other, all disabled.
+    std::vector<SurfaceCommand> surfaceCommands;
+    /// Each stage whose block is written every frame, once, as (surface, stage).
+    std::vector<std::array<uint32_t, 2>> dynamicStages;
+};
+
+/// The second and third passes of generation, apart from the uniforms: each drawn stage's block and draw command,
+/// from the static range of its surface, then the batches, the descriptors and the surface commands. A descriptor has
+/// a slot for each of `maxStages` stages and one for a depth pre-pass.
+WorldLayout LayOutWorld(WorldGrouping& grouping, int maxStages);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gpu_driven/world_surfaces.h"
 #include "engine/renderer/material/material.h"
+#include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/draw_surface.h"
 #include "engine/renderer/scene/entity.h"
 #include "engine/renderer/scene/tr.h"
@@ -119,6 +121,38 @@ TEST(WorldSurfaces, StagesListTheirImagesAndLightMapsWithHandles) {
         EXPECT_NE(image->bindlessHandle, 0u) << image->name;
 }
 
+TEST(WorldSurfaces, ADepthPrePassIsListedBeforeTheStages) {
+    drawSurf_t depth{}, wall{};
+    depth.isDepthPass = true;
+    wall.depthSurface = &depth;
+    WorldGrouping grouping;
+    WorldMaterial& depthMaterial = grouping.packs[0].Find({.program = 1}, 4, 0);
+    WorldMaterial& wallMaterial = grouping.packs[1].Find({.program = 2}, 8, 0);
+    auto add = [&](const drawSurf_t& d, uint32_t pack, WorldMaterial& material, uint32_t firstIndex, bool dynamic) {
+        material.AddStage(static_cast<uint32_t>(grouping.surfaces.size()), dynamic);
+        grouping.surfaces.push_back(
+            {.drawSurface = &d,
+             .range = {.firstIndex = firstIndex, .count = 6},
+             .stages = {{.drawn = true, .pack = pack, .materialID = material.id, .dynamic = dynamic}}});
+    };
+    add(depth, 0, depthMaterial, 12, false);
+    add(wall, 1, wallMaterial, 30, true);
+    grouping.surfaces.back().stages.push_back({});
+    grouping.descriptors = 1;
+
+    const WorldLayout layout = LayOutWorld(grouping, 4);
+    ASSERT_EQ(layout.descriptors.size(), layout.descriptorWords);
+    const uint32_t depthCommand = layout.descriptors[DESCRIPTOR_SPHERE_WORDS];
+    const uint32_t wallCommand = layout.descriptors[DESCRIPTOR_SPHERE_WORDS + 1];
+    EXPECT_EQ(layout.descriptors[DESCRIPTOR_SPHERE_WORDS + 2], 0u);
+    ASSERT_TRUE(depthCommand && wallCommand);
+    EXPECT_EQ(layout.surfaceCommands[depthCommand - 1].drawCommand.firstIndex, 12u);
+    EXPECT_EQ(layout.surfaceCommands[wallCommand - 1].drawCommand.firstIndex, 30u);
+    // The wall's block is the first of the dynamic region, which starts past the depth's one static block.
+    EXPECT_EQ(layout.surfaceCommands[wallCommand - 1].drawCommand.baseInstance, 1u);
+    EXPECT_EQ(layout.dynamicStages, (std::vector<std::array<uint32_t, 2>>{{1, 0}}));
+}
+
 TEST(WorldSurfaces, TheYardsStagesShareFewMaterialsInOrder) {
     Testing::RendererHost host({.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
                                 .environment = Testing::BindlessDriver()});
@@ -167,6 +201,42 @@ TEST(WorldSurfaces, TheYardsStagesShareFewMaterialsInOrder) {
     }
     EXPECT_EQ(counted, drawn);
     EXPECT_GT(drawn, stages / 2);
+
+    WorldGrouping laid = grouping;
+    const WorldLayout layout = LayOutWorld(laid, trMaterials.maxStages);
+    const uint32_t count = layout.batches.batchCount * SURFACE_COMMANDS_PER_BATCH;
+    ASSERT_EQ(layout.surfaceCommands.size(), size_t(count) * MAX_VIEWFRAMES);
+    ASSERT_EQ(layout.descriptors.size(), size_t(layout.descriptorWords) * grouping.descriptors);
+    size_t listed = 0, dynamic = 0;
+    for (size_t s = 0; s < laid.surfaces.size(); s++) {
+        const GroupedSurface& surface = laid.surfaces[s];
+        const std::span descriptor =
+            std::span(layout.descriptors).subspan(s * layout.descriptorWords, layout.descriptorWords);
+        size_t slot = DESCRIPTOR_SPHERE_WORDS;
+        for (const SurfaceStage& stage : surface.stages) {
+            if (!stage.drawn)
+                continue;
+            dynamic += stage.dynamic;
+            const WorldMaterial& material = laid.packs[stage.pack].materials[stage.materialID];
+            EXPECT_LT(stage.block.word + material.stride, layout.blocks.totalWords + 1);
+            EXPECT_EQ(stage.block.word >= layout.blocks.dynamicOffset, stage.dynamic && material.stride != 0);
+            const uint32_t id = descriptor[slot++];
+            ASSERT_GT(id, 0u);
+            const SurfaceCommand& command = layout.surfaceCommands[id - 1];
+            EXPECT_EQ(command.drawCommand.count, surface.range.count);
+            EXPECT_EQ(command.drawCommand.firstIndex, surface.range.firstIndex);
+            EXPECT_EQ(command.drawCommand.baseInstance, stage.block.index);
+            listed++;
+        }
+        EXPECT_EQ(std::bit_cast<float>(descriptor[3]), surface.range.sphere.radius);
+    }
+    EXPECT_EQ(listed, drawn);
+    EXPECT_EQ(layout.dynamicStages.size(), dynamic);
+    for (size_t i = 0; i < layout.surfaceCommands.size(); i++) {
+        EXPECT_EQ(layout.surfaceCommands[i].enabled, 0u);
+        ASSERT_EQ(layout.surfaceCommands[i].drawCommand.baseInstance,
+                  layout.surfaceCommands[i % count].drawCommand.baseInstance);
+    }
 }
 
 } // namespace
