@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -284,12 +285,16 @@ TEST(PakDownload, ALargePakGoesToDiskAsItComesWhileFramesGoOn) {
     const pid_t pid = guest.Process().Pid();
     const long before = MemoryOf(pid, "VmRSS:");
     guest.Send("connect " + host.address);
-    // Each value is read in a frame of its own.
+    // Each value is read in a frame of its own. However slow the machine, the download moves on within a while.
+    using Clock = std::chrono::steady_clock;
     std::set<int> counts;
-    for (int count = 0, tries = 0; count < static_cast<int>(SIZE) * 9 / 10; tries++) {
-        ASSERT_LT(tries, 100000) << "the download did not come";
-        if (guest.Get("cl_downloadName").find(name) != std::string::npos)
-            counts.insert(count = std::stoi(guest.Get("cl_downloadCount")));
+    auto deadline = Clock::now() + std::chrono::seconds(ChildProcess::TIMEOUT_SECONDS);
+    for (int count = 0; count < static_cast<int>(SIZE) * 9 / 10;) {
+        ASSERT_LT(Clock::now(), deadline) << "the download stands still at " << count << " bytes";
+        if (guest.Get("cl_downloadName").find(name) == std::string::npos)
+            continue;
+        if (counts.insert(count = std::stoi(guest.Get("cl_downloadCount"))).second)
+            deadline = Clock::now() + std::chrono::seconds(ChildProcess::TIMEOUT_SECONDS);
     }
     EXPECT_GT(counts.size(), 10u);
     EXPECT_LT(MemoryOf(pid, "VmHWM:") - before, 40 << 10) << "kilobytes more than before the download";

@@ -66,6 +66,8 @@ TEST(Join, WhatTheEngineDoesNotKnowGoesToTheServerWhileConnected) {
     EXPECT_EQ(guest.Run("+bogus"), "Unknown command \"+bogus\"");
     guest.Send("bogus \"two words\"");
     guest.WaitFor("Unknown command bogus");
+    // The name set before connecting reached the server with the connection, not as an unknown command.
+    EXPECT_THAT(guest.Log(), Not(HasSubstr("Unknown command userinfo")));
     guest.Send("say \"two words\" and more");
     host.engine.WaitFor("Guest^*: two words and more");
 }

@@ -82,7 +82,9 @@ TEST(ModuleCalls, EachGroupServesTheSandboxedSampleModules) {
     engine.WaitFrames(3);
     EXPECT_EQ(engine.Run("view.vistest"), "Visibility test 1: 1.00");
 
-    // The logs are whole once the modules have stopped.
+    // The logs are whole once the modules have stopped. A full shutdown leaves the server first, which brings the
+    // menu's cgame back: it must not start a log of its own over the map's.
+    engine.Run("set vm.cgame.logSyscalls 0");
     EXPECT_EQ(engine.Quit(), 0);
     ExpectServed(engine.Home().Read("sgame.syscallLog"),
                  {

@@ -48,6 +48,7 @@ void Browse() {
 
 void StopBrowsing() {
     browsing = false;
+    selected = 0;
 }
 
 std::vector<Choice> ServerChoices() {
@@ -75,6 +76,9 @@ std::string Status(const cgClientState_t& client) {
         return Str::Format("Servers that answered: %d", Browser::Servers().size());
     if (client.connectionState == ConnectionState::DISCONNECTED)
         return "A sample game for the Torvex engine";
+    // The engine names its own server "loopback".
+    if (client.connectionState == ConnectionState::ACTIVE && server == "loopback")
+        return "Playing on this computer";
     if (client.connectionState == ConnectionState::ACTIVE)
         return Str::Format("Playing on %s", server);
     if (client.connectionState == ConnectionState::DOWNLOADING)
@@ -195,6 +199,8 @@ bool KeyDown(Keyboard::Key key) {
         OpenInGame(!openedInGame);
     else if (!IsOpen() || choices.empty())
         return false;
+    else if (key == K_ESCAPE && browsing)
+        StopBrowsing();
     else if (key == K_UPARROW || key == K_CONTROLLER_DPAD_UP)
         selected = (selected + choices.size() - 1) % choices.size();
     else if (key == K_DOWNARROW || key == K_CONTROLLER_DPAD_DOWN)

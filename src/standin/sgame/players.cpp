@@ -88,7 +88,9 @@ void Players::RunCommand(int client, const Cmd::Args& args) {
             Sys::Notice(slot.name + "^* has proved their key");
     } else if (args.Argc() > 1 && args.Argv(0) == "say") {
         Print(VM::TO_ALL_CLIENTS, slot.name + "^*: " + args.ConcatArgs(1));
-    } else if (args.Argc() > 0) {
+    } else if (args.Argc() > 0 && args.Argv(0) != "userinfo") {
+        // The engine passes its own "userinfo" on when it was sent before the client had the current level; the
+        // connection has brought the userinfo already, so it is nothing that the player should be told about.
         Print(client, "Unknown command " + args.Argv(0));
     }
 }
