@@ -116,18 +116,7 @@ void SetMaps(GLShader& program, const shaderStage_t& stage) {
 }
 
 void SetLightImages(GLShader& program, const StageSurface& surface, const StageLighting& lighting) {
-    const image_t* light = trImages.whiteImage;
-    if (lighting.light == lightMode_t::GRID)
-        light = trWorld.lightGrid1Image;
-    else if (lighting.light == lightMode_t::MAP && InRange(surface.lightmapNum, trWorld.lightmaps))
-        light = trWorld.lightmaps[surface.lightmapNum];
-
-    const image_t* deluxe = trImages.blackImage;
-    if (lighting.deluxe == deluxeMode_t::GRID)
-        deluxe = trWorld.lightGrid2Image;
-    else if (lighting.deluxe == deluxeMode_t::MAP && InRange(surface.lightmapNum, trWorld.deluxemaps))
-        deluxe = trWorld.deluxemaps[surface.lightmapNum];
-
+    const auto [light, deluxe] = ChooseLightImages(surface, lighting);
     if (lighting.light == lightMode_t::GRID)
         SetImage(program, u_LightGrid1, light);
     else
@@ -150,6 +139,19 @@ void SetSurfaceValues(GLShader& program, const StageSurface& surface) {
 } // namespace
 
 const StageKind LIGHT_MAPPING_STAGE = {SetMacros, SetViewValues, SetSurfaceValues};
+
+StageLightImages ChooseLightImages(const StageSurface& surface, const StageLighting& lighting) {
+    StageLightImages images{trImages.whiteImage, trImages.blackImage};
+    if (lighting.light == lightMode_t::GRID)
+        images.light = trWorld.lightGrid1Image;
+    else if (lighting.light == lightMode_t::MAP && InRange(surface.lightmapNum, trWorld.lightmaps))
+        images.light = trWorld.lightmaps[surface.lightmapNum];
+    if (lighting.deluxe == deluxeMode_t::GRID)
+        images.deluxe = trWorld.lightGrid2Image;
+    else if (lighting.deluxe == deluxeMode_t::MAP && InRange(surface.lightmapNum, trWorld.deluxemaps))
+        images.deluxe = trWorld.deluxemaps[surface.lightmapNum];
+    return images;
+}
 
 StageLighting ChooseStageLighting(const StageSurface& surface) {
     constexpr StageLighting FULLBRIGHT{lightMode_t::FULLBRIGHT, deluxeMode_t::NONE};

@@ -13,6 +13,13 @@ struct StageLighting {
 /// light.
 StageLighting ChooseStageLighting(const StageSurface& surface);
 
+/// The images that give a stage so lit its light and its light directions: white and black where it has none.
+struct StageLightImages {
+    const image_t* light;
+    const image_t* deluxe;
+};
+StageLightImages ChooseLightImages(const StageSurface& surface, const StageLighting& lighting);
+
 /// A diffuse map lit by a light map, the vertex colours, the light grid or nothing, with the further maps of the stage.
 extern const StageKind LIGHT_MAPPING_STAGE;
 

@@ -32,12 +32,6 @@ const image_t& Sampled(const image_t& image) {
     return blackOut ? *trImages.blackImage : image;
 }
 
-void MakeHandle(const image_t& image) {
-    image.bindlessHandle = glGetTextureHandleARB(image.glTextureName);
-    if (image.bindlessHandle == 0)
-        Sys::Drop("Failed to generate bindless texture handle");
-}
-
 void MakeNonResident(const image_t& image) {
     glMakeTextureHandleNonResidentARB(image.bindlessHandle);
     image.bindlessResident = false;
@@ -64,14 +58,21 @@ uint64_t ResidentHandle(const image_t& image) {
         return image.bindlessHandle;
     if (std::find(residentImages.begin(), residentImages.end(), &image) == residentImages.end())
         residentImages.push_back(&image);
-    if (image.bindlessHandle == 0)
-        MakeHandle(image);
+    GL_MakeHandle(image);
     MakeResident(image);
     GL_CheckErrors();
     return image.bindlessHandle;
 }
 
 } // namespace
+
+void GL_MakeHandle(const image_t& image) {
+    if (image.bindlessHandle != 0)
+        return;
+    image.bindlessHandle = glGetTextureHandleARB(image.glTextureName);
+    if (image.bindlessHandle == 0)
+        Sys::Drop("Failed to generate bindless texture handle");
+}
 
 void GL_Bind(const image_t* image) {
     const image_t& wanted = OrDefault(image, "GL_Bind");

@@ -17,6 +17,9 @@ void GL_Unbind(const image_t* image);
 /// the image's bindless handle, made resident. Drops when no handle can be made or made resident.
 uint64_t GL_BindToTMU(int unit, const image_t* image);
 
+/// Gives the image its bindless handle when it has none, which freezes its texture. Drops when none can be made.
+void GL_MakeHandle(const image_t& image);
+
 /// Makes the image's bindless handle non-resident and forgets it: before its texture is deleted or replaced.
 void GL_ReleaseHandle(const image_t& image);
 
