@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -130,6 +131,18 @@ void RendererHost::Set(const Settings& settings) {
         formerSettings_.try_emplace(name, Cvar::GetValue(name));
         Cvar::SetValue(name, value);
     }
+}
+
+refdef_t CourtView(Vec4 gradingWeights) {
+    refdef_t view{};
+    view.width = RendererHost::WIDTH;
+    view.height = RendererHost::HEIGHT;
+    view.fovX = 90;
+    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
+    view.viewOrigin = {-340, -330, 90};
+    view.viewAxis = AnglesToAxis({4, 35, 0});
+    view.gradingWeights = gradingWeights;
+    return view;
 }
 
 } // namespace Testing

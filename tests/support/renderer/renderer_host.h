@@ -74,4 +74,8 @@ private:
     Settings environment_;
 };
 
+/// The sample map's court from its south-west corner, in the afternoon, as the README shows it: light and shade both
+/// fill the host's window.
+refdef_t CourtView(Vec4 gradingWeights = {1, 0, 0, 0});
+
 } // namespace Testing

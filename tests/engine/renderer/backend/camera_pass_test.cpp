@@ -9,25 +9,12 @@ namespace {
 using Testing::Picture;
 using Testing::RendererHost;
 
-/// The court from its south-west corner, where light and shade both fill the window.
-refdef_t Court(Vec4 gradingWeights) {
-    refdef_t view{};
-    view.width = RendererHost::WIDTH;
-    view.height = RendererHost::HEIGHT;
-    view.fovX = 90;
-    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
-    view.viewOrigin = {-340, -330, 90};
-    view.viewAxis = AnglesToAxis({4, 35, 0});
-    view.gradingWeights = gradingWeights;
-    return view;
-}
-
 Picture DrawCourt(const RendererHost::Settings& settings, Vec4 gradingWeights) {
     RendererHost host({.settings = settings});
     host.files.MountBuilt("map-yard");
     host.Restart();
     host.re.LoadWorldMap("maps/yard.bsp");
-    return host.DrawFrame([&] { host.re.RenderScene(Court(gradingWeights)); });
+    return host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView(gradingWeights)); });
 }
 
 // The last pass raises each channel to 1 / r_gamma, and mixes the grading tables by the scene's weights.

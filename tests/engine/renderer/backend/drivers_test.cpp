@@ -9,21 +9,9 @@
 
 namespace {
 
+using Testing::CourtView;
 using Testing::Picture;
 using Testing::RendererHost;
-
-/// The court in the afternoon, as the README shows it.
-refdef_t CourtView() {
-    refdef_t view{};
-    view.width = RendererHost::WIDTH;
-    view.height = RendererHost::HEIGHT;
-    view.fovX = 90;
-    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
-    view.viewOrigin = {-340, -330, 90};
-    view.viewAxis = AnglesToAxis({4, 35, 0});
-    view.gradingWeights = {1, 0, 0, 0};
-    return view;
-}
 
 Picture DrawCourt(const RendererHost::Options& options) {
     RendererHost host(options);

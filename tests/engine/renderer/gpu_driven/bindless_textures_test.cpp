@@ -18,18 +18,6 @@ RendererHost::Options OnTheDriver(RendererHost::Settings settings, std::vector<P
     return {.files = std::move(files), .settings = std::move(settings), .environment = BindlessDriver()};
 }
 
-refdef_t CourtView() {
-    refdef_t view{};
-    view.width = RendererHost::WIDTH;
-    view.height = RendererHost::HEIGHT;
-    view.fovX = 90;
-    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
-    view.viewOrigin = {-340, -330, 90};
-    view.viewAxis = AnglesToAxis({4, 35, 0});
-    view.gradingWeights = {1, 0, 0, 0};
-    return view;
-}
-
 Picture DrawCourt(bool bindless) {
     // The driver crashes on the tiled lights, and filters anisotropically only through bound units.
     RendererHost host(OnTheDriver({{"r_preferBindlessTextures", bindless ? "1" : "0"},

@@ -18,6 +18,7 @@
 
 namespace {
 
+using Testing::CourtView;
 using Testing::RendererHost;
 
 RendererHost::Options MaterialSystem() {
@@ -137,18 +138,6 @@ std::vector<Level> ReadLevels(GLuint texture) {
         levels.push_back({width, height, std::vector<float>(size_t(width) * height)});
         glGetTexImage(GL_TEXTURE_2D, level, GL_RED, GL_FLOAT, levels.back().texels.data());
     }
-}
-
-refdef_t CourtView() {
-    refdef_t view{};
-    view.width = RendererHost::WIDTH;
-    view.height = RendererHost::HEIGHT;
-    view.fovX = 90;
-    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
-    view.viewOrigin = {-340, -330, 90};
-    view.viewAxis = AnglesToAxis({4, 35, 0});
-    view.gradingWeights = {1, 0, 0, 0};
-    return view;
 }
 
 TEST(DepthPyramid, IsBuiltFromEachSceneWithOcclusionCulling) {
