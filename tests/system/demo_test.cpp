@@ -39,7 +39,8 @@ std::string RecordYard(uint16_t port) {
 } // namespace
 
 TEST(Demo, PlaysWhileHostingOnceTheServerHasStopped) {
-    Engine engine({.arguments = {"+map", "yard"}});
+    // A busy machine can hold the server's answer to a connect for seconds after its challenge.
+    Engine engine({.settings = {{"server.challenge.timeout", "60"}}, .arguments = {"+map", "yard"}});
     engine.WaitFor("-----------------------------------\n");
     const std::string records = RecordYard(static_cast<uint16_t>(std::stoi(engine.Get("net_currentPort"))));
     const std::string endMark(8, '\xff');
@@ -63,7 +64,8 @@ TEST(Demo, PlaysWhileHostingOnceTheServerHasStopped) {
 }
 
 TEST(Demo, ALiveRecordingReplaysAsAVideoAndTimed) {
-    Engine engine({.settings = {{"g_synchronousClients", "1"}}, .arguments = {"+map", "yard"}});
+    Engine engine({.settings = {{"g_synchronousClients", "1"}, {"server.challenge.timeout", "60"}},
+                   .arguments = {"+map", "yard"}});
     engine.RunUntil("demo_record live", "recording to demos/live.dm_86.");
     engine.WaitFrames(60);
     EXPECT_EQ(engine.Get("demo.status.filename"), "live");

@@ -21,9 +21,16 @@ using testing::StartsWith;
 namespace {
 
 /// An engine that runs the sample map, and answers queries from anyone. Its own player has entered slot 0.
+/// A busy machine can hold the server's frame, and with it the answer to a connect, for seconds after it gave the
+/// challenge; how challenges expire is tested on their own.
+std::map<std::string, std::string> WithPatientChallenges(std::map<std::string, std::string> settings) {
+    settings.try_emplace("server.challenge.timeout", "60");
+    return settings;
+}
+
 struct YardServer {
     explicit YardServer(std::map<std::string, std::string> settings = {{"server.private", "0"}})
-        : engine({.settings = std::move(settings), .arguments = {"+map", "yard"}}) {
+        : engine({.settings = WithPatientChallenges(std::move(settings)), .arguments = {"+map", "yard"}}) {
         engine.WaitFor("-----------------------------------\n");
         engine.WaitFor("Entered yard");
         port = static_cast<uint16_t>(std::stoi(engine.Get("net_currentPort")));
