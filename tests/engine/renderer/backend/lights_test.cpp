@@ -210,6 +210,17 @@ public:
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
     }
 
+    /// The sample crate at the origin, registered now, at rest on its first frame.
+    refEntity_t Crate() {
+        refEntity_t crate{};
+        crate.reType = RT_MODEL;
+        crate.hModel = host_.re.RegisterModel("models/crate/crate.md3");
+        crate.axis = Axis(1);
+        crate.shaderRGBA = {255, 255, 255, 255};
+        crate.skeleton.scale = 1;
+        return crate;
+    }
+
     /// Renders the scene, then queues it once more as `change` leaves it.
     Picture Draw(const std::function<void(trRefdef_t&, viewParms_t&)>& change) {
         return host_.DrawFrame([&] {
@@ -463,15 +474,7 @@ TEST_F(Lights, SceneLightsCastShadowsOnEverySideInEveryMode) {
                 const std::string name = std::string(scene.name) + mode + (castersFirst ? "f" : "");
                 // A model's material is registered with it, so registering the crate before the map sorts its
                 // material first.
-                const auto registerCrate = [&] {
-                    refEntity_t crate{};
-                    crate.reType = RT_MODEL;
-                    crate.hModel = host_.re.RegisterModel("models/crate/crate.md3");
-                    crate.axis = Axis(1);
-                    crate.shaderRGBA = {255, 255, 255, 255};
-                    crate.skeleton.scale = 1;
-                    entities_ = {crate};
-                };
+                const auto registerCrate = [&] { entities_ = {Crate()}; };
                 entities_.clear();
                 Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", mode}}, SceneShadowRoom(scene, castersFirst),
                      scene.crate && castersFirst ? std::function<void()>(registerCrate) : nullptr);
@@ -769,13 +772,7 @@ TEST_F(Lights, SoftShadowsSoftenTheEdge) {
 // shadow far to the east, as a model that the GPU animates is drawn at its full size into the maps as well.
 TEST_F(Lights, AModelAtRestCastsItsFullShadow) {
     Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "3"}});
-    refEntity_t crate{};
-    crate.reType = RT_MODEL;
-    crate.hModel = host_.re.RegisterModel("models/crate/crate.md3");
-    crate.axis = Axis(1);
-    crate.shaderRGBA = {255, 255, 255, 255};
-    crate.skeleton.scale = 1;
-    entities_ = {crate};
+    entities_ = {Crate()};
     std::vector<trRefLight_t> lights = {OmniLight({-48, 0, 48}, 300, {1, 1, 1})};
     const Picture picture = DrawForward(lights);
     Keep(picture, "crate");
