@@ -2,6 +2,7 @@
 // snapshot that the client acknowledged.
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/cvar.h"
 #include "engine/network/delta.h"
@@ -45,6 +46,9 @@ constexpr size_t ORIGIN = offsetof(entityState_t, origin);
 
 /// The flags that limit who is sent an entity.
 constexpr int32_t ADDRESSED = SVF_NEVER_SEND | SVF_CLIENT_MASK | SVF_ONLY_SINGLE_CLIENT | SVF_ALL_BUT_SINGLE_CLIENT;
+/// The flags that take an entity past the area and cluster tests, or add others in its place.
+constexpr int32_t WALK_FLAGS = ADDRESSED | SVF_DUMMY | SVF_ALWAYS_SEND | SVF_PORTAL | SVF_DUMMY_OF_SEVERAL |
+                               SVF_SEEN_BY_ORIGIN | SVF_ALWAYS_SEND_IN_RANGE;
 
 template <typename T>
 T StateField(int n, size_t offset) {
@@ -103,7 +107,16 @@ struct AreaTest {
     explicit AreaTest(int viewerArea)
         : everywhere(CM_NoAreas()),
           areas(cm.areas),
-          flood(viewerArea >= 0 && viewerArea < static_cast<int>(areas.size()) ? areas[viewerArea].floodNum : -1) {}
+          flood(viewerArea >= 0 && viewerArea < static_cast<int>(areas.size()) ? areas[viewerArea].floodNum : -1) {
+        joined_.fill(everywhere);
+        for (size_t area = 0; area < areas.size() && area < MAX_MAP_AREAS; area++)
+            joined_[area + 1] = everywhere || (flood >= 0 && areas[area].floodNum == flood);
+    }
+
+    /// Whether the number may be asked of Joins without a drop.
+    bool Valid(int area) const { return area < static_cast<int>(areas.size()); }
+    /// Joins, or everywhere, without a branch, for a valid number.
+    bool Joined(int area) const { return joined_[std::max(area, -1) + 1]; }
 
     bool Joins(int area) const {
         if (area >= static_cast<int>(areas.size()))
@@ -115,7 +128,17 @@ struct AreaTest {
     /// Held here, since the compiler cannot know that writes to the game's records leave the map alone.
     std::span<const cArea_t> areas;
     int flood;
+
+private:
+    /// Entry 0 stands for every negative number.
+    std::array<bool, MAX_MAP_AREAS + 1> joined_;
 };
+
+/// Row.Sees without a branch, for a row of at least one cluster.
+bool SeesOne(const ClusterRow& row, int32_t cluster) {
+    const bool inside = static_cast<uint32_t>(cluster) < static_cast<uint32_t>(row.numClusters);
+    return inside & (row.bits[inside ? cluster >> 3 : 0] >> (cluster & 7) & 1);
+}
 
 /// What one client is sent in one snapshot.
 class Selection {
@@ -128,6 +151,14 @@ public:
     std::vector<int>& Numbers() { return numbers_; }
 
 private:
+    /// SEEN and SKIP settle an entity whatever was added before it; FULL leaves it to the full rules.
+    enum class Verdict : uint8_t { SKIP, SEEN, FULL };
+    static constexpr int VERDICT_BLOCK = 64;
+    /// Records asked for ahead of the quick pass: the lines of the words that it reads.
+    static constexpr int PREFETCH_AHEAD = 8;
+
+    Verdict QuickVerdict(const std::byte* record, int n, const AreaTest& areas, const ClusterRow& row) const;
+    void Consider(std::byte* record, int n, const AreaTest& areas, const ClusterRow& row, Vec3 origin);
     bool SentToViewer(const std::byte* record, int32_t flags) const;
     bool IsVisible(const std::byte* record, int32_t flags, const AreaTest& areas, const ClusterRow& row) const;
     void AddVisible(int n, int flags, Vec3 origin);
@@ -209,6 +240,42 @@ void Selection::AddVisible(int n, int flags, Vec3 origin) {
     AddVisibleFrom(SecondOrigin(n));
 }
 
+Selection::Verdict Selection::QuickVerdict(const std::byte* record, int n, const AreaTest& areas,
+                                           const ClusterRow& row) const {
+    if (!Load<uint8_t>(record, Offset::LINKED))
+        return Verdict::SKIP;
+    const int32_t number = Load<int32_t>(record, 0);
+    const int32_t flags = Load<int32_t>(record, Offset::FLAGS);
+    const int32_t area = Load<int32_t>(record, Offset::AREA);
+    const int32_t secondArea = Load<int32_t>(record, Offset::SECOND_AREA);
+    const int32_t clusterCount = Load<int32_t>(record, Offset::CLUSTER_COUNT);
+    const int32_t firstCluster = Load<int32_t>(record, Offset::CLUSTERS);
+    const int32_t lastCluster = Load<int32_t>(record, Offset::LAST_CLUSTER);
+    // Bitwise, not logical: most entities go one way here, and branches on each value cost more than the tests.
+    if (!((number == n) & ((flags & WALK_FLAGS) == 0) & (n != ENTITYNUM_NONE) & areas.Valid(area) &
+          areas.Valid(secondArea)))
+        return Verdict::FULL;
+    const bool joined = areas.Joined(area) | areas.Joined(secondArea);
+    if ((clusterCount == 1) & (lastCluster == 0) & (row.numClusters > 0))
+        return joined & SeesOne(row, firstCluster) ? Verdict::SEEN : Verdict::SKIP;
+    return joined && SeesClusters(record, row) ? Verdict::SEEN : Verdict::SKIP;
+}
+
+void Selection::Consider(std::byte* record, int n, const AreaTest& areas, const ClusterRow& row, Vec3 origin) {
+    if (!Load<uint8_t>(record, Offset::LINKED))
+        return;
+    if (Load<int32_t>(record, 0) != n) {
+        netLog.Debug("FIXING ENT->S.NUMBER!!!");
+        std::memcpy(record, &n, sizeof(n));
+    }
+    const int32_t flags = Load<int32_t>(record, Offset::FLAGS);
+    // The number that ends the list cannot be sent as an entity.
+    if (n == ENTITYNUM_NONE || ((flags & ADDRESSED) && !SentToViewer(record, flags)) || Added(n))
+        return;
+    if (IsVisible(record, flags, areas, row))
+        AddVisible(n, flags, origin);
+}
+
 void Selection::AddVisibleFrom(Vec3 origin) {
     if (sv.state == SS_DEAD)
         return;
@@ -221,28 +288,33 @@ void Selection::AddVisibleFrom(Vec3 origin) {
     const std::span<std::byte> records = gameData.EntityRecords();
     const size_t stride = gameData.EntityStride();
     const int count = gameData.EntityCount();
-    // Asked for ahead of the walk: the words that decide most entities.
-    constexpr int AHEAD = 8;
-    for (int n = 0; n < count; n++) {
-        std::byte* record = records.data() + n * stride;
-        if (n + AHEAD < count) {
-            __builtin_prefetch(record + AHEAD * stride);
-            __builtin_prefetch(record + AHEAD * stride + Offset::LINKED);
-            __builtin_prefetch(record + AHEAD * stride + Offset::CLUSTER_COUNT);
-            __builtin_prefetch(record + AHEAD * stride + Offset::AREA);
+    // A block is first judged by a pass without side effects, which runs far ahead in the records; then its
+    // entities are taken in order, the few that the quick test leaves open by the full rules. Portals and dummies
+    // met there change what is added, so "added" is asked in the second pass, and the full rules read afresh.
+    for (int first = 0; first < count; first += VERDICT_BLOCK) {
+        const int end = std::min(count, first + VERDICT_BLOCK);
+        std::array<Verdict, VERDICT_BLOCK> verdicts;
+        for (int n = first; n < end; n++) {
+            const std::byte* record = records.data() + n * stride;
+            if (n + PREFETCH_AHEAD < count) {
+                const std::byte* ahead = record + PREFETCH_AHEAD * stride;
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + Offset::LINKED);
+                __builtin_prefetch(ahead + Offset::CLUSTER_COUNT);
+                __builtin_prefetch(ahead + Offset::AREA);
+            }
+            verdicts[n - first] = novis_ ? Verdict::FULL : QuickVerdict(record, n, areas, row);
         }
-        if (!Load<uint8_t>(record, Offset::LINKED))
-            continue;
-        if (Load<int32_t>(record, 0) != n) {
-            netLog.Debug("FIXING ENT->S.NUMBER!!!");
-            std::memcpy(record, &n, sizeof(n));
+        for (int n = first; n < end; n++) {
+            switch (verdicts[n - first]) {
+            case Verdict::SKIP: break;
+            case Verdict::SEEN:
+                if (!Added(n))
+                    Add(n);
+                break;
+            case Verdict::FULL: Consider(records.data() + n * stride, n, areas, row, origin); break;
+            }
         }
-        const int32_t flags = Load<int32_t>(record, Offset::FLAGS);
-        // The number that ends the list cannot be sent as an entity.
-        if (n == ENTITYNUM_NONE || ((flags & ADDRESSED) && !SentToViewer(record, flags)) || Added(n))
-            continue;
-        if (IsVisible(record, flags, areas, row))
-            AddVisible(n, flags, origin);
     }
 }
 

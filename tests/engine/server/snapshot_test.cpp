@@ -98,6 +98,19 @@ TEST_F(TwoRooms, ObeyTheFlagsOfEachEntity) {
     EXPECT_THAT(Seen(), ElementsAre(3, 4, 6, 7));
 }
 
+TEST_F(TwoRooms, MendNumbersAndRefuseAreasBeyondTheMap) {
+    Place(1, {-64, 0, 32}).state.number = 7;
+    Place(2, {128, 0, 32}).state.number = 9; // not sent, but mended all the same
+    EXPECT_THAT(Seen(), ElementsAre(1));
+    EXPECT_EQ(Entity(1).state.number, 1);
+    EXPECT_EQ(Entity(2).state.number, 2);
+
+    Place(3, {-64, 0, 32}).placement.secondArea = 2; // the first area joins, so the second is not asked
+    EXPECT_THAT(Seen(), ElementsAre(1, 3));
+    Place(4, {128, 0, 32}).placement.secondArea = 2;
+    EXPECT_EQ(Testing::DropMessage([&] { Seen(); }), "area >= cm.numAreas");
+}
+
 TEST_F(TwoRooms, SendAMasterForItsDummiesAndLookThroughPortals) {
     Place(1, {128, 0, 32});
     Place(2, {-64, 0, 32}, SVF_DUMMY).state.otherEntityNum = 1;
