@@ -4,8 +4,10 @@
 #include "engine/network/open_sockets.h"
 #include "engine/network/socket_address.h"
 #include "engine/server/collision/collision_map.h"
+#include "engine/server/cvars.h"
 #include "engine/server/game_data.h"
 #include "engine/server/messages.h"
+#include "engine/server/state.h"
 #include "harness/bench.h"
 #include "standin/content/map_builder.h"
 

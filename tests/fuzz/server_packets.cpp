@@ -5,8 +5,10 @@
 #include "engine/network/huffman.h"
 #include "engine/network/netchan.h"
 #include "engine/network/packet.h"
+#include "engine/server/cvars.h"
 #include "engine/server/game_data.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 #include "fuzz/harness/fuzz.h"
 #include "support/core/log_capture.h"
 

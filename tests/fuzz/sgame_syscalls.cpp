@@ -3,9 +3,10 @@
 #include <fcntl.h>
 
 #include "abi/sgame_messages.h"
+#include "engine/server/cvars.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
-#include "engine/server/server.h"
+#include "engine/server/state.h"
 #include "fuzz/harness/fuzz.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"

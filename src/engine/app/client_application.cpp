@@ -31,6 +31,7 @@
 #include "engine/network/config.h"
 #include "engine/network/netchan.h"
 #include "engine/network/packet.h"
+#include "engine/server/cvars.h"
 #include "engine/server/masters.h"
 #include "engine/server/server.h"
 #include "engine/sys/input/input.h"

@@ -15,6 +15,7 @@
 #include "engine/core/legacy_command.h"
 #include "engine/core/log.h"
 #include "engine/network/address.h"
+#include "engine/server/cvars.h"
 #include "engine/server/server.h"
 
 namespace {

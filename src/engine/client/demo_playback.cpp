@@ -14,6 +14,7 @@
 #include "engine/core/frame_state.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/handles.h"
+#include "engine/server/cvars.h"
 #include "engine/server/server.h"
 
 namespace {

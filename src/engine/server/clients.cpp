@@ -1,13 +1,18 @@
 // Client slots: their userinfo, and how they are dropped.
 
+#include "engine/server/clients.h"
 #include "common/command_args.h"
 #include "common/errors.h"
 #include "common/info_string.h"
 #include "common/text.h"
+#include "engine/server/cvars.h"
+#include "engine/server/downloads.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/masters.h"
+#include "engine/server/reliable_commands.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 
 namespace {
 

@@ -7,12 +7,15 @@
 #include "engine/network/huffman.h"
 #include "engine/network/packet.h"
 #include "engine/server/challenges.h"
+#include "engine/server/clients.h"
+#include "engine/server/cvars.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/limiter.h"
 #include "engine/server/masters.h"
 #include "engine/server/rcon.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
+#include "engine/server/cvars.h"
+#include "abi/game_limits.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/legacy_cvar.h"
-#include "engine/server/server.h"
+#include "engine/network/protocol.h"
 
 Log::Logger netLog("server.net", "", Log::Level::NOTICE);
 

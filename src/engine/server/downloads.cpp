@@ -10,8 +10,11 @@
 #include "engine/filesystem/pak_search.h"
 #include "engine/filesystem/raw_path.h"
 #include "engine/network/message.h"
+#include "engine/server/clients.h"
+#include "engine/server/cvars.h"
+#include "engine/server/downloads.h"
 #include "engine/server/messages.h"
-#include "engine/server/server.h"
+#include "engine/server/state.h"
 
 namespace {
 

@@ -11,11 +11,16 @@
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/network/open_sockets.h"
+#include "engine/server/clients.h"
+#include "engine/server/cvars.h"
+#include "engine/server/downloads.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
+#include "engine/server/level.h"
 #include "engine/server/masters.h"
 #include "engine/server/messages.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 
 namespace {
 

@@ -12,10 +12,15 @@
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/network/delta.h"
+#include "engine/server/clients.h"
 #include "engine/server/collision/collision_map.h"
+#include "engine/server/cvars.h"
 #include "engine/server/game_data.h"
+#include "engine/server/level.h"
+#include "engine/server/reliable_commands.h"
 #include "engine/server/rsa_challenge.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 
 GameVM gvm;
 

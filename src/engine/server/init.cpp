@@ -14,13 +14,18 @@
 #include "engine/network/config.h"
 #include "engine/network/resolver.h"
 #include "engine/server/challenges.h"
+#include "engine/server/clients.h"
 #include "engine/server/collision/collision_map.h"
+#include "engine/server/cvars.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
+#include "engine/server/level.h"
 #include "engine/server/limiter.h"
 #include "engine/server/masters.h"
 #include "engine/server/messages.h"
+#include "engine/server/reliable_commands.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 
 serverStatic_t svs;
 serverLevel_t sv;

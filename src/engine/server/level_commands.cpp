@@ -8,10 +8,16 @@
 #include "engine/core/legacy_command.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/network/delta.h"
+#include "engine/server/clients.h"
+#include "engine/server/cvars.h"
+#include "engine/server/downloads.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
+#include "engine/server/level.h"
 #include "engine/server/masters.h"
+#include "engine/server/reliable_commands.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/server/limiter.h"
 
-#include "engine/server/server.h"
+#include "engine/server/cvars.h"
 
 QueryLimiter queryLimiter;
 

@@ -6,7 +6,8 @@
 #include "engine/network/packet.h"
 #include "engine/network/protocol.h"
 #include "engine/network/resolver.h"
-#include "engine/server/server.h"
+#include "engine/server/cvars.h"
+#include "engine/server/state.h"
 
 namespace {
 

@@ -1,9 +1,15 @@
 #include "engine/server/messages.h"
 
 #include "abi/game_data.h"
+#include "engine/core/log.h"
 #include "engine/network/delta.h"
 #include "engine/network/game_state.h"
+#include "engine/server/clients.h"
+#include "engine/server/cvars.h"
+#include "engine/server/downloads.h"
 #include "engine/server/game_data.h"
+#include "engine/server/reliable_commands.h"
+#include "engine/server/state.h"
 
 namespace {
 

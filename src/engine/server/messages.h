@@ -1,6 +1,11 @@
 #pragma once
 
-#include "engine/server/server.h"
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/network/message.h"
+#include "engine/server/client.h"
 
 // The messages that the server sends to a connected client: the head with the reliable commands, then a game state, a
 // snapshot or nothing, then the end.

@@ -7,10 +7,14 @@
 #include "engine/core/frame_state.h"
 #include "engine/network/delta.h"
 #include "engine/network/packet.h"
+#include "engine/server/clients.h"
+#include "engine/server/cvars.h"
+#include "engine/server/downloads.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/messages.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 
 namespace {
 

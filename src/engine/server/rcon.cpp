@@ -9,7 +9,7 @@
 #include "engine/network/packet.h"
 #include "engine/network/rcon_message.h"
 #include "engine/server/challenges.h"
-#include "engine/server/server.h"
+#include "engine/server/cvars.h"
 
 namespace {
 

@@ -5,9 +5,12 @@
 #include "common/command_args.h"
 #include "common/text.h"
 #include "engine/core/frame_state.h"
+#include "engine/server/clients.h"
+#include "engine/server/cvars.h"
 #include "engine/server/game_data.h"
 #include "engine/server/messages.h"
-#include "engine/server/server.h"
+#include "engine/server/reliable_commands.h"
+#include "engine/server/state.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include "engine/core/cvar.h"
 #include "engine/network/delta.h"
 #include "engine/server/collision/collision_map.h"
+#include "engine/server/cvars.h"
+#include "engine/server/downloads.h"
 #include "engine/server/game_data.h"
 #include "engine/server/messages.h"
-#include "engine/server/server.h"
+#include "engine/server/state.h"
 
 namespace {
 

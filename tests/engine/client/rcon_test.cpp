@@ -12,6 +12,7 @@
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/network/packet.h"
+#include "engine/server/cvars.h"
 #include "engine/server/server.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"

@@ -3,7 +3,9 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/network/delta.h"
+#include "engine/server/cvars.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 #include "support/core/log_capture.h"
 
 namespace {

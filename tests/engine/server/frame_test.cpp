@@ -9,8 +9,11 @@
 #include "engine/network/delta.h"
 #include "engine/network/open_sockets.h"
 #include "engine/network/socket_address.h"
+#include "engine/server/cvars.h"
+#include "engine/server/level.h"
 #include "engine/server/messages.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 

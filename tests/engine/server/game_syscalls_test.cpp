@@ -2,9 +2,10 @@
 
 #include "abi/sgame_messages.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/server/cvars.h"
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
-#include "engine/server/server.h"
+#include "engine/server/state.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 

@@ -8,8 +8,9 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/network/config.h"
 #include "engine/network/packet.h"
+#include "engine/server/cvars.h"
 #include "engine/server/masters.h"
-#include "engine/server/server.h"
+#include "engine/server/state.h"
 #include "support/core/log_capture.h"
 
 namespace {

@@ -3,8 +3,10 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/network/delta.h"
+#include "engine/server/cvars.h"
 #include "engine/server/game_data.h"
 #include "engine/server/server.h"
+#include "engine/server/state.h"
 #include "support/core/log_capture.h"
 
 TEST(Shutdown, FinishesWhenTheFinalMessagesDrop) {

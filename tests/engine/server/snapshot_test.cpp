@@ -5,6 +5,7 @@
 #include "engine/server/game_data.h"
 #include "engine/server/messages.h"
 #include "engine/server/snapshot_ring.h"
+#include "engine/server/state.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
 

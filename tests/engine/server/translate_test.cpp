@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/server/server.h"
+#include "engine/server/reliable_commands.h"
 
 TEST(TranslateText, FillsInTheMarkersThatNameAnArgument) {
     const std::tuple<const char*, bool, const char*> cases[] = {

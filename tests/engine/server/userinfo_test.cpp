@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/info_string.h"
-#include "engine/server/server.h"
+#include "engine/server/clients.h"
+#include "engine/server/cvars.h"
+#include "engine/server/state.h"
 
 namespace {
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+#include "engine/server/client.h"
+
+// What happens to a client slot: dropping it, entering the world, and its userinfo.
+
+/// Makes a slot a zombie and tells the game, unless it already is one.
+void SV_DropClient(client_t& client, std::string_view reason);
+
+/// The number of a record of `svs.clients`.
+int SV_SlotOf(const client_t& client);
+
+/// Makes a primed client active, gives it its entity, and tells sgame that it has begun.
+void SV_ClientEnterWorld(client_t& client);
+
+/// Gives an active client its entity, owes it a full snapshot at once, and tells sgame that it has begun.
+void SV_BeginInWorld(client_t& client);
+
+/// Reads the name, rate and snapshot interval from the userinfo, and sets its "ip".
+void SV_UserinfoChanged(client_t& client);
+
+/// Stores at most 1023 bytes of userinfo, and its "name" as the slot's name.
+void SV_SetUserinfo(int clientNum, std::string_view userinfo);
+
+/// The bytes per second that a client may be sent, within `sv_maxRate`.
+int SV_RateOf(const client_t& client);
