@@ -320,6 +320,22 @@ void Selection::AddVisibleFrom(Vec3 origin) {
     }
 }
 
+/// The ring slots of a run of entity states, in order: the slot of count n is n mod size, stepped without a division.
+class RingCursor {
+public:
+    explicit RingCursor(int count)
+        : size_(svs.snapshotEntities.size()), slot_(size_ ? static_cast<size_t>(count) % size_ : 0) {}
+    size_t operator*() const { return slot_; }
+    void Next() {
+        if (++slot_ == size_)
+            slot_ = 0;
+    }
+
+private:
+    size_t size_;
+    size_t slot_;
+};
+
 } // namespace
 
 void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
@@ -355,8 +371,10 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
         Sys::Drop("SV_QsortEntityNumbers: duplicated entity");
     for (uint8_t& byte : frame.areaBits)
         byte = ~byte;
+    RingCursor ring(svs.nextSnapshotEntities);
     for (int n : numbers) {
-        svs.snapshotEntities.Put(svs.nextSnapshotEntities % svs.snapshotEntities.size(), n, gameData.Entity(n).data());
+        svs.snapshotEntities.Put(*ring, n, gameData.Entity(n).data());
+        ring.Next();
         if (++svs.nextSnapshotEntities >= MAX_RING_COUNT)
             Sys::Error("svs.nextSnapshotEntities wrapped");
         frame.entityCount++;
@@ -364,10 +382,6 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
 }
 
 namespace {
-
-size_t RingSlot(const clientSnapshot_t& frame, int i) {
-    return static_cast<size_t>(frame.firstEntity + i) % svs.snapshotEntities.size();
-}
 
 /// Per entity number, the last delta written between two stored states. Clients that see the same entity and
 /// acknowledged the same snapshot are sent the same delta, which is then coded once.
@@ -399,9 +413,10 @@ void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot) {
 void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapshot_t& to) {
     const int oldCount = from ? from->entityCount : 0;
     int oldIndex = 0, newIndex = 0;
+    RingCursor newCursor(to.firstEntity), oldCursor(from ? from->firstEntity : 0);
     while (oldIndex < oldCount || newIndex < to.entityCount) {
-        const size_t newSlot = newIndex < to.entityCount ? RingSlot(to, newIndex) : 0;
-        const size_t oldSlot = oldIndex < oldCount ? RingSlot(*from, oldIndex) : 0;
+        const size_t newSlot = newIndex < to.entityCount ? *newCursor : 0;
+        const size_t oldSlot = oldIndex < oldCount ? *oldCursor : 0;
         const entityState_t* newState = newIndex < to.entityCount ? &svs.snapshotEntities[newSlot] : nullptr;
         const entityState_t* oldState = oldIndex < oldCount ? &svs.snapshotEntities[oldSlot] : nullptr;
         const int newNum = newState ? newState->number : MAX_GENTITIES;
@@ -409,12 +424,15 @@ void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapsho
         if (newNum == oldNum) {
             WriteChange(msg, oldSlot, newSlot);
             oldIndex++, newIndex++;
+            oldCursor.Next(), newCursor.Next();
         } else if (newNum < oldNum) {
             MSG_WriteDeltaEntity(msg, &sv.baselines[newNum], newState, true);
             newIndex++;
+            newCursor.Next();
         } else {
             MSG_WriteDeltaEntity(msg, oldState, nullptr, true);
             oldIndex++;
+            oldCursor.Next();
         }
     }
     MSG_WriteBits(msg, ENTITYNUM_NONE, GENTITYNUM_BITS);
