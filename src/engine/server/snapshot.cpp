@@ -147,7 +147,7 @@ class Selection {
 public:
     /// `viewerOrigin` is where the viewer's entity stands, from which broadcast ranges are measured.
     Selection(clientSnapshot_t& frame, int viewer, Vec3 viewerOrigin)
-        : frame_(frame), viewer_(viewer), viewerOrigin_(viewerOrigin), novis_(sv_novis.Get()) {}
+        : frame_(frame), viewer_(viewer), viewerOrigin_(viewerOrigin), novis_(sv_novis.Get()), numbers_(Scratch()) {}
 
     void AddVisibleFrom(Vec3 origin);
     std::vector<int>& Numbers() { return numbers_; }
@@ -175,7 +175,14 @@ private:
     int viewer_;
     Vec3 viewerOrigin_;
     bool novis_;
-    std::vector<int> numbers_;
+    /// The list of one snapshot at a time, kept so that building one allocates nothing.
+    static std::vector<int>& Scratch() {
+        static std::vector<int> numbers;
+        numbers.clear();
+        return numbers;
+    }
+
+    std::vector<int>& numbers_;
 };
 
 bool Selection::SentToViewer(const std::byte* record, int32_t flags) const {
