@@ -26,7 +26,7 @@ void AddPortalViews(MaterialSystem& system, uint32_t culled, uint32_t filed, con
               [](const PortalSurface& a, const PortalSurface& b) { return a.distance < b.distance; });
 
     for (const PortalSurface& portal : sorted) {
-        if (portal.distance == -1.0f)
+        if (portal.distance == -1.0f || portal.drawSurfID >= system.portalDrawSurfs.size())
             continue;
         const uint32_t w = system.portalViewCount + 1;
         const drawSurf_t& surface = system.portalDrawSurfs[portal.drawSurfID];

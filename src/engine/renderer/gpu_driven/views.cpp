@@ -39,6 +39,10 @@ void AddWorld() {
 /// Chooses the main view's portal views from the distances of the area that the GPU is done with.
 void ChoosePortalViews() {
     portalSurfacesSSBO.BindToPoint(GL_SHADER_STORAGE_BUFFER);
+    // The culling writes the area of the frame that it culls, and the ring turns also in frames that read no area
+    // (r_lockpvs): the area read is always that of the frame culled last.
+    if (portalSurfacesSSBO.Area() != materialSystem.currentFrame)
+        portalSurfacesSSBO.AdvanceArea();
     auto* area = reinterpret_cast<PortalSurface*>(portalSurfacesSSBO.WaitCurrentArea());
     for (PortalStackEntry& entry : materialSystem.portalStack)
         entry.count = 0;
