@@ -1,0 +1,3 @@
+#include "engine/renderer/gpu_driven/material_system.h"
+
+MaterialSystem materialSystem;
