@@ -7,9 +7,9 @@
 
 #include "common/frustum.h"
 #include "common/geometry.h"
+#include "engine/renderer/glsl/shared_limits.h"
 #include "engine/renderer/gpu_driven/generation.h"
 #include "engine/renderer/gpu_driven/world_surfaces.h"
-#include "engine/renderer/glsl/shared_limits.h"
 #include "engine/renderer/scene/draw_surface.h"
 
 // The GPU-driven way of drawing the static world: its stages grouped into materials once per map, culled on the GPU
@@ -20,7 +20,7 @@
 /// A world surface that the material system draws, kept for as long as the world data: the frame's draw surfaces are
 /// gone by the next frame.
 struct MaterialSurface {
-    drawSurf_t drawSurface; ///< A copy; its depth companion is not kept.
+    drawSurf_t drawSurface;             ///< A copy; its depth companion is not kept.
     const shader_t* material = nullptr; ///< After remapping.
     StaticRange range;
     /// One for each stage of the draw surface's own material.

@@ -84,6 +84,16 @@ SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surface
                           .cullType = static_cast<int32_t>(grouped.material->cullType),
                           .polygonOffset = grouped.material->polygonOffset};
     WorldMaterial& material = pack.Find(key, program->stride, previous.value_or(0));
+    if (!material.shader) {
+        material.shader = program->shader;
+        material.deformIndex = program->deformIndex;
+        material.firstMaterial = grouped.material;
+        material.firstStage = &stage;
+        material.lightmapNum = drawSurface.LightmapNum();
+        material.bspSurface = drawSurface.bspSurface;
+        material.vbo = grouped.range.vbo;
+        material.ibo = grouped.range.ibo;
+    }
     material.AddStage(surfaceIndex, stage.dynamic);
     return {.drawn = true, .pack = packIndex, .materialID = material.id, .dynamic = stage.dynamic};
 }
@@ -109,6 +119,11 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
             if (placed.drawn)
                 previous = placed.materialID;
             grouped.stages.push_back(placed);
+        }
+        // Nothing of it is drawn, so the culling need not know it.
+        if (!previous) {
+            grouping.descriptors -= !drawSurface.isDepthPass;
+            grouping.surfaces.pop_back();
         }
     }
     return grouping;
