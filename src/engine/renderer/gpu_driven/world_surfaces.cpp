@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "engine/renderer/backend/stage_kind.h"
 #include "engine/renderer/backend/stage_lighting.h"
+#include "engine/renderer/backend/stage_values.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/settings.h"
@@ -66,8 +67,12 @@ namespace {
 SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surfaceIndex, const GroupedSurface& grouped,
                         shaderStage_t& stage, std::optional<uint32_t> previous) {
     const drawSurf_t& drawSurface = *grouped.drawSurface;
-    const std::optional program =
-        ProcessStage({*grouped.material, stage, drawSurface.LightmapNum(), drawSurface.bspSurface});
+    const StageSurface surface{*grouped.material, stage, drawSurface.LightmapNum(), drawSurface.bspSurface};
+    // A kind whose block cannot hide a surface draws the stage as long as its condition holds now.
+    const std::optional kind = MaterialKindOf(stage.colorRenderer);
+    if (kind && !kind->hidesByBlock && RB_EvalExpression(stage.ifExp, 1) == 0)
+        return {};
+    const std::optional program = ProcessStage(surface);
     if (!program)
         return {};
     const StageDynamics dynamics = StageDynamicsOf(stage, !grouped.material->deforms.empty());
@@ -89,8 +94,8 @@ SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surface
         material.deformIndex = program->deformIndex;
         material.firstMaterial = grouped.material;
         material.firstStage = &stage;
-        material.lightmapNum = drawSurface.LightmapNum();
-        material.bspSurface = drawSurface.bspSurface;
+        material.lightmapNum = surface.lightmapNum;
+        material.bspSurface = surface.worldSurface;
         material.vbo = grouped.range.vbo;
         material.ibo = grouped.range.ibo;
     }
