@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "bindless_driver.h"
+#include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/generate.h"
 #include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/image/image.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_recording.h"
@@ -43,6 +45,20 @@ std::vector<uint32_t> ReadBack(const GLBuffer& buffer, GLenum target, size_t wor
     glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(4 * words), data.data());
     glBindBuffer(target, 0);
     return data;
+}
+
+/// The words of a stage's block, as the GPU holds them.
+std::vector<uint32_t> BlockOf(const WorldMaterial& material, const SurfaceStage& stage) {
+    const std::vector all = ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER, stage.block.word + material.stride);
+    return {all.begin() + stage.block.word, all.end()};
+}
+
+bool HoldsHandle(std::span<const uint32_t> block, uint64_t handle) {
+    for (size_t i = 0; i + 1 < block.size(); i++) {
+        if (block[i] == uint32_t(handle) && block[i + 1] == uint32_t(handle >> 32))
+            return true;
+    }
+    return false;
 }
 
 /// A grey room, whose walls take another material where asked.
@@ -163,10 +179,57 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
         ReadBack(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, size_t(MAX_COMMAND_COUNTERS) * MAX_VIEWFRAMES);
     EXPECT_TRUE(std::ranges::all_of(counters, [](uint32_t word) { return word == 0; }));
 
+    // Each drawn stage's block holds its values, once written.
+    for (const MaterialSurface& surface : system.surfaces) {
+        for (size_t i = 0; i < surface.stages.size(); i++) {
+            const SurfaceStage& stage = surface.stages[i];
+            const WorldMaterial& material = system.materialPacks[stage.pack].materials[stage.materialID];
+            if (!stage.drawn || material.stride == 0)
+                continue;
+            EXPECT_TRUE(surface.initialized[i]);
+            const std::vector block = BlockOf(material, stage);
+            EXPECT_TRUE(std::ranges::any_of(block, [](uint32_t word) { return word != 0; }))
+                << surface.material->name << ' ' << i;
+        }
+    }
+
     // Only the first scene of the world runs it.
     ASSERT_EQ(DrawScene(), "");
     EXPECT_EQ(host_.Log().Count("Generated "), 1);
     EXPECT_EQ(tr.refdef.numDrawSurfs, drawSurfs) << "the frame keeps no recorded surface";
+}
+
+TEST_F(WorldGeneration, ARenewedTextureHasItsNewHandleWrittenIntoTheBlocks) {
+    LoadYard();
+    ASSERT_EQ(DrawScene(), "");
+    // A static stage that samples an image which follows the texture mode, with the handle that its block holds.
+    const WorldMaterial* material = nullptr;
+    const SurfaceStage* stage = nullptr;
+    const image_t* image = nullptr;
+    for (const MaterialSurface& surface : materialSystem.surfaces) {
+        for (const SurfaceStage& s : surface.stages) {
+            const WorldMaterial& m = materialSystem.materialPacks[s.pack].materials[s.materialID];
+            if (!s.drawn || s.dynamic || m.stride == 0 || material)
+                continue;
+            const std::vector block = BlockOf(m, s);
+            for (const image_t* candidate : m.textures) {
+                if (candidate->filter == FILTER_DEFAULT && HoldsHandle(block, candidate->bindlessHandle)) {
+                    material = &m;
+                    stage = &s;
+                    image = candidate;
+                }
+            }
+        }
+    }
+    ASSERT_NE(image, nullptr);
+    const uint64_t former = image->bindlessHandle;
+
+    Cvar::SetValue("r_textureMode", "GL_NEAREST");
+    ASSERT_EQ(DrawScene(), "");
+    ASSERT_NE(image->bindlessHandle, former);
+    const std::vector block = BlockOf(*material, *stage);
+    EXPECT_TRUE(HoldsHandle(block, image->bindlessHandle)) << image->name;
+    EXPECT_FALSE(HoldsHandle(block, former));
 }
 
 TEST_F(WorldGeneration, ScenesWithoutTheWorldGenerateNothing) {
