@@ -241,17 +241,64 @@ TEST_F(WorldGeneration, ScenesWithoutTheWorldGenerateNothing) {
     EXPECT_TRUE(materialSystem.DrawsWorld());
 }
 
+/// Panels of 72 materials, each with GL state of its own, in a grey room: more than the culling's counters hold.
+MapBuilder ManyMaterials(std::string& scripts) {
+    const char* const blends[] = {"",
+                                  "blendFunc add",
+                                  "blendFunc filter",
+                                  "blendFunc blend",
+                                  "blendFunc GL_ONE GL_ONE_MINUS_SRC_ALPHA",
+                                  "blendFunc GL_DST_COLOR GL_ONE",
+                                  "blendFunc GL_ZERO GL_SRC_COLOR",
+                                  "blendFunc GL_ONE GL_SRC_ALPHA",
+                                  "blendFunc GL_SRC_ALPHA GL_ONE",
+                                  "blendFunc GL_DST_ALPHA GL_ONE",
+                                  "blendFunc GL_ONE_MINUS_DST_COLOR GL_ZERO",
+                                  "blendFunc GL_ZERO GL_ONE_MINUS_SRC_COLOR"};
+    MapBuilder map = Room();
+    int number = 0;
+    for (const char* blend : blends) {
+        for (const char* depth : {"", "depthFunc equal"}) {
+            for (const char* cull : {"", "cull none", "cull back"}) {
+                const std::string name = Str::Format("textures/gen/many%d", number);
+                scripts += Str::Format("%s { %s { map $whiteimage\n%s\n%s } }\n", name, cull, blend, depth);
+                const Vec3 at(-240 + 6 * number, 0, 32);
+                map.world.Add(Content::Panel(name.c_str(), at, {0, 4, 0}, {0, 0, 4}));
+                number++;
+            }
+        }
+    }
+    return map;
+}
+
 TEST_F(WorldGeneration, AWorldTheCullingCannotTakeIsDrawnTheOrdinaryWay) {
-    MapBuilder map;
-    map.world.AddHollowBox("textures/gen/sky", {{-256, -256, 0}, {256, 256, 256}});
-    LoadFixture(map);
+    std::string many;
+    MapBuilder sky;
+    sky.world.AddHollowBox("textures/gen/sky", {{-256, -256, 0}, {256, 256, 256}});
+    struct Case {
+        const char* what;
+        MapBuilder map;
+        const char* warning;
+    };
+    const Case cases[] = {{"nothing but sky", sky, "no surfaces that the material system draws"},
+                          {"72 materials", ManyMaterials(many), "materials, more than the 64"}};
+    for (const auto& [what, map, warning] : cases) {
+        host_.files.Mount({{"scripts/many.shader", many}});
+        LoadFixture(map);
+        host_.Log().Clear();
+        ASSERT_EQ(DrawScene(), "") << what;
+        EXPECT_TRUE(host_.Log().Contains(warning)) << what << '\n' << host_.Log().Text();
+        EXPECT_TRUE(host_.Log().Contains("drawn without the material system")) << what;
+        EXPECT_TRUE(materialSystem.worldMaterialsBuilt && materialSystem.worldRefused) << what;
+        EXPECT_FALSE(materialSystem.DrawsWorld()) << what;
+        EXPECT_TRUE(materialSystem.skyShaders.empty() && materialSystem.surfaces.empty()) << what;
+        ExpectNothingForced();
+        EXPECT_FALSE(materialsSSBO.Mapped()) << what;
+    }
+    // And the next map is the material system's again.
+    LoadFixture(Room());
     ASSERT_EQ(DrawScene(), "");
-    EXPECT_TRUE(host_.Log().Contains("drawn without the material system")) << host_.Log().Text();
-    EXPECT_TRUE(materialSystem.worldMaterialsBuilt && materialSystem.worldRefused);
-    EXPECT_FALSE(materialSystem.DrawsWorld());
-    EXPECT_TRUE(materialSystem.skyShaders.empty());
-    ExpectNothingForced();
-    EXPECT_FALSE(materialsSSBO.Mapped());
+    EXPECT_TRUE(materialSystem.DrawsWorld());
 }
 
 TEST_F(WorldGeneration, ADropDuringTheRunLeavesNothingForced) {
