@@ -103,7 +103,7 @@ void UpdateSurfaceData(std::span<uint32_t> materials, const WorldMaterial& mater
         return;
     const shaderStage_t& shaderStage = surface.drawSurface.shader->stages[stage];
     const std::optional kind = MaterialKindOf(shaderStage.colorRenderer);
-    if (!kind)
+    if (!kind || *kind->program != material.shader)
         return;
 
     if (surface.initialized.size() < surface.stages.size())
