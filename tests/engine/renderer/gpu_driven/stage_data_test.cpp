@@ -450,8 +450,16 @@ TEST(StageData, TheBinderSetsWhatDependsOnTheViewForEachView) {
         glGetUniformfv(name, glGetUniformLocation(name, "u_UnprojectMatrix"), &sent[0].x);
         EXPECT_EQ(sent, Mat4(scale));
     }
-    // The probes' share is the binder's too.
-    EXPECT_EQ(OffsetOf(gl_lightMappingShaderMaterial, u_EnvironmentInterpolation), -1);
+
+    // The probes' share is the binder's too: a uniform of the twin's reflective permutation.
+    GLShader& twin = *gl_lightMappingShaderMaterial;
+    ASSERT_EQ(OffsetOf(&twin, u_EnvironmentInterpolation), -1);
+    twin.SetActiveMacros(0);
+    twin.SetMacro(USE_BSP_SURFACE, true);
+    twin.SetMacro(USE_DELUXE_MAPPING, true);
+    twin.SetMacro(USE_REFLECTIVE_SPECULAR, true);
+    const GLuint reflective = twin.GetProgram();
+    EXPECT_GE(glGetUniformLocation(reflective, "u_EnvironmentInterpolation"), 0);
 }
 
 TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms) {
