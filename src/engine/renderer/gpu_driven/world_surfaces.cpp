@@ -125,6 +125,11 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
                 previous = placed.materialID;
             grouped.stages.push_back(placed);
         }
+        // Nothing of it is drawn, so the culling need not know it.
+        if (!previous) {
+            grouping.descriptors -= !drawSurface.isDepthPass;
+            grouping.surfaces.pop_back();
+        }
     }
     return grouping;
 }
