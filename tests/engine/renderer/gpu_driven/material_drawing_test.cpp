@@ -172,3 +172,40 @@ TEST(MaterialDrawing, ShowsGlobalMaterialsInTheirColours) {
 }
 
 } // namespace
+
+namespace {
+
+/// The yard from the court's corner, on the frame after the one that the culling first saw.
+Testing::Picture DrawYard(RendererHost& host) {
+    Testing::Picture picture;
+    for (int frame = 0; frame < 3; frame++)
+        picture = host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); });
+    return picture;
+}
+
+int DifferentPixels(const Testing::Picture& a, const Testing::Picture& b, int tolerance) {
+    int different = 0;
+    for (size_t i = 0; i < a.pixels.size(); i++)
+        different += !Testing::IsNear(a.pixels[i], b.pixels[i], tolerance);
+    return different;
+}
+
+TEST(MaterialDrawing, TheYardLooksAsTheOrdinaryPathDrawsItWithBindlessTextures) {
+    RendererHost host(MaterialSystemHost());
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture gpuDriven = DrawYard(host);
+    ASSERT_TRUE(host.Log().Contains("Generated ")) << host.Log().Text();
+    ASSERT_TRUE(materialSystem.DrawsWorld());
+
+    // Its waving banner has a depth pass of its own, whose blocks the first view of each frame rewrites.
+    host.Restart({{"r_materialSystem", "0"}, {"r_preferBindlessTextures", "1"}});
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture ordinary = DrawYard(host);
+    ASSERT_FALSE(glConfig2.materialSystemInUse);
+    // A few pixels on the edges of triangles may be rasterized either way.
+    EXPECT_LE(DifferentPixels(gpuDriven, ordinary, 8), 16);
+}
+
+} // namespace
