@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "engine/renderer/backend/stage_kind.h"
 #include "engine/renderer/backend/stage_lighting.h"
+#include "engine/renderer/backend/stage_values.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/settings.h"
@@ -66,8 +67,12 @@ namespace {
 SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surfaceIndex, const GroupedSurface& grouped,
                         shaderStage_t& stage, std::optional<uint32_t> previous) {
     const drawSurf_t& drawSurface = *grouped.drawSurface;
-    const std::optional program =
-        ProcessStage({*grouped.material, stage, drawSurface.LightmapNum(), drawSurface.bspSurface});
+    const StageSurface surface{*grouped.material, stage, drawSurface.LightmapNum(), drawSurface.bspSurface};
+    // A kind whose block cannot hide a surface draws the stage as long as its condition holds now.
+    const std::optional kind = MaterialKindOf(stage.colorRenderer);
+    if (kind && !kind->hidesByBlock && RB_EvalExpression(stage.ifExp, 1) == 0)
+        return {};
+    const std::optional program = ProcessStage(surface);
     if (!program)
         return {};
     const StageDynamics dynamics = StageDynamicsOf(stage, !grouped.material->deforms.empty());
@@ -84,6 +89,16 @@ SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surface
                           .cullType = static_cast<int32_t>(grouped.material->cullType),
                           .polygonOffset = grouped.material->polygonOffset};
     WorldMaterial& material = pack.Find(key, program->stride, previous.value_or(0));
+    if (!material.shader) {
+        material.shader = program->shader;
+        material.deformIndex = program->deformIndex;
+        material.firstMaterial = grouped.material;
+        material.firstStage = &stage;
+        material.lightmapNum = surface.lightmapNum;
+        material.bspSurface = surface.worldSurface;
+        material.vbo = grouped.range.vbo;
+        material.ibo = grouped.range.ibo;
+    }
     material.AddStage(surfaceIndex, stage.dynamic);
     return {.drawn = true, .pack = packIndex, .materialID = material.id, .dynamic = stage.dynamic};
 }
@@ -109,6 +124,11 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
             if (placed.drawn)
                 previous = placed.materialID;
             grouped.stages.push_back(placed);
+        }
+        // Nothing of it is drawn, so the culling need not know it.
+        if (!previous) {
+            grouping.descriptors -= !drawSurface.isDepthPass;
+            grouping.surfaces.pop_back();
         }
     }
     return grouping;
