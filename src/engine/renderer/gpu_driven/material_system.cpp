@@ -12,6 +12,7 @@
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/stage_data.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/tr.h"
@@ -101,7 +102,7 @@ MaterialSurface KeepSurface(const GroupedSurface& grouped) {
     return kept;
 }
 
-/// The second pass: each drawn stage's textures listed in its material, and the blocks of the materials buffer.
+/// The second pass: each drawn stage's textures listed in its material, then its block written.
 void WriteMaterials(const WorldLayout& layout) {
     Log::Debug("Generating materials buffer");
     MaterialSystem& system = materialSystem;
@@ -109,7 +110,8 @@ void WriteMaterials(const WorldLayout& layout) {
     materialsSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
     materialsSSBO.AllocateData(GL_SHADER_STORAGE_BUFFER, words, GL_DYNAMIC_DRAW);
     uint32_t* mapped = materialsSSBO.Map(GL_SHADER_STORAGE_BUFFER, words);
-    std::fill_n(mapped, words, 0u);
+    const std::span blocks(mapped, words);
+    std::ranges::fill(blocks, 0u);
     for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
         for (WorldMaterial& material : system.materialPacks[p].materials) {
             for (const uint32_t s : material.surfaces) {
@@ -122,6 +124,7 @@ void WriteMaterials(const WorldLayout& layout) {
                     const StageSurface stageSurface{*surface.material, stages[i], surface.drawSurface.LightmapNum(),
                                                     surface.drawSurface.bspSurface};
                     CollectStageTextures(material, stageSurface);
+                    UpdateSurfaceData(blocks, material, surface, i);
                 }
             }
         }

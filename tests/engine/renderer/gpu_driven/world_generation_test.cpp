@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "bindless_driver.h"
+#include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/generate.h"
 #include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/image/image.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_recording.h"
@@ -43,6 +45,20 @@ std::vector<uint32_t> ReadBack(const GLBuffer& buffer, GLenum target, size_t wor
     glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(4 * words), data.data());
     glBindBuffer(target, 0);
     return data;
+}
+
+/// The words of a stage's block, as the GPU holds them.
+std::vector<uint32_t> BlockOf(const WorldMaterial& material, const SurfaceStage& stage) {
+    const std::vector all = ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER, stage.block.word + material.stride);
+    return {all.begin() + stage.block.word, all.end()};
+}
+
+bool HoldsHandle(std::span<const uint32_t> block, uint64_t handle) {
+    for (size_t i = 0; i + 1 < block.size(); i++) {
+        if (block[i] == uint32_t(handle) && block[i + 1] == uint32_t(handle >> 32))
+            return true;
+    }
+    return false;
 }
 
 /// A grey room, whose walls take another material where asked.
@@ -163,10 +179,57 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
         ReadBack(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, size_t(MAX_COMMAND_COUNTERS) * MAX_VIEWFRAMES);
     EXPECT_TRUE(std::ranges::all_of(counters, [](uint32_t word) { return word == 0; }));
 
+    // Each drawn stage's block holds its values, once written.
+    for (const MaterialSurface& surface : system.surfaces) {
+        for (size_t i = 0; i < surface.stages.size(); i++) {
+            const SurfaceStage& stage = surface.stages[i];
+            const WorldMaterial& material = system.materialPacks[stage.pack].materials[stage.materialID];
+            if (!stage.drawn || material.stride == 0)
+                continue;
+            EXPECT_TRUE(surface.initialized[i]);
+            const std::vector block = BlockOf(material, stage);
+            EXPECT_TRUE(std::ranges::any_of(block, [](uint32_t word) { return word != 0; }))
+                << surface.material->name << ' ' << i;
+        }
+    }
+
     // Only the first scene of the world runs it.
     ASSERT_EQ(DrawScene(), "");
     EXPECT_EQ(host_.Log().Count("Generated "), 1);
     EXPECT_EQ(tr.refdef.numDrawSurfs, drawSurfs) << "the frame keeps no recorded surface";
+}
+
+TEST_F(WorldGeneration, ARenewedTextureHasItsNewHandleWrittenIntoTheBlocks) {
+    LoadYard();
+    ASSERT_EQ(DrawScene(), "");
+    // A static stage that samples an image which follows the texture mode, with the handle that its block holds.
+    const WorldMaterial* material = nullptr;
+    const SurfaceStage* stage = nullptr;
+    const image_t* image = nullptr;
+    for (const MaterialSurface& surface : materialSystem.surfaces) {
+        for (const SurfaceStage& s : surface.stages) {
+            const WorldMaterial& m = materialSystem.materialPacks[s.pack].materials[s.materialID];
+            if (!s.drawn || s.dynamic || m.stride == 0 || material)
+                continue;
+            const std::vector block = BlockOf(m, s);
+            for (const image_t* candidate : m.textures) {
+                if (candidate->filter == FILTER_DEFAULT && HoldsHandle(block, candidate->bindlessHandle)) {
+                    material = &m;
+                    stage = &s;
+                    image = candidate;
+                }
+            }
+        }
+    }
+    ASSERT_NE(image, nullptr);
+    const uint64_t former = image->bindlessHandle;
+
+    Cvar::SetValue("r_textureMode", "GL_NEAREST");
+    ASSERT_EQ(DrawScene(), "");
+    ASSERT_NE(image->bindlessHandle, former);
+    const std::vector block = BlockOf(*material, *stage);
+    EXPECT_TRUE(HoldsHandle(block, image->bindlessHandle)) << image->name;
+    EXPECT_FALSE(HoldsHandle(block, former));
 }
 
 TEST_F(WorldGeneration, ScenesWithoutTheWorldGenerateNothing) {
@@ -178,17 +241,64 @@ TEST_F(WorldGeneration, ScenesWithoutTheWorldGenerateNothing) {
     EXPECT_TRUE(materialSystem.DrawsWorld());
 }
 
+/// Panels of 72 materials, each with GL state of its own, in a grey room: more than the culling's counters hold.
+MapBuilder ManyMaterials(std::string& scripts) {
+    const char* const blends[] = {"",
+                                  "blendFunc add",
+                                  "blendFunc filter",
+                                  "blendFunc blend",
+                                  "blendFunc GL_ONE GL_ONE_MINUS_SRC_ALPHA",
+                                  "blendFunc GL_DST_COLOR GL_ONE",
+                                  "blendFunc GL_ZERO GL_SRC_COLOR",
+                                  "blendFunc GL_ONE GL_SRC_ALPHA",
+                                  "blendFunc GL_SRC_ALPHA GL_ONE",
+                                  "blendFunc GL_DST_ALPHA GL_ONE",
+                                  "blendFunc GL_ONE_MINUS_DST_COLOR GL_ZERO",
+                                  "blendFunc GL_ZERO GL_ONE_MINUS_SRC_COLOR"};
+    MapBuilder map = Room();
+    int number = 0;
+    for (const char* blend : blends) {
+        for (const char* depth : {"", "depthFunc equal"}) {
+            for (const char* cull : {"", "cull none", "cull back"}) {
+                const std::string name = Str::Format("textures/gen/many%d", number);
+                scripts += Str::Format("%s { %s { map $whiteimage\n%s\n%s } }\n", name, cull, blend, depth);
+                const Vec3 at(-240 + 6 * number, 0, 32);
+                map.world.Add(Content::Panel(name.c_str(), at, {0, 4, 0}, {0, 0, 4}));
+                number++;
+            }
+        }
+    }
+    return map;
+}
+
 TEST_F(WorldGeneration, AWorldTheCullingCannotTakeIsDrawnTheOrdinaryWay) {
-    MapBuilder map;
-    map.world.AddHollowBox("textures/gen/sky", {{-256, -256, 0}, {256, 256, 256}});
-    LoadFixture(map);
+    std::string many;
+    MapBuilder sky;
+    sky.world.AddHollowBox("textures/gen/sky", {{-256, -256, 0}, {256, 256, 256}});
+    struct Case {
+        const char* what;
+        MapBuilder map;
+        const char* warning;
+    };
+    const Case cases[] = {{"nothing but sky", sky, "no surfaces that the material system draws"},
+                          {"72 materials", ManyMaterials(many), "materials, more than the 64"}};
+    for (const auto& [what, map, warning] : cases) {
+        host_.files.Mount({{"scripts/many.shader", many}});
+        LoadFixture(map);
+        host_.Log().Clear();
+        ASSERT_EQ(DrawScene(), "") << what;
+        EXPECT_TRUE(host_.Log().Contains(warning)) << what << '\n' << host_.Log().Text();
+        EXPECT_TRUE(host_.Log().Contains("drawn without the material system")) << what;
+        EXPECT_TRUE(materialSystem.worldMaterialsBuilt && materialSystem.worldRefused) << what;
+        EXPECT_FALSE(materialSystem.DrawsWorld()) << what;
+        EXPECT_TRUE(materialSystem.skyShaders.empty() && materialSystem.surfaces.empty()) << what;
+        ExpectNothingForced();
+        EXPECT_FALSE(materialsSSBO.Mapped()) << what;
+    }
+    // And the next map is the material system's again.
+    LoadFixture(Room());
     ASSERT_EQ(DrawScene(), "");
-    EXPECT_TRUE(host_.Log().Contains("drawn without the material system")) << host_.Log().Text();
-    EXPECT_TRUE(materialSystem.worldMaterialsBuilt && materialSystem.worldRefused);
-    EXPECT_FALSE(materialSystem.DrawsWorld());
-    EXPECT_TRUE(materialSystem.skyShaders.empty());
-    ExpectNothingForced();
-    EXPECT_FALSE(materialsSSBO.Mapped());
+    EXPECT_TRUE(materialSystem.DrawsWorld());
 }
 
 TEST_F(WorldGeneration, ADropDuringTheRunLeavesNothingForced) {
