@@ -117,6 +117,16 @@ void Process(const MaterialSystem& system, uint32_t frame, uint32_t v, uint32_t 
     glDispatchCompute(system.totalBatchCount, 1, 1);
 }
 
+/// The front end reads the portals' distances of `frame` in the next frame, through a mapping that is not coherent,
+/// once the fence placed on that area here has passed: a fence placed before the culling would let it read what the
+/// culling has not written yet.
+void FenceDistances(uint32_t frame) {
+    glMemoryBarrier(GL_CLIENT_MAPPED_BUFFER_BARRIER_BIT);
+    if (portalSurfacesSSBO.Area() != frame)
+        portalSurfacesSSBO.AdvanceArea();
+    portalSurfacesSSBO.AdvanceArea();
+}
+
 struct CullingSetter {
     CullingSetter() {
         RB_CullWorldSurfaces = [] { materialSystem.CullSurfaces(); };
@@ -141,6 +151,8 @@ void MaterialSystem::CullSurfaces() {
         Process(*this, frame, v, commandsOffset);
     }
 
+    if (WithPortals())
+        FenceDistances(frame);
     BindBuffers(false);
     CheckErrors(__LINE__);
     currentFrame = frame;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/stage_kind.h"
@@ -38,13 +39,21 @@ void ForgetWorldBuffers() {
     }
 }
 
+/// The run's own use of a cheat-protected setting, which holds whether or not cheats are allowed.
+void Force(LegacySetting& setting, const char* name, int value) {
+    const int cheat = Cvar::GetFlags(name).value_or(0) & Cvar::CHEAT;
+    Cvar::ClearFlags(name, cheat);
+    setting.SetNow(std::to_string(value));
+    Cvar::AddFlags(name, cheat);
+}
+
 /// Recording mode, with what it forces, for as long as the run lasts. Whatever way the run ends, the settings and
 /// the frame's list are given back; a run that did not finish also leaves no world data and no mapping behind.
 class WorldRun {
 public:
     WorldRun() : nocull_(r_nocull.Get()), drawworld_(r_drawworld.Get()), firstDrawSurf_(tr.refdef.numDrawSurfs) {
-        r_nocull.SetNow("1");
-        r_drawworld.SetNow("1");
+        Force(r_nocull, "r_nocull", 1);
+        Force(r_drawworld, "r_drawworld", 1);
         materialSystem.buildingWorldMaterials = true;
         r_worldRecording.active = true;
     }
@@ -62,10 +71,12 @@ public:
     }
 
     void EndRecording() {
+        if (!r_worldRecording.active)
+            return;
         r_worldRecording.active = false;
         materialSystem.buildingWorldMaterials = false;
-        r_nocull.SetNow(std::to_string(nocull_));
-        r_drawworld.SetNow(std::to_string(drawworld_));
+        Force(r_nocull, "r_nocull", nocull_);
+        Force(r_drawworld, "r_drawworld", drawworld_);
     }
 
     /// The draw surfaces recorded so far.

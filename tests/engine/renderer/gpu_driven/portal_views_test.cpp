@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "bindless_driver.h"
+#include "engine/renderer/gl/config.h"
+#include "engine/renderer/glsl/setup.h"
+#include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/material/material.h"
+#include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/tr.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
@@ -58,6 +62,9 @@ refdef_t Viewer() {
 /// The portal views of hand-made culling results, chosen while the viewer's view is being built.
 class PortalViews : public ::testing::Test {
 protected:
+    explicit PortalViews(RendererHost::Settings settings = {})
+        : host_({.settings = std::move(settings), .environment = Testing::BindlessDriver()}) {}
+
     void SetUp() override {
         host_.files.Mount({{"maps/views.bsp", Wall().Write()}, {"scripts/views.shader", MATERIALS}});
         host_.Restart();
@@ -120,7 +127,7 @@ protected:
         std::copy(children.begin(), children.end(), record.portalViews.begin());
     }
 
-    RendererHost host_{{.environment = Testing::BindlessDriver()}};
+    RendererHost host_;
 };
 
 TEST_F(PortalViews, TheNearestVisiblePortalComesFirst) {
@@ -189,6 +196,87 @@ TEST_F(PortalViews, EachPortalViewHasItsOwnPortalViews) {
             seen += "|" + Seen(v);
         EXPECT_EQ(seen, test.seen) << test.name;
     }
+}
+
+/// The whole round with the GPU: a view records itself and walks no world, the culling writes the distances of
+/// the portals in sight, and the next frame's main view renders their views nearest first.
+class GpuPortalViews : public PortalViews {
+protected:
+    GpuPortalViews() : PortalViews({{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}}) {}
+
+    /// The culling's portal records, for both frames, of the panels on the wall.
+    static void LayOutPortals() {
+        std::vector<PortalSurface> records;
+        for (uint32_t p = 0; p < PORTALS; p++)
+            materialSystem.portalBounds.push_back({{{200, -160.0f + 80.0f * p, 96}, 46}, p, NONE, {}});
+        for (int k = 0; k < MAX_VIEWFRAMES; k++)
+            records.insert(records.end(), materialSystem.portalBounds.begin(), materialSystem.portalBounds.end());
+        portalSurfacesSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
+        portalSurfacesSSBO.AllocateStorage(GL_SHADER_STORAGE_BUFFER, PORTALS * 80, MAX_FRAMES, records.data());
+        portalSurfacesSSBO.MapAll(GL_SHADER_STORAGE_BUFFER);
+    }
+
+    /// Draws the viewer's scene with a camera behind each portal, and returns the portals that views were rendered
+    /// through, in order, with the draw surfaces of the main view.
+    std::pair<std::string, std::vector<drawSurf_t>> Draw() {
+        std::string through;
+        std::vector<drawSurf_t> mainSurfaces;
+        host_.DrawFrame([&] {
+            host_.re.ClearScene();
+            for (uint32_t p = 0; p < PORTALS; p++) {
+                refEntity_t marker{};
+                marker.reType = RT_PORTALSURFACE;
+                marker.origin = {200, -160.0f + 80.0f * p, 96};
+                marker.oldorigin = {-100, -160.0f + 80.0f * p, 96};
+                marker.axis = Axis(1);
+                host_.re.AddRefEntityToScene(marker);
+            }
+            host_.re.RenderScene(Viewer());
+            R_CommandList().ForEach([&](const auto& command) {
+                using Command = std::decay_t<decltype(command)>;
+                if constexpr (std::is_same_v<Command, PreparePortalCommand>)
+                    through += static_cast<char>('a' + (command.surface - materialSystem.portalDrawSurfs.data()));
+                if constexpr (std::is_same_v<Command, DrawViewCommand>) {
+                    if (!command.depthPass && command.viewParms.portalLevel == 0)
+                        mainSurfaces.assign(command.viewParms.drawSurfs.begin(), command.viewParms.drawSurfs.end());
+                }
+            });
+        });
+        return {through, mainSurfaces};
+    }
+};
+
+TEST_F(GpuPortalViews, TheMainViewRendersThePortalsThatTheCullingFound) {
+    ASSERT_TRUE(glConfig2.materialSystemInUse);
+    // Refused, the world is drawn the ordinary way, which shows where the portals are.
+    materialSystem.worldMaterialsBuilt = materialSystem.worldRefused = true;
+    host_.DrawFrame([&] {
+        host_.re.RenderScene(Viewer());
+        TakePortals();
+    });
+    materialSystem.worldRefused = false;
+    materialSystem.worldViewBounds = {{-256, -512, 0}, {512, 512, 256}};
+    GLSL_InitWorldShaders(2);
+    LayOutPortals();
+
+    // The first frame finds the buffer's -1 everywhere, and culls for the second.
+    const auto [none, surfaces] = Draw();
+    EXPECT_EQ(none, "");
+    EXPECT_TRUE(surfaces.empty()) << "no world is walked";
+    EXPECT_EQ(materialSystem.currentFrame, 1u);
+    const MaterialView& main = materialSystem.viewFrames[1].views[0];
+    EXPECT_EQ(materialSystem.viewFrames[1].viewCount, 1u);
+    EXPECT_EQ(main.origin, Viewer().viewOrigin);
+    EXPECT_EQ(main.frustum[FRUSTUM_NEAR].normal, Vec3(1, 0, 0));
+
+    // c is straight ahead, b and d the next nearest, a and e the farthest.
+    const auto [through, unused] = Draw();
+    ASSERT_EQ(through.size(), 5u) << through;
+    EXPECT_EQ(through[0], 'c');
+    EXPECT_TRUE(through.substr(1, 2) == "bd" || through.substr(1, 2) == "db") << through;
+    EXPECT_TRUE(through.substr(3) == "ae" || through.substr(3) == "ea") << through;
+    EXPECT_EQ(materialSystem.viewFrames[0].viewCount, 6u) << "the main view and five portal views";
+    EXPECT_EQ(materialSystem.portalViewCount, 5u);
 }
 
 } // namespace

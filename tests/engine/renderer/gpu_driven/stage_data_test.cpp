@@ -485,7 +485,9 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
         d.bspSurface = true;
     }
     const WorldGrouping grouping = GroupWorldSurfaces(collected, tr.worldEntity);
-    ASSERT_EQ(grouping.surfaces.size(), 3u);
+    // A liquid cannot hide in its block: it is left out while its condition fails, and its surface with it.
+    ASSERT_EQ(grouping.surfaces.size(), 2u);
+    EXPECT_EQ(grouping.surfaces[1].drawSurface, &collected[2]);
 
     const SurfaceStage& first = grouping.surfaces[0].stages[0];
     ASSERT_TRUE(first.drawn);
@@ -499,11 +501,9 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
     EXPECT_EQ(material.ibo, grouping.surfaces[0].range.ibo);
     EXPECT_EQ(material.deformIndex, lit->shader->stages[0].deformIndex);
 
-    // A liquid cannot hide in its block: it is left out while its condition fails.
-    EXPECT_FALSE(grouping.surfaces[1].stages[0].drawn);
     // Deforms move the vertices by the time in the block, which is written each frame.
-    EXPECT_TRUE(grouping.surfaces[2].stages[0].drawn);
-    EXPECT_TRUE(grouping.surfaces[2].stages[0].dynamic);
+    EXPECT_TRUE(grouping.surfaces[1].stages[0].drawn);
+    EXPECT_TRUE(grouping.surfaces[1].stages[0].dynamic);
 }
 
 } // namespace

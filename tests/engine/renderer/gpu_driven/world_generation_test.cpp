@@ -232,6 +232,18 @@ TEST_F(WorldGeneration, ARenewedTextureHasItsNewHandleWrittenIntoTheBlocks) {
     EXPECT_FALSE(HoldsHandle(block, former));
 }
 
+TEST_F(WorldGeneration, TheRunForcesItsSettingsAlsoWithoutCheats) {
+    LoadFixture(Room());
+    Cvar::SetValueForce("sv_cheats", "0");
+    host_.Log().Clear();
+    const std::string dropped = DrawScene();
+    Cvar::SetValueForce("sv_cheats", "1");
+    ASSERT_EQ(dropped, "");
+    EXPECT_FALSE(host_.Log().Contains("cheat-protected")) << host_.Log().Text();
+    EXPECT_TRUE(materialSystem.DrawsWorld());
+    ExpectNothingForced();
+}
+
 TEST_F(WorldGeneration, ScenesWithoutTheWorldGenerateNothing) {
     LoadFixture(Room());
     ASSERT_EQ(DrawScene(REFDEF_NOWORLD), "");
