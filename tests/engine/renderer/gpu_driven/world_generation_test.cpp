@@ -373,6 +373,23 @@ TEST_F(WorldGeneration, PortalsGetSpheresAndABufferOfTheirOwn) {
     }
 }
 
+TEST(WorldGenerationDebug, TheDebugBufferIsSizedForEveryCommandAndZeroed) {
+    RendererHost host(
+        {.settings = {{"r_materialSystem", "1"}, {"r_materialDebug", "1"}}, .environment = Testing::BindlessDriver()});
+    host.files.Mount({{"maps/gen.bsp", Room().Write()}, {"scripts/gen.shader", MATERIALS}});
+    host.Restart();
+    ASSERT_EQ(Testing::DropMessage([&] { host.re.LoadWorldMap("maps/gen.bsp"); }), "");
+    host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); });
+    ASSERT_TRUE(materialSystem.DrawsWorld());
+    const size_t words = size_t(20) * materialSystem.surfaceCommandsCount;
+    GLint64 bytes = 0;
+    debugSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
+    glGetBufferParameteri64v(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &bytes);
+    EXPECT_EQ(size_t(bytes), 4 * words);
+    const std::vector contents = ReadBack(debugSSBO, GL_SHADER_STORAGE_BUFFER, words);
+    EXPECT_TRUE(std::ranges::all_of(contents, [](uint32_t word) { return word == 0; }));
+}
+
 TEST(PortalSphere, IsCentredOnTheMeanOfTheVertices) {
     auto at = [](Vec3 position) {
         srfVert_t vertex{};
