@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "bindless_driver.h"
+#include "common/scope_exit.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/renderer/backend/depth_pyramid.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
@@ -116,6 +118,8 @@ protected:
 };
 
 TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
+    // What generation leaves, before any culling writes into it.
+    const ScopedValue noCulling(RB_CullWorldSurfaces, nullptr);
     LoadYard();
     host_.Log().Clear();
     ASSERT_EQ(DrawScene(), "");
@@ -379,6 +383,7 @@ TEST(WorldGenerationDebug, TheDebugBufferIsSizedForEveryCommandAndZeroed) {
     host.files.Mount({{"maps/gen.bsp", Room().Write()}, {"scripts/gen.shader", MATERIALS}});
     host.Restart();
     ASSERT_EQ(Testing::DropMessage([&] { host.re.LoadWorldMap("maps/gen.bsp"); }), "");
+    const ScopedValue noCulling(RB_CullWorldSurfaces, nullptr);
     host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); });
     ASSERT_TRUE(materialSystem.DrawsWorld());
     const size_t words = size_t(20) * materialSystem.surfaceCommandsCount;
