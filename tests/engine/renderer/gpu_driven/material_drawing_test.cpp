@@ -208,4 +208,26 @@ TEST(MaterialDrawing, TheYardLooksAsTheOrdinaryPathDrawsItWithBindlessTextures) 
     EXPECT_LE(DifferentPixels(gpuDriven, ordinary, 8), 16);
 }
 
+TEST(MaterialDrawing, TrianglesAndGlobalMaterialsShowOverTheWorld) {
+    RendererHost host(MaterialSystemHost());
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture plain = DrawYard(host);
+    ASSERT_EQ(plain.Count({0, 0, 255}), 0);
+
+    Cvar::SetValueForce("r_showTris", "1");
+    const Testing::Picture lines = DrawYard(host);
+    Cvar::SetValueForce("r_showTris", "0");
+    // Lines over the world, which still shows between them.
+    EXPECT_GT(lines.Count({0, 0, 255}), 1000);
+    EXPECT_LT(lines.Count({0, 0, 255}), RendererHost::WIDTH * RendererHost::HEIGHT / 2);
+
+    host.Restart({{"r_showGlobalMaterials", "3"}});
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture coloured = DrawYard(host);
+    EXPECT_GT(DifferentPixels(coloured, plain, 8), RendererHost::WIDTH * RendererHost::HEIGHT / 4);
+    EXPECT_EQ(coloured.Count({0, 0, 255}), 0);
+}
+
 } // namespace
