@@ -193,19 +193,22 @@ int DifferentPixels(const Testing::Picture& a, const Testing::Picture& b, int to
 TEST(MaterialDrawing, TheYardLooksAsTheOrdinaryPathDrawsItWithBindlessTextures) {
     RendererHost host(MaterialSystemHost());
     host.files.MountBuilt("map-yard");
-    host.Restart();
-    host.re.LoadWorldMap("maps/yard.bsp");
-    const Testing::Picture gpuDriven = DrawYard(host);
-    ASSERT_TRUE(host.Log().Contains("Generated ")) << host.Log().Text();
-    ASSERT_TRUE(materialSystem.DrawsWorld());
-
-    // Its waving banner has a depth pass of its own, whose blocks the first view of each frame rewrites.
     host.Restart({{"r_materialSystem", "0"}, {"r_preferBindlessTextures", "1"}});
     host.re.LoadWorldMap("maps/yard.bsp");
     const Testing::Picture ordinary = DrawYard(host);
     ASSERT_FALSE(glConfig2.materialSystemInUse);
-    // A few pixels on the edges of triangles may be rasterized either way.
-    EXPECT_LE(DifferentPixels(gpuDriven, ordinary, 8), 16);
+
+    // Its waving banner has a depth pass of its own, whose blocks the first view of each frame rewrites.
+    for (const char* occlusion : {"0", "1"}) {
+        host.Restart({{"r_materialSystem", "1"}, {"r_gpuOcclusionCulling", occlusion}});
+        host.Log().Clear();
+        host.re.LoadWorldMap("maps/yard.bsp");
+        const Testing::Picture gpuDriven = DrawYard(host);
+        ASSERT_TRUE(host.Log().Contains("Generated ")) << host.Log().Text();
+        ASSERT_TRUE(materialSystem.DrawsWorld());
+        // A few pixels on the edges of triangles may be rasterized either way.
+        EXPECT_LE(DifferentPixels(gpuDriven, ordinary, 8), 16) << "occlusion culling " << occlusion;
+    }
 }
 
 TEST(MaterialDrawing, TrianglesAndGlobalMaterialsShowOverTheWorld) {
