@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "abi/refdef.h"
 #include "bindless_driver.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/stage_generic.h"
@@ -460,6 +461,25 @@ TEST(StageData, TheBinderSetsWhatDependsOnTheViewForEachView) {
     twin.SetMacro(USE_REFLECTIVE_SPECULAR, true);
     const GLuint reflective = twin.GetProgram();
     EXPECT_GE(glGetUniformLocation(reflective, "u_EnvironmentInterpolation"), 0);
+
+    // A specular stage reflects the probes only once they are built, and not in a view that asks for none.
+    const bspSurface_t* lit = LitSurface();
+    ASSERT_TRUE(lit);
+    const auto shiny = MakeFixture(
+        *lit, [](shaderStage_t& stage) { stage.enableSpecularMapping = true; }, -1);
+    auto bound = [&](bool built, int rdflags) {
+        glConfig2.cubeProbesBuilt = built;
+        backEnd.refdef.rdflags = rdflags;
+        EXPECT_TRUE(BindShader(shiny->world));
+        GLint name = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &name);
+        return name;
+    };
+    const GLint plain = bound(false, 0);
+    EXPECT_NE(bound(true, 0), plain);
+    EXPECT_EQ(bound(true, REFDEF_NOPROBEVIEW), plain);
+    glConfig2.cubeProbesBuilt = false;
+    backEnd.refdef.rdflags = 0;
 }
 
 TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms) {
