@@ -494,8 +494,15 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
     moving.deforms.push_back({});
     moving.stages[0].dynamic = false;
 
-    std::vector<drawSurf_t> collected(3);
-    const std::pair<const bspSurface_t*, shader_t*> made[] = {{lit, lit->shader}, {pool, &hidden}, {lit, &moving}};
+    shader_t mirror = *lit->shader;
+    mirror.stages.resize(1);
+    mirror.stages[0].colorRenderer = StageRenderer::REFLECTION;
+    mirror.stages[0].type = stageType_t::REFLECTIONMAP;
+    mirror.stages[0].dynamic = false;
+
+    std::vector<drawSurf_t> collected(4);
+    const std::pair<const bspSurface_t*, shader_t*> made[] = {
+        {lit, lit->shader}, {pool, &hidden}, {lit, &moving}, {lit, &mirror}};
     for (size_t i = 0; i < collected.size(); i++) {
         drawSurf_t& d = collected[i];
         d.entity = &tr.worldEntity;
@@ -506,7 +513,7 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
     }
     const WorldGrouping grouping = GroupWorldSurfaces(collected, tr.worldEntity);
     // A liquid cannot hide in its block: it is left out while its condition fails, and its surface with it.
-    ASSERT_EQ(grouping.surfaces.size(), 2u);
+    ASSERT_EQ(grouping.surfaces.size(), 3u);
     EXPECT_EQ(grouping.surfaces[1].drawSurface, &collected[2]);
 
     const SurfaceStage& first = grouping.surfaces[0].stages[0];
@@ -524,6 +531,9 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
     // Deforms move the vertices by the time in the block, which is written each frame.
     EXPECT_TRUE(grouping.surfaces[1].stages[0].drawn);
     EXPECT_TRUE(grouping.surfaces[1].stages[0].dynamic);
+    // So does a reflection the probe nearest the eye; a plain stage's block is written once.
+    EXPECT_TRUE(grouping.surfaces[2].stages[0].dynamic);
+    EXPECT_FALSE(first.dynamic);
 }
 
 } // namespace
