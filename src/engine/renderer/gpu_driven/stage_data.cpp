@@ -16,6 +16,7 @@
 #include "engine/renderer/gpu_driven/stage_programs.h"
 #include "engine/renderer/image/tr_images.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/world/cube_probes.h"
 
 namespace {
 
@@ -66,6 +67,14 @@ void HideInBlock(GLShader& program, StageRenderer renderer) {
     }
 }
 
+/// A reflection shows a probe, and draws nothing while the world has none.
+bool ProbeExists() {
+    std::array<const cubemapProbe_t*, 1> probe{};
+    std::array<float, 1> weight{};
+    R_GetNearestCubeMaps(backEnd.viewParms.orientation.origin, probe, weight);
+    return probe[0] != nullptr;
+}
+
 bool ReflectiveSpecular(const shaderStage_t& stage) {
     return stage.enableSpecularMapping && glConfig2.cubeProbesBuilt && !(backEnd.refdef.rdflags & REFDEF_NOPROBEVIEW);
 }
@@ -103,7 +112,7 @@ void UpdateSurfaceData(std::span<uint32_t> materials, const WorldMaterial& mater
         return;
     const shaderStage_t& shaderStage = surface.drawSurface.shader->stages[stage];
     const std::optional kind = MaterialKindOf(shaderStage.colorRenderer);
-    if (!kind)
+    if (!kind || *kind->program != material.shader)
         return;
 
     if (surface.initialized.size() < surface.stages.size())
@@ -147,6 +156,8 @@ bool BindShader(const WorldMaterial& material) {
         return false;
     // A screen material's only values are the binder's, its condition among them.
     if (stage.colorRenderer == StageRenderer::SCREEN && !RB_StageIsActive(stage))
+        return false;
+    if (stage.colorRenderer == StageRenderer::REFLECTION && !ProbeExists())
         return false;
 
     const WorldStageScope scope(*material.firstMaterial);

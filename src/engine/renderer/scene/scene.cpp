@@ -105,6 +105,8 @@ void QueueScene() {
     R_CommandList().Add(ClearBufferCommand{{tr.refdef, view}});
     if (UsesTiledLights())
         R_CommandList().Add(SetupLightsCommand{tr.refdef});
+    if (R_GpuDrawsWorld())
+        r_gpuWorldViews.beginScene();
     R_RenderView(view);
     R_CommandList().Add(RenderPostProcessCommand{{tr.refdef, tr.viewParms}});
 }
