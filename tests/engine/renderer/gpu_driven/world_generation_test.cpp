@@ -83,8 +83,8 @@ void GenerateAndReadBack() {
     generated->batches = ReadBack(surfaceBatchesUBO, GL_UNIFORM_BUFFER, 2 * MAX_SURFACE_BATCHES);
     generated->counters =
         ReadBack(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, size_t(MAX_COMMAND_COUNTERS) * MAX_VIEWFRAMES);
-    generated->materials = ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER,
-                                    system.dynamicDrawSurfsOffset + system.dynamicDrawSurfsSize);
+    generated->materials =
+        ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER, system.dynamicDrawSurfsOffset + system.dynamicDrawSurfsSize);
     if (debugSSBO.Id() != 0) {
         GLint64 bytes = 0;
         debugSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
@@ -419,8 +419,7 @@ TEST(WorldGenerationDebug, TheDebugBufferIsSizedForEveryCommandAndZeroed) {
     host.files.Mount({{"maps/gen.bsp", Room().Write()}, {"scripts/gen.shader", MATERIALS}});
     host.Restart();
     ASSERT_EQ(Testing::DropMessage([&] { host.re.LoadWorldMap("maps/gen.bsp"); }), "");
-    const Generated after =
-        ReadBackRun([&] { host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); }); });
+    const Generated after = ReadBackRun([&] { host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); }); });
     ASSERT_TRUE(materialSystem.DrawsWorld());
     EXPECT_EQ(after.debug.size(), size_t(20) * materialSystem.surfaceCommandsCount);
     EXPECT_TRUE(std::ranges::all_of(after.debug, [](uint32_t word) { return word == 0; }));
