@@ -11,6 +11,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
+#include "engine/renderer/glsl/shader_manager.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/generate.h"
 #include "engine/renderer/gpu_driven/material_system.h"
@@ -32,6 +33,7 @@ rgbGen const ( 0.5 0.5 0.5 ) } }
 textures/gen/mirror { mirror { map $whiteimage
 blendFunc GL_DST_COLOR GL_ZERO } }
 textures/gen/sky { surfaceparm sky skyparms - 512 - }
+textures/gen/sprite { deformVertexes autosprite { map $whiteimage } }
 textures/gen/layers { { map $whiteimage } { map $whiteimage
 blendFunc add } { map $whiteimage
 blendFunc filter } { map $whiteimage
@@ -176,6 +178,8 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
     EXPECT_GT(materials, 1u);
     EXPECT_LE(materials, MAX_WORLD_MATERIALS);
     EXPECT_EQ(system.descriptorSize, 4u + SurfaceCommandSlots(trMaterials.maxStages));
+    EXPECT_EQ(gl_shaderManager.maxSurfaceCommands, SurfaceCommandSlots(trMaterials.maxStages))
+        << "the programs read descriptors of that size";
     EXPECT_EQ(system.surfaceCommandsCount, SURFACE_COMMANDS_PER_BATCH * system.totalBatchCount);
     EXPECT_FALSE(system.skyShaders.empty()) << "the yard has a sky";
 
@@ -411,6 +415,20 @@ TEST_F(WorldGeneration, PortalsGetSpheresAndABufferOfTheirOwn) {
         EXPECT_GT(system.portalBounds[p].sphere.radius, 0.0f);
         EXPECT_TRUE(system.portalDrawSurfs[p].shader->isPortal);
     }
+}
+
+TEST_F(WorldGeneration, AutospritesAreLeftToTheFrontEndAsCopies) {
+    LoadFixture(Room("textures/gen/sprite"));
+    ASSERT_EQ(DrawScene(), "");
+    const MaterialSystem& system = materialSystem;
+    ASSERT_TRUE(system.DrawsWorld());
+    ASSERT_FALSE(system.autospriteDrawSurfs.empty());
+    for (const drawSurf_t& sprite : system.autospriteDrawSurfs) {
+        EXPECT_NE(sprite.shader->autoSpriteMode, 0);
+        EXPECT_EQ(sprite.depthSurface, nullptr) << "a companion in the frame's list";
+    }
+    for (const MaterialSurface& surface : system.surfaces)
+        EXPECT_EQ(surface.material->autoSpriteMode, 0) << surface.material->name;
 }
 
 TEST(WorldGenerationDebug, TheDebugBufferIsSizedForEveryCommandAndZeroed) {
