@@ -386,7 +386,7 @@ TEST_F(WorldGeneration, EachMapAndEachProgramRestartGeneratesAnew) {
 
     const bool probes = glConfig2.cubeProbesBuilt;
     host_.Log().Clear();
-    R_RestartPrograms();
+    Testing::RunCommands("glsl_restart");
     EXPECT_FALSE(materialSystem.worldMaterialsBuilt);
     EXPECT_EQ(glConfig2.cubeProbesBuilt, probes);
     ASSERT_EQ(DrawScene(), "");
