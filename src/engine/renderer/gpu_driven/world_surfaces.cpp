@@ -79,7 +79,8 @@ SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surface
     stage.colorDynamic = dynamics.color;
     stage.texMatricesDynamic = stage.texMatricesDynamic || dynamics.texMatrices;
     stage.texturesDynamic = dynamics.textures;
-    stage.dynamic = stage.dynamic || dynamics.dynamic;
+    // A world reflection shows the probe nearest the eye, which its block must follow.
+    stage.dynamic = stage.dynamic || dynamics.dynamic || stage.colorRenderer == StageRenderer::REFLECTION;
     stage.useMaterialSystem = true;
 
     const MaterialKey key{.program = program->program,

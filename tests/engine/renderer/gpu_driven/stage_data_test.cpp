@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "abi/refdef.h"
 #include "bindless_driver.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/stage_generic.h"
@@ -460,6 +461,25 @@ TEST(StageData, TheBinderSetsWhatDependsOnTheViewForEachView) {
     twin.SetMacro(USE_REFLECTIVE_SPECULAR, true);
     const GLuint reflective = twin.GetProgram();
     EXPECT_GE(glGetUniformLocation(reflective, "u_EnvironmentInterpolation"), 0);
+
+    // A specular stage reflects the probes only once they are built, and not in a view that asks for none.
+    const bspSurface_t* lit = LitSurface();
+    ASSERT_TRUE(lit);
+    const auto shiny = MakeFixture(
+        *lit, [](shaderStage_t& stage) { stage.enableSpecularMapping = true; }, -1);
+    auto bound = [&](bool built, int rdflags) {
+        glConfig2.cubeProbesBuilt = built;
+        backEnd.refdef.rdflags = rdflags;
+        EXPECT_TRUE(BindShader(shiny->world));
+        GLint name = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &name);
+        return name;
+    };
+    const GLint plain = bound(false, 0);
+    EXPECT_NE(bound(true, 0), plain);
+    EXPECT_EQ(bound(true, REFDEF_NOPROBEVIEW), plain);
+    glConfig2.cubeProbesBuilt = false;
+    backEnd.refdef.rdflags = 0;
 }
 
 TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms) {
@@ -474,8 +494,15 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
     moving.deforms.push_back({});
     moving.stages[0].dynamic = false;
 
-    std::vector<drawSurf_t> collected(3);
-    const std::pair<const bspSurface_t*, shader_t*> made[] = {{lit, lit->shader}, {pool, &hidden}, {lit, &moving}};
+    shader_t mirror = *lit->shader;
+    mirror.stages.resize(1);
+    mirror.stages[0].colorRenderer = StageRenderer::REFLECTION;
+    mirror.stages[0].type = stageType_t::REFLECTIONMAP;
+    mirror.stages[0].dynamic = false;
+
+    std::vector<drawSurf_t> collected(4);
+    const std::pair<const bspSurface_t*, shader_t*> made[] = {
+        {lit, lit->shader}, {pool, &hidden}, {lit, &moving}, {lit, &mirror}};
     for (size_t i = 0; i < collected.size(); i++) {
         drawSurf_t& d = collected[i];
         d.entity = &tr.worldEntity;
@@ -486,7 +513,7 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
     }
     const WorldGrouping grouping = GroupWorldSurfaces(collected, tr.worldEntity);
     // A liquid cannot hide in its block: it is left out while its condition fails, and its surface with it.
-    ASSERT_EQ(grouping.surfaces.size(), 2u);
+    ASSERT_EQ(grouping.surfaces.size(), 3u);
     EXPECT_EQ(grouping.surfaces[1].drawSurface, &collected[2]);
 
     const SurfaceStage& first = grouping.surfaces[0].stages[0];
@@ -504,6 +531,9 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
     // Deforms move the vertices by the time in the block, which is written each frame.
     EXPECT_TRUE(grouping.surfaces[1].stages[0].drawn);
     EXPECT_TRUE(grouping.surfaces[1].stages[0].dynamic);
+    // So does a reflection the probe nearest the eye; a plain stage's block is written once.
+    EXPECT_TRUE(grouping.surfaces[2].stages[0].dynamic);
+    EXPECT_FALSE(first.dynamic);
 }
 
 } // namespace
