@@ -163,7 +163,8 @@ void DrawHeatHazeBack(const WorldMaterial& material, const MaterialSystem& syste
 void DrawTriangleLines(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
     GLShader& program = *material.shader;
     program.Set(u_ShowTris, true);
-    GL_State(STATE_DEPTHTEST_DISABLE);
+    // Lines, as the other overlays draw them: filled, the overlay would hide the world.
+    GL_State(STATE_POLYMODE_LINE | STATE_DEPTHTEST_DISABLE);
     MultiDraw(material, system, viewID);
     program.Set(u_ShowTris, false);
 }

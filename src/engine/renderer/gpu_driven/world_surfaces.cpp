@@ -185,8 +185,12 @@ WorldLayout LayOutWorld(WorldGrouping& grouping, int maxStages) {
             continue;
         commands.clear();
         const auto depth = depthPasses.find(surface.drawSurface->depthSurface);
-        if (depth != depthPasses.end() && !depth->second->stages.empty() && depth->second->stages[0].drawn)
+        if (depth != depthPasses.end() && !depth->second->stages.empty() && depth->second->stages[0].drawn) {
             commands.push_back(CommandOf(grouping, *depth->second, depth->second->stages[0]));
+            // A depth pass that moves its vertices is rewritten each frame like the stages that it serves.
+            if (depth->second->stages[0].dynamic)
+                layout.dynamicStages.push_back({uint32_t(depth->second - grouping.surfaces.data()), 0});
+        }
         for (uint32_t i = 0; i < surface.stages.size(); i++) {
             const SurfaceStage& stage = surface.stages[i];
             if (!stage.drawn)

@@ -172,3 +172,62 @@ TEST(MaterialDrawing, ShowsGlobalMaterialsInTheirColours) {
 }
 
 } // namespace
+
+namespace {
+
+/// The yard from the court's corner, on the frame after the one that the culling first saw.
+Testing::Picture DrawYard(RendererHost& host) {
+    Testing::Picture picture;
+    for (int frame = 0; frame < 3; frame++)
+        picture = host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); });
+    return picture;
+}
+
+int DifferentPixels(const Testing::Picture& a, const Testing::Picture& b, int tolerance) {
+    int different = 0;
+    for (size_t i = 0; i < a.pixels.size(); i++)
+        different += !Testing::IsNear(a.pixels[i], b.pixels[i], tolerance);
+    return different;
+}
+
+TEST(MaterialDrawing, TheYardLooksAsTheOrdinaryPathDrawsItWithBindlessTextures) {
+    RendererHost host(MaterialSystemHost());
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture gpuDriven = DrawYard(host);
+    ASSERT_TRUE(host.Log().Contains("Generated ")) << host.Log().Text();
+    ASSERT_TRUE(materialSystem.DrawsWorld());
+
+    // Its waving banner has a depth pass of its own, whose blocks the first view of each frame rewrites.
+    host.Restart({{"r_materialSystem", "0"}, {"r_preferBindlessTextures", "1"}});
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture ordinary = DrawYard(host);
+    ASSERT_FALSE(glConfig2.materialSystemInUse);
+    // A few pixels on the edges of triangles may be rasterized either way.
+    EXPECT_LE(DifferentPixels(gpuDriven, ordinary, 8), 16);
+}
+
+TEST(MaterialDrawing, TrianglesAndGlobalMaterialsShowOverTheWorld) {
+    RendererHost host(MaterialSystemHost());
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture plain = DrawYard(host);
+    ASSERT_EQ(plain.Count({0, 0, 255}), 0);
+
+    Cvar::SetValueForce("r_showTris", "1");
+    const Testing::Picture lines = DrawYard(host);
+    Cvar::SetValueForce("r_showTris", "0");
+    // Lines over the world, which still shows between them.
+    EXPECT_GT(lines.Count({0, 0, 255}), 1000);
+    EXPECT_LT(lines.Count({0, 0, 255}), RendererHost::WIDTH * RendererHost::HEIGHT / 2);
+
+    host.Restart({{"r_showGlobalMaterials", "3"}});
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture coloured = DrawYard(host);
+    EXPECT_GT(DifferentPixels(coloured, plain, 8), RendererHost::WIDTH * RendererHost::HEIGHT / 4);
+    EXPECT_EQ(coloured.Count({0, 0, 255}), 0);
+}
+
+} // namespace

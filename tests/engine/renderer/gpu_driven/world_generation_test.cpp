@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "bindless_driver.h"
+#include "common/scope_exit.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/renderer/backend/depth_pyramid.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
@@ -116,6 +118,8 @@ protected:
 };
 
 TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
+    // What generation leaves, before any culling writes into it.
+    const ScopedValue noCulling(RB_CullWorldSurfaces, nullptr);
     LoadYard();
     host_.Log().Clear();
     ASSERT_EQ(DrawScene(), "");
@@ -371,6 +375,24 @@ TEST_F(WorldGeneration, PortalsGetSpheresAndABufferOfTheirOwn) {
         EXPECT_GT(system.portalBounds[p].sphere.radius, 0.0f);
         EXPECT_TRUE(system.portalDrawSurfs[p].shader->isPortal);
     }
+}
+
+TEST(WorldGenerationDebug, TheDebugBufferIsSizedForEveryCommandAndZeroed) {
+    RendererHost host(
+        {.settings = {{"r_materialSystem", "1"}, {"r_materialDebug", "1"}}, .environment = Testing::BindlessDriver()});
+    host.files.Mount({{"maps/gen.bsp", Room().Write()}, {"scripts/gen.shader", MATERIALS}});
+    host.Restart();
+    ASSERT_EQ(Testing::DropMessage([&] { host.re.LoadWorldMap("maps/gen.bsp"); }), "");
+    const ScopedValue noCulling(RB_CullWorldSurfaces, nullptr);
+    host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); });
+    ASSERT_TRUE(materialSystem.DrawsWorld());
+    const size_t words = size_t(20) * materialSystem.surfaceCommandsCount;
+    GLint64 bytes = 0;
+    debugSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
+    glGetBufferParameteri64v(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &bytes);
+    EXPECT_EQ(size_t(bytes), 4 * words);
+    const std::vector contents = ReadBack(debugSSBO, GL_SHADER_STORAGE_BUFFER, words);
+    EXPECT_TRUE(std::ranges::all_of(contents, [](uint32_t word) { return word == 0; }));
 }
 
 TEST(PortalSphere, IsCentredOnTheMeanOfTheVertices) {
