@@ -220,8 +220,9 @@ void BuildPortalRecords() {
 
 void MaterialSystem::GenerateWorldMaterials() {
     Log::Debug("Generating world materials");
-    WorldRun run;
+    // Taking the context issues what is queued, which is not to run in recording mode.
     GLimp_AwaitRenderThread();
+    WorldRun run;
     RecordWorld();
     backEnd.currentEntity = &tr.worldEntity;
     maxStages = static_cast<uint8_t>(trMaterials.maxStages);

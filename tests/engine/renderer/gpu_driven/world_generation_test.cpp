@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bindless_driver.h"
-#include "common/scope_exit.h"
 #include "engine/core/cvar_registry.h"
-#include "engine/renderer/backend/depth_pyramid.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
@@ -61,6 +61,47 @@ bool HoldsHandle(std::span<const uint32_t> block, uint64_t handle) {
             return true;
     }
     return false;
+}
+
+/// The buffers as the run leaves them, before any culling writes into them.
+struct Generated {
+    std::vector<uint32_t> descriptors, commands, batches, counters, materials, debug;
+};
+
+Generated* generated = nullptr;
+void (*generate)() = nullptr;
+
+void GenerateAndReadBack() {
+    generate();
+    const MaterialSystem& system = materialSystem;
+    if (!generated || !system.DrawsWorld())
+        return;
+    const uint32_t count = system.surfaceCommandsCount;
+    generated->descriptors = ReadBack(surfaceDescriptorsSSBO, GL_SHADER_STORAGE_BUFFER,
+                                      size_t(system.descriptorSize) * system.surfaceDescriptorsCount);
+    generated->commands = ReadBack(surfaceCommandsSSBO, GL_SHADER_STORAGE_BUFFER, size_t(4) * count * MAX_VIEWFRAMES);
+    generated->batches = ReadBack(surfaceBatchesUBO, GL_UNIFORM_BUFFER, 2 * MAX_SURFACE_BATCHES);
+    generated->counters =
+        ReadBack(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, size_t(MAX_COMMAND_COUNTERS) * MAX_VIEWFRAMES);
+    generated->materials =
+        ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER, system.dynamicDrawSurfsOffset + system.dynamicDrawSurfsSize);
+    if (debugSSBO.Id() != 0) {
+        GLint64 bytes = 0;
+        debugSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
+        glGetBufferParameteri64v(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &bytes);
+        generated->debug = ReadBack(debugSSBO, GL_SHADER_STORAGE_BUFFER, size_t(bytes) / 4);
+    }
+}
+
+/// What `draw` leaves in the buffers right after the run that it causes.
+Generated ReadBackRun(const std::function<void()>& draw) {
+    Generated after;
+    generated = &after;
+    generate = std::exchange(R_PrepareWorldMaterials, GenerateAndReadBack);
+    draw();
+    R_PrepareWorldMaterials = generate;
+    generated = nullptr;
+    return after;
 }
 
 /// A grey room, whose walls take another material where asked.
@@ -118,11 +159,11 @@ protected:
 };
 
 TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
-    // What generation leaves, before any culling writes into it.
-    const ScopedValue noCulling(RB_CullWorldSurfaces, nullptr);
     LoadYard();
     host_.Log().Clear();
-    ASSERT_EQ(DrawScene(), "");
+    std::string dropped;
+    const Generated after = ReadBackRun([&] { dropped = DrawScene(); });
+    ASSERT_EQ(dropped, "");
     ASSERT_EQ(host_.Log().Count("Generated "), 1) << host_.Log().Text();
     EXPECT_TRUE(host_.Log().Contains("World bounds: min: "));
     ASSERT_TRUE(materialSystem.DrawsWorld());
@@ -140,11 +181,8 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
 
     // Every slot of a descriptor names a command of this view and frame that draws something, up to its first 0.
     const uint32_t count = system.surfaceCommandsCount;
-    const std::vector descriptors = ReadBack(surfaceDescriptorsSSBO, GL_SHADER_STORAGE_BUFFER,
-                                             size_t(system.descriptorSize) * system.surfaceDescriptorsCount);
-    const std::vector commandWords =
-        ReadBack(surfaceCommandsSSBO, GL_SHADER_STORAGE_BUFFER, size_t(4) * count * MAX_VIEWFRAMES);
-    const std::span commands(reinterpret_cast<const SurfaceCommand*>(commandWords.data()),
+    const std::vector<uint32_t>& descriptors = after.descriptors;
+    const std::span commands(reinterpret_cast<const SurfaceCommand*>(after.commands.data()),
                              size_t(count) * MAX_VIEWFRAMES);
     size_t listed = 0;
     for (size_t d = 0; d < system.surfaceDescriptorsCount; d++) {
@@ -158,7 +196,7 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
     }
     EXPECT_GE(listed, system.surfaceDescriptorsCount);
     for (size_t c = 0; c < commands.size(); c++) {
-        EXPECT_EQ(commands[c].enabled, 0u) << c;
+        ASSERT_EQ(commands[c].enabled, 0u) << c;
         const SurfaceCommand& first = commands[c % count];
         ASSERT_TRUE(commands[c].drawCommand.count == first.drawCommand.count &&
                     commands[c].drawCommand.firstIndex == first.drawCommand.firstIndex &&
@@ -167,7 +205,7 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
     }
 
     // Each batch names its material and the material's first batch.
-    const std::vector batches = ReadBack(surfaceBatchesUBO, GL_UNIFORM_BUFFER, 2 * MAX_SURFACE_BATCHES);
+    const std::vector<uint32_t>& batches = after.batches;
     for (const MaterialPack& pack : system.materialPacks) {
         for (const WorldMaterial& material : pack.materials) {
             EXPECT_NE(material.shader, nullptr);
@@ -179,9 +217,7 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
     }
     EXPECT_TRUE(std::all_of(batches.begin() + 2 * system.totalBatchCount, batches.end(),
                             [](uint32_t word) { return word == 0; }));
-    const std::vector counters =
-        ReadBack(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, size_t(MAX_COMMAND_COUNTERS) * MAX_VIEWFRAMES);
-    EXPECT_TRUE(std::ranges::all_of(counters, [](uint32_t word) { return word == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(after.counters, [](uint32_t word) { return word == 0; }));
 
     // Each drawn stage's block holds its values, once written.
     for (const MaterialSurface& surface : system.surfaces) {
@@ -191,7 +227,7 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
             if (!stage.drawn || material.stride == 0)
                 continue;
             EXPECT_TRUE(surface.initialized[i]);
-            const std::vector block = BlockOf(material, stage);
+            const std::span block = std::span(after.materials).subspan(stage.block.word, material.stride);
             EXPECT_TRUE(std::ranges::any_of(block, [](uint32_t word) { return word != 0; }))
                 << surface.material->name << ' ' << i;
         }
@@ -383,16 +419,10 @@ TEST(WorldGenerationDebug, TheDebugBufferIsSizedForEveryCommandAndZeroed) {
     host.files.Mount({{"maps/gen.bsp", Room().Write()}, {"scripts/gen.shader", MATERIALS}});
     host.Restart();
     ASSERT_EQ(Testing::DropMessage([&] { host.re.LoadWorldMap("maps/gen.bsp"); }), "");
-    const ScopedValue noCulling(RB_CullWorldSurfaces, nullptr);
-    host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); });
+    const Generated after = ReadBackRun([&] { host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); }); });
     ASSERT_TRUE(materialSystem.DrawsWorld());
-    const size_t words = size_t(20) * materialSystem.surfaceCommandsCount;
-    GLint64 bytes = 0;
-    debugSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
-    glGetBufferParameteri64v(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &bytes);
-    EXPECT_EQ(size_t(bytes), 4 * words);
-    const std::vector contents = ReadBack(debugSSBO, GL_SHADER_STORAGE_BUFFER, words);
-    EXPECT_TRUE(std::ranges::all_of(contents, [](uint32_t word) { return word == 0; }));
+    EXPECT_EQ(after.debug.size(), size_t(20) * materialSystem.surfaceCommandsCount);
+    EXPECT_TRUE(std::ranges::all_of(after.debug, [](uint32_t word) { return word == 0; }));
 }
 
 TEST(PortalSphere, IsCentredOnTheMeanOfTheVertices) {
