@@ -537,3 +537,44 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
 }
 
 } // namespace
+
+namespace {
+
+/// A view of the yard from `origin`, turned by `angles`, on the frame after the one that the culling first saw.
+Testing::Picture DrawYardFrom(Testing::RendererHost& host, Vec3 origin, Vec3 angles) {
+    refdef_t view = Testing::CourtView();
+    view.viewOrigin = origin;
+    view.viewAxis = AnglesToAxis(angles);
+    Testing::Picture picture;
+    for (int frame = 0; frame < 3; frame++)
+        picture = host.DrawFrame([&] { host.re.RenderScene(view); });
+    return picture;
+}
+
+TEST(StageData, ThePoolAndTheHazeLookAsTheOrdinaryPathDrawsThem) {
+    struct Case {
+        const char* what;
+        Vec3 origin, angles;
+    };
+    const Case cases[] = {
+        {"the pool, its liquid and the screen's video", {60, 0, 90}, {25, 0, 0}},
+        {"the brazier's haze", {280, -200, 70}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto host = Yard();
+        const Testing::Picture gpuDriven = DrawYardFrom(*host, c.origin, c.angles);
+        ASSERT_TRUE(materialSystem.DrawsWorld());
+        host->Restart({{"r_materialSystem", "0"}, {"r_preferBindlessTextures", "1"}});
+        host->re.LoadWorldMap("maps/yard.bsp");
+        const Testing::Picture ordinary = DrawYardFrom(*host, c.origin, c.angles);
+        ASSERT_FALSE(glConfig2.materialSystemInUse);
+        // A few pixels on the edges of triangles may be rasterized either way.
+        int different = 0;
+        for (size_t i = 0; i < gpuDriven.pixels.size(); i++)
+            different += !Testing::IsNear(gpuDriven.pixels[i], ordinary.pixels[i], 8);
+        EXPECT_LE(different, 16);
+    }
+}
+
+} // namespace
