@@ -7,6 +7,7 @@
 #include "engine/renderer/gl/framebuffer.h"
 #include "engine/renderer/gl/gfx_info.h"
 #include "engine/renderer/glsl/setup.h"
+#include "engine/renderer/gpu_driven/generate.h"
 #include "engine/renderer/image/listing.h"
 #include "engine/renderer/material/commands.h"
 #include "engine/sys/window/video_modes.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr LegacyCommand COMMANDS[] = {
     {"gfxinfo", GfxInfo_f},
-    {"glsl_restart", GLSL_RestartGPUShaders},
+    {"glsl_restart", R_RestartPrograms},
     {"listImages", R_ListImages_f},
     {"listModes", R_ListModes_f},
     {"listShaders", R_ListShaders_f},

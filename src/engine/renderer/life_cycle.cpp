@@ -15,6 +15,8 @@
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/gpu_driven/buffers.h"
+#include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/image/video.h"
 #include "engine/renderer/material/setup.h"
@@ -55,6 +57,7 @@ void CreateResources() {
     R_InitImages();
     R_InitBackEnd();
     R_InitMaterialBuffers();
+    R_HookMaterialSystem();
     R_InitShaders();
     R_InitModels();
     R_InitFreeType();
@@ -66,6 +69,7 @@ void FreeResources() {
     trWorld = {};
     R_InitModels();
     R_DoneFreeType();
+    materialSystem.DropWorld();
     R_ShutdownMaterialBuffers();
     R_ShutdownBackEnd();
     R_ShutdownVideos();

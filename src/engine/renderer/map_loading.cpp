@@ -11,6 +11,7 @@
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/glsl/setup.h"
+#include "engine/renderer/gpu_driven/generation.h"
 #include "engine/renderer/image/tr_images.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/model/registry.h"
@@ -147,7 +148,7 @@ void RE_LoadWorldMap(std::string_view name) {
     trMaterials.worldLoaded = true;
 
     GL_CheckErrors();
-    GLSL_InitWorldShaders(0);
+    GLSL_InitWorldShaders(glConfig2.materialSystemInUse ? SurfaceCommandSlots(trMaterials.maxStages) : 0);
     if (glConfig2.reflectionMapping)
         SizeCubeProbeGrid(world);
 }

@@ -4,3 +4,7 @@
 /// of the next frame: level 0 a copy, each further level the maximum of the texels below it. Only while the material
 /// system is in use, with r_gpuOcclusionCulling on and r_lockpvs at 0; otherwise the pyramid stays as it is.
 void RB_BuildDepthPyramid();
+
+/// The GPU's culling of the views that the scene recorded, right after the pyramid, and the turn of the frame ring.
+/// Set by the GPU-driven path; it does nothing while that path draws no world.
+inline void (*RB_CullWorldSurfaces)() = nullptr;

@@ -34,6 +34,8 @@ void RB_ExecuteRenderCommands(CommandList& list) {
     const ScopedValue guard(executing, true);
     const ScopeExit empty([&] { list.Clear(); });
     const int start = Sys::Milliseconds();
+    if (RB_StartWorldMaterialFrame)
+        RB_StartWorldMaterialFrame();
     list.ForEach([](const auto& command) { RB_Execute(command); });
     backEnd.pc.msec = Sys::Milliseconds() - start;
 }

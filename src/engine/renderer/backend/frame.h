@@ -15,6 +15,10 @@ void RE_Finish();
 /// draws it: as a JPEG, or as BGR rows from the bottom up, each padded to 4 bytes.
 void RE_TakeVideoFrame(int width, int height, bool motionJpeg);
 
+/// Tells the GPU-driven path that a list of render commands begins, whose first view does its once-a-frame work. Set
+/// by that path.
+inline void (*RB_StartWorldMaterialFrame)() = nullptr;
+
 /// Zeroes the back end's state, and makes the frame data, the render targets and the buffers. The images must exist.
 void R_InitBackEnd();
 

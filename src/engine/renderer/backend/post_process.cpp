@@ -81,8 +81,11 @@ void RB_Execute(const RenderPostProcessCommand& command) {
 
     const bool world = !(backEnd.refdef.rdflags & REFDEF_NOWORLD);
     const int portalLevel = backEnd.viewParms.portalLevel;
-    if (world)
+    if (world) {
         RB_BuildDepthPyramid();
+        if (RB_CullWorldSurfaces)
+            RB_CullWorldSurfaces();
+    }
     GLimp_LogComment("--- RB_FXAA ---\n");
     if (portalLevel == 0 && world && r_FXAA.Get() && gl_fxaaShader)
         RB_FXAA();

@@ -8,6 +8,7 @@
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/programs.h"
+#include "engine/renderer/scene/tr.h"
 #include "engine/renderer/world/surfaces.h"
 #include "engine/renderer/world/tr_world.h"
 
@@ -94,6 +95,7 @@ void Render_skybox(const shaderStage_t& stage) {
 void Tess_StageIteratorSky() {
     GLimp_LogComment("--- Tess_StageIteratorSky( %s, %i vertices, %i triangles ) ---\n", tess.surfaceShader->name,
                      tess.numVertexes, tess.numIndexes / 3);
+    tr.materialSystemSky = false;
     // Without the cube, or the program, there is nothing to draw on.
     const srfVBOMesh_t* mesh = trWorld.skybox;
     if (!r_drawSky.Get() || !mesh || !gl_skyboxShader)

@@ -10,6 +10,7 @@
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/material/material.h"
+#include "engine/renderer/scene/tr.h"
 
 tessBatch_t tess;
 
@@ -81,7 +82,7 @@ void Tess_Begin(StageIterator stageIteratorFunc, const shader_t* surfaceShader, 
 }
 
 void Tess_End() {
-    if ((tess.numIndexes == 0 || tess.numVertexes == 0) && tess.multiDrawPrimitives == 0)
+    if ((tess.numIndexes == 0 || tess.numVertexes == 0) && tess.multiDrawPrimitives == 0 && !tr.materialSystemSky)
         return;
 
     if (!HiddenByDebugSort()) {

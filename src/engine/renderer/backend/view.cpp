@@ -121,7 +121,14 @@ void RunVisTests() {
     }
 }
 
+/// The static world of a scene that shows it, when the GPU-driven path draws it.
+void DrawWorldMaterials(int fromSort, int toSort) {
+    if (RB_RenderWorldMaterials && !(backEnd.refdef.rdflags & REFDEF_NOWORLD))
+        RB_RenderWorldMaterials(fromSort, toSort, backEnd.viewParms.materialViewID);
+}
+
 void DrawDepthPass() {
+    DrawWorldMaterials(2, 2);
     RB_RenderDrawSurfaces(SS_DEPTH, SS_DEPTH, DRAWSURFACES_ALL);
     Tess_End();
     RunVisTests();
@@ -135,6 +142,7 @@ void DrawDepthPass() {
 
 /// With a motion to blur along, entities that are drawn in front of everything stay sharp.
 void DrawOpaqueSorts() {
+    DrawWorldMaterials(3, 4);
     if (backEnd.refdef.blurVec == Vec3(0))
         return RB_RenderDrawSurfaces(SS_ENV_FOG, SS_OPAQUE, DRAWSURFACES_ALL);
     RB_RenderDrawSurfaces(SS_ENV_FOG, SS_OPAQUE, renderDrawSurfaces_e(DRAWSURFACES_WORLD | DRAWSURFACES_FAR_ENTITIES));
@@ -209,6 +217,7 @@ void RB_RenderView(bool depthPass) {
         RB_RenderInteractions();
 
     RB_RenderGlobalFog();
+    DrawWorldMaterials(5, 22);
     RB_RenderDrawSurfaces(SS_ENV_NOFOG, SS_POST_PROCESS, DRAWSURFACES_ALL);
     GL_CheckErrors();
     RB_RenderBloom();

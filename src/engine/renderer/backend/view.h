@@ -18,6 +18,10 @@ void RB_RenderView(bool depthPass);
 /// batches of equal material, light map, fog and entity.
 void RB_RenderDrawSurfaces(shaderSort_t fromSort, shaderSort_t toSort, renderDrawSurfaces_e filter);
 
+/// The GPU-driven path's drawing of the static world for the view's sorts from `fromSort` to `toSort`. Set by that
+/// path, where it also decides whether it draws the world.
+inline void (*RB_RenderWorldMaterials)(int fromSort, int toSort, int viewID) = nullptr;
+
 /// Hands one surface to its tesselator, which appends it to the open batch. Model surfaces have theirs in the same
 /// table.
 void Tess_Surface(const surface_t& surface);

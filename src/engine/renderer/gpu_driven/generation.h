@@ -12,6 +12,11 @@
 #include "engine/renderer/glsl/shared_limits.h"
 #include "engine/renderer/material/stage.h"
 
+class GLShader;
+struct IBO_t;
+struct shader_t;
+struct VBO_t;
+
 // How the world's surface stages are grouped into the materials that one indirect multi-draw each draws, and where
 // their uniform blocks, commands and batches lie. This is the bookkeeping of world generation, apart from the GL.
 
@@ -89,6 +94,17 @@ struct WorldMaterial {
     std::vector<uint32_t> surfaces;
     /// The images that the stages sample, each once.
     std::vector<const image_t*> textures;
+    bool texturesResident = false;
+
+    // What draws it, from the first stage given to it: its other stages share the program's macros and view values.
+    GLShader* shader = nullptr;
+    int deformIndex = 0;
+    const shader_t* firstMaterial = nullptr; ///< After remapping.
+    const shaderStage_t* firstStage = nullptr;
+    int lightmapNum = -1;
+    bool bspSurface = false;
+    VBO_t* vbo = nullptr;
+    IBO_t* ibo = nullptr;
 
     /// Counts a stage of `surface`. The stages of a surface are met together.
     void AddStage(uint32_t surface, bool dynamic);

@@ -8,32 +8,23 @@
 #include "engine/renderer/backend/stage_sky.h"
 #include "engine/renderer/glsl/programs.h"
 
-namespace {
-
-struct KindProgram {
-    const StageKind* kind;
-    GLShader* const* program; ///< Null while the settings leave the program out.
-};
-
-/// Portal stages are drawn by the portal views, and are nothing here whatever their material.
-std::optional<KindProgram> KindOf(StageRenderer renderer) {
+std::optional<MaterialStageKind> MaterialKindOf(StageRenderer renderer) {
     switch (renderer) {
     case StageRenderer::GENERIC:
-    case StageRenderer::GENERIC_3D: return KindProgram{&GENERIC_STAGE, &gl_genericShaderMaterial};
-    case StageRenderer::LIGHT_MAPPING: return KindProgram{&LIGHT_MAPPING_STAGE, &gl_lightMappingShaderMaterial};
-    case StageRenderer::REFLECTION: return KindProgram{&REFLECTION_STAGE, &gl_reflectionShaderMaterial};
-    case StageRenderer::SKYBOX: return KindProgram{&SKYBOX_STAGE, &gl_skyboxShaderMaterial};
-    case StageRenderer::SCREEN: return KindProgram{&SCREEN_STAGE, &gl_screenShaderMaterial};
-    case StageRenderer::HEAT_HAZE: return KindProgram{&HEAT_HAZE_STAGE, &gl_heatHazeShaderMaterial};
-    case StageRenderer::LIQUID: return KindProgram{&LIQUID_STAGE, &gl_liquidShaderMaterial};
+    case StageRenderer::GENERIC_3D: return MaterialStageKind{&GENERIC_STAGE, &gl_genericShaderMaterial, true};
+    case StageRenderer::LIGHT_MAPPING:
+        return MaterialStageKind{&LIGHT_MAPPING_STAGE, &gl_lightMappingShaderMaterial, true};
+    case StageRenderer::REFLECTION: return MaterialStageKind{&REFLECTION_STAGE, &gl_reflectionShaderMaterial, false};
+    case StageRenderer::SKYBOX: return MaterialStageKind{&SKYBOX_STAGE, &gl_skyboxShaderMaterial, true};
+    case StageRenderer::SCREEN: return MaterialStageKind{&SCREEN_STAGE, &gl_screenShaderMaterial, false};
+    case StageRenderer::HEAT_HAZE: return MaterialStageKind{&HEAT_HAZE_STAGE, &gl_heatHazeShaderMaterial, true};
+    case StageRenderer::LIQUID: return MaterialStageKind{&LIQUID_STAGE, &gl_liquidShaderMaterial, false};
     default: return std::nullopt;
     }
 }
 
-} // namespace
-
 std::optional<StageProgram> ProcessStage(const StageSurface& surface) {
-    const std::optional kind = KindOf(surface.stage.colorRenderer);
+    const std::optional kind = MaterialKindOf(surface.stage.colorRenderer);
     if (!kind || !*kind->program)
         return std::nullopt;
     GLShader& program = **kind->program;

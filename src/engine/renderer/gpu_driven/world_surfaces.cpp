@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "engine/renderer/backend/stage_kind.h"
 #include "engine/renderer/backend/stage_lighting.h"
+#include "engine/renderer/backend/stage_values.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/settings.h"
@@ -66,15 +67,20 @@ namespace {
 SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surfaceIndex, const GroupedSurface& grouped,
                         shaderStage_t& stage, std::optional<uint32_t> previous) {
     const drawSurf_t& drawSurface = *grouped.drawSurface;
-    const std::optional program =
-        ProcessStage({*grouped.material, stage, drawSurface.LightmapNum(), drawSurface.bspSurface});
+    const StageSurface surface{*grouped.material, stage, drawSurface.LightmapNum(), drawSurface.bspSurface};
+    // A kind whose block cannot hide a surface draws the stage as long as its condition holds now.
+    const std::optional kind = MaterialKindOf(stage.colorRenderer);
+    if (kind && !kind->hidesByBlock && RB_EvalExpression(stage.ifExp, 1) == 0)
+        return {};
+    const std::optional program = ProcessStage(surface);
     if (!program)
         return {};
     const StageDynamics dynamics = StageDynamicsOf(stage, !grouped.material->deforms.empty());
     stage.colorDynamic = dynamics.color;
     stage.texMatricesDynamic = stage.texMatricesDynamic || dynamics.texMatrices;
     stage.texturesDynamic = dynamics.textures;
-    stage.dynamic = stage.dynamic || dynamics.dynamic;
+    // A world reflection shows the probe nearest the eye, which its block must follow.
+    stage.dynamic = stage.dynamic || dynamics.dynamic || stage.colorRenderer == StageRenderer::REFLECTION;
     stage.useMaterialSystem = true;
 
     const MaterialKey key{.program = program->program,
@@ -84,6 +90,16 @@ SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surface
                           .cullType = static_cast<int32_t>(grouped.material->cullType),
                           .polygonOffset = grouped.material->polygonOffset};
     WorldMaterial& material = pack.Find(key, program->stride, previous.value_or(0));
+    if (!material.shader) {
+        material.shader = program->shader;
+        material.deformIndex = program->deformIndex;
+        material.firstMaterial = grouped.material;
+        material.firstStage = &stage;
+        material.lightmapNum = surface.lightmapNum;
+        material.bspSurface = surface.worldSurface;
+        material.vbo = grouped.range.vbo;
+        material.ibo = grouped.range.ibo;
+    }
     material.AddStage(surfaceIndex, stage.dynamic);
     return {.drawn = true, .pack = packIndex, .materialID = material.id, .dynamic = stage.dynamic};
 }
@@ -109,6 +125,11 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
             if (placed.drawn)
                 previous = placed.materialID;
             grouped.stages.push_back(placed);
+        }
+        // Nothing of it is drawn, so the culling need not know it.
+        if (!previous) {
+            grouping.descriptors -= !drawSurface.isDepthPass;
+            grouping.surfaces.pop_back();
         }
     }
     return grouping;
@@ -164,8 +185,12 @@ WorldLayout LayOutWorld(WorldGrouping& grouping, int maxStages) {
             continue;
         commands.clear();
         const auto depth = depthPasses.find(surface.drawSurface->depthSurface);
-        if (depth != depthPasses.end() && !depth->second->stages.empty() && depth->second->stages[0].drawn)
+        if (depth != depthPasses.end() && !depth->second->stages.empty() && depth->second->stages[0].drawn) {
             commands.push_back(CommandOf(grouping, *depth->second, depth->second->stages[0]));
+            // A depth pass that moves its vertices is rewritten each frame like the stages that it serves.
+            if (depth->second->stages[0].dynamic)
+                layout.dynamicStages.push_back({uint32_t(depth->second - grouping.surfaces.data()), 0});
+        }
         for (uint32_t i = 0; i < surface.stages.size(); i++) {
             const SurfaceStage& stage = surface.stages[i];
             if (!stage.drawn)

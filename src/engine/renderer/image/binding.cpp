@@ -162,4 +162,6 @@ void GL_RenewTexture(image_t& image, bool keepTexels) {
     }
     GL::DeleteName(GL::ObjectKind::TEXTURE, former);
     GL_CheckErrors();
+    if (keepTexels && R_TextureRenewed)
+        R_TextureRenewed(image);
 }

@@ -28,5 +28,9 @@ void GL_ReleaseHandle(const image_t& image);
 /// (otherwise without storage). Nothing for an image without a handle.
 void GL_RenewTexture(image_t& image, bool keepTexels);
 
+/// Told of each texture that GL_RenewTexture has renewed with its texels, whose new handle can then be made. Null
+/// for no one; set by the GPU-driven system, whose blocks hold handles.
+inline void (*R_TextureRenewed)(const image_t& image) = nullptr;
+
 /// Forgets every resident handle, whose textures are about to go with the context.
 void GL_ForgetHandles();

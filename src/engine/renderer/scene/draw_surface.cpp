@@ -8,6 +8,7 @@
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/scene/world_recording.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ void FindSortStarts(viewParms_t& view) {
 
 void R_AddDrawSurf(const surface_t* surface, shader_t* shader, int lightmapNum, int fogNum, bool bspSurface) {
     drawSurf_t* added = Append(surface, shader, lightmapNum, fogNum, bspSurface);
+    if (added && r_worldRecording.active)
+        r_worldRecording.take(*added);
     if (!added || !shader->depthPrepassShader)
         return;
 

@@ -36,7 +36,10 @@ void GatherSurfaces() {
     const int firstDrawSurf = scene.numDrawSurfs;
     const int firstInteraction = scene.numInteractions;
 
-    R_AddWorldSurfaces();
+    if (R_GpuDrawsWorld())
+        r_gpuWorldViews.addWorld();
+    else
+        R_AddWorldSurfaces();
     if (r_drawpolies.Get())
         AddPolygonSurfaces();
 
@@ -60,6 +63,10 @@ void QueueDrawView(bool depthPass) {
 
 } // namespace
 
+bool R_GpuDrawsWorld() {
+    return r_gpuWorldViews.drawsWorld && !(tr.refdef.rdflags & REFDEF_NOWORLD) && r_gpuWorldViews.drawsWorld();
+}
+
 void R_RenderView(const viewParms_t& parms) {
     if (parms.viewportWidth < 1 || parms.viewportHeight < 1)
         return;
@@ -78,9 +85,11 @@ void R_RenderView(const viewParms_t& parms) {
     if (tr.viewParms.portalLevel == 0)
         tr.refdef.blurVec = Mat3(tr.viewParms.world.viewMatrix) * tr.refdef.blurVec * Vec3(1, 1, -1);
 
-    if (!tr.viewParms.drawSurfs.empty()) {
+    // What the GPU draws of the world is not among the view's surfaces.
+    const bool gpuWorld = R_GpuDrawsWorld();
+    if (gpuWorld || !tr.viewParms.drawSurfs.empty()) {
         QueueDrawView(true);
-        R_RenderPortalViews();
+        gpuWorld ? r_gpuWorldViews.renderPortalViews() : R_RenderPortalViews();
     }
     QueueDrawView(false);
 

@@ -8,3 +8,16 @@ void R_RenderView(const viewParms_t& parms);
 
 /// Draws over a view once it is queued, while r_debugSurface is set. The back end sets it.
 inline void (*r_debugSurfaceDrawer)() = nullptr;
+
+/// The GPU-driven path's part in building the views of a scene whose world it draws; set by that path. Such a view
+/// walks no world: it records itself for the GPU's culling, and takes its portal views from what that culling found.
+struct gpuWorldViews_t {
+    bool (*drawsWorld)() = nullptr;
+    void (*beginScene)() = nullptr;        ///< Before the scene's first view.
+    void (*addWorld)() = nullptr;          ///< In place of the world walk.
+    void (*renderPortalViews)() = nullptr; ///< In place of the views of the portal sort.
+};
+inline gpuWorldViews_t r_gpuWorldViews;
+
+/// The GPU-driven path draws the world of tr.refdef.
+bool R_GpuDrawsWorld();

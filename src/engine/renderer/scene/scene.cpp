@@ -15,6 +15,7 @@
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/render_view.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/scene/world_recording.h"
 #include "engine/renderer/world/cube_probes.h"
 #include "engine/renderer/world/tr_world.h"
 
@@ -104,6 +105,8 @@ void QueueScene() {
     R_CommandList().Add(ClearBufferCommand{{tr.refdef, view}});
     if (UsesTiledLights())
         R_CommandList().Add(SetupLightsCommand{tr.refdef});
+    if (R_GpuDrawsWorld())
+        r_gpuWorldViews.beginScene();
     R_RenderView(view);
     R_CommandList().Add(RenderPostProcessCommand{{tr.refdef, tr.viewParms}});
 }
@@ -237,6 +240,9 @@ void RE_RenderScene(const refdef_t& definition) {
     if (definition.width > 0 && definition.height > 0) {
         TakeDefinition(definition);
         TakeContents();
+        // Before the scene's commands are queued, so that taking the context for the run issues none of them.
+        if (R_PrepareWorldMaterials && !(tr.refdef.rdflags & REFDEF_NOWORLD))
+            R_PrepareWorldMaterials();
         QueueScene();
         r_firstSceneDrawSurf = tr.refdef.numDrawSurfs;
         r_firstSceneInteraction = tr.refdef.numInteractions;

@@ -61,6 +61,10 @@ struct trGlobals_t {
 
     frontEndCounters_t pc;
     int frontEndMsec;
+
+    /// The GPU-driven system begins a sky batch without vertices, which Tess_End draws all the same. Where render
+    /// commands run; the sky's stage iterator clears it.
+    bool materialSystemSky;
 };
 
 inline trGlobals_t tr;

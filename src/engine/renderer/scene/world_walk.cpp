@@ -6,6 +6,7 @@
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/orientation.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/scene/world_recording.h"
 #include "engine/renderer/world/tr_world.h"
 
 namespace {
@@ -56,7 +57,8 @@ bool IsNodeCulled(const bspNode_t& node, int& planeBits) {
 
 void R_RecursiveWorldNode(const world_t& world, bspNode_t* node, int planeBits) {
     backEndData_t& frame = R_FrameData();
-    while (tr.pvs.IsMarked(*node)) {
+    // Recording for the material system takes every surface, whatever the view sees.
+    while (r_worldRecording.active || tr.pvs.IsMarked(*node)) {
         if ((node->IsLeaf() && node->numMarkSurfaces == 0) || (!r_nocull.Get() && IsNodeCulled(*node, planeBits)))
             return;
 
@@ -83,13 +85,13 @@ void R_AddWorldSurfaces() {
     tr.currentEntity = &tr.worldEntity;
     tr.viewParms.visBounds = CLEARED_BOUNDS;
 
-    if (tr.refdef.rdflags & REFDEF_LEAFLIST && world.numLeafList > 0) {
+    if (tr.refdef.rdflags & REFDEF_LEAFLIST && world.numLeafList > 0 && !r_worldRecording.active) {
         for (const bspNode_t* leaf : std::span(world.leafList).first(world.numLeafList))
             R_AddLeafSurfaces(world, *leaf, ALL_PLANE_BITS);
         return;
     }
 
-    if (!r_lockpvs.Get())
+    if (!r_lockpvs.Get() && !r_worldRecording.active)
         R_MarkLeaves(world);
     R_FrameData().numVisitedNodes = 0;
     R_RecursiveWorldNode(world, &world.nodes.front(), ALL_PLANE_BITS);

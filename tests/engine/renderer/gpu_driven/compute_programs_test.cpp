@@ -147,7 +147,9 @@ TEST(DepthPyramid, IsBuiltFromEachSceneWithOcclusionCulling) {
     host.files.MountBuilt("map-yard");
     host.Restart();
     host.re.LoadWorldMap("maps/yard.bsp");
-    host.DrawFrame([&] { host.re.RenderScene(CourtView()); });
+    // The world is drawn from the culling of the frame before, so the first frame has none.
+    for (int frame = 0; frame < 2; frame++)
+        host.DrawFrame([&] { host.re.RenderScene(CourtView()); });
 
     const std::vector<Level> pyramid = ReadLevels(trImages.depthImage->glTextureName);
     ASSERT_EQ(static_cast<int>(pyramid.size()), trImages.depthImageLevels);

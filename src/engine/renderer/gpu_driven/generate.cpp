@@ -1,0 +1,119 @@
+#include "engine/renderer/gpu_driven/generate.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "engine/renderer/gl/config.h"
+#include "engine/renderer/glsl/setup.h"
+#include "engine/renderer/gpu_driven/buffers.h"
+#include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/gpu_driven/stage_data.h"
+#include "engine/renderer/image/binding.h"
+#include "engine/renderer/material/material.h"
+#include "engine/renderer/scene/world_recording.h"
+#include "engine/renderer/world/surfaces.h"
+
+namespace {
+
+/// What R_AddDrawSurf adds while the world is recorded: the surfaces that the material system leaves to the front end.
+void TakeDrawSurf(drawSurf_t& added) {
+    const shader_t* material = added.shader;
+    if (material->isSky) {
+        if (std::ranges::find(materialSystem.skyShaders, material) == materialSystem.skyShaders.end())
+            materialSystem.skyShaders.push_back(material);
+    } else if (material->isPortal) {
+        materialSystem.pendingPortalDrawSurfs.push_back(&added);
+    } else if (material->autoSpriteMode != 0) {
+        drawSurf_t& copy = materialSystem.autospriteDrawSurfs.emplace_back(added);
+        // The companion lies in this frame's list.
+        copy.depthSurface = nullptr;
+    }
+}
+
+/// The static stages of the materials that sample the image, their blocks marked for writing anew.
+std::vector<std::pair<const WorldMaterial*, std::array<uint32_t, 2>>> StaticStagesSampling(const image_t& image) {
+    std::vector<std::pair<const WorldMaterial*, std::array<uint32_t, 2>>> found;
+    for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
+        for (WorldMaterial& material : materialSystem.materialPacks[p].materials) {
+            if (material.stride == 0 || std::ranges::find(material.textures, &image) == material.textures.end())
+                continue;
+            material.texturesResident = false;
+            for (const uint32_t s : material.surfaces) {
+                MaterialSurface& surface = materialSystem.surfaces[s];
+                for (uint32_t i = 0; i < surface.stages.size(); i++) {
+                    const SurfaceStage& stage = surface.stages[i];
+                    if (stage.drawn && !stage.dynamic && stage.pack == p && stage.materialID == material.id) {
+                        surface.initialized[i] = false;
+                        found.push_back({&material, {s, i}});
+                    }
+                }
+            }
+        }
+    }
+    return found;
+}
+
+/// A static block keeps the handle that it was written with, and the renewed texture has another: each block of a
+/// material that samples it is written again. Dynamic blocks take the new handle with their next frame.
+void RewriteBlocksSampling(const image_t& image) {
+    if (!materialSystem.DrawsWorld())
+        return;
+    const auto stages = StaticStagesSampling(image);
+    if (stages.empty())
+        return;
+    std::vector<uint32_t> blocks(materialSystem.dynamicDrawSurfsOffset, 0);
+    materialsSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
+    for (const auto& [material, at] : stages) {
+        MaterialSurface& surface = materialSystem.surfaces[at[0]];
+        UpdateSurfaceData(blocks, *material, surface, at[1]);
+        const uint32_t word = surface.stages[at[1]].block.word;
+        glBufferSubData(GL_SHADER_STORAGE_BUFFER, GLintptr{4} * word, GLsizeiptr{4} * material->stride,
+                        blocks.data() + word);
+    }
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void PrepareWorldMaterials() {
+    if (!materialSystem.worldMaterialsBuilt)
+        materialSystem.GenerateWorldMaterials();
+}
+
+} // namespace
+
+void R_HookMaterialSystem() {
+    r_worldRecording = {.active = false, .take = TakeDrawSurf};
+    R_PrepareWorldMaterials = glConfig2.materialSystemInUse ? PrepareWorldMaterials : nullptr;
+    R_TextureRenewed = glConfig2.materialSystemInUse ? RewriteBlocksSampling : nullptr;
+}
+
+void R_RestartPrograms() {
+    materialSystem.DropWorld();
+    GLSL_RestartGPUShaders();
+}
+
+BoundingSphere PortalSphere(std::span<const srfVert_t> vertices) {
+    if (vertices.empty())
+        return {};
+    Vec3 sum(0);
+    for (const srfVert_t& vertex : vertices)
+        sum += vertex.xyz;
+    const double scale = 1.0 / static_cast<double>(vertices.size());
+    const Vec3 centre(static_cast<float>(sum.x * scale), static_cast<float>(sum.y * scale),
+                      static_cast<float>(sum.z * scale));
+    float radius = 0;
+    for (const srfVert_t& vertex : vertices)
+        radius = std::max(radius, glm::distance(centre, vertex.xyz));
+    return {.origin = centre, .radius = radius};
+}
+
+BoundingSphere PortalSphereOf(const surface_t& surface) {
+    if (HasTriangles(surface))
+        return PortalSphere(static_cast<const srfTriangles_t&>(surface).verts);
+    if (HasBounds(surface)) {
+        const auto& bounded = static_cast<const srfBounded_t&>(surface);
+        return {.origin = bounded.origin, .radius = bounded.radius};
+    }
+    return {};
+}

@@ -1,0 +1,272 @@
+#include "engine/renderer/gpu_driven/material_system.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/cvar_registry.h"
+#include "engine/core/log.h"
+#include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/stage_kind.h"
+#include "engine/renderer/gl/config.h"
+#include "engine/renderer/gl/errors.h"
+#include "engine/renderer/gl/render_thread.h"
+#include "engine/renderer/gl/settings.h"
+#include "engine/renderer/gpu_driven/buffers.h"
+#include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/stage_data.h"
+#include "engine/renderer/material/material.h"
+#include "engine/renderer/material/registry.h"
+#include "engine/renderer/scene/tr.h"
+#include "engine/renderer/scene/world_recording.h"
+#include "engine/renderer/scene/world_walk.h"
+
+MaterialSystem materialSystem;
+
+namespace {
+
+GLBuffer* const WORLD_BUFFERS[] = {
+    &materialsSSBO,     &surfaceDescriptorsSSBO,      &surfaceCommandsSSBO, &culledCommandsBuffer,
+    &surfaceBatchesUBO, &atomicCommandCountersBuffer, &portalSurfacesSSBO,  &debugSSBO};
+
+/// Gives each buffer that has a name a fresh one, which also unmaps it: immutable storage cannot be made again for
+/// the next world. The context must be current.
+void ForgetWorldBuffers() {
+    for (GLBuffer* buffer : WORLD_BUFFERS) {
+        if (buffer->Id() != 0) {
+            buffer->DeleteName();
+            buffer->CreateName();
+        }
+    }
+}
+
+/// The run's own use of a cheat-protected setting, which holds whether or not cheats are allowed.
+void Force(LegacySetting& setting, const char* name, int value) {
+    const int cheat = Cvar::GetFlags(name).value_or(0) & Cvar::CHEAT;
+    Cvar::ClearFlags(name, cheat);
+    setting.SetNow(std::to_string(value));
+    Cvar::AddFlags(name, cheat);
+}
+
+/// Recording mode, with what it forces, for as long as the run lasts. Whatever way the run ends, the settings and
+/// the frame's list are given back; a run that did not finish also leaves no world data and no mapping behind.
+class WorldRun {
+public:
+    WorldRun() : nocull_(r_nocull.Get()), drawworld_(r_drawworld.Get()), firstDrawSurf_(tr.refdef.numDrawSurfs) {
+        Force(r_nocull, "r_nocull", 1);
+        Force(r_drawworld, "r_drawworld", 1);
+        materialSystem.buildingWorldMaterials = true;
+        r_worldRecording.active = true;
+    }
+    WorldRun(const WorldRun&) = delete;
+    WorldRun& operator=(const WorldRun&) = delete;
+
+    ~WorldRun() {
+        EndRecording();
+        // The copies that the material system keeps outlive these.
+        tr.refdef.numDrawSurfs = firstDrawSurf_;
+        if (!finished_) {
+            ForgetWorldBuffers();
+            materialSystem = MaterialSystem{};
+        }
+    }
+
+    void EndRecording() {
+        if (!r_worldRecording.active)
+            return;
+        r_worldRecording.active = false;
+        materialSystem.buildingWorldMaterials = false;
+        Force(r_nocull, "r_nocull", nocull_);
+        Force(r_drawworld, "r_drawworld", drawworld_);
+    }
+
+    /// The draw surfaces recorded so far.
+    std::span<drawSurf_t> Recorded() const {
+        return {tr.refdef.drawSurfs + firstDrawSurf_, static_cast<size_t>(tr.refdef.numDrawSurfs - firstDrawSurf_)};
+    }
+
+    void Finish() { finished_ = true; }
+
+private:
+    int nocull_;
+    int drawworld_;
+    int firstDrawSurf_;
+    bool finished_ = false;
+};
+
+/// Every surface of the world, whatever the view sees, and the bounds of all of it.
+void RecordWorld() {
+    tr.viewCount++;
+    R_AddWorldSurfaces();
+    const Bounds& bounds = tr.viewParms.visBounds;
+    Log::Notice("World bounds: min: %f %f %f max: %f %f %f", bounds.mins.x, bounds.mins.y, bounds.mins.z, bounds.maxs.x,
+                bounds.maxs.y, bounds.maxs.z);
+    materialSystem.worldViewBounds = bounds;
+}
+
+MaterialSurface KeepSurface(const GroupedSurface& grouped) {
+    MaterialSurface kept{.drawSurface = *grouped.drawSurface,
+                         .material = grouped.material,
+                         .range = grouped.range,
+                         .stages = grouped.stages,
+                         .initialized = std::vector<bool>(grouped.stages.size(), false)};
+    kept.drawSurface.depthSurface = nullptr;
+    return kept;
+}
+
+/// The second pass: each drawn stage's textures listed in its material, then its block written.
+void WriteMaterials(const WorldLayout& layout) {
+    Log::Debug("Generating materials buffer");
+    MaterialSystem& system = materialSystem;
+    const uint32_t words = std::max(layout.blocks.totalWords, 1u);
+    materialsSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
+    materialsSSBO.AllocateData(GL_SHADER_STORAGE_BUFFER, words, GL_DYNAMIC_DRAW);
+    uint32_t* mapped = materialsSSBO.Map(GL_SHADER_STORAGE_BUFFER, words);
+    const std::span blocks(mapped, words);
+    std::ranges::fill(blocks, 0u);
+    for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
+        for (WorldMaterial& material : system.materialPacks[p].materials) {
+            for (const uint32_t s : material.surfaces) {
+                MaterialSurface& surface = system.surfaces[s];
+                const std::span stages = surface.drawSurface.shader->stages;
+                for (uint32_t i = 0; i < surface.stages.size(); i++) {
+                    const SurfaceStage& stage = surface.stages[i];
+                    if (!stage.drawn || stage.pack != p || stage.materialID != material.id)
+                        continue;
+                    const StageSurface stageSurface{*surface.material, stages[i], surface.drawSurface.LightmapNum(),
+                                                    surface.drawSurface.bspSurface};
+                    CollectStageTextures(material, stageSurface);
+                    UpdateSurfaceData(blocks, material, surface, i);
+                }
+            }
+        }
+    }
+    materialsSSBO.Unmap();
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void AllocateWithData(GLBuffer& buffer, GLenum target, std::span<const uint32_t> data, GLenum usage) {
+    buffer.Bind(target);
+    buffer.AllocateData(target, static_cast<uint32_t>(data.size()), usage);
+    uint32_t* mapped = buffer.Map(target, data.size());
+    std::ranges::copy(data, mapped);
+    buffer.Unmap();
+    glBindBuffer(target, 0);
+}
+
+void AllocateImmutable(GLBuffer& buffer, GLenum target, uint64_t areaSize, uint64_t areas, const void* data) {
+    buffer.Bind(target);
+    buffer.AllocateStorage(target, areaSize, areas, data);
+    glBindBuffer(target, 0);
+}
+
+/// The third pass: what the culling reads and writes, from the laid out world.
+void WriteCommandBuffers(const WorldLayout& layout) {
+    Log::Debug("Generating world command buffer");
+    MaterialSystem& system = materialSystem;
+    Log::Debug("Total batch count: %u", system.totalBatchCount);
+    AllocateWithData(surfaceDescriptorsSSBO, GL_SHADER_STORAGE_BUFFER, layout.descriptors, GL_STATIC_DRAW);
+
+    const uint64_t commands = system.surfaceCommandsCount;
+    AllocateImmutable(surfaceCommandsSSBO, GL_SHADER_STORAGE_BUFFER, commands * 4 * MAX_VIEWFRAMES, 1,
+                      layout.surfaceCommands.data());
+    const std::vector<uint32_t> culled(commands * 5 * MAX_VIEWFRAMES, 0);
+    AllocateImmutable(culledCommandsBuffer, GL_SHADER_STORAGE_BUFFER, culled.size(), 1, culled.data());
+
+    // Two batches to each uvec4 of the block.
+    std::vector<uint32_t> batches(2 * MAX_SURFACE_BATCHES, 0);
+    for (size_t b = 0; b < layout.batches.batches.size(); b++) {
+        batches[2 * b] = layout.batches.batches[b][0];
+        batches[2 * b + 1] = layout.batches.batches[b][1];
+    }
+    AllocateWithData(surfaceBatchesUBO, GL_UNIFORM_BUFFER, batches, GL_STATIC_DRAW);
+
+    constexpr uint64_t COUNTERS = uint64_t{MAX_COMMAND_COUNTERS} * MAX_VIEWS;
+    const std::vector<uint32_t> counters(COUNTERS * MAX_FRAMES, 0);
+    AllocateImmutable(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, COUNTERS, MAX_FRAMES, counters.data());
+
+    if (debugSSBO.Id() != 0)
+        AllocateWithData(debugSSBO, GL_SHADER_STORAGE_BUFFER, std::vector<uint32_t>(commands * 20, 0), GL_STATIC_DRAW);
+}
+
+/// The fourth pass, outside recording mode: the world's portals, with the spheres that the culling tests and the
+/// buffer that it writes their distances into. Without portals there is no such buffer.
+void BuildPortalRecords() {
+    Log::Debug("Generating portal bounding spheres");
+    MaterialSystem& system = materialSystem;
+    system.totalPortals = static_cast<uint32_t>(system.pendingPortalDrawSurfs.size());
+    if (system.totalPortals == 0)
+        return;
+    for (const drawSurf_t* pending : system.pendingPortalDrawSurfs) {
+        const auto id = static_cast<uint32_t>(system.portalDrawSurfs.size());
+        drawSurf_t& copy = system.portalDrawSurfs.emplace_back(*pending);
+        copy.depthSurface = nullptr;
+        system.portalBounds.push_back({.sphere = PortalSphereOf(*copy.surface), .drawSurfID = id});
+    }
+    std::vector<PortalSurface> initial;
+    initial.reserve(size_t(MAX_VIEWFRAMES) * system.totalPortals);
+    for (int copy = 0; copy < MAX_VIEWFRAMES; copy++)
+        initial.insert(initial.end(), system.portalBounds.begin(), system.portalBounds.end());
+
+    constexpr uint64_t RECORD_WORDS = sizeof(PortalSurface) / 4;
+    portalSurfacesSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
+    portalSurfacesSSBO.AllocateStorage(GL_SHADER_STORAGE_BUFFER, RECORD_WORDS * MAX_VIEWS * system.totalPortals,
+                                       MAX_FRAMES, initial.data());
+    portalSurfacesSSBO.MapAll(GL_SHADER_STORAGE_BUFFER);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    system.pendingPortalDrawSurfs.clear();
+}
+
+} // namespace
+
+void MaterialSystem::GenerateWorldMaterials() {
+    Log::Debug("Generating world materials");
+    // Taking the context issues what is queued, which is not to run in recording mode.
+    GLimp_AwaitRenderThread();
+    WorldRun run;
+    RecordWorld();
+    backEnd.currentEntity = &tr.worldEntity;
+    maxStages = static_cast<uint8_t>(trMaterials.maxStages);
+
+    const std::span recorded = run.Recorded();
+    WorldGrouping grouping = GroupWorldSurfaces(recorded, tr.worldEntity);
+    const WorldLayout layout = LayOutWorld(grouping, maxStages);
+    if (const std::optional refusal = RefuseWorld(grouping.packs, layout.batches.batchCount)) {
+        Log::Warn("%s: it is drawn without the material system", *refusal);
+        run.EndRecording();
+        // The ordinary path draws these with the rest.
+        pendingPortalDrawSurfs.clear();
+        skyShaders.clear();
+        autospriteDrawSurfs.clear();
+        worldRefused = worldMaterialsBuilt = true;
+        run.Finish();
+        return;
+    }
+
+    materialPacks = std::move(grouping.packs);
+    surfaces.reserve(grouping.surfaces.size());
+    for (const GroupedSurface& grouped : grouping.surfaces)
+        surfaces.push_back(KeepSurface(grouped));
+    dynamicStages = layout.dynamicStages;
+    dynamicDrawSurfsOffset = layout.blocks.dynamicOffset;
+    dynamicDrawSurfsSize = layout.blocks.dynamicSize;
+    totalDrawSurfs = surfaceDescriptorsCount = grouping.descriptors;
+    totalBatchCount = layout.batches.batchCount;
+    surfaceCommandsCount = totalBatchCount * SURFACE_COMMANDS_PER_BATCH;
+    descriptorSize = layout.descriptorWords;
+
+    WriteMaterials(layout);
+    Log::Notice("Generated %u materials from %u surfaces", MaterialCount(materialPacks), recorded.size());
+    WriteCommandBuffers(layout);
+    GL_CheckErrors();
+    run.EndRecording();
+
+    BuildPortalRecords();
+    run.Finish();
+    worldMaterialsBuilt = true;
+}
+
+void MaterialSystem::DropWorld() {
+    GLimp_AwaitRenderThread();
+    ForgetWorldBuffers();
+    *this = MaterialSystem{};
+}

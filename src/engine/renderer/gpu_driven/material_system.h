@@ -1,0 +1,140 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/frustum.h"
+#include "common/geometry.h"
+#include "engine/renderer/glsl/shared_limits.h"
+#include "engine/renderer/gpu_driven/generation.h"
+#include "engine/renderer/gpu_driven/world_surfaces.h"
+#include "engine/renderer/scene/draw_surface.h"
+
+// The GPU-driven way of drawing the static world: its stages grouped into materials once per map, culled on the GPU
+// for each view, and each material drawn by one indirect multi-draw whose count the GPU supplies. While it draws a
+// world, the front end walks no world for its views: only the world's autosprites, its sky and its portals go the
+// ordinary way.
+
+/// A world surface that the material system draws, kept for as long as the world data: the frame's draw surfaces are
+/// gone by the next frame.
+struct MaterialSurface {
+    drawSurf_t drawSurface;             ///< A copy; its depth companion is not kept.
+    const shader_t* material = nullptr; ///< After remapping.
+    StaticRange range;
+    /// One for each stage of the draw surface's own material.
+    std::vector<SurfaceStage> stages;
+    /// Per stage: its block holds its values, which a static stage then keeps.
+    std::vector<bool> initialized;
+};
+
+/// A portal as the culling sees it, in the std430 layout of the compute programs.
+struct PortalSurface {
+    BoundingSphere sphere;
+    uint32_t drawSurfID = 0;
+    float distance = -1.0f; ///< From the view's camera, or -1 when culled.
+    float padding[2]{};
+};
+static_assert(sizeof(PortalSurface) == 32);
+
+/// What the front end records of each view, for the culling of that frame.
+struct MaterialView {
+    Vec3 origin{0};
+    std::array<plane_t, FRUSTUM_PLANES> frustum{};
+    /// The views seen through portals from this one; 0 for none.
+    std::array<uint32_t, MAX_VIEWS> portalViews{};
+    uint32_t numPortalViews = 0;
+    /// Of a portal view: the portal it looks through, by its index in the portal lists.
+    uint32_t portalDrawSurfID = 0;
+};
+
+struct MaterialViewFrame {
+    uint32_t viewCount = 0;
+    std::array<MaterialView, MAX_VIEWS> views{};
+};
+
+/// The portal views seen from one view, by view number.
+struct PortalStackEntry {
+    uint32_t count = 0;
+    const drawSurf_t* drawSurf = nullptr; ///< Of the view that looks through it.
+    std::array<uint32_t, MAX_VIEWS> views{};
+};
+
+/// The material system's world data and per-frame state. One exists: `materialSystem`. Generation runs on the main
+/// thread with the GL context taken from the render thread; drawing and culling run where render commands run.
+class MaterialSystem {
+public:
+    /// Builds the world data of the loaded map: materials, blocks, draw commands, the culling's buffers and the portal
+    /// records. Called by RE_RenderScene for the first scene that shows the world. A world that the culling cannot
+    /// take is warned of and left to the ordinary path; a drop during the run restores what the run changed.
+    void GenerateWorldMaterials();
+
+    /// Forgets the world data and unmaps the buffers, after waiting for the render thread. Renderer shutdown, and
+    /// whatever destroys the programs that the materials refer to.
+    void DropWorld();
+
+    /// Draws, for one view, the materials of the packs whose sort range lies inside [fromSort, toSort]. The first
+    /// call of a frame also rewrites the dynamic blocks and clears the counters that the next culling fills.
+    void RenderMaterials(int fromSort, int toSort, uint32_t viewID);
+
+    /// One material's indirect multi-draw, from the commands and count that the culling of `currentFrame` wrote.
+    void RenderMaterial(WorldMaterial& material, uint32_t viewID);
+
+    /// The culling of every view recorded for the frame: frustum and occlusion tests, then the packed commands and
+    /// their counts; then the frame ring turns. After the depth pyramid, in the scene's post-processing.
+    void CullSurfaces();
+
+    /// Files the portal views seen from `viewID` on the portal stack, nearest first, and those seen through them,
+    /// from the distances that the culling wrote into one area of the portal buffer.
+    bool AddPortalSurface(uint32_t viewID, PortalSurface* portalSurfaces);
+
+    /// The world data exists and the material system draws this world.
+    bool DrawsWorld() const { return worldMaterialsBuilt && !worldRefused; }
+
+    bool worldMaterialsBuilt = false;
+    /// The culling could not take this map, which the ordinary path draws.
+    bool worldRefused = false;
+    bool buildingWorldMaterials = false;
+    Bounds worldViewBounds{};
+    /// The most stages of a world material, rounded up to a multiple of 4. Raised while materials are finished.
+    uint8_t maxStages = 0;
+    uint32_t descriptorSize = 0; ///< Words.
+
+    MaterialPacks materialPacks;
+    std::vector<MaterialSurface> surfaces;
+    /// Each stage whose block is written every frame, once, as (surface, stage).
+    std::vector<std::array<uint32_t, 2>> dynamicStages;
+    uint32_t dynamicDrawSurfsOffset = 0; ///< Words.
+    uint32_t dynamicDrawSurfsSize = 0;
+
+    uint32_t totalDrawSurfs = 0;
+    uint32_t totalBatchCount = 0;
+    uint32_t surfaceCommandsCount = 0; ///< Of one view and frame.
+    uint32_t surfaceDescriptorsCount = 0;
+
+    // Collected while the world is walked for generation.
+    std::vector<const shader_t*> skyShaders;
+    std::vector<drawSurf_t> autospriteDrawSurfs;
+    std::vector<const drawSurf_t*> pendingPortalDrawSurfs;
+
+    std::vector<drawSurf_t> portalDrawSurfs;
+    std::vector<PortalSurface> portalBounds;
+    uint32_t totalPortals = 0;
+    uint32_t portalViewCount = 0;
+    std::array<PortalStackEntry, MAX_VIEWS> portalStack{};
+
+    std::vector<WorldMaterial*> renderedMaterials; ///< This frame.
+    bool frameStart = false;
+
+    /// r_lockpvs: the culling inputs frozen per view slot, and the one frozen model-view matrix.
+    bool lockedViews = false;
+    std::array<MaterialView, MAX_VIEWS> lockedViewData{};
+    Mat4 lockedModelView{1};
+
+    std::array<MaterialViewFrame, MAX_FRAMES> viewFrames{};
+    uint32_t currentFrame = 0;
+    uint32_t nextFrame = 1;
+};
+
+extern MaterialSystem materialSystem;

@@ -1,0 +1,280 @@
+#include "engine/renderer/gpu_driven/render.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/frame.h"
+#include "engine/renderer/backend/render_targets.h"
+#include "engine/renderer/backend/stage_kind.h"
+#include "engine/renderer/backend/stage_sky.h"
+#include "engine/renderer/backend/tess.h"
+#include "engine/renderer/backend/view.h"
+#include "engine/renderer/gl/buffers.h"
+#include "engine/renderer/gl/errors.h"
+#include "engine/renderer/gl/framebuffer.h"
+#include "engine/renderer/gl/settings.h"
+#include "engine/renderer/gl/state.h"
+#include "engine/renderer/glsl/programs.h"
+#include "engine/renderer/glsl/uniforms.h"
+#include "engine/renderer/gpu_driven/buffers.h"
+#include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/gpu_driven/stage_data.h"
+#include "engine/renderer/image/binding.h"
+#include "engine/renderer/image/tr_images.h"
+#include "engine/renderer/material/registry.h"
+#include "engine/renderer/scene/tr.h"
+
+namespace {
+
+constexpr std::array<Vec3, 6> DEBUG_COLOURS = {Vec3{0.75f, 0.25f, 0.25f}, Vec3{0.75f, 0.75f, 0.25f},
+                                               Vec3{0.25f, 0.75f, 0.25f}, Vec3{0.25f, 0.75f, 0.75f},
+                                               Vec3{0.25f, 0.25f, 0.75f}, Vec3{0.75f, 0.25f, 0.75f}};
+
+/// The colour of the material `id` of `count`, spread over the six; a count of 0 leaves the id alone.
+Vec3 SpreadColour(uint32_t id, uint32_t count) {
+    const uint64_t index = count == 0 ? id : uint64_t(DEBUG_COLOURS.size()) * id / count;
+    return DEBUG_COLOURS[index % DEBUG_COLOURS.size()];
+}
+
+/// The sorts of the depth, opaque and translucent packs.
+constexpr std::array<std::array<int, 2>, MATERIAL_PACKS> PACK_SORTS = {{{2, 2}, {3, 4}, {5, 22}}};
+
+uint32_t PackOf(const MaterialPacks& packs, const WorldMaterial& material) {
+    for (uint32_t pack = 0; pack < MATERIAL_PACKS; pack++) {
+        const std::vector<WorldMaterial>& materials = packs[pack].materials;
+        if (!materials.empty() && &material >= materials.data() && &material < materials.data() + materials.size())
+            return pack;
+    }
+    return 0;
+}
+
+/// The clear program zeroes the counters of one frame with this many groups of 64.
+constexpr uint32_t CLEAR_GROUPS = MAX_VIEWS * MAX_COMMAND_COUNTERS / 64;
+
+/// Rewrites the blocks of the dynamic stages, which the first view of each frame draws.
+void UpdateDynamicSurfaces(MaterialSystem& system) {
+    if (system.dynamicDrawSurfsSize == 0)
+        return;
+    materialsSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
+    uint32_t* mapped =
+        materialsSSBO.MapRange(GL_SHADER_STORAGE_BUFFER, system.dynamicDrawSurfsOffset, system.dynamicDrawSurfsSize);
+    std::fill_n(mapped, system.dynamicDrawSurfsSize, 0u);
+    // The stages count their blocks from the start of the buffer.
+    const std::span<uint32_t> materials(mapped - system.dynamicDrawSurfsOffset,
+                                        system.dynamicDrawSurfsOffset + system.dynamicDrawSurfsSize);
+    for (const auto [surfaceIndex, stageIndex] : system.dynamicStages) {
+        MaterialSurface& surface = system.surfaces[surfaceIndex];
+        const SurfaceStage& stage = surface.stages[stageIndex];
+        if (stage.block.word < system.dynamicDrawSurfsOffset)
+            continue; // Not in the mapped region.
+        const WorldMaterial& material = system.materialPacks[stage.pack].materials[stage.materialID];
+        UpdateSurfaceData(materials, material, surface, stageIndex);
+    }
+    materialsSSBO.Unmap();
+}
+
+/// Zeroes the counters that the next culling fills.
+void ClearNextCounters(const MaterialSystem& system) {
+    atomicCommandCountersBuffer.BindToPoint(GL_SHADER_STORAGE_BUFFER);
+    GLShader& program = *gl_clearSurfacesShader;
+    program.BindProgram(0);
+    program.Set(u_Frame, system.nextFrame);
+    glDispatchCompute(CLEAR_GROUPS, 1, 1);
+    atomicCommandCountersBuffer.UnbindFromPoint(GL_SHADER_STORAGE_BUFFER);
+}
+
+void StartFrame(MaterialSystem& system) {
+    system.renderedMaterials.clear();
+    UpdateDynamicSurfaces(system);
+    ClearNextCounters(system);
+    GL_CheckErrors();
+    glMemoryBarrier(GL_COMMAND_BARRIER_BIT);
+    system.frameStart = false;
+}
+
+bool IsColourable(const WorldMaterial& material) {
+    return material.shader &&
+           (material.shader == gl_lightMappingShaderMaterial || material.shader == gl_genericShaderMaterial);
+}
+
+void SetPolygonOffset(bool on) {
+    if (!on) {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        return;
+    }
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    GL_PolygonOffset(r_offsetFactor.Get(), r_offsetUnits.Get());
+}
+
+void Evict(WorldMaterial& material) {
+    Log::Warn("Making material %u textures non-resident (%u)", material.id, material.textures.size());
+    for (const image_t* image : material.textures) {
+        if (image->bindlessResident) {
+            glMakeTextureHandleNonResidentARB(image->bindlessHandle);
+            image->bindlessResident = false;
+        }
+    }
+    material.texturesResident = false;
+}
+
+/// Makes the material's textures resident, at the cost of those of the materials drawn before it in this frame
+/// when the driver has no room.
+void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* const> drawnBefore) {
+    for (const image_t* image : material.textures) {
+        if (image->bindlessResident)
+            continue;
+        GL_MakeHandle(*image);
+        glMakeTextureHandleResidentARB(image->bindlessHandle);
+        image->bindlessResident = true;
+        if (glIsTextureHandleResidentARB(image->bindlessHandle))
+            continue;
+        for (WorldMaterial* other : drawnBefore)
+            Evict(*other);
+        glMakeTextureHandleResidentARB(image->bindlessHandle);
+        if (!glIsTextureHandleResidentARB(image->bindlessHandle)) {
+            image->bindlessResident = false;
+            Log::Warn("Not enough texture space! Some textures may be missing");
+            break;
+        }
+    }
+    material.texturesResident = true;
+}
+
+void MultiDraw(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
+    const uint64_t commands =
+        IndirectCommandsOffset(system.currentFrame, viewID, system.surfaceCommandsCount, material.batchOffset);
+    const uint64_t count = DrawCountOffset(system.currentFrame, viewID, material.globalID);
+    glMultiDrawElementsIndirectCountARB(GL_TRIANGLES, GL_UNSIGNED_INT, reinterpret_cast<const void*>(commands),
+                                        static_cast<GLintptr>(count), static_cast<GLsizei>(material.drawCommands), 0);
+}
+
+/// The second pass of a heat haze: the picture that the first drew, distorted, goes back undistorted.
+void DrawHeatHazeBack(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
+    GLShader& program = *material.shader;
+    const int current = backEnd.currentMainFBO;
+    SetImage(program, u_CurrentMap, trImages.currentRenderImage[1 - current]);
+    program.Set(u_DeformEnable, 0.0f);
+    R_BindFBO(trTargets.mainFBO[current]);
+    MultiDraw(material, system, viewID);
+}
+
+void DrawTriangleLines(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
+    GLShader& program = *material.shader;
+    program.Set(u_ShowTris, true);
+    // Lines, as the other overlays draw them: filled, the overlay would hide the world.
+    GL_State(STATE_POLYMODE_LINE | STATE_DEPTHTEST_DISABLE);
+    MultiDraw(material, system, viewID);
+    program.Set(u_ShowTris, false);
+}
+
+/// Draws the skies of the world whose pass is the one asked for. They go through the tesselator without vertices.
+void DrawSkies(const MaterialSystem& system, int fromSort, int toSort) {
+    const bool opaqueSlot = fromSort < SS_OPAQUE && toSort > SS_DEPTH;
+    const bool afterOpaqueSlot = fromSort < SS_DECAL && toSort > SS_OPAQUE;
+    if (!trMaterials.hasSkybox || !(opaqueSlot || afterOpaqueSlot))
+        return;
+    for (const shader_t* sky : system.skyShaders) {
+        const bool afterOpaque = sky->sort > SS_OPAQUE;
+        if (afterOpaque != (toSort > SS_OPAQUE))
+            continue;
+        tr.materialSystemSky = true;
+        Tess_Begin(Tess_StageIteratorSky, sky, nullptr, false, -1, 0, false);
+        Tess_End();
+    }
+}
+
+struct BackEndHooks {
+    BackEndHooks() {
+        RB_StartWorldMaterialFrame = [] { materialSystem.frameStart = true; };
+        RB_RenderWorldMaterials = [](int fromSort, int toSort, int viewID) {
+            if (materialSystem.DrawsWorld())
+                materialSystem.RenderMaterials(fromSort, toSort, static_cast<uint32_t>(viewID));
+        };
+    }
+} hooks;
+
+} // namespace
+
+DebugColouring DebugMaterialColouring(int mode, uint32_t pack, uint32_t id, const uint32_t (&packSizes)[MATERIAL_PACKS],
+                                      bool colourable) {
+    if (mode == 0 || pack == 0 || !colourable)
+        return {};
+    const uint32_t coloured = packSizes[1] + packSizes[2];
+    switch (mode) {
+    case 3: return {true, SpreadColour(id, coloured)};
+    case 2: {
+        if (pack != 1)
+            return {false, {}};
+        const float t = float(id + 1) / float(coloured + 2);
+        const Vec3 scale{3 * std::min(t, 1.0f / 3), 3 * std::clamp(t - 1.0f / 3, 0.0f, 1.0f / 3),
+                         3 * std::clamp(t - 2.0f / 3, 0.0f, 1.0f / 3)};
+        return {true, SpreadColour(id, coloured) * scale};
+    }
+    case 1:
+        if (pack != 1)
+            return {false, {}};
+        return {true, SpreadColour(id, packSizes[0])};
+    default: return {};
+    }
+}
+
+void MaterialSystem::RenderMaterials(int fromSort, int toSort, uint32_t viewID) {
+    if (!r_drawworld.Get())
+        return;
+    if (frameStart)
+        StartFrame(*this);
+
+    materialsSSBO.BindToPoint(GL_SHADER_STORAGE_BUFFER);
+    for (int packIndex = 0; packIndex < MATERIAL_PACKS; packIndex++) {
+        const auto [packFrom, packTo] = PACK_SORTS[packIndex];
+        if (fromSort > packFrom || packTo > toSort)
+            continue;
+        for (WorldMaterial& material : materialPacks[packIndex].materials) {
+            RenderMaterial(material, viewID);
+            renderedMaterials.push_back(&material);
+        }
+    }
+    DrawSkies(*this, fromSort, toSort);
+}
+
+void MaterialSystem::RenderMaterial(WorldMaterial& material, uint32_t viewID) {
+    const uint32_t pack = PackOf(materialPacks, material);
+    backEnd.currentEntity = &tr.worldEntity;
+    GL_State(material.key.stateBits);
+    SetPolygonOffset(material.key.polygonOffset);
+    GL_Cull(static_cast<cullType_t>(material.key.cullType));
+    backEnd.orientation = backEnd.viewParms.world;
+    GL_LoadModelViewMatrix(backEnd.orientation.modelViewMatrix);
+
+    const bool drawn = material.shader && BindShader(material);
+    if (drawn) {
+        R_BindVBO(material.vbo);
+        R_BindIBO(material.ibo);
+        GL_VertexAttribsState(material.shader->VertexAttributes());
+        if (!material.texturesResident)
+            MakeTexturesResident(material, renderedMaterials);
+        culledCommandsBuffer.Bind(GL_DRAW_INDIRECT_BUFFER);
+        atomicCommandCountersBuffer.Bind(GL_PARAMETER_BUFFER_ARB);
+
+        const uint32_t packSizes[MATERIAL_PACKS] = {uint32_t(materialPacks[0].materials.size()),
+                                                    uint32_t(materialPacks[1].materials.size()),
+                                                    uint32_t(materialPacks[2].materials.size())};
+        const DebugColouring debug =
+            DebugMaterialColouring(r_showGlobalMaterials.Get(), pack, material.id, packSizes, IsColourable(material));
+        if (debug.colour)
+            material.shader->Set(u_MaterialColour, *debug.colour);
+        if (debug.drawn) {
+            MultiDraw(material, *this, viewID);
+            if (material.shader == gl_heatHazeShaderMaterial)
+                DrawHeatHazeBack(material, *this, viewID);
+            if (r_showTris.Get() && !(material.key.stateBits & STATE_DEPTHMASK_TRUE) && IsColourable(material))
+                DrawTriangleLines(material, *this, viewID);
+        }
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        glBindBuffer(GL_PARAMETER_BUFFER_ARB, 0);
+    }
+    if (material.key.polygonOffset)
+        glDisable(GL_POLYGON_OFFSET_FILL);
+}

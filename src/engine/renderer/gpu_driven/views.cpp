@@ -1,0 +1,83 @@
+// The front end's side of the GPU-driven world: each view recorded for the next culling, the world's autosprites
+// added in place of its walk, and the portal views chosen from the last culling's distances.
+
+#include <algorithm>
+
+#include "engine/renderer/gl/settings.h"
+#include "engine/renderer/gpu_driven/buffers.h"
+#include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/scene/portals.h"
+#include "engine/renderer/scene/render_view.h"
+#include "engine/renderer/scene/tr.h"
+
+namespace {
+
+/// The number under which the portal view being built finds its own portal views; 0 in the main view.
+uint32_t stackView = 0;
+
+void BeginScene() {
+    materialSystem.viewFrames[materialSystem.nextFrame].viewCount = 0;
+}
+
+void AddWorld() {
+    viewParms_t& view = tr.viewParms;
+    MaterialViewFrame& frame = materialSystem.viewFrames[materialSystem.nextFrame];
+    view.materialViewID = view.viewNum;
+    MaterialView& record = frame.views[view.viewNum];
+    record.origin = view.pvsOrigin;
+    for (size_t i = 0; i < record.frustum.size(); i++)
+        record.frustum[i] = {view.frustum[i].normal, view.frustum[i].dist};
+    frame.viewCount = std::min<uint32_t>(frame.viewCount + 1, MAX_VIEWS);
+
+    tr.currentEntity = &tr.worldEntity;
+    for (const drawSurf_t& sprite : materialSystem.autospriteDrawSurfs)
+        R_AddDrawSurf(sprite.surface, sprite.shader, sprite.LightmapNum(), sprite.FogNum(), sprite.bspSurface);
+    // The GPU may draw any part of the world.
+    view.visBounds = materialSystem.worldViewBounds;
+}
+
+/// Chooses the main view's portal views from the distances of the area that the GPU is done with.
+void ChoosePortalViews() {
+    portalSurfacesSSBO.BindToPoint(GL_SHADER_STORAGE_BUFFER);
+    // The culling writes the area of the frame that it culls, and the ring turns also in frames that read no area
+    // (r_lockpvs): the area read is always that of the frame culled last.
+    if (portalSurfacesSSBO.Area() != materialSystem.currentFrame)
+        portalSurfacesSSBO.AdvanceArea();
+    auto* area = reinterpret_cast<PortalSurface*>(portalSurfacesSSBO.WaitCurrentArea());
+    for (PortalStackEntry& entry : materialSystem.portalStack)
+        entry.count = 0;
+    materialSystem.portalViewCount = 0;
+    materialSystem.AddPortalSurface(0, area);
+    portalSurfacesSSBO.AdvanceArea();
+}
+
+void RenderPortalViews() {
+    const bool mainView = tr.viewParms.portalLevel == 0;
+    if (mainView) {
+        stackView = 0;
+        if (materialSystem.totalPortals != 0 && r_lockpvs.Get() == 0)
+            ChoosePortalViews();
+    }
+    // By view number: two portal views on one level each have their own.
+    const uint32_t self = stackView;
+    const PortalStackEntry entry = materialSystem.portalStack[self];
+    for (uint32_t i = 0; i < std::min<uint32_t>(entry.count, MAX_VIEWS); i++) {
+        const uint32_t w = entry.views[i];
+        if (w == 0 || w >= MAX_VIEWS || !materialSystem.portalStack[w].drawSurf)
+            continue;
+        stackView = w;
+        R_MirrorViewBySurface(*materialSystem.portalStack[w].drawSurf);
+        stackView = self;
+    }
+}
+
+struct ViewsSetter {
+    ViewsSetter() {
+        r_gpuWorldViews = {.drawsWorld = [] { return materialSystem.DrawsWorld(); },
+                           .beginScene = BeginScene,
+                           .addWorld = AddWorld,
+                           .renderPortalViews = RenderPortalViews};
+    }
+} views;
+
+} // namespace

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bindless_driver.h"
+#include "engine/core/cvar_registry.h"
+#include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/gl/config.h"
+#include "engine/renderer/gl/settings.h"
+#include "engine/renderer/gl/state.h"
+#include "engine/renderer/glsl/setup.h"
+#include "engine/renderer/gpu_driven/buffers.h"
+#include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/gpu_driven/render.h"
+#include "engine/renderer/scene/tr.h"
+
+namespace {
+
+using Testing::RendererHost;
+
+RendererHost::Options MaterialSystemHost() {
+    return {.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
+            .environment = Testing::BindlessDriver()};
+}
+
+constexpr uint32_t FRAME_COUNTERS = MAX_VIEWS * MAX_COMMAND_COUNTERS;
+
+std::vector<uint32_t> ReadCounters() {
+    std::vector<uint32_t> counters(MAX_FRAMES * FRAME_COUNTERS);
+    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    atomicCommandCountersBuffer.Bind(GL_COPY_READ_BUFFER);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(counters.size() * 4), counters.data());
+    return counters;
+}
+
+/// How many of the counters of frame `frame` hold `value`.
+long CountersOf(const std::vector<uint32_t>& counters, uint32_t frame, uint32_t value) {
+    const auto first = counters.begin() + frame * FRAME_COUNTERS;
+    return std::count(first, first + FRAME_COUNTERS, value);
+}
+
+/// The material system's record as a world without materials leaves it, with counters that hold 7.
+struct EmptyWorld {
+    EmptyWorld() {
+        GLSL_InitWorldShaders(4);
+        const std::vector<uint32_t> sevens(MAX_FRAMES * FRAME_COUNTERS, 7);
+        atomicCommandCountersBuffer.Bind(GL_ATOMIC_COUNTER_BUFFER);
+        atomicCommandCountersBuffer.AllocateStorage(GL_ATOMIC_COUNTER_BUFFER, FRAME_COUNTERS, MAX_FRAMES,
+                                                    sevens.data());
+        materialSystem.worldMaterialsBuilt = true;
+    }
+    ~EmptyWorld() { materialSystem = MaterialSystem(); }
+};
+
+TEST(MaterialDrawing, TheFirstViewOfAFrameClearsTheCountersOfTheNextCulling) {
+    RendererHost host(MaterialSystemHost());
+    ASSERT_TRUE(glConfig2.materialSystemInUse);
+    EmptyWorld world;
+    materialSystem.frameStart = true;
+
+    // Without the world nothing is done, and the frame's work waits for the world to be drawn again.
+    Cvar::SetValueForce("r_drawworld", "0");
+    materialSystem.RenderMaterials(2, 2, 0);
+    EXPECT_TRUE(materialSystem.frameStart);
+    EXPECT_EQ(CountersOf(ReadCounters(), 1, 7), FRAME_COUNTERS);
+    Cvar::SetValueForce("r_drawworld", "1");
+
+    for (uint32_t next : {1u, 0u}) {
+        materialSystem.nextFrame = next;
+        materialSystem.frameStart = true;
+        materialSystem.RenderMaterials(2, 2, 0);
+        EXPECT_FALSE(materialSystem.frameStart);
+        const std::vector<uint32_t> counters = ReadCounters();
+        EXPECT_EQ(CountersOf(counters, next, 0), FRAME_COUNTERS) << next;
+        EXPECT_EQ(CountersOf(counters, 1 - next, next == 1 ? 7 : 0), FRAME_COUNTERS) << "the frame being drawn";
+    }
+
+    // Later views of the frame leave the counters alone.
+    constexpr uint32_t SEVEN = 7;
+    atomicCommandCountersBuffer.Bind(GL_COPY_WRITE_BUFFER);
+    glClearBufferData(GL_COPY_WRITE_BUFFER, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, &SEVEN);
+    materialSystem.RenderMaterials(3, 4, 0);
+    materialSystem.RenderMaterials(5, 22, 1);
+    EXPECT_EQ(CountersOf(ReadCounters(), 0, 7), FRAME_COUNTERS);
+}
+
+TEST(MaterialDrawing, AMaterialSetsItsStateAndLeavesNoPolygonOffsetBehind) {
+    RendererHost host(MaterialSystemHost());
+    EmptyWorld world;
+    WorldMaterial& material = materialSystem.materialPacks[1].materials.emplace_back();
+    material.key = {.stateBits = STATE_DEPTHMASK_TRUE | STATE_SRCBLEND_ONE | STATE_DSTBLEND_ONE,
+                    .cullType = int32_t(cullType_t::TWO_SIDED),
+                    .polygonOffset = true};
+    backEnd.currentEntity = nullptr;
+    backEnd.viewParms.world.modelViewMatrix = Mat4(2);
+    Cvar::SetValueForce("r_offsetFactor", "-3");
+
+    // Its program is missing, so it draws nothing; it is drawn as one of the frame's all the same.
+    materialSystem.RenderMaterials(3, 4, 0);
+    EXPECT_EQ(glState.stateBits, material.key.stateBits);
+    EXPECT_EQ(glState.faceCulling, cullType_t::TWO_SIDED);
+    EXPECT_EQ(glState.polygonOffsetFactor, -3.0f);
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_EQ(backEnd.currentEntity, &tr.worldEntity);
+    EXPECT_EQ(glState.ModelViewMatrix(), Mat4(2));
+    ASSERT_EQ(materialSystem.renderedMaterials.size(), 1u);
+    EXPECT_EQ(materialSystem.renderedMaterials[0], &material);
+    Cvar::SetValueForce("r_offsetFactor", "-1");
+}
+
+TEST(MaterialDrawing, FindsEachMaterialsCommandsAndCountForItsFrameAndView) {
+    // 3 batches of commands per view: view 2 of frame 1 begins at command (10 + 2) x 192.
+    constexpr uint32_t COMMANDS = 3 * 64;
+    EXPECT_EQ(SurfaceCommandsOffset(0, 0, COMMANDS), 0u);
+    EXPECT_EQ(SurfaceCommandsOffset(1, 2, COMMANDS), 12u * COMMANDS);
+    EXPECT_EQ(IndirectCommandsOffset(0, 0, COMMANDS, 0), 0u);
+    EXPECT_EQ(IndirectCommandsOffset(1, 2, COMMANDS, 2), 20u * (12 * COMMANDS + 128));
+    EXPECT_EQ(IndirectCommandsOffset(0, 9, COMMANDS, 1), 20u * (9 * COMMANDS + 64));
+
+    EXPECT_EQ(DrawCountOffset(0, 0, 5), 20u);
+    EXPECT_EQ(DrawCountOffset(1, 3, 63), 4u * (64 * 13 + 63));
+    // The last counter of the last view of the second frame is the last word of the 5120 bytes.
+    EXPECT_EQ(DrawCountOffset(1, 9, 63), 5120u - 4);
+}
+
+TEST(MaterialDrawing, ShowsGlobalMaterialsInTheirColours) {
+    struct Case {
+        int mode;
+        uint32_t pack;
+        uint32_t id;
+        bool colourable;
+        bool drawn;
+        std::optional<Vec3> colour;
+    };
+    constexpr float LOW = 0.25f, HIGH = 0.75f;
+    // 2 depth, 4 opaque and 2 translucent materials.
+    const uint32_t sizes[MATERIAL_PACKS] = {2, 4, 2};
+    const Case cases[] = {
+        {0, 1, 0, true, true, {}},
+        // The depth pack and the other kinds of program are drawn as they are.
+        {3, 0, 1, true, true, {}},
+        {1, 0, 1, true, true, {}},
+        {3, 2, 0, false, true, {}},
+        {1, 2, 0, false, true, {}},
+        {3, 1, 0, true, true, Vec3{HIGH, LOW, LOW}},
+        {3, 1, 3, true, true, Vec3{LOW, HIGH, HIGH}},
+        {3, 2, 1, true, true, Vec3{HIGH, HIGH, LOW}},
+        {2, 2, 1, true, false, {}},
+        {1, 2, 1, true, false, {}},
+        // t = 4 / 8: red whole, green halved, no blue.
+        {2, 1, 3, true, true, Vec3{LOW, HIGH * 0.5f, 0}},
+        {1, 1, 1, true, true, Vec3{LOW, HIGH, HIGH}},
+        // 6 x 2 / 2 is past the six colours, and wraps.
+        {1, 1, 2, true, true, Vec3{HIGH, LOW, LOW}},
+    };
+    for (const Case& c : cases) {
+        const DebugColouring result = DebugMaterialColouring(c.mode, c.pack, c.id, sizes, c.colourable);
+        const std::string what =
+            std::to_string(c.mode) + " pack " + std::to_string(c.pack) + " id " + std::to_string(c.id);
+        EXPECT_EQ(result.drawn, c.drawn) << what;
+        ASSERT_EQ(result.colour.has_value(), c.colour.has_value()) << what;
+        if (c.colour) {
+            for (int i = 0; i < 3; i++)
+                EXPECT_NEAR((*result.colour)[i], (*c.colour)[i], 1e-5f) << what << " component " << i;
+        }
+    }
+
+    // Without depth materials there is nothing to divide by, and every opaque material still gets a colour.
+    const uint32_t noDepth[MATERIAL_PACKS] = {0, 9, 0};
+    for (uint32_t id = 0; id < 9; id++)
+        EXPECT_TRUE(DebugMaterialColouring(1, 1, id, noDepth, true).colour) << id;
+}
+
+} // namespace
+
+namespace {
+
+/// The yard from the court's corner, on the frame after the one that the culling first saw.
+Testing::Picture DrawYard(RendererHost& host) {
+    Testing::Picture picture;
+    for (int frame = 0; frame < 3; frame++)
+        picture = host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); });
+    return picture;
+}
+
+int DifferentPixels(const Testing::Picture& a, const Testing::Picture& b, int tolerance) {
+    int different = 0;
+    for (size_t i = 0; i < a.pixels.size(); i++)
+        different += !Testing::IsNear(a.pixels[i], b.pixels[i], tolerance);
+    return different;
+}
+
+TEST(MaterialDrawing, TheYardLooksAsTheOrdinaryPathDrawsItWithBindlessTextures) {
+    RendererHost host(MaterialSystemHost());
+    host.files.MountBuilt("map-yard");
+    host.Restart({{"r_materialSystem", "0"}, {"r_preferBindlessTextures", "1"}});
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture ordinary = DrawYard(host);
+    ASSERT_FALSE(glConfig2.materialSystemInUse);
+
+    // Its waving banner has a depth pass of its own, whose blocks the first view of each frame rewrites.
+    for (const char* occlusion : {"0", "1"}) {
+        host.Restart({{"r_materialSystem", "1"}, {"r_gpuOcclusionCulling", occlusion}});
+        host.Log().Clear();
+        host.re.LoadWorldMap("maps/yard.bsp");
+        const Testing::Picture gpuDriven = DrawYard(host);
+        ASSERT_TRUE(host.Log().Contains("Generated ")) << host.Log().Text();
+        ASSERT_TRUE(materialSystem.DrawsWorld());
+        // A few pixels on the edges of triangles may be rasterized either way.
+        EXPECT_LE(DifferentPixels(gpuDriven, ordinary, 8), 16) << "occlusion culling " << occlusion;
+    }
+}
+
+TEST(MaterialDrawing, TrianglesAndGlobalMaterialsShowOverTheWorld) {
+    RendererHost host(MaterialSystemHost());
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture plain = DrawYard(host);
+    ASSERT_EQ(plain.Count({0, 0, 255}), 0);
+
+    Cvar::SetValueForce("r_showTris", "1");
+    const Testing::Picture lines = DrawYard(host);
+    Cvar::SetValueForce("r_showTris", "0");
+    // Lines over the world, which still shows between them.
+    EXPECT_GT(lines.Count({0, 0, 255}), 1000);
+    EXPECT_LT(lines.Count({0, 0, 255}), RendererHost::WIDTH * RendererHost::HEIGHT / 2);
+
+    host.Restart({{"r_showGlobalMaterials", "3"}});
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture coloured = DrawYard(host);
+    EXPECT_GT(DifferentPixels(coloured, plain, 8), RendererHost::WIDTH * RendererHost::HEIGHT / 4);
+    EXPECT_EQ(coloured.Count({0, 0, 255}), 0);
+}
+
+} // namespace
