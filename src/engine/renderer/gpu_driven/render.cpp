@@ -119,10 +119,14 @@ void Evict(WorldMaterial& material) {
     material.texturesResident = false;
 }
 
-/// Makes the material's textures resident, at the cost of those of the materials drawn before it in this frame
-/// when the driver has no room.
+} // namespace
+
 void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* const> drawnBefore) {
-    for (const image_t* image : material.textures) {
+    // Evicting the others may take back what this material made resident already, where they share a texture:
+    // after it the walk starts again, once.
+    bool evicted = false;
+    for (size_t i = 0; i < material.textures.size(); i++) {
+        const image_t* image = material.textures[i];
         if (image->bindlessResident)
             continue;
         GL_MakeHandle(*image);
@@ -130,17 +134,21 @@ void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* cons
         image->bindlessResident = true;
         if (glIsTextureHandleResidentARB(image->bindlessHandle))
             continue;
-        for (WorldMaterial* other : drawnBefore)
-            Evict(*other);
-        glMakeTextureHandleResidentARB(image->bindlessHandle);
-        if (!glIsTextureHandleResidentARB(image->bindlessHandle)) {
-            image->bindlessResident = false;
-            Log::Warn("Not enough texture space! Some textures may be missing");
-            break;
+        image->bindlessResident = false;
+        if (!evicted) {
+            for (WorldMaterial* other : drawnBefore)
+                Evict(*other);
+            evicted = true;
+            i = size_t(0) - 1;
+            continue;
         }
+        Log::Warn("Not enough texture space! Some textures may be missing");
+        break;
     }
     material.texturesResident = true;
 }
+
+namespace {
 
 void MultiDraw(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
     const uint64_t commands =

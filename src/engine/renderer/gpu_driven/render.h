@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "common/math.h"
 #include "engine/renderer/glsl/shared_limits.h"
@@ -38,3 +39,7 @@ struct DebugColouring {
 /// Only colourable materials (lit by light maps or generic, outside the depth pack) are affected.
 DebugColouring DebugMaterialColouring(int mode, uint32_t pack, uint32_t id, const uint32_t (&packSizes)[MATERIAL_PACKS],
                                       bool colourable);
+
+/// Makes the material's textures resident, at the cost of those of the materials drawn before it in the frame when
+/// the driver has no room; what still finds none is warned of, and the material is drawn without it.
+void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* const> drawnBefore);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "bindless_driver.h"
@@ -13,6 +15,7 @@
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/gpu_driven/render.h"
 #include "engine/renderer/scene/tr.h"
+#include "support/core/log_capture.h"
 
 namespace {
 
@@ -169,6 +172,72 @@ TEST(MaterialDrawing, ShowsGlobalMaterialsInTheirColours) {
     const uint32_t noDepth[MATERIAL_PACKS] = {0, 9, 0};
     for (uint32_t id = 0; id < 9; id++)
         EXPECT_TRUE(DebugMaterialColouring(1, 1, id, noDepth, true).colour) << id;
+}
+
+/// A driver with room for a few resident handles: what does not fit stays out.
+struct FewResidentHandles {
+    static constexpr size_t ROOM = 2;
+    static inline std::vector<GLuint64> resident;
+
+    FewResidentHandles()
+        : make_(__glewMakeTextureHandleResidentARB),
+          drop_(__glewMakeTextureHandleNonResidentARB),
+          is_(__glewIsTextureHandleResidentARB) {
+        resident.clear();
+        __glewMakeTextureHandleResidentARB = [](GLuint64 handle) {
+            if (resident.size() < ROOM && std::find(resident.begin(), resident.end(), handle) == resident.end())
+                resident.push_back(handle);
+        };
+        __glewMakeTextureHandleNonResidentARB = [](GLuint64 handle) { std::erase(resident, handle); };
+        __glewIsTextureHandleResidentARB = [](GLuint64 handle) -> GLboolean {
+            return std::find(resident.begin(), resident.end(), handle) != resident.end();
+        };
+    }
+    ~FewResidentHandles() {
+        __glewMakeTextureHandleResidentARB = make_;
+        __glewMakeTextureHandleNonResidentARB = drop_;
+        __glewIsTextureHandleResidentARB = is_;
+    }
+
+private:
+    PFNGLMAKETEXTUREHANDLERESIDENTARBPROC make_;
+    PFNGLMAKETEXTUREHANDLENONRESIDENTARBPROC drop_;
+    PFNGLISTEXTUREHANDLERESIDENTARBPROC is_;
+};
+
+TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts) {
+    const FewResidentHandles driver;
+    std::array<image_t, 3> images{};
+    for (size_t i = 0; i < images.size(); i++)
+        images[i].bindlessHandle = 100 + i;
+    WorldMaterial first, second;
+    first.id = 4;
+    first.textures = {&images[0], &images[1]};
+    second.textures = {&images[0], &images[2]};
+
+    Testing::LogCapture log;
+    MakeTexturesResident(first, {});
+    EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 101}));
+    WorldMaterial* const drawn[] = {&first};
+    MakeTexturesResident(second, drawn);
+    // The shared texture went with the first material's, and came back for the second.
+    EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 102}));
+    for (const image_t* image : second.textures)
+        EXPECT_TRUE(image->bindlessResident) << image->bindlessHandle;
+    EXPECT_FALSE(images[1].bindlessResident);
+    EXPECT_FALSE(first.texturesResident);
+    EXPECT_TRUE(second.texturesResident);
+    EXPECT_EQ(log.Count("Making material 4 textures non-resident (2)"), 1);
+    EXPECT_FALSE(log.Contains("Not enough texture space"));
+
+    // More textures than there is room for: the material is drawn with what fits.
+    WorldMaterial third;
+    third.textures = {&images[0], &images[1], &images[2]};
+    WorldMaterial* const drawnAll[] = {&first, &second};
+    MakeTexturesResident(third, drawnAll);
+    EXPECT_EQ(log.Count("Not enough texture space! Some textures may be missing"), 1);
+    EXPECT_TRUE(third.texturesResident);
+    EXPECT_FALSE(images[2].bindlessResident);
 }
 
 } // namespace
