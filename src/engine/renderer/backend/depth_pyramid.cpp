@@ -50,5 +50,7 @@ void RB_BuildDepthPyramid() {
         BindLevel(2, pyramid, level + 1, GL_WRITE_ONLY);
         Reduce(program, false, width, height);
     }
+    // The culling reads the pyramid through a sampler, which the image barriers above do not cover.
+    glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT);
     GL_CheckErrors();
 }

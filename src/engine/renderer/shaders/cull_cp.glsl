@@ -86,7 +86,7 @@ bool Occluded(in BoundingSphere sphere) {
     vec2 boxSize = clamp((box.zw - box.xy) * viewSize, vec2(0.0), viewSize);
     // Where the box covers about 2 x 2 texels; a box under one texel would ask for a level below 0.
     int lastLevel = int(floor(log2(float(max(u_ViewWidth, u_ViewHeight)))));
-    int level = clamp(int(floor(log2(max(boxSize.x, boxSize.y)))), 0, lastLevel);
+    int level = clamp(int(floor(log2(max(max(boxSize.x, boxSize.y), 1.0)))), 0, lastLevel);
     ivec2 size = max(ivec2(u_ViewWidth, u_ViewHeight) >> level, ivec2(1));
 
     vec2 position = vec2(size) * 0.5 * (box.xy + box.zw);
@@ -135,7 +135,9 @@ void main() {
             break;
         surfaceCommands[command + u_SurfaceCommandsOffset - 1u].enabled = !culled;
 #if defined(r_materialDebug)
-        debugRecords[5u * id + 1u + i / 4u][i % 4u] = command;
+        // The four records after the flag hold the first 16 numbers.
+        if (i < 16u)
+            debugRecords[5u * id + 1u + i / 4u][i % 4u] = command;
 #endif
     }
 #endif
