@@ -1,5 +1,6 @@
 #include "engine/renderer/gpu_driven/render.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -122,6 +123,10 @@ void Evict(WorldMaterial& material) {
 } // namespace
 
 void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* const> drawnBefore) {
+    // Binding a texture elsewhere may have given up one of these to make room, which no material is told of.
+    if (material.texturesResident &&
+        std::ranges::all_of(material.textures, [](const image_t* image) { return image->bindlessResident; }))
+        return;
     // Evicting the others may take back what this material made resident already, where they share a texture:
     // after it the walk starts again, once.
     bool evicted = false;
@@ -261,8 +266,7 @@ void MaterialSystem::RenderMaterial(WorldMaterial& material, uint32_t viewID) {
         R_BindVBO(material.vbo);
         R_BindIBO(material.ibo);
         GL_VertexAttribsState(material.shader->VertexAttributes());
-        if (!material.texturesResident)
-            MakeTexturesResident(material, renderedMaterials);
+        MakeTexturesResident(material, renderedMaterials);
         culledCommandsBuffer.Bind(GL_DRAW_INDIRECT_BUFFER);
         atomicCommandCountersBuffer.Bind(GL_PARAMETER_BUFFER_ARB);
 

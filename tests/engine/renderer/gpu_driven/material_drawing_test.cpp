@@ -230,6 +230,13 @@ TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts)
     EXPECT_EQ(log.Count("Making material 4 textures non-resident (2)"), 1);
     EXPECT_FALSE(log.Contains("Not enough texture space"));
 
+    // A texture given up elsewhere, to make room for another, comes back when its material is drawn.
+    glMakeTextureHandleNonResidentARB(images[2].bindlessHandle);
+    images[2].bindlessResident = false;
+    MakeTexturesResident(second, {});
+    EXPECT_TRUE(images[2].bindlessResident);
+    EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 102}));
+
     // More textures than there is room for: the material is drawn with what fits.
     WorldMaterial third;
     third.textures = {&images[0], &images[1], &images[2]};
