@@ -14,6 +14,7 @@
 #include "engine/renderer/glsl/uniforms.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/gpu_driven/render.h"
 #include "engine/renderer/image/binding.h"
 #include "engine/renderer/image/tr_images.h"
 
@@ -139,11 +140,15 @@ void MaterialSystem::CullSurfaces() {
     if (!DrawsWorld())
         return;
     GLimp_LogComment("--- MaterialSystem::CullSurfaces ---\n");
+    // The front end recorded its views for this frame under nextFrame.
+    const uint32_t frame = nextFrame;
+    // A frame that drew no world (r_drawworld 0) cleared nothing: counted on, the slots would run past each
+    // material's commands and the buffer.
+    if (!countersCleared[frame])
+        ClearCounters(*this, frame);
     BindBuffers(true);
     CheckErrors(__LINE__);
 
-    // The front end recorded its views for this frame under nextFrame.
-    const uint32_t frame = nextFrame;
     const uint32_t views = std::min<uint32_t>(viewFrames[frame].viewCount, MAX_VIEWS);
     for (uint32_t v = 0; v < views; v++) {
         const uint32_t commandsOffset = surfaceCommandsCount * (frame * MAX_VIEWS + v);
@@ -155,6 +160,7 @@ void MaterialSystem::CullSurfaces() {
         FenceDistances(frame);
     BindBuffers(false);
     CheckErrors(__LINE__);
+    countersCleared[frame] = false;
     currentFrame = frame;
     nextFrame = frame == 0 ? 1 : 0;
 }

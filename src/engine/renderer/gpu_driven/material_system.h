@@ -126,6 +126,8 @@ public:
 
     std::vector<WorldMaterial*> renderedMaterials; ///< This frame.
     bool frameStart = false;
+    /// Whether the counters of each frame of the ring were zeroed since the culling last filled them.
+    std::array<bool, MAX_FRAMES> countersCleared{};
 
     /// r_lockpvs: the culling inputs frozen per view slot, and the one frozen model-view matrix.
     bool lockedViews = false;

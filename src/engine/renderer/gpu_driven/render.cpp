@@ -76,20 +76,10 @@ void UpdateDynamicSurfaces(MaterialSystem& system) {
     materialsSSBO.Unmap();
 }
 
-/// Zeroes the counters that the next culling fills.
-void ClearNextCounters(const MaterialSystem& system) {
-    atomicCommandCountersBuffer.BindToPoint(GL_SHADER_STORAGE_BUFFER);
-    GLShader& program = *gl_clearSurfacesShader;
-    program.BindProgram(0);
-    program.Set(u_Frame, system.nextFrame);
-    glDispatchCompute(CLEAR_GROUPS, 1, 1);
-    atomicCommandCountersBuffer.UnbindFromPoint(GL_SHADER_STORAGE_BUFFER);
-}
-
 void StartFrame(MaterialSystem& system) {
     system.renderedMaterials.clear();
     UpdateDynamicSurfaces(system);
-    ClearNextCounters(system);
+    ClearCounters(system, system.nextFrame);
     GL_CheckErrors();
     glMemoryBarrier(GL_COMMAND_BARRIER_BIT);
     system.frameStart = false;
@@ -209,6 +199,16 @@ struct BackEndHooks {
 } hooks;
 
 } // namespace
+
+void ClearCounters(MaterialSystem& system, uint32_t frame) {
+    atomicCommandCountersBuffer.BindToPoint(GL_SHADER_STORAGE_BUFFER);
+    GLShader& program = *gl_clearSurfacesShader;
+    program.BindProgram(0);
+    program.Set(u_Frame, frame);
+    glDispatchCompute(CLEAR_GROUPS, 1, 1);
+    atomicCommandCountersBuffer.UnbindFromPoint(GL_SHADER_STORAGE_BUFFER);
+    system.countersCleared[frame] = true;
+}
 
 DebugColouring DebugMaterialColouring(int mode, uint32_t pack, uint32_t id, const uint32_t (&packSizes)[MATERIAL_PACKS],
                                       bool colourable) {

@@ -8,6 +8,8 @@
 #include "engine/renderer/glsl/shared_limits.h"
 #include "engine/renderer/gpu_driven/generation.h"
 
+class MaterialSystem;
+
 // Where the culling leaves what one material draws in one view, and how r_showGlobalMaterials colours materials.
 
 /// The first surface command of view `view` of frame `frame`, counted in commands.
@@ -27,6 +29,9 @@ constexpr uint64_t IndirectCommandsOffset(uint32_t frame, uint32_t view, uint32_
 constexpr uint64_t DrawCountOffset(uint32_t frame, uint32_t view, uint32_t globalID) {
     return 4 * (uint64_t(MAX_COMMAND_COUNTERS) * (MAX_VIEWS * frame + view) + globalID);
 }
+
+/// Zeroes the counters of every view of frame `frame` of the ring, which the culling of that frame fills.
+void ClearCounters(MaterialSystem& system, uint32_t frame);
 
 /// What r_showGlobalMaterials does to one material.
 struct DebugColouring {

@@ -87,6 +87,21 @@ TEST(MaterialDrawing, TheFirstViewOfAFrameClearsTheCountersOfTheNextCulling) {
     EXPECT_EQ(CountersOf(ReadCounters(), 0, 7), FRAME_COUNTERS);
 }
 
+TEST(MaterialDrawing, TheCullingClearsTheCountersThatNoDrawnWorldCleared) {
+    RendererHost host(MaterialSystemHost());
+    ASSERT_TRUE(glConfig2.materialSystemInUse);
+    EmptyWorld world;
+    materialSystem.nextFrame = 1;
+    materialSystem.frameStart = true;
+    Cvar::SetValueForce("r_drawworld", "0");
+    materialSystem.RenderMaterials(2, 2, 0);
+    materialSystem.CullSurfaces();
+    Cvar::SetValueForce("r_drawworld", "1");
+    const std::vector<uint32_t> counters = ReadCounters();
+    EXPECT_EQ(CountersOf(counters, 1, 0), FRAME_COUNTERS) << "the frame culled";
+    EXPECT_EQ(CountersOf(counters, 0, 7), FRAME_COUNTERS) << "the frame being drawn";
+}
+
 TEST(MaterialDrawing, AMaterialSetsItsStateAndLeavesNoPolygonOffsetBehind) {
     RendererHost host(MaterialSystemHost());
     EmptyWorld world;
