@@ -27,9 +27,7 @@ struct Inheritance {
 bool IsCalledFor(const ProgramSpec& spec) {
     if (spec.useMaterialSystem && !glConfig2.materialSystemInUse)
         return false;
-    if (spec.wanted && !spec.wanted())
-        return false;
-    return GetInternalShader(Str::Format("%s_%s.glsl", spec.mainShaderName, spec.compute ? "cp" : "vp")).has_value();
+    return !spec.wanted || spec.wanted();
 }
 
 void Unload(const ProgramSpec& spec) {
