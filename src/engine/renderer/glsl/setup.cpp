@@ -124,6 +124,9 @@ void GLSL_ShutdownGPUShaders() {
     GL_BindNullProgram();
     for (const ProgramSpec& spec : ProgramCatalogue())
         *spec.variable = nullptr;
+    // The last created goes first.
+    for (auto& programs = gl_shaderManager.programs; !programs.empty();)
+        programs.pop_back();
     gl_shaderManager = {};
 }
 
