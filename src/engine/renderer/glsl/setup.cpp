@@ -27,9 +27,7 @@ struct Inheritance {
 bool IsCalledFor(const ProgramSpec& spec) {
     if (spec.useMaterialSystem && !glConfig2.materialSystemInUse)
         return false;
-    if (spec.wanted && !spec.wanted())
-        return false;
-    return GetInternalShader(Str::Format("%s_%s.glsl", spec.mainShaderName, spec.compute ? "cp" : "vp")).has_value();
+    return !spec.wanted || spec.wanted();
 }
 
 void Unload(const ProgramSpec& spec) {
@@ -126,6 +124,9 @@ void GLSL_ShutdownGPUShaders() {
     GL_BindNullProgram();
     for (const ProgramSpec& spec : ProgramCatalogue())
         *spec.variable = nullptr;
+    // The last created goes first.
+    for (auto& programs = gl_shaderManager.programs; !programs.empty();)
+        programs.pop_back();
     gl_shaderManager = {};
 }
 

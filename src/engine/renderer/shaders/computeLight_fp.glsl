@@ -35,6 +35,14 @@ void ReadLightGrid(in vec4 texel, out vec3 ambientColor, out vec3 lightColor) {
 }
 #endif
 
+#if defined(USE_GRID_DELUXE_MAPPING) || defined(LIGHT_FUNCTIONS_ALWAYS)
+// The direction texel is offset by 128; a grid point without a direction lights the surface head on.
+vec3 GridLightDirection(in vec4 texel, in vec3 normal) {
+    vec3 direction = texel.xyz - 128.0 / 255.0;
+    return dot(direction, direction) > 1e-8 ? normalize(direction) : normal;
+}
+#endif
+
 #if (defined(USE_DIRECTED_LIGHT) || defined(r_realtimeLighting)) && defined(r_specularMapping) && !defined(USE_PHYSICAL_MAPPING)
 #define USE_SPECULAR_TERM
 uniform vec2 u_SpecularExponent;

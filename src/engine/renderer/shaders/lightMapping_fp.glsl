@@ -32,14 +32,6 @@ IN(smooth) vec2 var_TexLight;
 
 DECLARE_OUTPUT(vec4)
 
-#if defined(USE_GRID_DELUXE_MAPPING)
-// A grid point without a direction lights the surface head on.
-vec3 GridLightDirection(in vec4 texel, in vec3 normal) {
-    vec3 direction = texel.xyz - 128.0 / 255.0;
-    return dot(direction, direction) > 1e-8 ? normalize(direction) : normal;
-}
-#endif
-
 void main() {
     #insert material_fp
 

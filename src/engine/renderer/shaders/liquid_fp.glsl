@@ -71,7 +71,7 @@ void main() {
     vec3 gridPosition = (var_Position - u_LightGridOrigin) * u_LightGridScale;
     vec3 ambientColor, lightColor;
     ReadLightGrid(texture3D(u_LightGrid1, gridPosition), ambientColor, lightColor);
-    vec3 lightDir = normalize(texture3D(u_LightGrid2, gridPosition).xyz - 128.0 / 255.0);
+    vec3 lightDir = GridLightDirection(texture3D(u_LightGrid2, gridPosition), normal);
     computeDeluxeLight(lightDir, normal, viewDir, lightColor, vec4(0.0, 0.0, 0.0, 1.0), reflected, color);
 
 #if defined(r_showNormalMaps)

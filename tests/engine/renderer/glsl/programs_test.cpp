@@ -387,24 +387,32 @@ TEST(GlslRestart, ReplacesTheProgramsAndKeepsWhatOthersHold) {
 }
 
 TEST(Programs, ExistOnlyWhereTheConfigurationCallsForThem) {
-    auto wanted = [] {
+    // The programs made that depend on a setting.
+    auto optional = [] {
         std::set<std::string> names;
         for (const ProgramSpec& spec : ProgramCatalogue()) {
             bool calledFor = !spec.useMaterialSystem && (!spec.wanted || spec.wanted());
-            if (calledFor && spec.wanted)
+            EXPECT_EQ(calledFor, *spec.variable != nullptr) << spec.name;
+            if (*spec.variable && spec.wanted)
                 names.insert(spec.name);
-            EXPECT_TRUE(calledFor || !*spec.variable) << spec.name;
         }
         return names;
     };
     using testing::UnorderedElementsAre;
     RendererHost host;
-    EXPECT_THAT(wanted(), UnorderedElementsAre("depthtile1", "depthtile2", "lighttile", "skybox", "heatHaze", "portal",
-                                               "motionblur"));
+    EXPECT_THAT(optional(), UnorderedElementsAre("depthtile1", "depthtile2", "lighttile", "skybox", "heatHaze",
+                                                 "portal", "motionblur"));
     host.Restart({{"r_realtimeLightingRenderer", "0"}, {"r_bloom", "1"}, {"r_drawSky", "0"}, {"r_heatHaze", "0"}});
-    EXPECT_THAT(wanted(), UnorderedElementsAre("forwardLighting_projXYZ", "forwardLighting_omniXYZ",
-                                               "forwardLighting_directionalSun", "screen", "contrast", "blurX", "blurY",
-                                               "portal", "motionblur"));
+    EXPECT_THAT(optional(), UnorderedElementsAre("forwardLighting_projXYZ", "forwardLighting_omniXYZ",
+                                                 "forwardLighting_directionalSun", "screen", "contrast", "blurX",
+                                                 "blurY", "portal", "motionblur"));
+    // The tiled renderer keeps only the projected lights' program, for their shadows.
+    host.Restart({{"r_realtimeLightingRenderer", "1"}, {"cg_shadows", "2"}, {"r_bloom", "0"}, {"r_noportals", "1"}});
+    EXPECT_THAT(optional(), UnorderedElementsAre("depthtile1", "depthtile2", "lighttile", "forwardLighting_projXYZ",
+                                                 "blurX", "blurY", "shadowFill", "debugShadowMap", "motionblur"));
+    // Liquids show the portal view.
+    host.Restart({{"r_liquidMapping", "1"}, {"cg_shadows", "0"}, {"r_realtimeLighting", "0"}});
+    EXPECT_THAT(optional(), UnorderedElementsAre("portal", "liquid", "motionblur"));
 
     host.Restart({{"r_ssao", "1"}, {"r_arb_texture_gather", "0"}}, true);
     EXPECT_EQ(host.Log().Count("SSAO not used because GL_ARB_texture_gather is not available."), 1);
