@@ -94,7 +94,12 @@ refdef_t Viewer() {
 
 /// The gallery drawn under the given settings, on the frame after the one that the culling first saw.
 Testing::Picture DrawGallery(RendererHost& host, const RendererHost::Settings& settings, bool newWindow = false) {
-    RendererHost::Settings all = {{"r_bloom", "1"}};
+    // Light mapping with normal, deluxe and specular maps; the screen stage's program comes with bloom.
+    RendererHost::Settings all = {{"r_bloom", "1"},
+                                  {"r_normalMapping", "1"},
+                                  {"r_deluxeMapping", "1"},
+                                  {"r_specularMapping", "1"},
+                                  {"r_physicalMapping", "0"}};
     all.insert(settings.begin(), settings.end());
     host.Restart(all, newWindow);
     host.Log().Clear();
