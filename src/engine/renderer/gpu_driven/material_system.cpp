@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/format.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
@@ -16,6 +17,7 @@
 #include "engine/renderer/gpu_driven/stage_data.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/material/registry.h"
+#include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_recording.h"
 #include "engine/renderer/scene/world_walk.h"
@@ -83,6 +85,9 @@ public:
     std::span<drawSurf_t> Recorded() const {
         return {tr.refdef.drawSurfs + firstDrawSurf_, static_cast<size_t>(tr.refdef.numDrawSurfs - firstDrawSurf_)};
     }
+
+    /// The walk had the frame's whole list of draw surfaces.
+    bool HadWholeList() const { return firstDrawSurf_ == 0; }
 
     void Finish() { finished_ = true; }
 
@@ -227,11 +232,8 @@ void MaterialSystem::GenerateWorldMaterials() {
     backEnd.currentEntity = &tr.worldEntity;
     maxStages = static_cast<uint8_t>(trMaterials.maxStages);
 
-    const std::span recorded = run.Recorded();
-    WorldGrouping grouping = GroupWorldSurfaces(recorded, tr.worldEntity);
-    const WorldLayout layout = LayOutWorld(grouping, maxStages);
-    if (const std::optional refusal = RefuseWorld(grouping.packs, layout.batches.batchCount)) {
-        Log::Warn("%s: it is drawn without the material system", *refusal);
+    const auto refuse = [&](const std::string& why) {
+        Log::Warn("%s: it is drawn without the material system", why);
         run.EndRecording();
         // The ordinary path draws these with the rest.
         pendingPortalDrawSurfs.clear();
@@ -239,8 +241,21 @@ void MaterialSystem::GenerateWorldMaterials() {
         autospriteDrawSurfs.clear();
         worldRefused = worldMaterialsBuilt = true;
         run.Finish();
+    };
+    // A walk that filled the frame's list lost surfaces, which neither way would draw.
+    if (tr.refdef.numDrawSurfs >= MAX_DRAWSURFS) {
+        if (run.HadWholeList())
+            return refuse(Str::Format("The world has more surfaces than the %d that a frame holds", MAX_DRAWSURFS));
+        // The scenes before this one took part of the list; a later frame has all of it.
+        Log::Debug("The world's materials wait for a frame with room for all its surfaces");
         return;
     }
+
+    const std::span recorded = run.Recorded();
+    WorldGrouping grouping = GroupWorldSurfaces(recorded, tr.worldEntity);
+    const WorldLayout layout = LayOutWorld(grouping, maxStages);
+    if (const std::optional refusal = RefuseWorld(grouping.packs, layout.batches.batchCount))
+        return refuse(*refusal);
 
     materialPacks = std::move(grouping.packs);
     surfaces.reserve(grouping.surfaces.size());

@@ -17,6 +17,7 @@
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/image/image.h"
 #include "engine/renderer/material/registry.h"
+#include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_recording.h"
 #include "standin/content/map_builder.h"
@@ -353,6 +354,26 @@ TEST_F(WorldGeneration, AWorldTheCullingCannotTakeIsDrawnTheOrdinaryWay) {
     }
     // And the next map is the material system's again.
     LoadFixture(Room());
+    ASSERT_EQ(DrawScene(), "");
+    EXPECT_TRUE(materialSystem.DrawsWorld());
+}
+
+TEST_F(WorldGeneration, AFrameWithoutRoomForTheWholeWorldLeavesItsMaterialsToALaterOne) {
+    LoadFixture(Room());
+    host_.Log().Clear();
+    host_.DrawFrame([&] {
+        // The scenes before this one took nearly all of the frame's draw surfaces.
+        r_firstSceneDrawSurf = MAX_DRAWSURFS - 2;
+        host_.re.ClearScene();
+        refdef_t view = Testing::CourtView();
+        view.viewOrigin = {0, 0, 64};
+        EXPECT_EQ(Testing::DropMessage([&] { host_.re.RenderScene(view); }), "");
+    });
+    EXPECT_FALSE(materialSystem.worldMaterialsBuilt);
+    EXPECT_FALSE(host_.Log().Contains("Generated ")) << host_.Log().Text();
+    EXPECT_FALSE(host_.Log().Contains("drawn without the material system"));
+    ExpectNothingForced();
+
     ASSERT_EQ(DrawScene(), "");
     EXPECT_TRUE(materialSystem.DrawsWorld());
 }
