@@ -11,6 +11,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
+#include "engine/renderer/glsl/programs.h"
 #include "engine/renderer/glsl/shader_manager.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/generate.h"
@@ -35,6 +36,9 @@ textures/gen/mirror { mirror { map $whiteimage
 blendFunc GL_DST_COLOR GL_ZERO } }
 textures/gen/sky { surfaceparm sky skyparms - 512 - }
 textures/gen/sprite { deformVertexes autosprite { map $whiteimage } }
+textures/gen/screen { { map $whiteimage
+stage screenMap
+} }
 textures/gen/layers { { map $whiteimage } { map $whiteimage
 blendFunc add } { map $whiteimage
 blendFunc filter } { map $whiteimage
@@ -376,6 +380,25 @@ TEST_F(WorldGeneration, AFrameWithoutRoomForTheWholeWorldLeavesItsMaterialsToALa
 
     ASSERT_EQ(DrawScene(), "");
     EXPECT_TRUE(materialSystem.DrawsWorld());
+}
+
+TEST_F(WorldGeneration, EveryCommandIsListedBySomeSurface) {
+    // Without bloom the walls' screen stage draws nothing, and neither does the depth pass of their material.
+    LoadFixture(Room("textures/gen/screen"));
+    ASSERT_FALSE(gl_screenShaderMaterial);
+    const Generated after = ReadBackRun([&] { ASSERT_EQ(DrawScene(), ""); });
+    ASSERT_TRUE(materialSystem.DrawsWorld());
+    const MaterialSystem& system = materialSystem;
+
+    uint32_t recorded = 0;
+    for (const MaterialPack& pack : system.materialPacks) {
+        for (const WorldMaterial& material : pack.materials)
+            recorded += material.drawCommands;
+    }
+    uint32_t listed = 0;
+    for (size_t word = 0; word < after.descriptors.size(); word++)
+        listed += word % system.descriptorSize >= DESCRIPTOR_SPHERE_WORDS && after.descriptors[word] != 0;
+    EXPECT_EQ(listed, recorded);
 }
 
 TEST_F(WorldGeneration, ADropDuringTheRunLeavesNothingForced) {
