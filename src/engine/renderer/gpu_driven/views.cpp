@@ -30,8 +30,11 @@ void AddWorld() {
     frame.viewCount = std::min<uint32_t>(frame.viewCount + 1, MAX_VIEWS);
 
     tr.currentEntity = &tr.worldEntity;
-    for (const drawSurf_t& sprite : materialSystem.autospriteDrawSurfs)
-        R_AddDrawSurf(sprite.surface, sprite.shader, sprite.LightmapNum(), sprite.FogNum(), sprite.bspSurface);
+    // They are part of the world, which r_drawworld 0 hides.
+    if (r_drawworld.Get()) {
+        for (const drawSurf_t& sprite : materialSystem.autospriteDrawSurfs)
+            R_AddDrawSurf(sprite.surface, sprite.shader, sprite.LightmapNum(), sprite.FogNum(), sprite.bspSurface);
+    }
     // The GPU may draw any part of the world.
     view.visBounds = materialSystem.worldViewBounds;
 }

@@ -473,6 +473,19 @@ TEST_F(WorldGeneration, AutospritesAreLeftToTheFrontEndAsCopies) {
     }
     for (const MaterialSurface& surface : system.surfaces)
         EXPECT_EQ(surface.material->autoSpriteMode, 0) << surface.material->name;
+
+    // Each view takes them with the rest of the world, and leaves them with it.
+    const auto sprites = [] {
+        return std::ranges::count_if(tr.viewParms.drawSurfs,
+                                     [](const drawSurf_t& d) { return d.shader->autoSpriteMode != 0; });
+    };
+    ASSERT_EQ(DrawScene(), "");
+    EXPECT_GT(sprites(), 0);
+    Cvar::SetValueForce("r_drawworld", "0");
+    const std::string dropped = DrawScene();
+    Cvar::SetValueForce("r_drawworld", "1");
+    ASSERT_EQ(dropped, "");
+    EXPECT_EQ(sprites(), 0);
 }
 
 TEST(WorldGenerationDebug, TheDebugBufferIsSizedForEveryCommandAndZeroed) {
