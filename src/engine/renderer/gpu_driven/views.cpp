@@ -47,8 +47,10 @@ void ChoosePortalViews() {
     if (portalSurfacesSSBO.Area() != materialSystem.currentFrame)
         portalSurfacesSSBO.AdvanceArea();
     auto* area = reinterpret_cast<PortalSurface*>(portalSurfacesSSBO.WaitCurrentArea());
-    for (PortalStackEntry& entry : materialSystem.portalStack)
+    for (PortalStackEntry& entry : materialSystem.portalStack) {
         entry.count = 0;
+        entry.closed.clear();
+    }
     materialSystem.portalViewCount = 0;
     materialSystem.AddPortalSurface(0, area);
     portalSurfacesSSBO.AdvanceArea();
@@ -63,7 +65,8 @@ void RenderPortalViews() {
     }
     // By view number: two portal views on one level each have their own.
     const uint32_t self = stackView;
-    const PortalStackEntry entry = materialSystem.portalStack[self];
+    // Only the main view files portal views, so the views rendered from here leave this entry as it is.
+    const PortalStackEntry& entry = materialSystem.portalStack[self];
     for (uint32_t i = 0; i < std::min<uint32_t>(entry.count, MAX_VIEWS); i++) {
         const uint32_t w = entry.views[i];
         if (w == 0 || w >= MAX_VIEWS || !materialSystem.portalStack[w].drawSurf)
@@ -72,6 +75,9 @@ void RenderPortalViews() {
         R_MirrorViewBySurface(*materialSystem.portalStack[w].drawSurf);
         stackView = self;
     }
+    // Which shows such a portal closed, as it is still out of range.
+    for (const drawSurf_t* closed : entry.closed)
+        R_MirrorViewBySurface(*closed);
 }
 
 struct ViewsSetter {

@@ -216,6 +216,20 @@ protected:
         portalSurfacesSSBO.MapAll(GL_SHADER_STORAGE_BUFFER);
     }
 
+    /// A world of the wall's portals, drawn by the material system, whose culling has not run yet.
+    void TakeWorld() {
+        // Refused, the world is drawn the ordinary way, which shows where the portals are.
+        materialSystem.worldMaterialsBuilt = materialSystem.worldRefused = true;
+        host_.DrawFrame([&] {
+            host_.re.RenderScene(Viewer());
+            TakePortals();
+        });
+        materialSystem.worldRefused = false;
+        materialSystem.worldViewBounds = {{-256, -512, 0}, {512, 512, 256}};
+        GLSL_InitWorldShaders(2);
+        LayOutPortals();
+    }
+
     /// Draws the viewer's scene with a camera behind each portal, and returns the portals that views were rendered
     /// through, in order, with the draw surfaces of the main view.
     std::pair<std::string, std::vector<drawSurf_t>> Draw() {
@@ -248,16 +262,7 @@ protected:
 
 TEST_F(GpuPortalViews, TheMainViewRendersThePortalsThatTheCullingFound) {
     ASSERT_TRUE(glConfig2.materialSystemInUse);
-    // Refused, the world is drawn the ordinary way, which shows where the portals are.
-    materialSystem.worldMaterialsBuilt = materialSystem.worldRefused = true;
-    host_.DrawFrame([&] {
-        host_.re.RenderScene(Viewer());
-        TakePortals();
-    });
-    materialSystem.worldRefused = false;
-    materialSystem.worldViewBounds = {{-256, -512, 0}, {512, 512, 256}};
-    GLSL_InitWorldShaders(2);
-    LayOutPortals();
+    TakeWorld();
 
     // The first frame finds the buffer's -1 everywhere, and culls for the second.
     const auto [none, surfaces] = Draw();
@@ -277,6 +282,18 @@ TEST_F(GpuPortalViews, TheMainViewRendersThePortalsThatTheCullingFound) {
     EXPECT_TRUE(through.substr(3) == "ae" || through.substr(3) == "ea") << through;
     EXPECT_EQ(materialSystem.viewFrames[0].viewCount, 6u) << "the main view and five portal views";
     EXPECT_EQ(materialSystem.portalViewCount, 5u);
+}
+
+TEST_F(GpuPortalViews, APortalBeyondItsRangeTakesNoViewAndIsDrawnClosed) {
+    ASSERT_TRUE(glConfig2.materialSystemInUse);
+    TakeWorld();
+    materialSystem.portalDrawSurfs[0].shader->portalRange = 8;
+    Draw();
+    const auto [through, unused] = Draw();
+    EXPECT_EQ(materialSystem.portalViewCount, 4u);
+    // Its closed form comes after the views of the main view.
+    ASSERT_EQ(through.size(), 5u) << through;
+    EXPECT_EQ(through.back(), 'a') << through;
 }
 
 } // namespace
