@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
@@ -41,17 +42,24 @@ void AddWorld() {
 
 /// Chooses the main view's portal views from the distances of the area that the GPU is done with.
 void ChoosePortalViews() {
+    for (PortalStackEntry& entry : materialSystem.portalStack) {
+        entry.count = 0;
+        entry.closed.clear();
+    }
+    materialSystem.portalViewCount = 0;
+    // The render thread holds the context, and no portal can be looked through while it runs: each is drawn closed.
+    if (GLimp_RenderThreadRunning()) {
+        for (const drawSurf_t& portal : materialSystem.portalDrawSurfs)
+            materialSystem.portalStack[0].closed.push_back(&portal);
+        return;
+    }
+
     portalSurfacesSSBO.BindToPoint(GL_SHADER_STORAGE_BUFFER);
     // The culling writes the area of the frame that it culls, and the ring turns also in frames that read no area
     // (r_lockpvs): the area read is always that of the frame culled last.
     if (portalSurfacesSSBO.Area() != materialSystem.currentFrame)
         portalSurfacesSSBO.AdvanceArea();
     auto* area = reinterpret_cast<PortalSurface*>(portalSurfacesSSBO.WaitCurrentArea());
-    for (PortalStackEntry& entry : materialSystem.portalStack) {
-        entry.count = 0;
-        entry.closed.clear();
-    }
-    materialSystem.portalViewCount = 0;
     materialSystem.AddPortalSurface(0, area);
     portalSurfacesSSBO.AdvanceArea();
 }

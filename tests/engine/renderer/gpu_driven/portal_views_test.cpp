@@ -5,6 +5,7 @@
 
 #include "bindless_driver.h"
 #include "engine/renderer/gl/config.h"
+#include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
@@ -202,7 +203,12 @@ TEST_F(PortalViews, EachPortalViewHasItsOwnPortalViews) {
 /// the portals in sight, and the next frame's main view renders their views nearest first.
 class GpuPortalViews : public PortalViews {
 protected:
-    GpuPortalViews() : PortalViews({{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}}) {}
+    explicit GpuPortalViews(RendererHost::Settings more = {}) : PortalViews(WithMaterialSystem(std::move(more))) {}
+
+    static RendererHost::Settings WithMaterialSystem(RendererHost::Settings settings) {
+        settings.insert({{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}});
+        return settings;
+    }
 
     /// The culling's portal records, for both frames, of the panels on the wall.
     static void LayOutPortals() {
@@ -294,6 +300,23 @@ TEST_F(GpuPortalViews, APortalBeyondItsRangeTakesNoViewAndIsDrawnClosed) {
     // Its closed form comes after the views of the main view.
     ASSERT_EQ(through.size(), 5u) << through;
     EXPECT_EQ(through.back(), 'a') << through;
+}
+
+class GpuPortalViewsWithRenderThread : public GpuPortalViews {
+protected:
+    GpuPortalViewsWithRenderThread() : GpuPortalViews({{"r_smp", "1"}}) {}
+};
+
+TEST_F(GpuPortalViewsWithRenderThread, EveryPortalIsDrawnClosedAndNoneIsRead) {
+    ASSERT_TRUE(glConfig2.materialSystemInUse);
+    GLimp_AwaitRenderThread();
+    TakeWorld();
+    Draw();
+    host_.Log().Clear();
+    const auto [through, unused] = Draw();
+    EXPECT_EQ(through.size(), 5u) << through;
+    EXPECT_EQ(materialSystem.portalViewCount, 0u);
+    EXPECT_EQ(host_.Log().Count("portals are not compatible with r_smp"), 5) << host_.Log().Text();
 }
 
 } // namespace
