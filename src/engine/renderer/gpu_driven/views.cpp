@@ -16,6 +16,21 @@ namespace {
 /// The number under which the portal view being built finds its own portal views; 0 in the main view.
 uint32_t stackView = 0;
 
+/// The frame's first scene that shows the world, the only one whose world the GPU draws: a frame's culling is of
+/// one scene's views. The others of the frame walk the world as the ordinary path does.
+struct {
+    int frame = -1;
+    int scene = -1;
+} gpuScene;
+
+bool DrawsWorld() {
+    if (!materialSystem.DrawsWorld())
+        return false;
+    if (gpuScene.frame != tr.frameCount)
+        gpuScene = {tr.frameCount, tr.frameSceneNum};
+    return gpuScene.scene == tr.frameSceneNum;
+}
+
 void BeginScene() {
     materialSystem.viewFrames[materialSystem.nextFrame].viewCount = 0;
 }
@@ -90,7 +105,7 @@ void RenderPortalViews() {
 
 struct ViewsSetter {
     ViewsSetter() {
-        r_gpuWorldViews = {.drawsWorld = [] { return materialSystem.DrawsWorld(); },
+        r_gpuWorldViews = {.drawsWorld = DrawsWorld,
                            .beginScene = BeginScene,
                            .addWorld = AddWorld,
                            .renderPortalViews = RenderPortalViews};

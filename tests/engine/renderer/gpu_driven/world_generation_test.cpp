@@ -401,6 +401,28 @@ TEST_F(WorldGeneration, EveryCommandIsListedBySomeSurface) {
     EXPECT_EQ(listed, recorded);
 }
 
+// A frame's culling is of one scene's views: a later scene of the frame that shows the world walks it instead.
+TEST_F(WorldGeneration, OnlyTheFirstSceneOfAFrameThatShowsTheWorldIsCulledOnTheGpu) {
+    LoadFixture(Room());
+    ASSERT_EQ(DrawScene(), "");
+    ASSERT_TRUE(materialSystem.DrawsWorld());
+    size_t walked[2] = {};
+    host_.DrawFrame([&] {
+        host_.re.ClearScene();
+        refdef_t view = Testing::CourtView();
+        for (size_t scene = 0; scene < 2; scene++) {
+            view.viewOrigin = {scene == 0 ? 20 : -20, 0, 64};
+            host_.re.RenderScene(view);
+            walked[scene] = tr.viewParms.drawSurfs.size();
+        }
+    });
+    EXPECT_EQ(walked[0], 0u);
+    EXPECT_GT(walked[1], 0u);
+    const MaterialViewFrame& culled = materialSystem.viewFrames[materialSystem.currentFrame];
+    EXPECT_EQ(culled.viewCount, 1u);
+    EXPECT_EQ(culled.views[0].origin, Vec3(20, 0, 64));
+}
+
 TEST_F(WorldGeneration, ADropDuringTheRunLeavesNothingForced) {
     LoadFixture(Room("textures/gen/layers"));
     // Too few command slots for the walls' stages.
