@@ -98,14 +98,18 @@ private:
     bool finished_ = false;
 };
 
-/// Every surface of the world, whatever the view sees, and the bounds of all of it.
-void RecordWorld() {
+/// Every surface of the world, whatever the view sees, and the bounds of all of it. False when the frame's list has
+/// no room for them all, and so lost some.
+bool RecordWorld() {
     tr.viewCount++;
     R_AddWorldSurfaces();
+    if (tr.refdef.numDrawSurfs >= MAX_DRAWSURFS)
+        return false;
     const Bounds& bounds = tr.viewParms.visBounds;
     Log::Notice("World bounds: min: %f %f %f max: %f %f %f", bounds.mins.x, bounds.mins.y, bounds.mins.z, bounds.maxs.x,
                 bounds.maxs.y, bounds.maxs.z);
     materialSystem.worldViewBounds = bounds;
+    return true;
 }
 
 MaterialSurface KeepSurface(const GroupedSurface& grouped) {
@@ -228,7 +232,7 @@ void MaterialSystem::GenerateWorldMaterials() {
     // Taking the context issues what is queued, which is not to run in recording mode.
     GLimp_AwaitRenderThread();
     WorldRun run;
-    RecordWorld();
+    const bool recorded = RecordWorld();
     backEnd.currentEntity = &tr.worldEntity;
     maxStages = static_cast<uint8_t>(trMaterials.maxStages);
 
@@ -242,8 +246,8 @@ void MaterialSystem::GenerateWorldMaterials() {
         worldRefused = worldMaterialsBuilt = true;
         run.Finish();
     };
-    // A walk that filled the frame's list lost surfaces, which neither way would draw.
-    if (tr.refdef.numDrawSurfs >= MAX_DRAWSURFS) {
+    // Neither way would draw the surfaces that the walk lost.
+    if (!recorded) {
         if (run.HadWholeList())
             return refuse(Str::Format("The world has more surfaces than the %d that a frame holds", MAX_DRAWSURFS));
         // The scenes before this one took part of the list; a later frame has all of it.
@@ -251,8 +255,8 @@ void MaterialSystem::GenerateWorldMaterials() {
         return;
     }
 
-    const std::span recorded = run.Recorded();
-    WorldGrouping grouping = GroupWorldSurfaces(recorded, tr.worldEntity);
+    const std::span walked = run.Recorded();
+    WorldGrouping grouping = GroupWorldSurfaces(walked, tr.worldEntity);
     const WorldLayout layout = LayOutWorld(grouping, maxStages);
     if (const std::optional refusal = RefuseWorld(grouping.packs, layout.batches.batchCount))
         return refuse(*refusal);
@@ -270,7 +274,7 @@ void MaterialSystem::GenerateWorldMaterials() {
     descriptorSize = layout.descriptorWords;
 
     WriteMaterials(layout);
-    Log::Notice("Generated %u materials from %u surfaces", MaterialCount(materialPacks), recorded.size());
+    Log::Notice("Generated %u materials from %u surfaces", MaterialCount(materialPacks), walked.size());
     WriteCommandBuffers(layout);
     GL_CheckErrors();
     run.EndRecording();

@@ -376,6 +376,7 @@ TEST_F(WorldGeneration, AFrameWithoutRoomForTheWholeWorldLeavesItsMaterialsToALa
     EXPECT_FALSE(materialSystem.worldMaterialsBuilt);
     EXPECT_FALSE(host_.Log().Contains("Generated ")) << host_.Log().Text();
     EXPECT_FALSE(host_.Log().Contains("drawn without the material system"));
+    EXPECT_FALSE(host_.Log().Contains("World bounds")) << "bounds of part of the world";
     ExpectNothingForced();
 
     ASSERT_EQ(DrawScene(), "");
