@@ -81,7 +81,8 @@ void RB_Execute(const RenderPostProcessCommand& command) {
 
     const bool world = !(backEnd.refdef.rdflags & REFDEF_NOWORLD);
     const int portalLevel = backEnd.viewParms.portalLevel;
-    if (world) {
+    // Only a scene whose world the GPU draws has its views culled there.
+    if (world && backEnd.viewParms.materialViewID >= 0) {
         RB_BuildDepthPyramid();
         if (RB_CullWorldSurfaces)
             RB_CullWorldSurfaces();

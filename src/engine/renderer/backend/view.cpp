@@ -123,7 +123,7 @@ void RunVisTests() {
 
 /// The static world of a scene that shows it, when the GPU-driven path draws it.
 void DrawWorldMaterials(int fromSort, int toSort) {
-    if (RB_RenderWorldMaterials && !(backEnd.refdef.rdflags & REFDEF_NOWORLD))
+    if (RB_RenderWorldMaterials && !(backEnd.refdef.rdflags & REFDEF_NOWORLD) && backEnd.viewParms.materialViewID >= 0)
         RB_RenderWorldMaterials(fromSort, toSort, backEnd.viewParms.materialViewID);
 }
 

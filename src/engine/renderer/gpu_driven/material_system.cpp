@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/format.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
@@ -16,6 +17,7 @@
 #include "engine/renderer/gpu_driven/stage_data.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/material/registry.h"
+#include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_recording.h"
 #include "engine/renderer/scene/world_walk.h"
@@ -84,6 +86,9 @@ public:
         return {tr.refdef.drawSurfs + firstDrawSurf_, static_cast<size_t>(tr.refdef.numDrawSurfs - firstDrawSurf_)};
     }
 
+    /// The walk had the frame's whole list of draw surfaces.
+    bool HadWholeList() const { return firstDrawSurf_ == 0; }
+
     void Finish() { finished_ = true; }
 
 private:
@@ -93,14 +98,18 @@ private:
     bool finished_ = false;
 };
 
-/// Every surface of the world, whatever the view sees, and the bounds of all of it.
-void RecordWorld() {
+/// Every surface of the world, whatever the view sees, and the bounds of all of it. False when the frame's list has
+/// no room for them all, and so lost some.
+bool RecordWorld() {
     tr.viewCount++;
     R_AddWorldSurfaces();
+    if (tr.refdef.numDrawSurfs >= MAX_DRAWSURFS)
+        return false;
     const Bounds& bounds = tr.viewParms.visBounds;
     Log::Notice("World bounds: min: %f %f %f max: %f %f %f", bounds.mins.x, bounds.mins.y, bounds.mins.z, bounds.maxs.x,
                 bounds.maxs.y, bounds.maxs.z);
     materialSystem.worldViewBounds = bounds;
+    return true;
 }
 
 MaterialSurface KeepSurface(const GroupedSurface& grouped) {
@@ -223,15 +232,12 @@ void MaterialSystem::GenerateWorldMaterials() {
     // Taking the context issues what is queued, which is not to run in recording mode.
     GLimp_AwaitRenderThread();
     WorldRun run;
-    RecordWorld();
+    const bool recorded = RecordWorld();
     backEnd.currentEntity = &tr.worldEntity;
     maxStages = static_cast<uint8_t>(trMaterials.maxStages);
 
-    const std::span recorded = run.Recorded();
-    WorldGrouping grouping = GroupWorldSurfaces(recorded, tr.worldEntity);
-    const WorldLayout layout = LayOutWorld(grouping, maxStages);
-    if (const std::optional refusal = RefuseWorld(grouping.packs, layout.batches.batchCount)) {
-        Log::Warn("%s: it is drawn without the material system", *refusal);
+    const auto refuse = [&](const std::string& why) {
+        Log::Warn("%s: it is drawn without the material system", why);
         run.EndRecording();
         // The ordinary path draws these with the rest.
         pendingPortalDrawSurfs.clear();
@@ -239,8 +245,21 @@ void MaterialSystem::GenerateWorldMaterials() {
         autospriteDrawSurfs.clear();
         worldRefused = worldMaterialsBuilt = true;
         run.Finish();
+    };
+    // Neither way would draw the surfaces that the walk lost.
+    if (!recorded) {
+        if (run.HadWholeList())
+            return refuse(Str::Format("The world has more surfaces than the %d that a frame holds", MAX_DRAWSURFS));
+        // The scenes before this one took part of the list; a later frame has all of it.
+        Log::Debug("The world's materials wait for a frame with room for all its surfaces");
         return;
     }
+
+    const std::span walked = run.Recorded();
+    WorldGrouping grouping = GroupWorldSurfaces(walked, tr.worldEntity);
+    const WorldLayout layout = LayOutWorld(grouping, maxStages);
+    if (const std::optional refusal = RefuseWorld(grouping.packs, layout.batches.batchCount))
+        return refuse(*refusal);
 
     materialPacks = std::move(grouping.packs);
     surfaces.reserve(grouping.surfaces.size());
@@ -255,7 +274,7 @@ void MaterialSystem::GenerateWorldMaterials() {
     descriptorSize = layout.descriptorWords;
 
     WriteMaterials(layout);
-    Log::Notice("Generated %u materials from %u surfaces", MaterialCount(materialPacks), recorded.size());
+    Log::Notice("Generated %u materials from %u surfaces", MaterialCount(materialPacks), walked.size());
     WriteCommandBuffers(layout);
     GL_CheckErrors();
     run.EndRecording();

@@ -59,6 +59,8 @@ struct PortalStackEntry {
     uint32_t count = 0;
     const drawSurf_t* drawSurf = nullptr; ///< Of the view that looks through it.
     std::array<uint32_t, MAX_VIEWS> views{};
+    /// The portals in sight from this view that are too far to look through, drawn closed as in the ordinary path.
+    std::vector<const drawSurf_t*> closed;
 };
 
 /// The material system's world data and per-frame state. One exists: `materialSystem`. Generation runs on the main

@@ -17,6 +17,7 @@ void AddPortalViews(MaterialSystem& system, uint32_t culled, uint32_t filed, con
     PortalStackEntry& entry = system.portalStack[filed];
     view.numPortalViews = 0;
     entry.count = 0;
+    entry.closed.clear();
     std::array<uint32_t, MAX_VIEWS> accepted{};
     uint32_t n = 0;
 
@@ -32,6 +33,8 @@ void AddPortalViews(MaterialSystem& system, uint32_t culled, uint32_t filed, con
         const drawSurf_t& surface = system.portalDrawSurfs[portal.drawSurfID];
         screenRect_t rect;
         const portalSight_t sight = PortalOffScreenOrOutOfRange(surface, rect);
+        if (sight == PORTAL_CLOSED)
+            entry.closed.push_back(&surface);
         if (w == MAX_VIEWS || sight != PORTAL_OPEN)
             continue;
 
@@ -46,6 +49,7 @@ void AddPortalViews(MaterialSystem& system, uint32_t culled, uint32_t filed, con
         through.drawSurf = &surface;
         // What another portal held under this number the frame before is not seen through this one.
         through.count = 0;
+        through.closed.clear();
         system.viewFrames[system.nextFrame].views[w].numPortalViews = 0;
 
         const std::span children(before.portalViews.data(), std::min<uint32_t>(before.numPortalViews, MAX_VIEWS));

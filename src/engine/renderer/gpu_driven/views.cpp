@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
@@ -14,6 +15,21 @@ namespace {
 
 /// The number under which the portal view being built finds its own portal views; 0 in the main view.
 uint32_t stackView = 0;
+
+/// The frame's first scene that shows the world, the only one whose world the GPU draws: a frame's culling is of
+/// one scene's views. The others of the frame walk the world as the ordinary path does.
+struct {
+    int frame = -1;
+    int scene = -1;
+} gpuScene;
+
+bool DrawsWorld() {
+    if (!materialSystem.DrawsWorld())
+        return false;
+    if (gpuScene.frame != tr.frameCount)
+        gpuScene = {tr.frameCount, tr.frameSceneNum};
+    return gpuScene.scene == tr.frameSceneNum;
+}
 
 void BeginScene() {
     materialSystem.viewFrames[materialSystem.nextFrame].viewCount = 0;
@@ -30,23 +46,35 @@ void AddWorld() {
     frame.viewCount = std::min<uint32_t>(frame.viewCount + 1, MAX_VIEWS);
 
     tr.currentEntity = &tr.worldEntity;
-    for (const drawSurf_t& sprite : materialSystem.autospriteDrawSurfs)
-        R_AddDrawSurf(sprite.surface, sprite.shader, sprite.LightmapNum(), sprite.FogNum(), sprite.bspSurface);
+    // They are part of the world, which r_drawworld 0 hides.
+    if (r_drawworld.Get()) {
+        for (const drawSurf_t& sprite : materialSystem.autospriteDrawSurfs)
+            R_AddDrawSurf(sprite.surface, sprite.shader, sprite.LightmapNum(), sprite.FogNum(), sprite.bspSurface);
+    }
     // The GPU may draw any part of the world.
     view.visBounds = materialSystem.worldViewBounds;
 }
 
 /// Chooses the main view's portal views from the distances of the area that the GPU is done with.
 void ChoosePortalViews() {
+    for (PortalStackEntry& entry : materialSystem.portalStack) {
+        entry.count = 0;
+        entry.closed.clear();
+    }
+    materialSystem.portalViewCount = 0;
+    // The render thread holds the context, and no portal can be looked through while it runs: each is drawn closed.
+    if (GLimp_RenderThreadRunning()) {
+        for (const drawSurf_t& portal : materialSystem.portalDrawSurfs)
+            materialSystem.portalStack[0].closed.push_back(&portal);
+        return;
+    }
+
     portalSurfacesSSBO.BindToPoint(GL_SHADER_STORAGE_BUFFER);
     // The culling writes the area of the frame that it culls, and the ring turns also in frames that read no area
     // (r_lockpvs): the area read is always that of the frame culled last.
     if (portalSurfacesSSBO.Area() != materialSystem.currentFrame)
         portalSurfacesSSBO.AdvanceArea();
     auto* area = reinterpret_cast<PortalSurface*>(portalSurfacesSSBO.WaitCurrentArea());
-    for (PortalStackEntry& entry : materialSystem.portalStack)
-        entry.count = 0;
-    materialSystem.portalViewCount = 0;
     materialSystem.AddPortalSurface(0, area);
     portalSurfacesSSBO.AdvanceArea();
 }
@@ -60,7 +88,8 @@ void RenderPortalViews() {
     }
     // By view number: two portal views on one level each have their own.
     const uint32_t self = stackView;
-    const PortalStackEntry entry = materialSystem.portalStack[self];
+    // Only the main view files portal views, so the views rendered from here leave this entry as it is.
+    const PortalStackEntry& entry = materialSystem.portalStack[self];
     for (uint32_t i = 0; i < std::min<uint32_t>(entry.count, MAX_VIEWS); i++) {
         const uint32_t w = entry.views[i];
         if (w == 0 || w >= MAX_VIEWS || !materialSystem.portalStack[w].drawSurf)
@@ -69,11 +98,14 @@ void RenderPortalViews() {
         R_MirrorViewBySurface(*materialSystem.portalStack[w].drawSurf);
         stackView = self;
     }
+    // Which shows such a portal closed, as it is still out of range.
+    for (const drawSurf_t* closed : entry.closed)
+        R_MirrorViewBySurface(*closed);
 }
 
 struct ViewsSetter {
     ViewsSetter() {
-        r_gpuWorldViews = {.drawsWorld = [] { return materialSystem.DrawsWorld(); },
+        r_gpuWorldViews = {.drawsWorld = DrawsWorld,
                            .beginScene = BeginScene,
                            .addWorld = AddWorld,
                            .renderPortalViews = RenderPortalViews};

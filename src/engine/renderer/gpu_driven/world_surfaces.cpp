@@ -1,5 +1,7 @@
 #include "engine/renderer/gpu_driven/world_surfaces.h"
 
+#include <unordered_set>
+
 #include "common/errors.h"
 #include "engine/renderer/backend/stage_kind.h"
 #include "engine/renderer/backend/stage_lighting.h"
@@ -108,10 +110,13 @@ SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surface
 
 WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const trRefEntity_t& world) {
     WorldGrouping grouping;
+    // The depth passes of the surfaces kept so far; each follows its surface in the list.
+    std::unordered_set<const drawSurf_t*> depthPasses;
     for (const drawSurf_t& drawSurface : drawSurfaces) {
         const shader_t* material = WorldMaterialOf(drawSurface, world);
         const std::optional range = material ? StaticRangeOf(*drawSurface.surface) : std::nullopt;
-        if (!range)
+        // A depth pass serves only the surface that it belongs to.
+        if (!range || (drawSurface.isDepthPass && !depthPasses.contains(&drawSurface)))
             continue;
         const uint32_t surfaceIndex = static_cast<uint32_t>(grouping.surfaces.size());
         GroupedSurface& grouped = grouping.surfaces.emplace_back(GroupedSurface{&drawSurface, material, *range, {}});
@@ -130,6 +135,8 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
         if (!previous) {
             grouping.descriptors -= !drawSurface.isDepthPass;
             grouping.surfaces.pop_back();
+        } else if (drawSurface.depthSurface) {
+            depthPasses.insert(drawSurface.depthSurface);
         }
     }
     return grouping;

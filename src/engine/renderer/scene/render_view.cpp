@@ -36,10 +36,12 @@ void GatherSurfaces() {
     const int firstDrawSurf = scene.numDrawSurfs;
     const int firstInteraction = scene.numInteractions;
 
-    if (R_GpuDrawsWorld())
+    if (R_GpuDrawsWorld()) {
         r_gpuWorldViews.addWorld();
-    else
+    } else {
+        tr.viewParms.materialViewID = -1;
         R_AddWorldSurfaces();
+    }
     if (r_drawpolies.Get())
         AddPolygonSurfaces();
 

@@ -56,7 +56,7 @@ inline constexpr int NUM_SORT_STARTS = 24;
 struct viewParms_t {
     orientationr_t orientation; ///< The eye.
     orientationr_t world;
-    int materialViewID; ///< Its slot in the GPU-driven system.
+    int materialViewID; ///< Its slot in the GPU-driven system, or -1 when that does not draw its world.
     Vec3 pvsOrigin;
 
     int portalLevel; ///< 0 for the main view.

@@ -5,6 +5,7 @@
 
 #include "bindless_driver.h"
 #include "engine/renderer/gl/config.h"
+#include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
@@ -202,7 +203,12 @@ TEST_F(PortalViews, EachPortalViewHasItsOwnPortalViews) {
 /// the portals in sight, and the next frame's main view renders their views nearest first.
 class GpuPortalViews : public PortalViews {
 protected:
-    GpuPortalViews() : PortalViews({{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}}) {}
+    explicit GpuPortalViews(RendererHost::Settings more = {}) : PortalViews(WithMaterialSystem(std::move(more))) {}
+
+    static RendererHost::Settings WithMaterialSystem(RendererHost::Settings settings) {
+        settings.insert({{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}});
+        return settings;
+    }
 
     /// The culling's portal records, for both frames, of the panels on the wall.
     static void LayOutPortals() {
@@ -214,6 +220,20 @@ protected:
         portalSurfacesSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
         portalSurfacesSSBO.AllocateStorage(GL_SHADER_STORAGE_BUFFER, PORTALS * 80, MAX_FRAMES, records.data());
         portalSurfacesSSBO.MapAll(GL_SHADER_STORAGE_BUFFER);
+    }
+
+    /// A world of the wall's portals, drawn by the material system, whose culling has not run yet.
+    void TakeWorld() {
+        // Refused, the world is drawn the ordinary way, which shows where the portals are.
+        materialSystem.worldMaterialsBuilt = materialSystem.worldRefused = true;
+        host_.DrawFrame([&] {
+            host_.re.RenderScene(Viewer());
+            TakePortals();
+        });
+        materialSystem.worldRefused = false;
+        materialSystem.worldViewBounds = {{-256, -512, 0}, {512, 512, 256}};
+        GLSL_InitWorldShaders(2);
+        LayOutPortals();
     }
 
     /// Draws the viewer's scene with a camera behind each portal, and returns the portals that views were rendered
@@ -248,16 +268,7 @@ protected:
 
 TEST_F(GpuPortalViews, TheMainViewRendersThePortalsThatTheCullingFound) {
     ASSERT_TRUE(glConfig2.materialSystemInUse);
-    // Refused, the world is drawn the ordinary way, which shows where the portals are.
-    materialSystem.worldMaterialsBuilt = materialSystem.worldRefused = true;
-    host_.DrawFrame([&] {
-        host_.re.RenderScene(Viewer());
-        TakePortals();
-    });
-    materialSystem.worldRefused = false;
-    materialSystem.worldViewBounds = {{-256, -512, 0}, {512, 512, 256}};
-    GLSL_InitWorldShaders(2);
-    LayOutPortals();
+    TakeWorld();
 
     // The first frame finds the buffer's -1 everywhere, and culls for the second.
     const auto [none, surfaces] = Draw();
@@ -277,6 +288,35 @@ TEST_F(GpuPortalViews, TheMainViewRendersThePortalsThatTheCullingFound) {
     EXPECT_TRUE(through.substr(3) == "ae" || through.substr(3) == "ea") << through;
     EXPECT_EQ(materialSystem.viewFrames[0].viewCount, 6u) << "the main view and five portal views";
     EXPECT_EQ(materialSystem.portalViewCount, 5u);
+}
+
+TEST_F(GpuPortalViews, APortalBeyondItsRangeTakesNoViewAndIsDrawnClosed) {
+    ASSERT_TRUE(glConfig2.materialSystemInUse);
+    TakeWorld();
+    materialSystem.portalDrawSurfs[0].shader->portalRange = 8;
+    Draw();
+    const auto [through, unused] = Draw();
+    EXPECT_EQ(materialSystem.portalViewCount, 4u);
+    // Its closed form comes after the views of the main view.
+    ASSERT_EQ(through.size(), 5u) << through;
+    EXPECT_EQ(through.back(), 'a') << through;
+}
+
+class GpuPortalViewsWithRenderThread : public GpuPortalViews {
+protected:
+    GpuPortalViewsWithRenderThread() : GpuPortalViews({{"r_smp", "1"}}) {}
+};
+
+TEST_F(GpuPortalViewsWithRenderThread, EveryPortalIsDrawnClosedAndNoneIsRead) {
+    ASSERT_TRUE(glConfig2.materialSystemInUse);
+    GLimp_AwaitRenderThread();
+    TakeWorld();
+    Draw();
+    host_.Log().Clear();
+    const auto [through, unused] = Draw();
+    EXPECT_EQ(through.size(), 5u) << through;
+    EXPECT_EQ(materialSystem.portalViewCount, 0u);
+    EXPECT_EQ(host_.Log().Count("portals are not compatible with r_smp"), 5) << host_.Log().Text();
 }
 
 } // namespace

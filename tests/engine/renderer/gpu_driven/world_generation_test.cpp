@@ -11,12 +11,14 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
+#include "engine/renderer/glsl/programs.h"
 #include "engine/renderer/glsl/shader_manager.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/generate.h"
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/image/image.h"
 #include "engine/renderer/material/registry.h"
+#include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_recording.h"
 #include "standin/content/map_builder.h"
@@ -34,6 +36,9 @@ textures/gen/mirror { mirror { map $whiteimage
 blendFunc GL_DST_COLOR GL_ZERO } }
 textures/gen/sky { surfaceparm sky skyparms - 512 - }
 textures/gen/sprite { deformVertexes autosprite { map $whiteimage } }
+textures/gen/screen { { map $whiteimage
+stage screenMap
+} }
 textures/gen/layers { { map $whiteimage } { map $whiteimage
 blendFunc add } { map $whiteimage
 blendFunc filter } { map $whiteimage
@@ -357,6 +362,68 @@ TEST_F(WorldGeneration, AWorldTheCullingCannotTakeIsDrawnTheOrdinaryWay) {
     EXPECT_TRUE(materialSystem.DrawsWorld());
 }
 
+TEST_F(WorldGeneration, AFrameWithoutRoomForTheWholeWorldLeavesItsMaterialsToALaterOne) {
+    LoadFixture(Room());
+    host_.Log().Clear();
+    host_.DrawFrame([&] {
+        // The scenes before this one took nearly all of the frame's draw surfaces.
+        r_firstSceneDrawSurf = MAX_DRAWSURFS - 2;
+        host_.re.ClearScene();
+        refdef_t view = Testing::CourtView();
+        view.viewOrigin = {0, 0, 64};
+        EXPECT_EQ(Testing::DropMessage([&] { host_.re.RenderScene(view); }), "");
+    });
+    EXPECT_FALSE(materialSystem.worldMaterialsBuilt);
+    EXPECT_FALSE(host_.Log().Contains("Generated ")) << host_.Log().Text();
+    EXPECT_FALSE(host_.Log().Contains("drawn without the material system"));
+    EXPECT_FALSE(host_.Log().Contains("World bounds")) << "bounds of part of the world";
+    ExpectNothingForced();
+
+    ASSERT_EQ(DrawScene(), "");
+    EXPECT_TRUE(materialSystem.DrawsWorld());
+}
+
+TEST_F(WorldGeneration, EveryCommandIsListedBySomeSurface) {
+    // Without bloom the walls' screen stage draws nothing, and neither does the depth pass of their material.
+    LoadFixture(Room("textures/gen/screen"));
+    ASSERT_FALSE(gl_screenShaderMaterial);
+    const Generated after = ReadBackRun([&] { ASSERT_EQ(DrawScene(), ""); });
+    ASSERT_TRUE(materialSystem.DrawsWorld());
+    const MaterialSystem& system = materialSystem;
+
+    uint32_t recorded = 0;
+    for (const MaterialPack& pack : system.materialPacks) {
+        for (const WorldMaterial& material : pack.materials)
+            recorded += material.drawCommands;
+    }
+    uint32_t listed = 0;
+    for (size_t word = 0; word < after.descriptors.size(); word++)
+        listed += word % system.descriptorSize >= DESCRIPTOR_SPHERE_WORDS && after.descriptors[word] != 0;
+    EXPECT_EQ(listed, recorded);
+}
+
+// A frame's culling is of one scene's views: a later scene of the frame that shows the world walks it instead.
+TEST_F(WorldGeneration, OnlyTheFirstSceneOfAFrameThatShowsTheWorldIsCulledOnTheGpu) {
+    LoadFixture(Room());
+    ASSERT_EQ(DrawScene(), "");
+    ASSERT_TRUE(materialSystem.DrawsWorld());
+    size_t walked[2] = {};
+    host_.DrawFrame([&] {
+        host_.re.ClearScene();
+        refdef_t view = Testing::CourtView();
+        for (size_t scene = 0; scene < 2; scene++) {
+            view.viewOrigin = {scene == 0 ? 20 : -20, 0, 64};
+            host_.re.RenderScene(view);
+            walked[scene] = tr.viewParms.drawSurfs.size();
+        }
+    });
+    EXPECT_EQ(walked[0], 0u);
+    EXPECT_GT(walked[1], 0u);
+    const MaterialViewFrame& culled = materialSystem.viewFrames[materialSystem.currentFrame];
+    EXPECT_EQ(culled.viewCount, 1u);
+    EXPECT_EQ(culled.views[0].origin, Vec3(20, 0, 64));
+}
+
 TEST_F(WorldGeneration, ADropDuringTheRunLeavesNothingForced) {
     LoadFixture(Room("textures/gen/layers"));
     // Too few command slots for the walls' stages.
@@ -429,6 +496,19 @@ TEST_F(WorldGeneration, AutospritesAreLeftToTheFrontEndAsCopies) {
     }
     for (const MaterialSurface& surface : system.surfaces)
         EXPECT_EQ(surface.material->autoSpriteMode, 0) << surface.material->name;
+
+    // Each view takes them with the rest of the world, and leaves them with it.
+    const auto sprites = [] {
+        return std::ranges::count_if(tr.viewParms.drawSurfs,
+                                     [](const drawSurf_t& d) { return d.shader->autoSpriteMode != 0; });
+    };
+    ASSERT_EQ(DrawScene(), "");
+    EXPECT_GT(sprites(), 0);
+    Cvar::SetValueForce("r_drawworld", "0");
+    const std::string dropped = DrawScene();
+    Cvar::SetValueForce("r_drawworld", "1");
+    ASSERT_EQ(dropped, "");
+    EXPECT_EQ(sprites(), 0);
 }
 
 TEST(WorldGenerationDebug, TheDebugBufferIsSizedForEveryCommandAndZeroed) {
