@@ -261,12 +261,17 @@ Selection::Verdict Selection::QuickVerdict(const std::byte* record, int n, const
     const int32_t firstCluster = Load<int32_t>(record, Offset::CLUSTERS);
     const int32_t lastCluster = Load<int32_t>(record, Offset::LAST_CLUSTER);
     // Bitwise, not logical: most entities go one way here, and branches on each value cost more than the tests.
-    if (!((number == n) & ((flags & WALK_FLAGS) == 0) & (n != ENTITYNUM_NONE) & areas.Valid(area) &
-          areas.Valid(secondArea)))
+    const bool validFirst = areas.Valid(area);
+    const bool validSecond = areas.Valid(secondArea);
+    if (!((number == n) & ((flags & WALK_FLAGS) == 0) & (n != ENTITYNUM_NONE) & validFirst & validSecond))
         return Verdict::FULL;
-    const bool joined = areas.Joined(area) | areas.Joined(secondArea);
-    if ((clusterCount == 1) & (lastCluster == 0) & (row.numClusters > 0))
-        return joined & SeesOne(row, firstCluster) ? Verdict::SEEN : Verdict::SKIP;
+    const bool joinedFirst = areas.Joined(area);
+    const bool joinedSecond = areas.Joined(secondArea);
+    const bool joined = joinedFirst | joinedSecond;
+    if ((clusterCount == 1) & (lastCluster == 0) & (row.numClusters > 0)) {
+        const bool seen = SeesOne(row, firstCluster);
+        return (joined & seen) ? Verdict::SEEN : Verdict::SKIP;
+    }
     return joined && SeesClusters(record, row) ? Verdict::SEEN : Verdict::SKIP;
 }
 
