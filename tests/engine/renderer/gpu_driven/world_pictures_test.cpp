@@ -73,6 +73,15 @@ refdef_t ViewFrom(Vec3 origin, Vec3 angles, int time = 500) {
     return view;
 }
 
+refEntity_t Marker(Vec3 origin, Vec3 camera) {
+    refEntity_t marker{};
+    marker.reType = RT_PORTALSURFACE;
+    marker.origin = origin;
+    marker.oldorigin = camera;
+    marker.axis = Axis(1);
+    return marker;
+}
+
 int DifferentPixels(const Picture& a, const Picture& b, int tolerance = 8) {
     int different = 0;
     for (size_t i = 0; i < a.pixels.size(); i++)
@@ -196,6 +205,38 @@ TEST_F(WorldPictures, WhatMovesMovesAsOnTheOrdinaryPath) {
         for (int t = 0; t < 2; t++)
             EXPECT_LE(DifferentPixels(pictures[true][t], pictures[false][t]), EDGE_PIXELS) << "at " << TIMES[t];
     }
+}
+
+// Two mirrors side by side show the west wall, on which a camera window shows a blue panel that the mirrors hide
+// from the viewer: a portal within a portal.
+TEST_F(WorldPictures, TwoMirrorsAndAPortalWithinAPortalDraw) {
+    MapBuilder room = Room();
+    room.world.Add(PanelAt("textures/pic/mirror", 200, -60, 120, true));
+    room.world.Add(PanelAt("textures/pic/mirror", 200, 60, 120, true));
+    room.world.Add(PanelAt("textures/pic/camera", -100, 0, 128, false));
+    room.world.Add(Panel("textures/pic/blue", {400, 40, 64}, {0, -80, 0}, {0, 0, 64}));
+    const std::vector markers = {Marker({196, -60, 96}, {196, -60, 96}), Marker({196, 60, 96}, {196, 60, 96}),
+                                 Marker({-96, 0, 96}, {300, 0, 96})};
+    const refdef_t view = ViewFrom({0, 0, 96}, {0, 0, 0});
+
+    Load(&room, false);
+    const Picture ordinary = Draw(view, markers);
+    ASSERT_GE(deepestLevel_, 2);
+    Load(&room, true);
+    // Each level of portal views waits for the culling of the level before it.
+    Draw(view, markers);
+    const Picture gpuDriven = Draw(view, markers);
+    ExpectGpuDriven();
+    EXPECT_GE(deepestLevel_, 2);
+    // Each mirror and the window seen in each: neither mirror looks through the other, which lies in its plane.
+    EXPECT_EQ(materialSystem.portalViewCount, 4u);
+
+    // The window shows in both mirrors, on either side of the seam between them.
+    const Testing::Area blue = gpuDriven.Extent(BLUE, 8);
+    EXPECT_GT(gpuDriven.Count(BLUE, 8), 200);
+    EXPECT_LT(blue.x, RendererHost::WIDTH / 2 - 2);
+    EXPECT_GT(blue.x + blue.width, RendererHost::WIDTH / 2 + 2);
+    EXPECT_LE(DifferentPixels(gpuDriven, ordinary), EDGE_PIXELS);
 }
 
 /// 72 panels of materials that each have GL state of their own: more than the culling's counters hold.
