@@ -8,6 +8,7 @@
 #include "bindless_driver.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/config.h"
+#include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/image/binding.h"
 #include "engine/renderer/image/tr_images.h"
@@ -293,6 +294,38 @@ TEST_F(WorldPictures, AMapOfTooManyMaterialsIsDrawnTheOrdinaryWayAndTheNextByThe
     const Picture nextGpuDriven = Draw(view);
     ExpectGpuDriven();
     EXPECT_LE(DifferentPixels(nextGpuDriven, nextOrdinary), EDGE_PIXELS);
+}
+
+} // namespace
+
+namespace {
+
+/// The yard's brazier, drawn with the render thread on. No portal is in sight: with a render thread every portal is
+/// closed, and the ordinary path draws a closed portal in a way of its own.
+Picture DrawBrazierOnTheRenderThread(bool gpuDriven) {
+    RendererHost host({.settings = {{"r_smp", "1"},
+                                    {"r_realtimeLightingRenderer", "0"},
+                                    {"r_materialSystem", gpuDriven ? "1" : "0"},
+                                    {"r_preferBindlessTextures", "1"}},
+                       .environment = Testing::BindlessDriver()});
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    EXPECT_EQ(Testing::DropMessage([&] { host.re.LoadWorldMap("maps/yard.bsp"); }), "");
+    Picture picture;
+    for (int frame = 0; frame < 3; frame++)
+        picture = host.DrawFrame([&] { host.re.RenderScene(ViewFrom({280, -200, 70}, {0, 0, 0}, 1000 + 33 * frame)); });
+    EXPECT_TRUE(GLimp_RenderThreadRunning());
+    EXPECT_EQ(materialSystem.DrawsWorld(), gpuDriven);
+    EXPECT_EQ(host.Log().Contains("Generated "), gpuDriven);
+    return picture;
+}
+
+// The culling and the drawing run on the render thread, the views' records and the world's generation on the main
+// thread.
+TEST(WorldPicturesOnTheRenderThread, TheBrazierLooksAsTheOrdinaryPathDrawsIt) {
+    const Picture ordinary = DrawBrazierOnTheRenderThread(false);
+    const Picture gpuDriven = DrawBrazierOnTheRenderThread(true);
+    EXPECT_LE(DifferentPixels(gpuDriven, ordinary), EDGE_PIXELS);
 }
 
 } // namespace
