@@ -1,12 +1,60 @@
 // The portal views of a frame, from the distances that the GPU's culling wrote for the frame before.
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/scene/portals.h"
+#include "engine/renderer/scene/tr.h"
+#include "engine/renderer/world/surfaces.h"
 
 namespace {
+
+/// Whether the portal is a mirror: the portal marker nearest to it has its camera where it stands.
+bool IsMirror(const MaterialSystem& system, uint32_t drawSurfID) {
+    if (drawSurfID >= system.portalBounds.size())
+        return false;
+    const Vec3 centre = system.portalBounds[drawSurfID].sphere.origin;
+    const refEntity_t* nearest = nullptr;
+    float nearestDistance = std::numeric_limits<float>::max();
+    for (const trRefEntity_t& entity : tr.refdef.entities) {
+        const Vec3 offset = entity.e.origin - centre;
+        if (entity.e.reType == RT_PORTALSURFACE && glm::dot(offset, offset) < nearestDistance) {
+            nearest = &entity.e;
+            nearestDistance = glm::dot(offset, offset);
+        }
+    }
+    return nearest && nearest->origin == nearest->oldorigin;
+}
+
+/// Whether a face lies in the plane of another, facing the same way.
+bool Coplanar(const drawSurf_t& a, const drawSurf_t& b) {
+    constexpr float NORMAL_EPSILON = 0.001f, DISTANCE_EPSILON = 0.5f;
+    if (a.surface->surfaceType != SF_FACE || b.surface->surfaceType != SF_FACE)
+        return false;
+    const cplane_t& p = static_cast<const srfSurfaceFace_t*>(a.surface)->plane;
+    const cplane_t& q = static_cast<const srfSurfaceFace_t*>(b.surface)->plane;
+    return glm::dot(p.normal, q.normal) > 1 - NORMAL_EPSILON && std::abs(p.dist - q.dist) < DISTANCE_EPSILON;
+}
+
+/// What view `filed` makes of the portal. The main view, which is being built, judges whether it is on screen and
+/// in range. A portal view is built later, and R_MirrorViewBySurface judges there what it sees; until then the
+/// culling's distance, from that view as it was a frame before, is all there is to go by. A mirror's view sees nothing
+/// in the mirror's own plane, which is its near plane: neither the mirror nor another mirror beside it, whose views
+/// would otherwise take view numbers back and forth without end.
+portalSight_t SightFrom(const MaterialSystem& system, uint32_t filed, const PortalSurface& portal) {
+    if (filed == 0) {
+        screenRect_t rect;
+        return PortalOffScreenOrOutOfRange(system.portalDrawSurfs[portal.drawSurfID], rect);
+    }
+    const uint32_t through = system.viewFrames[system.nextFrame].views[filed].portalDrawSurfID;
+    if (through == portal.drawSurfID)
+        return PORTAL_OFF_SCREEN;
+    const bool inMirrorPlane = IsMirror(system, through) &&
+                               Coplanar(system.portalDrawSurfs[through], system.portalDrawSurfs[portal.drawSurfID]);
+    return inMirrorPlane ? PORTAL_OFF_SCREEN : PORTAL_OPEN;
+}
 
 /// Files under `filed` the portal views seen from the view that was culled as `culled` in currentFrame. A portal
 /// view is filed under the number that it gets now, which is the number under which the front end renders it and
@@ -31,8 +79,7 @@ void AddPortalViews(MaterialSystem& system, uint32_t culled, uint32_t filed, con
             continue;
         const uint32_t w = system.portalViewCount + 1;
         const drawSurf_t& surface = system.portalDrawSurfs[portal.drawSurfID];
-        screenRect_t rect;
-        const portalSight_t sight = PortalOffScreenOrOutOfRange(surface, rect);
+        const portalSight_t sight = SightFrom(system, filed, portal);
         if (sight == PORTAL_CLOSED)
             entry.closed.push_back(&surface);
         if (w == MAX_VIEWS || sight != PORTAL_OPEN)

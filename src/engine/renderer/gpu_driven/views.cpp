@@ -43,7 +43,8 @@ void AddWorld() {
     record.origin = view.pvsOrigin;
     for (size_t i = 0; i < record.frustum.size(); i++)
         record.frustum[i] = {view.frustum[i].normal, view.frustum[i].dist};
-    frame.viewCount = std::min<uint32_t>(frame.viewCount + 1, MAX_VIEWS);
+    // A portal view that was filed but not rendered leaves its number unused.
+    frame.viewCount = std::min<uint32_t>(std::max<uint32_t>(frame.viewCount, view.viewNum + 1), MAX_VIEWS);
 
     tr.currentEntity = &tr.worldEntity;
     // They are part of the world, which r_drawworld 0 hides.
@@ -95,6 +96,9 @@ void RenderPortalViews() {
         if (w == 0 || w >= MAX_VIEWS || !materialSystem.portalStack[w].drawSurf)
             continue;
         stackView = w;
+        // The view takes the number under which it was filed, also when one filed before it was not rendered (its
+        // portal was turned away from the view that should have looked through it).
+        tr.viewNum = static_cast<int>(w) - 1;
         R_MirrorViewBySurface(*materialSystem.portalStack[w].drawSurf);
         stackView = self;
     }
