@@ -84,6 +84,11 @@ GLuint PlainCube() {
     return cube;
 }
 
+constexpr size_t WAYS = 6;
+constexpr const char* WAY_NAMES[WAYS] = {"bound",           "through a handle in a vector",
+                                         "bound, with gradients", "through a handle in a vector, with gradients",
+                                         "through a bindless sampler",   "through a bindless sampler, with gradients"};
+
 // Each direction is sampled through the unit and through the handle, once at the first level and once with the
 // gradients that the sky passes.
 constexpr const char* SAMPLER = R"(#version 450
@@ -91,16 +96,20 @@ constexpr const char* SAMPLER = R"(#version 450
 layout(local_size_x = 1) in;
 layout(binding = 0) uniform samplerCube u_Bound;
 uniform uvec2 u_Handle;
+layout(bindless_sampler) uniform samplerCube u_Handled;
 layout(std430, binding = 0) readonly buffer Directions { vec4 directions[]; };
 layout(std430, binding = 1) writeonly buffer Colors { vec4 colors[]; };
 void main() {
+    const uint WAYS = 6;
     uint i = gl_GlobalInvocationID.x;
     vec3 d = directions[i].xyz;
     samplerCube handle = samplerCube(u_Handle);
-    colors[4 * i + 0] = textureLod(u_Bound, d, 0.0);
-    colors[4 * i + 1] = textureLod(handle, d, 0.0);
-    colors[4 * i + 2] = textureGrad(u_Bound, d, vec3(0.0), vec3(0.0));
-    colors[4 * i + 3] = textureGrad(handle, d, vec3(0.0), vec3(0.0));
+    colors[WAYS * i + 0] = textureLod(u_Bound, d, 0.0);
+    colors[WAYS * i + 1] = textureLod(handle, d, 0.0);
+    colors[WAYS * i + 2] = textureGrad(u_Bound, d, vec3(0.0), vec3(0.0));
+    colors[WAYS * i + 3] = textureGrad(handle, d, vec3(0.0), vec3(0.0));
+    colors[WAYS * i + 4] = textureLod(u_Handled, d, 0.0);
+    colors[WAYS * i + 5] = textureGrad(u_Handled, d, vec3(0.0), vec3(0.0));
 }
 )";
 
@@ -131,7 +140,7 @@ GLuint StorageBuffer(GLuint binding, size_t size, const void* data) {
 }
 
 /// Each direction's colours: through the unit and the handle at the first level, then the same with gradients.
-std::vector<std::array<Texel, 4>> SampleBothWays(GLuint cube, const std::vector<Direction>& directions) {
+std::vector<std::array<Texel, WAYS>> SampleBothWays(GLuint cube, const std::vector<Direction>& directions) {
     const GLuint program = ComputeProgram(SAMPLER);
     const GLuint64 handle = glGetTextureHandleARB(cube);
     glMakeTextureHandleResidentARB(handle);
@@ -140,7 +149,7 @@ std::vector<std::array<Texel, 4>> SampleBothWays(GLuint cube, const std::vector<
     for (const Direction& d : directions)
         packed.insert(packed.end(), {d[0], d[1], d[2], 0});
     const GLuint in = StorageBuffer(0, packed.size() * sizeof(float), packed.data());
-    std::vector<float> colors(directions.size() * 16);
+    std::vector<float> colors(directions.size() * WAYS * 4);
     const GLuint out = StorageBuffer(1, colors.size() * sizeof(float), nullptr);
 
     glUseProgram(program);
@@ -148,6 +157,7 @@ std::vector<std::array<Texel, 4>> SampleBothWays(GLuint cube, const std::vector<
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
     glUniform2ui(glGetUniformLocation(program, "u_Handle"), static_cast<GLuint>(handle),
                  static_cast<GLuint>(handle >> 32));
+    glUniformHandleui64ARB(glGetUniformLocation(program, "u_Handled"), handle);
     glDispatchCompute(static_cast<GLuint>(directions.size()), 1, 1);
     glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, out);
@@ -162,9 +172,9 @@ std::vector<std::array<Texel, 4>> SampleBothWays(GLuint cube, const std::vector<
     glDeleteProgram(program);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 
-    std::vector<std::array<Texel, 4>> sampled(directions.size());
+    std::vector<std::array<Texel, WAYS>> sampled(directions.size());
     for (size_t i = 0; i < colors.size(); i++)
-        sampled[i / 16][i / 4 % 4][i % 4] = static_cast<uint8_t>(std::lround(colors[i] * 255));
+        sampled[i / (WAYS * 4)][i / 4 % WAYS][i % 4] = static_cast<uint8_t>(std::lround(colors[i] * 255));
     return sampled;
 }
 
@@ -194,10 +204,9 @@ void ExpectTheSelectedTexels(GLuint cube, int side) {
         const bool onALine = near(at.s, 0.5f) || near(at.t, 0.5f);
         const bool onAnEdge = near(at.s, 0) || near(at.s, 1) || near(at.t, 0) || near(at.t, 1);
         const Texel expected = TexelOf(at.face, quarterOf(at.s) + 2 * quarterOf(at.t));
-        const char* ways[] = {"bound", "bindless", "bound with gradients", "bindless with gradients"};
-        for (int way = 0; way < 4; way++) {
+        for (size_t way = 0; way < WAYS; way++) {
             const Texel got = sampled[i][way];
-            const std::string where = Str::Format("(%g %g %g) %s: %s, wanted %s", d[0], d[1], d[2], ways[way],
+            const std::string where = Str::Format("(%g %g %g) %s: %s, wanted %s", d[0], d[1], d[2], WAY_NAMES[way],
                                                   Describe(got), Describe(expected));
             if (!onAnEdge) {
                 EXPECT_EQ(got[0], expected[0]) << where;
