@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -84,25 +85,32 @@ GLuint PlainCube() {
     return cube;
 }
 
-constexpr size_t WAYS = 6;
-constexpr const char* WAY_NAMES[WAYS] = {"bound",           "through a handle in a vector",
-                                         "bound, with gradients", "through a handle in a vector, with gradients",
-                                         "through a bindless sampler",   "through a bindless sampler, with gradients"};
+/// A program that samples the cube map at each direction in several ways, one colour a way.
+struct Sampling {
+    std::vector<const char*> ways;
+    /// The body of main(), which fills colors[WAYS * i + way] for direction d.
+    const char* body;
+};
 
-// Each direction is sampled through the unit and through the handle, once at the first level and once with the
-// gradients that the sky passes.
-constexpr const char* SAMPLER = R"(#version 450
-#extension GL_ARB_bindless_texture : require
+// Every sampler that a program may take: the cube map on unit 0, the flat texture on unit 1, and both through
+// handles. u_Flat is false.
+constexpr const char* DECLARATIONS = R"(
 layout(local_size_x = 1) in;
 layout(binding = 0) uniform samplerCube u_Bound;
+layout(binding = 1) uniform sampler2D u_BoundFlat;
 uniform uvec2 u_Handle;
 layout(bindless_sampler) uniform samplerCube u_Handled;
+layout(bindless_sampler) uniform sampler2D u_HandledFlat;
+uniform bool u_Flat;
 layout(std430, binding = 0) readonly buffer Directions { vec4 directions[]; };
 layout(std430, binding = 1) writeonly buffer Colors { vec4 colors[]; };
-void main() {
-    const uint WAYS = 6;
-    uint i = gl_GlobalInvocationID.x;
-    vec3 d = directions[i].xyz;
+)";
+
+// The cube map as the only sampler of a program, at the first level and with the gradients that the sky passes.
+const Sampling ALONE{
+    {"bound", "through a handle in a vector", "bound, with gradients", "through a handle in a vector, with gradients",
+     "through a bindless sampler", "through a bindless sampler, with gradients"},
+    R"(
     samplerCube handle = samplerCube(u_Handle);
     colors[WAYS * i + 0] = textureLod(u_Bound, d, 0.0);
     colors[WAYS * i + 1] = textureLod(handle, d, 0.0);
@@ -110,8 +118,21 @@ void main() {
     colors[WAYS * i + 3] = textureGrad(handle, d, vec3(0.0), vec3(0.0));
     colors[WAYS * i + 4] = textureLod(u_Handled, d, 0.0);
     colors[WAYS * i + 5] = textureGrad(u_Handled, d, vec3(0.0), vec3(0.0));
+)"};
+
+// The sky's program chooses by a uniform between its cube map and a flat cloud texture.
+const Sampling CHOSEN{{"bound, chosen over a flat texture", "through a bindless sampler, chosen over a flat texture"},
+                      R"(
+    colors[WAYS * i + 0] = u_Flat ? textureLod(u_BoundFlat, vec2(0.5), 0.0) : textureLod(u_Bound, d, 0.0);
+    colors[WAYS * i + 1] = u_Flat ? textureLod(u_HandledFlat, vec2(0.5), 0.0) : textureLod(u_Handled, d, 0.0);
+)"};
+
+std::string ProgramText(const Sampling& sampling) {
+    return Str::Format(
+        "#version 450\n#extension GL_ARB_bindless_texture : require\n#define WAYS %d\n%s"
+        "void main() {\n    uint i = gl_GlobalInvocationID.x;\n    vec3 d = directions[i].xyz;\n%s}\n",
+        int(sampling.ways.size()), DECLARATIONS, sampling.body);
 }
-)";
 
 GLuint ComputeProgram(const char* source) {
     const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
@@ -140,16 +161,27 @@ GLuint StorageBuffer(GLuint binding, size_t size, const void* data) {
 }
 
 /// Each direction's colours: through the unit and the handle at the first level, then the same with gradients.
-std::vector<std::array<Texel, WAYS>> SampleBothWays(GLuint cube, const std::vector<Direction>& directions) {
-    const GLuint program = ComputeProgram(SAMPLER);
+std::vector<std::vector<Texel>> Sample(const Sampling& sampling, GLuint cube,
+                                       const std::vector<Direction>& directions) {
+    const size_t ways = sampling.ways.size();
+    const GLuint program = ComputeProgram(ProgramText(sampling).c_str());
     const GLuint64 handle = glGetTextureHandleARB(cube);
     glMakeTextureHandleResidentARB(handle);
+    // What the choice could take in place of the cube map, and never does.
+    GLuint flat = 0;
+    glGenTextures(1, &flat);
+    glBindTexture(GL_TEXTURE_2D, flat);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1);
+    const Texel black{0, 0, 0, 255};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+    const GLuint64 flatHandle = glGetTextureHandleARB(flat);
+    glMakeTextureHandleResidentARB(flatHandle);
 
     std::vector<float> packed;
     for (const Direction& d : directions)
         packed.insert(packed.end(), {d[0], d[1], d[2], 0});
     const GLuint in = StorageBuffer(0, packed.size() * sizeof(float), packed.data());
-    std::vector<float> colors(directions.size() * WAYS * 4);
+    std::vector<float> colors(directions.size() * ways * 4);
     const GLuint out = StorageBuffer(1, colors.size() * sizeof(float), nullptr);
 
     glUseProgram(program);
@@ -158,6 +190,10 @@ std::vector<std::array<Texel, WAYS>> SampleBothWays(GLuint cube, const std::vect
     glUniform2ui(glGetUniformLocation(program, "u_Handle"), static_cast<GLuint>(handle),
                  static_cast<GLuint>(handle >> 32));
     glUniformHandleui64ARB(glGetUniformLocation(program, "u_Handled"), handle);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, flat);
+    glUniformHandleui64ARB(glGetUniformLocation(program, "u_HandledFlat"), flatHandle);
+    glUniform1i(glGetUniformLocation(program, "u_Flat"), 0);
     glDispatchCompute(static_cast<GLuint>(directions.size()), 1, 1);
     glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, out);
@@ -166,56 +202,63 @@ std::vector<std::array<Texel, WAYS>> SampleBothWays(GLuint cube, const std::vect
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     glMakeTextureHandleNonResidentARB(handle);
+    glMakeTextureHandleNonResidentARB(flatHandle);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &flat);
+    glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
     glDeleteBuffers(1, &in);
     glDeleteBuffers(1, &out);
     glDeleteProgram(program);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 
-    std::vector<std::array<Texel, WAYS>> sampled(directions.size());
+    std::vector<std::vector<Texel>> sampled(directions.size(), std::vector<Texel>(ways));
     for (size_t i = 0; i < colors.size(); i++)
-        sampled[i / (WAYS * 4)][i / 4 % WAYS][i % 4] = static_cast<uint8_t>(std::lround(colors[i] * 255));
+        sampled[i / (ways * 4)][i / 4 % ways][i % 4] = static_cast<uint8_t>(std::lround(colors[i] * 255));
     return sampled;
 }
 
 std::string Describe(const Texel& texel) {
-    const int face = (texel[0] - 20) / 40, quarter = (texel[1] - 30) / 60;
-    return Str::Format("face %d quarter %d (%d %d %d %d)", face, quarter, int(texel[0]), int(texel[1]), int(texel[2]),
-                       int(texel[3]));
+    if (texel[2] != 200 || texel[3] != 255)
+        return Str::Format("%d %d %d %d", int(texel[0]), int(texel[1]), int(texel[2]), int(texel[3]));
+    return Str::Format("face %d quarter %d", (texel[0] - 20) / 40, (texel[1] - 30) / 60);
 }
 
 // Directions on every face, off the axes and near the edges, with the sky's (1, 0, +-0.4) among them.
-const std::vector<Direction> DIRECTIONS{
-    {1, 0, 0.4f},      {1, 0, -0.4f},      {1, 0.1f, 0.4f},   {1, -0.1f, -0.4f},  {-1, 0.3f, 0.2f},
-    {-1, -0.3f, -0.6f}, {0.3f, 1, 0.2f},   {-0.2f, 1, -0.7f}, {0.3f, -1, 0.2f},   {-0.2f, -1, -0.7f},
-    {0.3f, 0.2f, 1},    {-0.6f, -0.4f, 1}, {0.3f, 0.2f, -1},  {-0.6f, -0.4f, -1}, {1, 0.9f, 0.95f},
-    {0.9f, 0.95f, 1},   {0.5f, 0.5f, 0.8f}, {0.5f, 0.5f, 1.2f}, {1, 0, 0},        {0, 0, 1}};
+const std::vector<Direction> DIRECTIONS{{1, 0, 0.4f},       {1, 0, -0.4f},      {1, 0.1f, 0.4f},  {1, -0.1f, -0.4f},
+                                        {-1, 0.3f, 0.2f},   {-1, -0.3f, -0.6f}, {0.3f, 1, 0.2f},  {-0.2f, 1, -0.7f},
+                                        {0.3f, -1, 0.2f},   {-0.2f, -1, -0.7f}, {0.3f, 0.2f, 1},  {-0.6f, -0.4f, 1},
+                                        {0.3f, 0.2f, -1},   {-0.6f, -0.4f, -1}, {1, 0.9f, 0.95f}, {0.9f, 0.95f, 1},
+                                        {0.5f, 0.5f, 0.8f}, {0.5f, 0.5f, 1.2f}, {1, 0, 0},        {0, 0, 1}};
 
-/// Holds every way of sampling to the texel that GL's rules select. Within half a texel of a line between quarters
-/// the quarter is not held, nor the face within half a texel of its edge, where filters may blend in a neighbour.
-void ExpectTheSelectedTexels(GLuint cube, int side) {
-    const auto sampled = SampleBothWays(cube, DIRECTIONS);
+/// For each way of sampling, the directions that gave another texel than GL's rules select, with what they gave.
+/// Within half a texel of a line between quarters the quarter is not held, nor the face within half a texel of its
+/// edge, where filters may blend in a neighbour.
+std::vector<std::vector<std::string>> Mismatches(const Sampling& sampling, GLuint cube, int side) {
+    const auto sampled = Sample(sampling, cube, DIRECTIONS);
     const float margin = 0.5f / static_cast<float>(side) + 1e-3f;
     const auto near = [&](float c, float line) { return std::abs(c - line) < margin; };
     const auto quarterOf = [](float c) { return c < 0.5f ? 0 : 1; };
+    std::vector<std::vector<std::string>> mismatches(sampling.ways.size());
     for (size_t i = 0; i < DIRECTIONS.size(); i++) {
         const Direction d = DIRECTIONS[i];
         const Selection at = Select(d);
         const bool onALine = near(at.s, 0.5f) || near(at.t, 0.5f);
         const bool onAnEdge = near(at.s, 0) || near(at.s, 1) || near(at.t, 0) || near(at.t, 1);
         const Texel expected = TexelOf(at.face, quarterOf(at.s) + 2 * quarterOf(at.t));
-        for (size_t way = 0; way < WAYS; way++) {
+        for (size_t way = 0; way < sampling.ways.size(); way++) {
             const Texel got = sampled[i][way];
-            const std::string where = Str::Format("(%g %g %g) %s: %s, wanted %s", d[0], d[1], d[2], WAY_NAMES[way],
-                                                  Describe(got), Describe(expected));
-            if (!onAnEdge) {
-                EXPECT_EQ(got[0], expected[0]) << where;
-            }
-            if (!onALine && !onAnEdge) {
-                EXPECT_EQ(got[1], expected[1]) << where;
-            }
+            if (!onAnEdge && (got[0] != expected[0] || (!onALine && got[1] != expected[1])))
+                mismatches[way].push_back(Str::Format("(%g %g %g) %s", d[0], d[1], d[2], Describe(got)));
         }
     }
+    return mismatches;
+}
+
+void ExpectTheSelectedTexels(const Sampling& sampling, GLuint cube, int side) {
+    const auto mismatches = Mismatches(sampling, cube, side);
+    for (size_t way = 0; way < sampling.ways.size(); way++)
+        EXPECT_THAT(mismatches[way], testing::IsEmpty()) << sampling.ways[way];
 }
 
 Testing::RendererHost::Options OnTheDriver() {
@@ -227,7 +270,7 @@ TEST(CubeMapHandles, SampleTheTexelsThatGlSelects) {
     Testing::RendererHost host(OnTheDriver());
     ASSERT_TRUE(glConfig2.bindlessTexturesAvailable);
     GLuint cube = PlainCube();
-    ExpectTheSelectedTexels(cube, 2);
+    ExpectTheSelectedTexels(ALONE, cube, 2);
     glDeleteTextures(1, &cube);
 }
 
@@ -241,7 +284,21 @@ TEST(CubeMapHandles, SampleASkyBoxAsItsUnitDoes) {
         levels.push_back(std::as_bytes(std::span(face)));
     const image_t* box = R_CreateCubeImage("marked", levels, SIDE, SIDE, {.wrapType = WRAP_EDGE_CLAMP});
     ASSERT_NE(box, nullptr);
-    ExpectTheSelectedTexels(box->glTextureName, SIDE);
+    ExpectTheSelectedTexels(ALONE, box->glTextureName, SIDE);
+}
+
+// A fault of the driver: in a program that chooses by a uniform between a cube map and a flat texture, both through
+// handles, the cube map gives other faces for some directions than GL's rules select, while through units it gives
+// the right ones. It is what makes the sky differ with bindless textures. This records what the driver does now.
+TEST(CubeMapHandles, ChosenOverAFlatTextureGiveOtherFacesOnTheDriver) {
+    Testing::RendererHost host(OnTheDriver());
+    GLuint cube = PlainCube();
+    const auto mismatches = Mismatches(CHOSEN, cube, 2);
+    glDeleteTextures(1, &cube);
+    EXPECT_THAT(mismatches[0], testing::IsEmpty()) << CHOSEN.ways[0];
+    EXPECT_THAT(mismatches[1], testing::ElementsAre("(0.3 0.2 1) face 0 quarter 1", "(0.3 0.2 -1) face 0 quarter 1",
+                                                    "(0.5 0.5 1.2) face 2 quarter 3"))
+        << CHOSEN.ways[1];
 }
 
 } // namespace
