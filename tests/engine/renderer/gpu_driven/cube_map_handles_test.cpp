@@ -120,11 +120,15 @@ const Sampling ALONE{
     colors[WAYS * i + 5] = textureGrad(u_Handled, d, vec3(0.0), vec3(0.0));
 )"};
 
-// The sky's program chooses by a uniform between its cube map and a flat cloud texture.
-const Sampling CHOSEN{{"bound, chosen over a flat texture", "through a bindless sampler, chosen over a flat texture"},
-                      R"(
+// The cube map in a program that samples a flat texture too: chosen by a uniform over it, as the sky's program chooses
+// between its box and its clouds, or beside it.
+const Sampling WITH_A_FLAT{
+    {"bound, chosen over a flat texture", "through a bindless sampler, chosen over a flat texture",
+     "through a bindless sampler, beside a flat texture"},
+    R"(
     colors[WAYS * i + 0] = u_Flat ? textureLod(u_BoundFlat, vec2(0.5), 0.0) : textureLod(u_Bound, d, 0.0);
     colors[WAYS * i + 1] = u_Flat ? textureLod(u_HandledFlat, vec2(0.5), 0.0) : textureLod(u_Handled, d, 0.0);
+    colors[WAYS * i + 2] = textureLod(u_Handled, d, 0.0) * textureLod(u_HandledFlat, vec2(0.5), 0.0).a;
 )"};
 
 std::string ProgramText(const Sampling& sampling) {
@@ -287,18 +291,21 @@ TEST(CubeMapHandles, SampleASkyBoxAsItsUnitDoes) {
     ExpectTheSelectedTexels(ALONE, box->glTextureName, SIDE);
 }
 
-// A fault of the driver: in a program that chooses by a uniform between a cube map and a flat texture, both through
-// handles, the cube map gives other faces for some directions than GL's rules select, while through units it gives
-// the right ones. It is what makes the sky differ with bindless textures. This records what the driver does now.
-TEST(CubeMapHandles, ChosenOverAFlatTextureGiveOtherFacesOnTheDriver) {
+// A fault of the driver: in a program that samples a flat texture through a handle too, a cube map through a handle
+// gives other faces for some directions than GL's rules select, while through a unit it gives the right ones. It is
+// what makes the sky differ with bindless textures. This records what the driver does now.
+TEST(CubeMapHandles, GiveOtherFacesOnTheDriverBesideAFlatTexture) {
     Testing::RendererHost host(OnTheDriver());
     GLuint cube = PlainCube();
-    const auto mismatches = Mismatches(CHOSEN, cube, 2);
+    const auto mismatches = Mismatches(WITH_A_FLAT, cube, 2);
     glDeleteTextures(1, &cube);
-    EXPECT_THAT(mismatches[0], testing::IsEmpty()) << CHOSEN.ways[0];
-    EXPECT_THAT(mismatches[1], testing::ElementsAre("(0.3 0.2 1) face 0 quarter 1", "(0.3 0.2 -1) face 0 quarter 1",
-                                                    "(0.5 0.5 1.2) face 2 quarter 3"))
-        << CHOSEN.ways[1];
+    EXPECT_THAT(mismatches[0], testing::IsEmpty()) << WITH_A_FLAT.ways[0];
+    for (size_t way : {1, 2}) {
+        EXPECT_THAT(mismatches[way],
+                    testing::ElementsAre("(0.3 0.2 1) face 0 quarter 1", "(0.3 0.2 -1) face 0 quarter 1",
+                                         "(0.5 0.5 1.2) face 2 quarter 3"))
+            << WITH_A_FLAT.ways[way];
+    }
 }
 
 } // namespace
