@@ -292,8 +292,9 @@ TEST(CubeMapHandles, SampleASkyBoxAsItsUnitDoes) {
 }
 
 // A fault of the driver: in a program that samples a flat texture through a handle too, a cube map through a handle
-// gives other faces for some directions than GL's rules select, while through a unit it gives the right ones. It is
-// what makes the sky differ with bindless textures. This records what the driver does now.
+// gives other faces than GL's rules select for directions near the z axis (those with x and y up to about 0.3 of z):
+// the face that the direction without its z would select. Through a unit it gives the right ones. It is what makes the
+// sky differ with bindless textures. This records what the driver does now.
 TEST(CubeMapHandles, GiveOtherFacesOnTheDriverBesideAFlatTexture) {
     Testing::RendererHost host(OnTheDriver());
     GLuint cube = PlainCube();
