@@ -43,7 +43,8 @@ TEST(BindlessTextures, DrawTheCourtAsBoundTexturesDo) {
     const Picture bound = DrawCourt(false);
     const Picture bindless = DrawCourt(true);
     EXPECT_LT(bound.Count(BLACK, 8), bound.width * bound.height / 10) << "the court is drawn";
-    // Only the sky's level of detail differs: through a handle the driver takes it from the direction's gradient.
+    // Only the sky differs: beside its clouds' texture, the driver gives its cube map other faces for some directions
+    // through a handle than through a unit (CubeMapHandles records that).
     EXPECT_LT(MeanDifference(bound, bindless), 2.5);
 }
 
