@@ -120,6 +120,14 @@ const StageKind PORTAL_STAGE = {NoMacros, SetPortalView, SetPortalSurface};
 const StageKind HEAT_HAZE_STAGE = {NoMacros, SetHazeView, SetHazeSurface};
 const StageKind LIQUID_STAGE = {SetLiquidMacros, SetLiquidView, SetLiquidSurface};
 
+uint32_t StageRendererStateBits(const shaderStage_t& stage) {
+    switch (stage.colorRenderer) {
+    case StageRenderer::HEAT_HAZE: return stage.stateBits & 0xFC7DFFFF;
+    case StageRenderer::LIQUID: return stage.stateBits & 0xFFFC0000;
+    default: return stage.stateBits;
+    }
+}
+
 void Render_screen(const shaderStage_t& stage) {
     if (!gl_screenShader)
         return;
@@ -139,7 +147,7 @@ void Render_heatHaze(const shaderStage_t& stage) {
     GLShader* program = gl_heatHazeShader;
     if (!program)
         return;
-    Tess_SetUpStage("Render_heatHaze", HEAT_HAZE_STAGE, *program, stage, stage.stateBits & 0xFC7DFFFF);
+    Tess_SetUpStage("Render_heatHaze", HEAT_HAZE_STAGE, *program, stage, StageRendererStateBits(stage));
 
     const int current = backEnd.currentMainFBO;
     R_BindFBO(trTargets.mainFBO[1 - current]);
@@ -155,6 +163,6 @@ void Render_heatHaze(const shaderStage_t& stage) {
 void Render_liquid(const shaderStage_t& stage) {
     if (!gl_liquidShader)
         return;
-    Tess_SetUpStage("Render_liquid", LIQUID_STAGE, *gl_liquidShader, stage, stage.stateBits & 0xFFFC0000);
+    Tess_SetUpStage("Render_liquid", LIQUID_STAGE, *gl_liquidShader, stage, StageRendererStateBits(stage));
     Tess_DrawWithProgram(*gl_liquidShader);
 }
