@@ -58,15 +58,12 @@ void SetLiquidMacros(GLShader& program, const StageSurface& surface) {
     program.SetMacro(USE_RELIEF_MAPPING, surface.stage.enableReliefMapping);
 }
 
-/// The highlight comes from the world's light grid. Without one the units are emptied: they read as no light.
+/// The highlight comes from the world's light grid. Without one the program still samples both grids, which then
+/// read as no light: a bindless handle must name a texture even where no unit is bound.
 void SetLiquidLightGrid(GLShader& program) {
     if (!trWorld.world || !trWorld.lightGrid1Image || !trWorld.lightGrid2Image) {
-        for (const auto* sampler : {&u_LightGrid1, &u_LightGrid2}) {
-            if (const int unit = program.Unit(*sampler); unit >= 0) {
-                GL_SelectTexture(unit);
-                GL_UnbindTexture(GL_TEXTURE_3D);
-            }
-        }
+        SetImage(program, u_LightGrid1, trImages.noLightGridImage);
+        SetImage(program, u_LightGrid2, trImages.noLightGridImage);
         return;
     }
     program.Set(u_LightGridOrigin, trWorld.world->lightGridGLOrigin);

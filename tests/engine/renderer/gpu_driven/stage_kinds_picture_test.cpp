@@ -140,7 +140,6 @@ const Exhibit EXHIBITS[] = {
 
 struct GalleryOptions {
     bool deluxe = false;
-    bool lightGrid = true;
     /// The haze that hangs before the top left exhibit, none if empty.
     const char* haze = "gallery/haze";
 };
@@ -173,8 +172,7 @@ Content::MapBuilder Gallery(const GalleryOptions& options) {
         haze.lightmap = -1;
         map.world.Add(std::move(haze));
     }
-    if (options.lightGrid)
-        map.gridLight = [](Vec3) { return dgridpoint_t{{30, 25, 20}, {60, 55, 50}, {40, 90}}; };
+    map.gridLight = [](Vec3) { return dgridpoint_t{{30, 25, 20}, {60, 55, 50}, {40, 90}}; };
     return map;
 }
 
@@ -276,13 +274,36 @@ TEST(StageKindsPicture, HazeWithoutDistortionLeavesThePictureAsItWas) {
     }
 }
 
-// The liquid's highlight reads the light grid; a map without one has no light there.
-TEST(StageKindsPicture, LiquidOnAMapWithoutLightGridLooksAsTheOrdinaryPathDrawsIt) {
-    GalleryHost host({.lightGrid = false}, "1");
-    const Testing::Picture ordinary = DrawGallery(host, {{"r_materialSystem", "0"}});
-    const Testing::Picture gpuDriven = DrawGallery(host, {{"r_materialSystem", "1"}});
-    ASSERT_TRUE(materialSystem.DrawsWorld());
-    EXPECT_LE(DifferentPixels(gpuDriven, ordinary), 16);
+// Before any map, a liquid has no light grid to read; bound or bindless, it reads none.
+TEST(StageKindsPicture, LiquidWithoutAWorldReadsNoLight) {
+    GalleryHost host({}, "1");
+    refdef_t view = Viewer();
+    view.rdflags = REFDEF_NOWORLD;
+    auto draw = [&](const char* bindless) {
+        host.Restart({{"r_liquidMapping", "1"}, {"r_preferBindlessTextures", bindless}});
+        EXPECT_EQ(glConfig2.bindlessTexturesInUse, *bindless == '1');
+        Testing::Picture picture;
+        for (int frame = 0; frame < 2; frame++) {
+            picture = host.DrawFrame([&] {
+                refEntity_t sprite{};
+                sprite.reType = RT_SPRITE;
+                sprite.origin = sprite.oldorigin = {160, 0, 128};
+                sprite.axis = AnglesToAxis({0, 0, 0});
+                sprite.radius = 40;
+                sprite.customShader = host.re.RegisterShader("gallery/water", 0);
+                sprite.shaderRGBA = {255, 255, 255, 255};
+                host.re.AddRefEntityToScene(sprite);
+                host.re.RenderScene(view);
+            });
+        }
+        return picture;
+    };
+    const Testing::Picture bound = draw("0");
+    const Testing::Picture bindless = draw("1");
+    // Fogged by the far depth behind it, the water takes its own colour.
+    const Testing::Rgb middle = bound.At(RendererHost::WIDTH / 2, RendererHost::HEIGHT / 2);
+    EXPECT_TRUE(middle.blue > 50 && middle.red < middle.green && middle.green < middle.blue) << middle;
+    EXPECT_LE(DifferentPixels(bindless, bound), 16);
 }
 
 } // namespace
