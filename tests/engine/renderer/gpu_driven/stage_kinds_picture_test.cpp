@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,8 @@ struct GalleryOptions {
     bool deluxe = false;
     /// The haze that hangs before the top left exhibit, none if empty.
     const char* haze = "gallery/haze";
+    /// Light from one direction besides the ambient light.
+    bool directedLight = true;
 };
 
 /// A lit room whose east wall holds the exhibits, before a viewer in the west. With deluxe mapping each light map is
@@ -172,7 +175,9 @@ Content::MapBuilder Gallery(const GalleryOptions& options) {
         haze.lightmap = -1;
         map.world.Add(std::move(haze));
     }
-    map.gridLight = [](Vec3) { return dgridpoint_t{{30, 25, 20}, {60, 55, 50}, {40, 90}}; };
+    const std::array<uint8_t, 3> directed =
+        options.directedLight ? std::array<uint8_t, 3>{60, 55, 50} : std::array<uint8_t, 3>{};
+    map.gridLight = [directed](Vec3) { return dgridpoint_t{{30, 25, 20}, directed, {40, 90}}; };
     return map;
 }
 
@@ -272,6 +277,16 @@ TEST(StageKindsPicture, HazeWithoutDistortionLeavesThePictureAsItWas) {
         ASSERT_EQ(materialSystem.DrawsWorld(), *gpuDriven == '1');
         EXPECT_LE(DifferentPixels(hazed, unhazed), 16);
     }
+}
+
+// A liquid fogs what lies behind it with its stage colour. No portal view draws the image that it reflects and whose
+// colour its highlight takes, so the gallery's water reflects nothing and its grid has no directed light.
+TEST(StageKindsPicture, LiquidMappingFogsWithTheStageColour) {
+    GalleryHost host({}, "1");
+    const Testing::Picture ordinary = DrawGallery(host, {{"r_materialSystem", "0"}});
+    const Testing::Picture gpuDriven = DrawGallery(host, {{"r_materialSystem", "1"}, {"r_gpuOcclusionCulling", "0"}});
+    ASSERT_TRUE(materialSystem.DrawsWorld());
+    EXPECT_LE(DifferentPixels(gpuDriven, ordinary), 16);
 }
 
 // Before any map, a liquid has no light grid to read; bound or bindless, it reads none.
