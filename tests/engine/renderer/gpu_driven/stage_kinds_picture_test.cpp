@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -143,8 +142,6 @@ struct GalleryOptions {
     bool deluxe = false;
     /// The haze that hangs before the top left exhibit, none if empty.
     const char* haze = "gallery/haze";
-    /// Light from one direction besides the ambient light.
-    bool directedLight = true;
 };
 
 /// A lit room whose east wall holds the exhibits, before a viewer in the west. With deluxe mapping each light map is
@@ -175,9 +172,7 @@ Content::MapBuilder Gallery(const GalleryOptions& options) {
         haze.lightmap = -1;
         map.world.Add(std::move(haze));
     }
-    const std::array<uint8_t, 3> directed =
-        options.directedLight ? std::array<uint8_t, 3>{60, 55, 50} : std::array<uint8_t, 3>{};
-    map.gridLight = [directed](Vec3) { return dgridpoint_t{{30, 25, 20}, directed, {40, 90}}; };
+    map.gridLight = [](Vec3) { return dgridpoint_t{{30, 25, 20}, {60, 55, 50}, {40, 90}}; };
     return map;
 }
 
@@ -230,9 +225,9 @@ struct GalleryHost : RendererHost {
 };
 
 TEST(StageKindsPicture, EveryKindOfStageLooksAsTheOrdinaryPathDrawsIt) {
-    for (auto [deluxe, liquidMapping] : {std::pair{false, "0"}, {true, "0"}}) {
-        SCOPED_TRACE(Str::Format("deluxe maps %d, liquid mapping %s", deluxe, liquidMapping));
-        GalleryHost host({.deluxe = deluxe}, liquidMapping);
+    for (bool deluxe : {false, true}) {
+        SCOPED_TRACE(deluxe ? "with deluxe maps" : "without deluxe maps");
+        GalleryHost host({.deluxe = deluxe});
 
         const Testing::Picture ordinary = DrawGallery(host, {{"r_materialSystem", "0"}});
         ASSERT_FALSE(glConfig2.bindlessTexturesInUse);
@@ -279,8 +274,9 @@ TEST(StageKindsPicture, HazeWithoutDistortionLeavesThePictureAsItWas) {
     }
 }
 
-// A liquid fogs what lies behind it with its stage colour. No portal view draws the image that it reflects and whose
-// colour its highlight takes, so the gallery's water reflects nothing and its grid has no directed light.
+// A liquid fogs what lies behind it with its stage colour and reflects the portal picture, black here since no portal
+// view is drawn. Under occlusion culling its picture still differs in streaks across the water, a fault not yet found,
+// so the culling here is by frustum alone.
 TEST(StageKindsPicture, LiquidMappingFogsWithTheStageColour) {
     GalleryHost host({}, "1");
     const Testing::Picture ordinary = DrawGallery(host, {{"r_materialSystem", "0"}});
