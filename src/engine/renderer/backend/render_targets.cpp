@@ -1,7 +1,9 @@
 #include "engine/renderer/backend/render_targets.h"
 
 #include "engine/core/log.h"
+#include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/errors.h"
+#include "engine/renderer/gl/state.h"
 #include "engine/renderer/image/tr_images.h"
 
 trTargets_t trTargets;
@@ -49,6 +51,11 @@ void R_InitFBOs() {
     CreateTargets(trTargets.shadowMapFBO, "_shadowMap%d", trImages.shadowMapFBOImage, Depth::OWN);
     CreateTargets(trTargets.sunShadowMapFBO, "_sunShadowMap%d", trImages.sunShadowMapFBOImage, Depth::OWN);
     trTargets.portalRenderFBO = CreateTarget("_portalRender", trImages.portalRenderImage);
+    // A liquid reflects this picture even in a scene that draws no portal view into it: that shows black.
+    if (trTargets.portalRenderFBO) {
+        GL_ClearColor({0, 0, 0, 1});
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     trTargets.contrastRenderFBO = CreateTarget("_contrastRender", trImages.contrastRenderFBOImage);
     CreateTargets(trTargets.bloomRenderFBO, "_bloomRender%d", trImages.bloomRenderFBOImage);
 

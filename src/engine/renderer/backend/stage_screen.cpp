@@ -58,15 +58,12 @@ void SetLiquidMacros(GLShader& program, const StageSurface& surface) {
     program.SetMacro(USE_RELIEF_MAPPING, surface.stage.enableReliefMapping);
 }
 
-/// The highlight comes from the world's light grid. Without one the units are emptied: they read as no light.
+/// The highlight comes from the world's light grid. Without one the program still samples both grids, which then
+/// read as no light: a bindless handle must name a texture even where no unit is bound.
 void SetLiquidLightGrid(GLShader& program) {
     if (!trWorld.world || !trWorld.lightGrid1Image || !trWorld.lightGrid2Image) {
-        for (const auto* sampler : {&u_LightGrid1, &u_LightGrid2}) {
-            if (const int unit = program.Unit(*sampler); unit >= 0) {
-                GL_SelectTexture(unit);
-                GL_UnbindTexture(GL_TEXTURE_3D);
-            }
-        }
+        SetImage(program, u_LightGrid1, trImages.noLightGridImage);
+        SetImage(program, u_LightGrid2, trImages.noLightGridImage);
         return;
     }
     program.Set(u_LightGridOrigin, trWorld.world->lightGridGLOrigin);
@@ -120,6 +117,14 @@ const StageKind PORTAL_STAGE = {NoMacros, SetPortalView, SetPortalSurface};
 const StageKind HEAT_HAZE_STAGE = {NoMacros, SetHazeView, SetHazeSurface};
 const StageKind LIQUID_STAGE = {SetLiquidMacros, SetLiquidView, SetLiquidSurface};
 
+uint32_t StageRendererStateBits(const shaderStage_t& stage) {
+    switch (stage.colorRenderer) {
+    case StageRenderer::HEAT_HAZE: return stage.stateBits & 0xFC7DFFFF;
+    case StageRenderer::LIQUID: return stage.stateBits & 0xFFFC0000;
+    default: return stage.stateBits;
+    }
+}
+
 void Render_screen(const shaderStage_t& stage) {
     if (!gl_screenShader)
         return;
@@ -139,7 +144,7 @@ void Render_heatHaze(const shaderStage_t& stage) {
     GLShader* program = gl_heatHazeShader;
     if (!program)
         return;
-    Tess_SetUpStage("Render_heatHaze", HEAT_HAZE_STAGE, *program, stage, stage.stateBits & 0xFC7DFFFF);
+    Tess_SetUpStage("Render_heatHaze", HEAT_HAZE_STAGE, *program, stage, StageRendererStateBits(stage));
 
     const int current = backEnd.currentMainFBO;
     R_BindFBO(trTargets.mainFBO[1 - current]);
@@ -155,6 +160,6 @@ void Render_heatHaze(const shaderStage_t& stage) {
 void Render_liquid(const shaderStage_t& stage) {
     if (!gl_liquidShader)
         return;
-    Tess_SetUpStage("Render_liquid", LIQUID_STAGE, *gl_liquidShader, stage, stage.stateBits & 0xFFFC0000);
+    Tess_SetUpStage("Render_liquid", LIQUID_STAGE, *gl_liquidShader, stage, StageRendererStateBits(stage));
     Tess_DrawWithProgram(*gl_liquidShader);
 }

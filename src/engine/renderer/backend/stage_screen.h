@@ -12,6 +12,10 @@ extern const StageKind PORTAL_STAGE;
 extern const StageKind HEAT_HAZE_STAGE;
 extern const StageKind LIQUID_STAGE;
 
+/// The draw state of a stage as its renderer sets it: a heat haze writes no depth and tests no alpha, a liquid neither
+/// blends nor writes depth, whatever the stage asks for.
+uint32_t StageRendererStateBits(const shaderStage_t& stage);
+
 void Render_screen(const shaderStage_t& stage);
 void Render_portal(const shaderStage_t& stage);
 void Render_heatHaze(const shaderStage_t& stage);

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "engine/renderer/backend/stage_kind.h"
 #include "engine/renderer/backend/stage_lighting.h"
+#include "engine/renderer/backend/stage_screen.h"
 #include "engine/renderer/backend/stage_values.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/config.h"
@@ -86,7 +87,7 @@ SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surface
     stage.useMaterialSystem = true;
 
     const MaterialKey key{.program = program->program,
-                          .stateBits = MaterialStateBits(stage.stateBits),
+                          .stateBits = MaterialStateBits(StageRendererStateBits(stage)),
                           .vbo = grouped.range.vbo->buffer.Get(),
                           .ibo = grouped.range.ibo->buffer.Get(),
                           .cullType = static_cast<int32_t>(grouped.material->cullType),

@@ -1,7 +1,9 @@
 #include "engine/renderer/image/builtin.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "engine/renderer/formats/pixels.h"
 #include "engine/renderer/gl/api.h"
@@ -137,4 +139,10 @@ void R_CreateBuiltinImages() {
     trImages.whiteCubeImage = CreateSolidCube("_whiteCube", WHITE);
     if (glConfig2.colorGrading)
         trImages.colorGradeImage = CreateColorGrade();
+    if (glConfig2.max3DTextureSize > 0) {
+        constexpr std::array<uint8_t, 4> black{};
+        trImages.noLightGridImage =
+            R_Create3DImage("_noLightGrid", std::as_bytes(std::span(black)), 1, 1, 1,
+                            Params(FILTER_DEFAULT, WRAP_EDGE_CLAMP, IMGFLAG_NO_PICMIP | IMGFLAG_DATA_TABLE));
+    }
 }

@@ -29,6 +29,9 @@ struct trImages_t {
     image_t* blackCubeImage;
     image_t* whiteCubeImage;
     image_t* colorGradeImage;
+    /// A light grid of one black point, which reads as no light, for a program that samples a grid where there is
+    /// none. Null without 3D textures.
+    image_t* noLightGridImage;
 
     image_t* contrastRenderFBOImage;
     std::array<image_t*, 2> bloomRenderFBOImage;

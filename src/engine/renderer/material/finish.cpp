@@ -133,7 +133,11 @@ shaderSort_t ChooseSort(const shader_t& shader) {
 bool NeedsDepthPrepass(const shader_t& shader) {
     if (shader.isSky || shader.stages.empty() || shader.type == shaderType_t::SCREEN_2D || shader.polygonOffset)
         return false;
-    uint32_t state = shader.stages.front().stateBits;
+    // A heat haze and a liquid show what lies behind them, and their renderers never write depth.
+    const shaderStage_t& first = shader.stages.front();
+    if (first.type == HEATHAZEMAP || first.type == LIQUIDMAP)
+        return false;
+    uint32_t state = first.stateBits;
     return (state & STATE_DEPTHMASK_TRUE) && !(state & STATE_DEPTHFUNC_EQUAL);
 }
 
