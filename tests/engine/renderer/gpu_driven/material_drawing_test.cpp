@@ -329,8 +329,8 @@ TEST(MaterialDrawing, TheRenderThreadCullsTheViewsOfItsOwnFrame) {
 
     std::array<Testing::Picture, 2> turning;
     for (const bool smp : {false, true}) {
-        // The render thread starts with a new window.
-        host.Restart({{"r_smp", smp ? "1" : "0"}}, true);
+        // The render thread starts with a new window. Checking for GL errors would wait for it at each frame's start.
+        host.Restart({{"r_smp", smp ? "1" : "0"}, {"r_checkGLErrors", "0"}}, true);
         host.re.LoadWorldMap("maps/yard.bsp");
         turning[smp] = DrawYardTurning(host);
         ASSERT_EQ(GLimp_RenderThreadRunning(), smp);
