@@ -5,6 +5,9 @@
 /// system is in use, with r_gpuOcclusionCulling on and r_lockpvs at 0; otherwise the pyramid stays as it is.
 void RB_BuildDepthPyramid();
 
-/// The GPU's culling of the views that the scene recorded, right after the pyramid, and the turn of the frame ring.
-/// Set by the GPU-driven path; it does nothing while that path draws no world.
-inline void (*RB_CullWorldSurfaces)() = nullptr;
+struct WorldCulling;
+
+/// The GPU's culling of the views that the scene recorded, from the copy that its post-processing command carries,
+/// right after the pyramid; the frame culled becomes the one drawn. Set by the GPU-driven path; it does nothing while
+/// that path draws no world.
+inline void (*RB_CullWorldSurfaces)(const WorldCulling& culling) = nullptr;

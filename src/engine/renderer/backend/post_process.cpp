@@ -85,7 +85,7 @@ void RB_Execute(const RenderPostProcessCommand& command) {
     if (world && backEnd.viewParms.materialViewID >= 0) {
         RB_BuildDepthPyramid();
         if (RB_CullWorldSurfaces)
-            RB_CullWorldSurfaces();
+            RB_CullWorldSurfaces(command.culling);
     }
     GLimp_LogComment("--- RB_FXAA ---\n");
     if (portalLevel == 0 && world && r_FXAA.Get() && gl_fxaaShader)

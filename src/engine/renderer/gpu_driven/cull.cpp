@@ -53,11 +53,11 @@ void BindBuffers(bool bind) {
 
 /// What view `v` is culled from: its own record, or what r_lockpvs froze.
 struct CullingView {
-    MaterialView view;
+    WorldCullingView view;
     Mat4 modelView;
 };
 
-CullingView TakeView(MaterialSystem& system, const MaterialViewFrame& frame, uint32_t v) {
+CullingView TakeView(MaterialSystem& system, const WorldCulling& frame, uint32_t v) {
     CullingView taken = system.lockedViews ? CullingView{system.lockedViewData[v], system.lockedModelView}
                                            : CullingView{frame.views[v], backEnd.viewParms.world.modelViewMatrix};
     if (system.lockedViews && r_lockpvs.Get() == 0)
@@ -72,15 +72,15 @@ CullingView TakeView(MaterialSystem& system, const MaterialViewFrame& frame, uin
     return taken;
 }
 
-std::array<Vec4, FRUSTUM_PLANES> Planes(const MaterialView& view) {
+std::array<Vec4, FRUSTUM_PLANES> Planes(const WorldCullingView& view) {
     std::array<Vec4, FRUSTUM_PLANES> planes;
     for (size_t i = 0; i < planes.size(); i++)
         planes[i] = Vec4(view.frustum[i].normal, view.frustum[i].dist);
     return planes;
 }
 
-void Cull(MaterialSystem& system, uint32_t frame, uint32_t v, uint32_t commandsOffset) {
-    const CullingView culling = TakeView(system, system.viewFrames[frame], v);
+void Cull(MaterialSystem& system, const WorldCulling& recorded, uint32_t frame, uint32_t v, uint32_t commandsOffset) {
+    const CullingView culling = TakeView(system, recorded, v);
     const uint32_t groups = (system.totalDrawSurfs + CULL_GROUP - 1) / CULL_GROUP;
     const uint32_t portals = system.totalPortals;
 
@@ -130,18 +130,19 @@ void FenceDistances(uint32_t frame) {
 
 struct CullingSetter {
     CullingSetter() {
-        RB_CullWorldSurfaces = [] { materialSystem.CullSurfaces(); };
+        RB_CullWorldSurfaces = [](const WorldCulling& culling) { materialSystem.CullSurfaces(culling); };
     }
 } culling;
 
 } // namespace
 
-void MaterialSystem::CullSurfaces() {
+void MaterialSystem::CullSurfaces(const WorldCulling& culling) {
     if (!DrawsWorld())
         return;
     GLimp_LogComment("--- MaterialSystem::CullSurfaces ---\n");
-    // The front end recorded its views for this frame under nextFrame.
-    const uint32_t frame = nextFrame;
+    // The front end turns its side of the ring with each culling that it queues, so this is nextFrame, whose
+    // counters the drawing cleared.
+    const uint32_t frame = culling.frame % MAX_FRAMES;
     // A frame that drew no world (r_drawworld 0) cleared nothing: counted on, the slots would run past each
     // material's commands and the buffer.
     if (!countersCleared[frame])
@@ -149,10 +150,10 @@ void MaterialSystem::CullSurfaces() {
     BindBuffers(true);
     CheckErrors(__LINE__);
 
-    const uint32_t views = std::min<uint32_t>(viewFrames[frame].viewCount, MAX_VIEWS);
+    const uint32_t views = std::min<uint32_t>(culling.viewCount, MAX_VIEWS);
     for (uint32_t v = 0; v < views; v++) {
         const uint32_t commandsOffset = surfaceCommandsCount * (frame * MAX_VIEWS + v);
-        Cull(*this, frame, v, commandsOffset);
+        Cull(*this, culling, frame, v, commandsOffset);
         Process(*this, frame, v, commandsOffset);
     }
 

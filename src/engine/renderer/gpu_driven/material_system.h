@@ -11,6 +11,7 @@
 #include "engine/renderer/gpu_driven/generation.h"
 #include "engine/renderer/gpu_driven/world_surfaces.h"
 #include "engine/renderer/scene/draw_surface.h"
+#include "engine/renderer/scene/render_commands.h"
 
 // The GPU-driven way of drawing the static world: its stages grouped into materials once per map, culled on the GPU
 // for each view, and each material drawn by one indirect multi-draw whose count the GPU supplies. While it draws a
@@ -83,9 +84,10 @@ public:
     /// One material's indirect multi-draw, from the commands and count that the culling of `currentFrame` wrote.
     void RenderMaterial(WorldMaterial& material, uint32_t viewID);
 
-    /// The culling of every view recorded for the frame: frustum and occlusion tests, then the packed commands and
-    /// their counts; then the frame ring turns. After the depth pyramid, in the scene's post-processing.
-    void CullSurfaces();
+    /// The culling of every view that the front end recorded for `culling.frame`: frustum and occlusion tests, then
+    /// the packed commands and their counts; that frame is then the one drawn. After the depth pyramid, in the
+    /// scene's post-processing, which carries the views.
+    void CullSurfaces(const WorldCulling& culling);
 
     /// Files the portal views seen from `viewID` on the portal stack, nearest first, and those seen through them,
     /// from the distances that the culling wrote into one area of the portal buffer.
@@ -133,10 +135,17 @@ public:
 
     /// r_lockpvs: the culling inputs frozen per view slot, and the one frozen model-view matrix.
     bool lockedViews = false;
-    std::array<MaterialView, MAX_VIEWS> lockedViewData{};
+    std::array<WorldCullingView, MAX_VIEWS> lockedViewData{};
     Mat4 lockedModelView{1};
 
+    // The front end's side of the ring: it records its views into `recordFrame`, and turns the ring when it queues
+    // their culling. The frame it queued last is the other.
     std::array<MaterialViewFrame, MAX_FRAMES> viewFrames{};
+    uint32_t recordFrame = 1;
+    uint32_t QueuedFrame() const { return recordFrame == 0 ? 1 : 0; }
+
+    // The back end's side: the frame it culled last, which it draws, and the one whose counters it clears for the
+    // next culling.
     uint32_t currentFrame = 0;
     uint32_t nextFrame = 1;
 };

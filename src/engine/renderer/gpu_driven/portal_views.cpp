@@ -48,7 +48,7 @@ portalSight_t SightFrom(const MaterialSystem& system, uint32_t filed, const Port
         screenRect_t rect;
         return PortalOffScreenOrOutOfRange(system.portalDrawSurfs[portal.drawSurfID], rect);
     }
-    const uint32_t through = system.viewFrames[system.nextFrame].views[filed].portalDrawSurfID;
+    const uint32_t through = system.viewFrames[system.recordFrame].views[filed].portalDrawSurfID;
     if (through == portal.drawSurfID)
         return PORTAL_OFF_SCREEN;
     const bool inMirrorPlane = IsMirror(system, through) &&
@@ -56,12 +56,12 @@ portalSight_t SightFrom(const MaterialSystem& system, uint32_t filed, const Port
     return inMirrorPlane ? PORTAL_OFF_SCREEN : PORTAL_OPEN;
 }
 
-/// Files under `filed` the portal views seen from the view that was culled as `culled` in currentFrame. A portal
-/// view is filed under the number that it gets now, which is the number under which the front end renders it and
+/// Files under `filed` the portal views seen from the view that was culled as `culled` in the frame queued last. A
+/// portal view is filed under the number that it gets now, which is the number under which the front end renders it and
 /// reads its own portal views, while its distances are read under the number that it had when it was culled.
 void AddPortalViews(MaterialSystem& system, uint32_t culled, uint32_t filed, const PortalSurface* portalSurfaces) {
-    MaterialView& view = system.viewFrames[system.nextFrame].views[filed];
-    const MaterialView& before = system.viewFrames[system.currentFrame].views[culled];
+    MaterialView& view = system.viewFrames[system.recordFrame].views[filed];
+    const MaterialView& before = system.viewFrames[system.QueuedFrame()].views[culled];
     PortalStackEntry& entry = system.portalStack[filed];
     view.numPortalViews = 0;
     entry.count = 0;
@@ -86,7 +86,7 @@ void AddPortalViews(MaterialSystem& system, uint32_t culled, uint32_t filed, con
             continue;
 
         accepted[n] = w;
-        system.viewFrames[system.nextFrame].views[w].portalDrawSurfID = portal.drawSurfID;
+        system.viewFrames[system.recordFrame].views[w].portalDrawSurfID = portal.drawSurfID;
         view.numPortalViews++;
         entry.views[n] = w;
         entry.count++;
@@ -97,12 +97,12 @@ void AddPortalViews(MaterialSystem& system, uint32_t culled, uint32_t filed, con
         // What another portal held under this number the frame before is not seen through this one.
         through.count = 0;
         through.closed.clear();
-        system.viewFrames[system.nextFrame].views[w].numPortalViews = 0;
+        system.viewFrames[system.recordFrame].views[w].numPortalViews = 0;
 
         const std::span children(before.portalViews.data(), std::min<uint32_t>(before.numPortalViews, MAX_VIEWS));
         for (uint32_t p : children) {
             if (p != 0 && p < MAX_VIEWS &&
-                system.viewFrames[system.currentFrame].views[p].portalDrawSurfID == portal.drawSurfID) {
+                system.viewFrames[system.QueuedFrame()].views[p].portalDrawSurfID == portal.drawSurfID) {
                 AddPortalViews(system, p, w, portalSurfaces);
                 break;
             }

@@ -32,12 +32,12 @@ bool DrawsWorld() {
 }
 
 void BeginScene() {
-    materialSystem.viewFrames[materialSystem.nextFrame].viewCount = 0;
+    materialSystem.viewFrames[materialSystem.recordFrame].viewCount = 0;
 }
 
 void AddWorld() {
     viewParms_t& view = tr.viewParms;
-    MaterialViewFrame& frame = materialSystem.viewFrames[materialSystem.nextFrame];
+    MaterialViewFrame& frame = materialSystem.viewFrames[materialSystem.recordFrame];
     view.materialViewID = view.viewNum;
     MaterialView& record = frame.views[view.viewNum];
     record.origin = view.pvsOrigin;
@@ -72,8 +72,8 @@ void ChoosePortalViews() {
 
     portalSurfacesSSBO.BindToPoint(GL_SHADER_STORAGE_BUFFER);
     // The culling writes the area of the frame that it culls, and the ring turns also in frames that read no area
-    // (r_lockpvs): the area read is always that of the frame culled last.
-    if (portalSurfacesSSBO.Area() != materialSystem.currentFrame)
+    // (r_lockpvs): the area read is always that of the frame culled last, the one queued last.
+    if (portalSurfacesSSBO.Area() != materialSystem.QueuedFrame())
         portalSurfacesSSBO.AdvanceArea();
     auto* area = reinterpret_cast<PortalSurface*>(portalSurfacesSSBO.WaitCurrentArea());
     materialSystem.AddPortalSurface(0, area);
@@ -107,12 +107,29 @@ void RenderPortalViews() {
         R_MirrorViewBySurface(*closed);
 }
 
+bool TakeCulling(WorldCulling& into) {
+    if (!materialSystem.DrawsWorld())
+        return false;
+    const MaterialViewFrame& frame = materialSystem.viewFrames[materialSystem.recordFrame];
+    into.frame = materialSystem.recordFrame;
+    into.viewCount = std::min<uint32_t>(frame.viewCount, MAX_VIEWS);
+    for (uint32_t v = 0; v < into.viewCount; v++)
+        into.views[v] = {frame.views[v].origin, frame.views[v].frustum};
+    return true;
+}
+
+void CullingQueued() {
+    materialSystem.recordFrame = materialSystem.QueuedFrame();
+}
+
 struct ViewsSetter {
     ViewsSetter() {
         r_gpuWorldViews = {.drawsWorld = DrawsWorld,
                            .beginScene = BeginScene,
                            .addWorld = AddWorld,
-                           .renderPortalViews = RenderPortalViews};
+                           .renderPortalViews = RenderPortalViews,
+                           .takeCulling = TakeCulling,
+                           .cullingQueued = CullingQueued};
     }
 } views;
 

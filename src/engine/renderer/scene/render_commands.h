@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -83,7 +85,23 @@ struct DrawViewCommand : ViewCommand {
     bool depthPass;
 };
 
-struct RenderPostProcessCommand : ViewCommand {};
+/// A view as the GPU's culling of the world takes it.
+struct WorldCullingView {
+    Vec3 origin{0};
+    std::array<plane_t, FRUSTUM_PLANES> frustum{};
+};
+
+/// The views that the front end recorded for one GPU culling of the world, and the frame of the ring they fill: the
+/// back end culls from this copy while the front end records the next frame.
+struct WorldCulling {
+    uint32_t frame = 0;
+    uint32_t viewCount = 0;
+    std::array<WorldCullingView, MAX_VIEWS> views{};
+};
+
+struct RenderPostProcessCommand : ViewCommand {
+    WorldCulling culling; ///< Read only where the GPU draws the scene's world.
+};
 
 struct DrawBufferCommand {
     uint32_t buffer; ///< GL_FRONT or GL_BACK.

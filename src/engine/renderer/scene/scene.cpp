@@ -108,7 +108,12 @@ void QueueScene() {
     if (R_GpuDrawsWorld())
         r_gpuWorldViews.beginScene();
     R_RenderView(view);
-    R_CommandList().Add(RenderPostProcessCommand{{tr.refdef, tr.viewParms}});
+    RenderPostProcessCommand post{{tr.refdef, tr.viewParms}, {}};
+    // The back end culls with this command exactly when these hold, so the front end's ring turns with its own.
+    const bool culls = !(post.refdef.rdflags & REFDEF_NOWORLD) && post.viewParms.materialViewID >= 0 &&
+                       r_gpuWorldViews.takeCulling && r_gpuWorldViews.takeCulling(post.culling);
+    if (R_CommandList().Add(post) && culls)
+        r_gpuWorldViews.cullingQueued();
 }
 
 /// What a probe sees along one face, drawn after the scene for r_showCubeProbeFace: probe = value / 6.

@@ -130,11 +130,12 @@ protected:
         Fill(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, std::vector<uint32_t>(COUNTERS), COUNTERS);
     }
 
-    /// Records the views for the coming culling, as the front end does.
-    static void Record(const std::vector<MaterialView>& views) {
-        MaterialViewFrame& frame = materialSystem.viewFrames[materialSystem.nextFrame];
-        frame.viewCount = static_cast<uint32_t>(views.size());
-        std::copy(views.begin(), views.end(), frame.views.begin());
+    /// The views of the coming culling, as the front end queues them.
+    static WorldCulling Record(const std::vector<MaterialView>& views) {
+        WorldCulling culling{.frame = materialSystem.nextFrame, .viewCount = static_cast<uint32_t>(views.size())};
+        for (size_t v = 0; v < views.size(); v++)
+            culling.views[v] = {views[v].origin, views[v].frustum};
+        return culling;
     }
 
     /// Which surfaces view `v` of frame `frame` left enabled.
@@ -166,9 +167,8 @@ TEST_F(CullingDispatch, CullsEachRecordedViewAtItsOwnOffset) {
     for (auto [surfaces, portals] : {std::pair{128u, 0u}, {130u, 1u}}) {
         Build(surfaces, portals);
         const std::vector<MaterialView> views = {Looking(0), Looking(90), Looking(180)};
-        Record(views);
         ASSERT_EQ(materialSystem.nextFrame, 1u);
-        materialSystem.CullSurfaces();
+        materialSystem.CullSurfaces(Record(views));
         EXPECT_EQ(materialSystem.currentFrame, 1u);
         EXPECT_EQ(materialSystem.nextFrame, 0u);
 
@@ -198,10 +198,8 @@ TEST_F(CullingDispatch, CullsEachRecordedViewAtItsOwnOffset) {
 
 TEST_F(CullingDispatch, TheRingTurnsOnceForEachCulling) {
     Build(64, 0);
-    Record({Looking(0)});
-    materialSystem.CullSurfaces();
-    Record({Looking(180)});
-    materialSystem.CullSurfaces();
+    materialSystem.CullSurfaces(Record({Looking(0)}));
+    materialSystem.CullSurfaces(Record({Looking(180)}));
     EXPECT_EQ(materialSystem.currentFrame, 0u);
     EXPECT_EQ(materialSystem.nextFrame, 1u);
     EXPECT_EQ(Enabled(1, 0), Expected(Looking(0)));
@@ -209,7 +207,7 @@ TEST_F(CullingDispatch, TheRingTurnsOnceForEachCulling) {
 
     // Nothing is culled while the world is left to the ordinary path.
     materialSystem.worldRefused = true;
-    materialSystem.CullSurfaces();
+    materialSystem.CullSurfaces(Record({Looking(0)}));
     EXPECT_EQ(materialSystem.nextFrame, 1u);
 }
 
@@ -219,8 +217,7 @@ TEST_F(CullingDispatch, LockingTheViewFreezesWhatIsCulled) {
     Build(64, 0);
     const MaterialView ahead = Looking(0), behind = Looking(180);
     const auto cull = [&](const MaterialView& view) {
-        Record({view, view});
-        materialSystem.CullSurfaces();
+        materialSystem.CullSurfaces(Record({view, view}));
         return std::pair{Enabled(materialSystem.currentFrame, 0), Enabled(materialSystem.currentFrame, 1)};
     };
     struct Step {

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "bindless_driver.h"
+#include "common/math.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/gl/config.h"
+#include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/setup.h"
@@ -95,7 +97,7 @@ TEST(MaterialDrawing, TheCullingClearsTheCountersThatNoDrawnWorldCleared) {
     materialSystem.frameStart = true;
     Cvar::SetValueForce("r_drawworld", "0");
     materialSystem.RenderMaterials(2, 2, 0);
-    materialSystem.CullSurfaces();
+    materialSystem.CullSurfaces(WorldCulling{.frame = 1});
     Cvar::SetValueForce("r_drawworld", "1");
     const std::vector<uint32_t> counters = ReadCounters();
     EXPECT_EQ(CountersOf(counters, 1, 0), FRAME_COUNTERS) << "the frame culled";
@@ -300,6 +302,44 @@ TEST(MaterialDrawing, TheYardLooksAsTheOrdinaryPathDrawsItWithBindlessTextures) 
         // A few pixels on the edges of triangles may be rasterized either way.
         EXPECT_LE(DifferentPixels(gpuDriven, ordinary, 8), 16) << "occlusion culling " << occlusion;
     }
+}
+
+/// The yard while the view turns a third of the way round each frame, with no wait for the render thread between
+/// frames, then the picture of the court's corner drawn right after a frame that looked the other way: each frame
+/// draws what the culling of the one before let through.
+Testing::Picture DrawYardTurning(RendererHost& host) {
+    constexpr int FRAMES = 6;
+    refdef_t view = Testing::CourtView();
+    for (int frame = 0; frame < FRAMES; frame++) {
+        view.viewAxis = AnglesToAxis({4, 35.0f + 180.0f + 120.0f * float(frame - (FRAMES - 1)), 0});
+        host.re.BeginFrame();
+        host.re.RenderScene(view);
+        host.re.EndFrame(nullptr, nullptr);
+    }
+    return host.DrawFrame([&] { host.re.RenderScene(Testing::CourtView()); });
+}
+
+// The render thread culls each frame from the views that travelled with that frame's commands, while the front end
+// records the next: what it draws is what the single-threaded path draws.
+TEST(MaterialDrawing, TheRenderThreadCullsTheViewsOfItsOwnFrame) {
+    RendererHost host(MaterialSystemHost());
+    host.files.MountBuilt("map-yard");
+    host.re.LoadWorldMap("maps/yard.bsp");
+    const Testing::Picture still = DrawYard(host);
+
+    std::array<Testing::Picture, 2> turning;
+    for (const bool smp : {false, true}) {
+        // The render thread starts with a new window. Checking for GL errors would wait for it at each frame's start.
+        host.Restart({{"r_smp", smp ? "1" : "0"}, {"r_checkGLErrors", "0"}}, true);
+        host.re.LoadWorldMap("maps/yard.bsp");
+        turning[smp] = DrawYardTurning(host);
+        ASSERT_EQ(GLimp_RenderThreadRunning(), smp);
+        ASSERT_TRUE(materialSystem.DrawsWorld());
+    }
+    EXPECT_GT(DifferentPixels(turning[0], still, 8), 1000) << "the last culling looked the other way";
+    // The render thread alone shifts a sliver at the right edge by a pixel, in the ordinary path too; a culling of
+    // another frame's views would change a thousand.
+    EXPECT_LE(DifferentPixels(turning[1], turning[0], 8), 64);
 }
 
 TEST(MaterialDrawing, TrianglesAndGlobalMaterialsShowOverTheWorld) {

@@ -122,7 +122,7 @@ protected:
 
     /// Says which portal view of the frame before looked through which portal, and what it saw.
     static void Before(uint32_t view, uint32_t portal, std::vector<uint32_t> children) {
-        MaterialView& record = materialSystem.viewFrames[materialSystem.currentFrame].views[view];
+        MaterialView& record = materialSystem.viewFrames[materialSystem.QueuedFrame()].views[view];
         record.portalDrawSurfID = portal;
         record.numPortalViews = static_cast<uint32_t>(children.size());
         std::copy(children.begin(), children.end(), record.portalViews.begin());
@@ -136,12 +136,12 @@ TEST_F(PortalViews, TheNearestVisiblePortalComesFirst) {
     EXPECT_EQ(Seen(0), "ba");
     EXPECT_EQ(materialSystem.portalStack[0].views[0], 1u);
     EXPECT_EQ(materialSystem.portalViewCount, 2u);
-    const MaterialView& main = materialSystem.viewFrames[materialSystem.nextFrame].views[0];
+    const MaterialView& main = materialSystem.viewFrames[materialSystem.recordFrame].views[0];
     EXPECT_EQ(main.numPortalViews, 2u);
     EXPECT_EQ(main.portalViews[0], 1u);
     EXPECT_EQ(main.portalViews[1], 2u);
-    EXPECT_EQ(materialSystem.viewFrames[materialSystem.nextFrame].views[1].portalDrawSurfID, 1u);
-    EXPECT_EQ(materialSystem.viewFrames[materialSystem.nextFrame].views[2].portalDrawSurfID, 0u);
+    EXPECT_EQ(materialSystem.viewFrames[materialSystem.recordFrame].views[1].portalDrawSurfID, 1u);
+    EXPECT_EQ(materialSystem.viewFrames[materialSystem.recordFrame].views[2].portalDrawSurfID, 0u);
 }
 
 TEST_F(PortalViews, NoViewBeyondTheLastNumber) {

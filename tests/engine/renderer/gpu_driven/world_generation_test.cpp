@@ -419,7 +419,7 @@ TEST_F(WorldGeneration, OnlyTheFirstSceneOfAFrameThatShowsTheWorldIsCulledOnTheG
     });
     EXPECT_EQ(walked[0], 0u);
     EXPECT_GT(walked[1], 0u);
-    const MaterialViewFrame& culled = materialSystem.viewFrames[materialSystem.currentFrame];
+    const MaterialViewFrame& culled = materialSystem.viewFrames[materialSystem.QueuedFrame()];
     EXPECT_EQ(culled.viewCount, 1u);
     EXPECT_EQ(culled.views[0].origin, Vec3(20, 0, 64));
 }
