@@ -100,10 +100,12 @@ bool Occluded(in BoundingSphere sphere) {
 }
 
 bool Culled(in BoundingSphere sphere) {
-    if (u_UseFrustumCulling && OutsideFrustum(sphere))
+    // A driver may miss a change of a uniform that alone decides a branch once the program has run with it (seen with
+    // frustum culling turned off at run time): each switch weighs its test's result instead of guarding the test.
+    if (float(u_UseFrustumCulling) * float(OutsideFrustum(sphere)) > 0.5)
         return true;
     // Portal views keep to their stencil.
-    return u_UseOcclusionCulling && u_ViewID == 0u && Occluded(sphere);
+    return float(u_UseOcclusionCulling && u_ViewID == 0u) * float(Occluded(sphere)) > 0.5;
 }
 
 void CullPortal(in uint portal) {

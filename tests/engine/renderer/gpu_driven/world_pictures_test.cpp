@@ -171,6 +171,10 @@ TEST_F(WorldPictures, TheGpuCullsWhatALockedViewCannotSee) {
     Draw(east);
     const Picture locked = Draw(west);
     EXPECT_EQ(locked.Count(BLUE, 8), 0);
+    Cvar::SetValueForce("r_gpuFrustumCulling", "0");
+    EXPECT_LE(DifferentPixels(Draw(west), free), EDGE_PIXELS) << "locked, without frustum culling";
+    Cvar::SetValueForce("r_gpuFrustumCulling", "1");
+    EXPECT_EQ(Draw(west).Count(BLUE, 8), 0) << "locked, with frustum culling again";
 
     Cvar::SetValueForce("r_lockpvs", "0");
     EXPECT_LE(DifferentPixels(Draw(west), free), EDGE_PIXELS) << "unlocked again";
