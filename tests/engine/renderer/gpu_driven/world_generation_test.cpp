@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bindless_driver.h"
+#include "distinct_states.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
@@ -304,30 +305,14 @@ TEST_F(WorldGeneration, ScenesWithoutTheWorldGenerateNothing) {
 
 /// Panels of 72 materials, each with GL state of its own, in a grey room: more than the culling's counters hold.
 MapBuilder ManyMaterials(std::string& scripts) {
-    const char* const blends[] = {"",
-                                  "blendFunc add",
-                                  "blendFunc filter",
-                                  "blendFunc blend",
-                                  "blendFunc GL_ONE GL_ONE_MINUS_SRC_ALPHA",
-                                  "blendFunc GL_DST_COLOR GL_ONE",
-                                  "blendFunc GL_ZERO GL_SRC_COLOR",
-                                  "blendFunc GL_ONE GL_SRC_ALPHA",
-                                  "blendFunc GL_SRC_ALPHA GL_ONE",
-                                  "blendFunc GL_DST_ALPHA GL_ONE",
-                                  "blendFunc GL_ONE_MINUS_DST_COLOR GL_ZERO",
-                                  "blendFunc GL_ZERO GL_ONE_MINUS_SRC_COLOR"};
     MapBuilder map = Room();
     int number = 0;
-    for (const char* blend : blends) {
-        for (const char* depth : {"", "depthFunc equal"}) {
-            for (const char* cull : {"", "cull none", "cull back"}) {
-                const std::string name = Str::Format("textures/gen/many%d", number);
-                scripts += Str::Format("%s { %s { map $whiteimage\n%s\n%s } }\n", name, cull, blend, depth);
-                const Vec3 at(-240 + 6 * number, 0, 32);
-                map.world.Add(Content::Panel(name.c_str(), at, {0, 4, 0}, {0, 0, 4}));
-                number++;
-            }
-        }
+    for (const Testing::StageState& state : Testing::DistinctStageStates()) {
+        const std::string name = Str::Format("textures/gen/many%d", number);
+        scripts += Str::Format("%s { %s { map $whiteimage\n%s\n%s } }\n", name, state.cull, state.blend, state.depth);
+        const Vec3 at(-240 + 6 * number, 0, 32);
+        map.world.Add(Content::Panel(name.c_str(), at, {0, 4, 0}, {0, 0, 4}));
+        number++;
     }
     return map;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bindless_driver.h"
+#include "distinct_states.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/render_thread.h"
@@ -246,32 +247,16 @@ TEST_F(WorldPictures, TwoMirrorsAndAPortalWithinAPortalDraw) {
 
 /// 72 panels of materials that each have GL state of their own: more than the culling's counters hold.
 MapBuilder ManyMaterials(std::string& scripts) {
-    const char* const blends[] = {"",
-                                  "blendFunc add",
-                                  "blendFunc filter",
-                                  "blendFunc blend",
-                                  "blendFunc GL_ONE GL_ONE_MINUS_SRC_ALPHA",
-                                  "blendFunc GL_DST_COLOR GL_ONE",
-                                  "blendFunc GL_ZERO GL_SRC_COLOR",
-                                  "blendFunc GL_ONE GL_SRC_ALPHA",
-                                  "blendFunc GL_SRC_ALPHA GL_ONE",
-                                  "blendFunc GL_DST_ALPHA GL_ONE",
-                                  "blendFunc GL_ONE_MINUS_DST_COLOR GL_ZERO",
-                                  "blendFunc GL_ZERO GL_ONE_MINUS_SRC_COLOR"};
     MapBuilder map = Room();
     int number = 0;
-    for (const char* blend : blends) {
-        for (const char* depth : {"", "depthFunc equal"}) {
-            for (const char* cull : {"", "cull none", "cull back"}) {
-                const std::string name = Str::Format("textures/pic/many%d", number);
-                scripts += Str::Format("%s { %s { map $whiteimage\nrgbGen const ( 0.9 0.3 0.1 )\n%s\n%s } }\n", name,
-                                       cull, blend, depth);
-                // Four rows of 18 on the east wall.
-                const float y = -216 + 24 * (number % 18), z = 40 + 40 * (number / 18);
-                map.world.Add(Panel(name.c_str(), {500, y + 20, z}, {0, -20, 0}, {0, 0, 32}));
-                number++;
-            }
-        }
+    for (const Testing::StageState& state : Testing::DistinctStageStates()) {
+        const std::string name = Str::Format("textures/pic/many%d", number);
+        scripts += Str::Format("%s { %s { map $whiteimage\nrgbGen const ( 0.9 0.3 0.1 )\n%s\n%s } }\n", name,
+                               state.cull, state.blend, state.depth);
+        // Four rows of 18 on the east wall.
+        const float y = -216 + 24 * (number % 18), z = 40 + 40 * (number / 18);
+        map.world.Add(Panel(name.c_str(), {500, y + 20, z}, {0, -20, 0}, {0, 0, 32}));
+        number++;
     }
     return map;
 }
