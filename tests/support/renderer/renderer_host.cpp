@@ -133,14 +133,20 @@ void RendererHost::Set(const Settings& settings) {
     }
 }
 
-refdef_t CourtView(Vec4 gradingWeights) {
+refdef_t WindowView(Vec3 origin, const Axis& axis) {
     refdef_t view{};
     view.width = RendererHost::WIDTH;
     view.height = RendererHost::HEIGHT;
     view.fovX = 90;
     view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
-    view.viewOrigin = {-340, -330, 90};
-    view.viewAxis = AnglesToAxis({4, 35, 0});
+    view.viewOrigin = origin;
+    view.viewAxis = axis;
+    view.gradingWeights = {1, 0, 0, 0};
+    return view;
+}
+
+refdef_t CourtView(Vec4 gradingWeights) {
+    refdef_t view = WindowView({-340, -330, 90}, AnglesToAxis({4, 35, 0}));
     view.gradingWeights = gradingWeights;
     return view;
 }

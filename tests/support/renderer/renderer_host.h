@@ -74,6 +74,9 @@ private:
     Settings environment_;
 };
 
+/// A view that fills the host's window, 90 degrees across and as high as the window's shape gives, without grading.
+refdef_t WindowView(Vec3 origin, const Axis& axis);
+
 /// The sample map's court from its south-west corner, in the afternoon, as the README shows it: light and shade both
 /// fill the host's window.
 refdef_t CourtView(Vec4 gradingWeights = {1, 0, 0, 0});

@@ -26,15 +26,8 @@ constexpr std::array<uint8_t, 4> MAGENTA_BYTES{255, 0, 255, 255}, CYAN_BYTES{0, 
     YELLOW_BYTES{255, 255, 0, 255};
 
 refdef_t View(Vec3 origin, int rdflags) {
-    refdef_t view{};
-    view.width = RendererHost::WIDTH;
-    view.height = RendererHost::HEIGHT;
-    view.fovX = 90;
-    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
-    view.viewOrigin = origin;
-    view.viewAxis = Axis(1);
+    refdef_t view = Testing::WindowView(origin, Axis(1));
     view.rdflags = rdflags;
-    view.gradingWeights = {1, 0, 0, 0};
     return view;
 }
 

@@ -17,14 +17,8 @@ using Testing::RendererHost;
 constexpr Testing::Rgb BLACK{0, 0, 0};
 
 refdef_t View() {
-    refdef_t view{};
-    view.width = RendererHost::WIDTH;
-    view.height = RendererHost::HEIGHT;
-    view.fovX = 90;
-    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
-    view.viewAxis = Axis(1);
+    refdef_t view = Testing::WindowView(Vec3(0), Axis(1));
     view.rdflags = REFDEF_NOWORLD;
-    view.gradingWeights = {1, 0, 0, 0};
     return view;
 }
 

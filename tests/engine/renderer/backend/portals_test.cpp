@@ -64,15 +64,7 @@ Content::MapSurface PanelAt(const char* material, float x, bool facesWest) {
 }
 
 refdef_t ViewFrom(Vec3 origin, float yaw) {
-    refdef_t view{};
-    view.width = RendererHost::WIDTH;
-    view.height = RendererHost::HEIGHT;
-    view.fovX = 90;
-    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
-    view.viewOrigin = origin;
-    view.viewAxis = AnglesToAxis({0, yaw, 0});
-    view.gradingWeights = {1, 0, 0, 0};
-    return view;
+    return Testing::WindowView(origin, AnglesToAxis({0, yaw, 0}));
 }
 
 refEntity_t Marker(Vec3 origin, Vec3 camera) {

@@ -177,15 +177,7 @@ Content::MapBuilder Gallery(const GalleryOptions& options) {
 }
 
 refdef_t Viewer() {
-    refdef_t view{};
-    view.width = RendererHost::WIDTH;
-    view.height = RendererHost::HEIGHT;
-    view.fovX = 90;
-    view.fovY = 2 * glm::degrees(std::atan(std::tan(glm::radians(45.0f)) * view.height / view.width));
-    view.viewOrigin = {60, 0, 128};
-    view.viewAxis = AnglesToAxis({0, 0, 0});
-    view.gradingWeights = {1, 0, 0, 0};
-    return view;
+    return Testing::WindowView({60, 0, 128}, AnglesToAxis({0, 0, 0}));
 }
 
 /// The gallery drawn under the given settings, on the frame after the one that the culling first saw.
