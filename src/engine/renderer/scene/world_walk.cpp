@@ -1,6 +1,7 @@
 #include "engine/renderer/scene/world_walk.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/renderer/material/material.h"
@@ -154,13 +155,17 @@ std::vector<size_t> R_WorldSurfacesKept(std::span<const drawSurf_t> surfaces) {
     std::vector<verdict_t> verdicts(surfaces.size(), UNMET);
     const bspNode_t& viewLeaf = R_PointInLeaf(world, tr.viewParms.pvsOrigin);
     for (const bspNode_t& leaf : world.Leafs()) {
-        if (!WalkEnters(world, viewLeaf, leaf))
-            continue;
+        // Asked only of a leaf that holds a surface still to be judged.
+        std::optional<bool> enters;
         for (const bspSurface_t* surface : world.ViewSurfaces(leaf)) {
             const auto from = std::ranges::lower_bound(wanted, std::pair<const surface_t*, size_t>(surface->data, 0));
             for (auto it = from; it != wanted.end() && it->first == surface->data; ++it) {
                 verdict_t& verdict = verdicts[it->second];
-                if (verdict == UNMET)
+                if (verdict != UNMET)
+                    continue;
+                if (!enters)
+                    enters = WalkEnters(world, viewLeaf, leaf);
+                if (*enters)
                     verdict = r_nocull.Get() || !IsSurfaceCulled(*surface, ALL_PLANE_BITS) ? KEPT : CULLED;
             }
         }
