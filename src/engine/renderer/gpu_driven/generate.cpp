@@ -33,23 +33,20 @@ void TakeDrawSurf(drawSurf_t& added) {
 }
 
 /// The static stages of the materials that sample the image, their blocks marked for writing anew.
-std::vector<std::pair<const WorldMaterial*, std::array<uint32_t, 2>>> StaticStagesSampling(const image_t& image) {
-    std::vector<std::pair<const WorldMaterial*, std::array<uint32_t, 2>>> found;
+std::vector<std::pair<const Material*, std::array<uint32_t, 2>>> StaticStagesSampling(const image_t& image) {
+    std::vector<std::pair<const Material*, std::array<uint32_t, 2>>> found;
     for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
-        for (WorldMaterial& material : materialSystem.materialPacks[p].materials) {
+        for (Material& material : materialSystem.materialPacks[p].materials) {
             if (material.stride == 0 || std::ranges::find(material.textures, &image) == material.textures.end())
                 continue;
             material.texturesResident = false;
-            for (const uint32_t s : material.surfaces) {
+            ForEachStageOf(material, p, std::span(materialSystem.surfaces), [&](uint32_t s, uint32_t i) {
                 MaterialSurface& surface = materialSystem.surfaces[s];
-                for (uint32_t i = 0; i < surface.stages.size(); i++) {
-                    const SurfaceStage& stage = surface.stages[i];
-                    if (stage.drawn && !stage.dynamic && stage.pack == p && stage.materialID == material.id) {
-                        surface.initialized[i] = false;
-                        found.push_back({&material, {s, i}});
-                    }
-                }
-            }
+                if (surface.stages[i].dynamic)
+                    return;
+                surface.initialized[i] = false;
+                found.push_back({&material, {s, i}});
+            });
         }
     }
     return found;

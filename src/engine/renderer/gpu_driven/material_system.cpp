@@ -26,21 +26,6 @@ MaterialSystem materialSystem;
 
 namespace {
 
-GLBuffer* const WORLD_BUFFERS[] = {
-    &materialsSSBO,     &surfaceDescriptorsSSBO,      &surfaceCommandsSSBO, &culledCommandsBuffer,
-    &surfaceBatchesUBO, &atomicCommandCountersBuffer, &portalSurfacesSSBO,  &debugSSBO};
-
-/// Gives each buffer that has a name a fresh one, which also unmaps it: immutable storage cannot be made again for
-/// the next world. The context must be current.
-void ForgetWorldBuffers() {
-    for (GLBuffer* buffer : WORLD_BUFFERS) {
-        if (buffer->Id() != 0) {
-            buffer->DeleteName();
-            buffer->CreateName();
-        }
-    }
-}
-
 /// The run's own use of a cheat-protected setting, which holds whether or not cheats are allowed.
 void Force(LegacySetting& setting, const char* name, int value) {
     const int cheat = Cvar::GetFlags(name).value_or(0) & Cvar::CHEAT;
@@ -67,7 +52,7 @@ public:
         // The copies that the material system keeps outlive these.
         tr.refdef.numDrawSurfs = firstDrawSurf_;
         if (!finished_) {
-            ForgetWorldBuffers();
+            R_RenewMaterialBuffers();
             materialSystem = MaterialSystem{};
         }
     }
@@ -133,20 +118,14 @@ void WriteMaterials(const WorldLayout& layout) {
     const std::span blocks(mapped, words);
     std::ranges::fill(blocks, 0u);
     for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
-        for (WorldMaterial& material : system.materialPacks[p].materials) {
-            for (const uint32_t s : material.surfaces) {
+        for (Material& material : system.materialPacks[p].materials) {
+            ForEachStageOf(material, p, std::span(system.surfaces), [&](uint32_t s, uint32_t i) {
                 MaterialSurface& surface = system.surfaces[s];
-                const std::span stages = surface.drawSurface.shader->stages;
-                for (uint32_t i = 0; i < surface.stages.size(); i++) {
-                    const SurfaceStage& stage = surface.stages[i];
-                    if (!stage.drawn || stage.pack != p || stage.materialID != material.id)
-                        continue;
-                    const StageSurface stageSurface{*surface.material, stages[i], surface.drawSurface.LightmapNum(),
-                                                    surface.drawSurface.bspSurface};
-                    CollectStageTextures(material, stageSurface);
-                    UpdateSurfaceData(blocks, material, surface, i);
-                }
-            }
+                const StageSurface stageSurface{*surface.material, surface.drawSurface.shader->stages[i],
+                                                surface.drawSurface.LightmapNum(), surface.drawSurface.bspSurface};
+                CollectStageTextures(material, stageSurface);
+                UpdateSurfaceData(blocks, material, surface, i);
+            });
         }
     }
     materialsSSBO.Unmap();
@@ -266,8 +245,8 @@ void MaterialSystem::GenerateWorldMaterials() {
     for (const GroupedSurface& grouped : grouping.surfaces)
         surfaces.push_back(KeepSurface(grouped));
     dynamicStages = layout.dynamicStages;
-    dynamicDrawSurfsOffset = layout.blocks.dynamicOffset;
-    dynamicDrawSurfsSize = layout.blocks.dynamicSize;
+    dynamicDrawSurfsOffset = layout.blocks.dynamicDrawSurfsOffset;
+    dynamicDrawSurfsSize = layout.blocks.dynamicDrawSurfsSize;
     totalDrawSurfs = surfaceDescriptorsCount = grouping.descriptors;
     totalBatchCount = layout.batches.batchCount;
     surfaceCommandsCount = totalBatchCount * SURFACE_COMMANDS_PER_BATCH;
@@ -286,6 +265,6 @@ void MaterialSystem::GenerateWorldMaterials() {
 
 void MaterialSystem::DropWorld() {
     GLimp_AwaitRenderThread();
-    ForgetWorldBuffers();
+    R_RenewMaterialBuffers();
     *this = MaterialSystem{};
 }

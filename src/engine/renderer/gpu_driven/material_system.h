@@ -82,7 +82,7 @@ public:
     void RenderMaterials(int fromSort, int toSort, uint32_t viewID);
 
     /// One material's indirect multi-draw, from the commands and count that the culling of `currentFrame` wrote.
-    void RenderMaterial(WorldMaterial& material, uint32_t viewID);
+    void RenderMaterial(Material& material, uint32_t viewID);
 
     /// The culling of every view that the front end recorded for `culling.frame`: frustum and occlusion tests, then
     /// the packed commands and their counts; that frame is then the one drawn. After the depth pyramid, in the
@@ -128,7 +128,7 @@ public:
     uint32_t portalViewCount = 0;
     std::array<PortalStackEntry, MAX_VIEWS> portalStack{};
 
-    std::vector<WorldMaterial*> renderedMaterials; ///< This frame.
+    std::vector<Material*> renderedMaterials; ///< This frame.
     bool frameStart = false;
     /// Whether the counters of each frame of the ring were zeroed since the culling last filled them.
     std::array<bool, MAX_FRAMES> countersCleared{};

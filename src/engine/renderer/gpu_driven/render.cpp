@@ -42,15 +42,6 @@ Vec3 SpreadColour(uint32_t id, uint32_t count) {
 /// The sorts of the depth, opaque and translucent packs.
 constexpr std::array<std::array<int, 2>, MATERIAL_PACKS> PACK_SORTS = {{{2, 2}, {3, 4}, {5, 22}}};
 
-uint32_t PackOf(const MaterialPacks& packs, const WorldMaterial& material) {
-    for (uint32_t pack = 0; pack < MATERIAL_PACKS; pack++) {
-        const std::vector<WorldMaterial>& materials = packs[pack].materials;
-        if (!materials.empty() && &material >= materials.data() && &material < materials.data() + materials.size())
-            return pack;
-    }
-    return 0;
-}
-
 /// The clear program zeroes the counters of one frame with this many groups of 64.
 constexpr uint32_t CLEAR_GROUPS = MAX_VIEWS * MAX_COMMAND_COUNTERS / 64;
 
@@ -70,7 +61,7 @@ void UpdateDynamicSurfaces(MaterialSystem& system) {
         const SurfaceStage& stage = surface.stages[stageIndex];
         if (stage.block.word < system.dynamicDrawSurfsOffset)
             continue; // Not in the mapped region.
-        const WorldMaterial& material = system.materialPacks[stage.pack].materials[stage.materialID];
+        const Material& material = system.materialPacks[stage.pack].materials[stage.materialID];
         UpdateSurfaceData(materials, material, surface, stageIndex);
     }
     materialsSSBO.Unmap();
@@ -85,7 +76,7 @@ void StartFrame(MaterialSystem& system) {
     system.frameStart = false;
 }
 
-bool IsColourable(const WorldMaterial& material) {
+bool IsColourable(const Material& material) {
     return material.shader &&
            (material.shader == gl_lightMappingShaderMaterial || material.shader == gl_genericShaderMaterial);
 }
@@ -99,7 +90,7 @@ void SetPolygonOffset(bool on) {
     GL_PolygonOffset(r_offsetFactor.Get(), r_offsetUnits.Get());
 }
 
-void Evict(WorldMaterial& material) {
+void Evict(Material& material) {
     Log::Warn("Making material %u textures non-resident (%u)", material.id, material.textures.size());
     for (const image_t* image : material.textures) {
         if (image->bindlessResident) {
@@ -112,7 +103,7 @@ void Evict(WorldMaterial& material) {
 
 } // namespace
 
-void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* const> drawnBefore) {
+void MakeTexturesResident(Material& material, std::span<Material* const> drawnBefore) {
     // Binding a texture elsewhere may have given up one of these to make room, which no material is told of.
     if (material.texturesResident &&
         std::ranges::all_of(material.textures, [](const image_t* image) { return image->bindlessResident; }))
@@ -131,7 +122,7 @@ void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* cons
             continue;
         image->bindlessResident = false;
         if (!evicted) {
-            for (WorldMaterial* other : drawnBefore)
+            for (Material* other : drawnBefore)
                 Evict(*other);
             evicted = true;
             i = size_t(0) - 1;
@@ -145,16 +136,16 @@ void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* cons
 
 namespace {
 
-void MultiDraw(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
-    const uint64_t commands =
-        IndirectCommandsOffset(system.currentFrame, viewID, system.surfaceCommandsCount, material.batchOffset);
+void MultiDraw(const Material& material, const MaterialSystem& system, uint32_t viewID) {
+    const uint64_t commands = IndirectCommandsOffset(system.currentFrame, viewID, system.surfaceCommandsCount,
+                                                     material.surfaceCommandBatchOffset);
     const uint64_t count = DrawCountOffset(system.currentFrame, viewID, material.globalID);
     glMultiDrawElementsIndirectCountARB(GL_TRIANGLES, GL_UNSIGNED_INT, reinterpret_cast<const void*>(commands),
                                         static_cast<GLintptr>(count), static_cast<GLsizei>(material.drawCommands), 0);
 }
 
 /// The second pass of a heat haze: the picture that the first drew, distorted, goes back undistorted.
-void DrawHeatHazeBack(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
+void DrawHeatHazeBack(const Material& material, const MaterialSystem& system, uint32_t viewID) {
     GLShader& program = *material.shader;
     const int current = backEnd.currentMainFBO;
     SetImage(program, u_CurrentMap, trImages.currentRenderImage[1 - current]);
@@ -163,7 +154,7 @@ void DrawHeatHazeBack(const WorldMaterial& material, const MaterialSystem& syste
     MultiDraw(material, system, viewID);
 }
 
-void DrawTriangleLines(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
+void DrawTriangleLines(const Material& material, const MaterialSystem& system, uint32_t viewID) {
     GLShader& program = *material.shader;
     program.Set(u_ShowTris, true);
     // Lines, as the other overlays draw them: filled, the overlay would hide the world.
@@ -244,7 +235,7 @@ void MaterialSystem::RenderMaterials(int fromSort, int toSort, uint32_t viewID) 
         const auto [packFrom, packTo] = PACK_SORTS[packIndex];
         if (fromSort > packFrom || packTo > toSort)
             continue;
-        for (WorldMaterial& material : materialPacks[packIndex].materials) {
+        for (Material& material : materialPacks[packIndex].materials) {
             RenderMaterial(material, viewID);
             renderedMaterials.push_back(&material);
         }
@@ -252,11 +243,10 @@ void MaterialSystem::RenderMaterials(int fromSort, int toSort, uint32_t viewID) 
     DrawSkies(*this, fromSort, toSort);
 }
 
-void MaterialSystem::RenderMaterial(WorldMaterial& material, uint32_t viewID) {
-    const uint32_t pack = PackOf(materialPacks, material);
+void MaterialSystem::RenderMaterial(Material& material, uint32_t viewID) {
     backEnd.currentEntity = &tr.worldEntity;
     GL_State(material.key.stateBits);
-    SetPolygonOffset(material.key.polygonOffset);
+    SetPolygonOffset(material.key.usePolygonOffset);
     GL_Cull(static_cast<cullType_t>(material.key.cullType));
     backEnd.orientation = backEnd.viewParms.world;
     GL_LoadModelViewMatrix(backEnd.orientation.modelViewMatrix);
@@ -273,8 +263,8 @@ void MaterialSystem::RenderMaterial(WorldMaterial& material, uint32_t viewID) {
         const uint32_t packSizes[MATERIAL_PACKS] = {uint32_t(materialPacks[0].materials.size()),
                                                     uint32_t(materialPacks[1].materials.size()),
                                                     uint32_t(materialPacks[2].materials.size())};
-        const DebugColouring debug =
-            DebugMaterialColouring(r_showGlobalMaterials.Get(), pack, material.id, packSizes, IsColourable(material));
+        const DebugColouring debug = DebugMaterialColouring(r_showGlobalMaterials.Get(), material.sort, material.id,
+                                                            packSizes, IsColourable(material));
         if (debug.colour)
             material.shader->Set(u_MaterialColour, *debug.colour);
         if (debug.drawn) {
@@ -287,6 +277,6 @@ void MaterialSystem::RenderMaterial(WorldMaterial& material, uint32_t viewID) {
         glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
         glBindBuffer(GL_PARAMETER_BUFFER_ARB, 0);
     }
-    if (material.key.polygonOffset)
+    if (material.key.usePolygonOffset)
         glDisable(GL_POLYGON_OFFSET_FILL);
 }

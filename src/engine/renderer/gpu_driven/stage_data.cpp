@@ -48,11 +48,8 @@ private:
     std::array<Mat4, NUM_BUNDLES> texMatrices_;
 };
 
-/// The macros of a stage on the world, then its permutation bound.
 void BindStageProgram(GLShader& program, const StageKind& kind, const StageSurface& surface, int deformIndex) {
-    kind.SetMacros(program, surface);
-    program.SetMacro(USE_VERTEX_SKINNING, false);
-    program.SetMacro(USE_VERTEX_ANIMATION, false);
+    SetWorldStageMacros(program, kind, surface);
     program.BindProgram(deformIndex);
 }
 
@@ -106,7 +103,7 @@ void SetViewImages(GLShader& program, const StageSurface& surface) {
 
 } // namespace
 
-void UpdateSurfaceData(std::span<uint32_t> materials, const WorldMaterial& material, MaterialSurface& surface,
+void UpdateSurfaceData(std::span<uint32_t> materials, const Material& material, MaterialSurface& surface,
                        uint32_t stage) {
     if (stage >= surface.stages.size() || !surface.stages[stage].drawn || !material.shader)
         return;
@@ -147,7 +144,7 @@ void UpdateSurfaceData(std::span<uint32_t> materials, const WorldMaterial& mater
     program.WriteToBuffer(materials.subspan(word, stride));
 }
 
-bool BindShader(const WorldMaterial& material) {
+bool BindShader(const Material& material) {
     if (!material.shader || !material.firstStage || !material.firstMaterial)
         return false;
     const shaderStage_t& stage = *material.firstStage;

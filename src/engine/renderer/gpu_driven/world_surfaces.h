@@ -35,7 +35,7 @@ std::optional<StaticRange> StaticRangeOf(const surface_t& surface);
 /// Lists in the material the images that a world stage samples, each given its bindless handle: each bundle's video
 /// or its images, the light and deluxe images that a light-mapped stage on this surface takes (for every kind), and
 /// the light tiles under the tiled renderer. Drops when a handle cannot be made.
-void CollectStageTextures(WorldMaterial& material, const StageSurface& surface);
+void CollectStageTextures(Material& material, const StageSurface& surface);
 
 /// A stage of a grouped surface: its material, or none when the material system does not draw it.
 struct SurfaceStage {
@@ -47,6 +47,20 @@ struct SurfaceStage {
     MaterialBlock block;
     uint32_t drawCommandID = 0;
 };
+
+/// Calls `visit(surface, stage)` with the indexes of each drawn stage given to `material` of pack `pack`, in the order
+/// of its surfaces: the order in which its blocks and draw commands are handed out. `surfaces` are those that
+/// `material` counts in.
+template <class Surface, class Visit>
+void ForEachStageOf(const Material& material, uint32_t pack, std::span<Surface> surfaces, Visit visit) {
+    for (const uint32_t s : material.surfaces) {
+        const std::vector<SurfaceStage>& stages = surfaces[s].stages;
+        for (uint32_t i = 0; i < stages.size(); i++) {
+            if (stages[i].drawn && stages[i].pack == pack && stages[i].materialID == material.id)
+                visit(s, i);
+        }
+    }
+}
 
 struct GroupedSurface {
     const drawSurf_t* drawSurface = nullptr;

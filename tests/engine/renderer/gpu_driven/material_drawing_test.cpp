@@ -107,10 +107,10 @@ TEST(MaterialDrawing, TheCullingClearsTheCountersThatNoDrawnWorldCleared) {
 TEST(MaterialDrawing, AMaterialSetsItsStateAndLeavesNoPolygonOffsetBehind) {
     RendererHost host(MaterialSystemHost());
     EmptyWorld world;
-    WorldMaterial& material = materialSystem.materialPacks[1].materials.emplace_back();
+    Material& material = materialSystem.materialPacks[1].materials.emplace_back();
     material.key = {.stateBits = STATE_DEPTHMASK_TRUE | STATE_SRCBLEND_ONE | STATE_DSTBLEND_ONE,
                     .cullType = int32_t(cullType_t::TWO_SIDED),
-                    .polygonOffset = true};
+                    .usePolygonOffset = true};
     backEnd.currentEntity = nullptr;
     backEnd.viewParms.world.modelViewMatrix = Mat4(2);
     Cvar::SetValueForce("r_offsetFactor", "-3");
@@ -227,7 +227,7 @@ TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts)
     std::array<image_t, 3> images{};
     for (size_t i = 0; i < images.size(); i++)
         images[i].bindlessHandle = 100 + i;
-    WorldMaterial first, second;
+    Material first, second;
     first.id = 4;
     first.textures = {&images[0], &images[1]};
     second.textures = {&images[0], &images[2]};
@@ -235,7 +235,7 @@ TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts)
     Testing::LogCapture log;
     MakeTexturesResident(first, {});
     EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 101}));
-    WorldMaterial* const drawn[] = {&first};
+    Material* const drawn[] = {&first};
     MakeTexturesResident(second, drawn);
     // The shared texture went with the first material's, and came back for the second.
     EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 102}));
@@ -255,9 +255,9 @@ TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts)
     EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 102}));
 
     // More textures than there is room for: the material is drawn with what fits.
-    WorldMaterial third;
+    Material third;
     third.textures = {&images[0], &images[1], &images[2]};
-    WorldMaterial* const drawnAll[] = {&first, &second};
+    Material* const drawnAll[] = {&first, &second};
     MakeTexturesResident(third, drawnAll);
     EXPECT_EQ(log.Count("Not enough texture space! Some textures may be missing"), 1);
     EXPECT_TRUE(third.texturesResident);

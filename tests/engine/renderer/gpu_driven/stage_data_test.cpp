@@ -75,7 +75,7 @@ const bspSurface_t* LitSurface() {
 struct StageFixture {
     shader_t material;
     MaterialSurface surface;
-    WorldMaterial world;
+    Material world;
     std::vector<uint32_t> blocks;
 
     const shaderStage_t& Stage() const { return material.stages[0]; }
@@ -400,7 +400,7 @@ TEST(StageData, StagesOfNoKindWriteAndBindNothing) {
         EXPECT_TRUE(std::ranges::all_of(f->blocks, [](uint32_t word) { return word == 0xDEADBEEF; }));
         EXPECT_FALSE(BindShader(f->world));
     }
-    WorldMaterial none;
+    Material none;
     EXPECT_FALSE(BindShader(none));
 }
 
@@ -518,7 +518,7 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
 
     const SurfaceStage& first = grouping.surfaces[0].stages[0];
     ASSERT_TRUE(first.drawn);
-    const WorldMaterial& material = grouping.packs[first.pack].materials[first.materialID];
+    const Material& material = grouping.packs[first.pack].materials[first.materialID];
     EXPECT_EQ(material.shader, gl_lightMappingShaderMaterial);
     EXPECT_EQ(material.firstStage, &lit->shader->stages[0]);
     EXPECT_EQ(material.firstMaterial, lit->shader);

@@ -58,7 +58,7 @@ std::vector<uint32_t> ReadBack(const GLBuffer& buffer, GLenum target, size_t wor
 }
 
 /// The words of a stage's block, as the GPU holds them.
-std::vector<uint32_t> BlockOf(const WorldMaterial& material, const SurfaceStage& stage) {
+std::vector<uint32_t> BlockOf(const Material& material, const SurfaceStage& stage) {
     const std::vector all = ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER, stage.block.word + material.stride);
     return {all.begin() + stage.block.word, all.end()};
 }
@@ -217,11 +217,12 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
     // Each batch names its material and the material's first batch.
     const std::vector<uint32_t>& batches = after.batches;
     for (const MaterialPack& pack : system.materialPacks) {
-        for (const WorldMaterial& material : pack.materials) {
+        for (const Material& material : pack.materials) {
             EXPECT_NE(material.shader, nullptr);
-            for (uint32_t b = material.batchOffset; b < material.batchOffset + material.batchCount; b++) {
+            for (uint32_t b = material.surfaceCommandBatchOffset;
+                 b < material.surfaceCommandBatchOffset + material.surfaceCommandBatchCount; b++) {
                 EXPECT_EQ(batches[2 * b], material.globalID);
-                EXPECT_EQ(batches[2 * b + 1], material.batchOffset);
+                EXPECT_EQ(batches[2 * b + 1], material.surfaceCommandBatchOffset);
             }
         }
     }
@@ -233,7 +234,7 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
     for (const MaterialSurface& surface : system.surfaces) {
         for (size_t i = 0; i < surface.stages.size(); i++) {
             const SurfaceStage& stage = surface.stages[i];
-            const WorldMaterial& material = system.materialPacks[stage.pack].materials[stage.materialID];
+            const Material& material = system.materialPacks[stage.pack].materials[stage.materialID];
             if (!stage.drawn || material.stride == 0)
                 continue;
             EXPECT_TRUE(surface.initialized[i]);
@@ -253,12 +254,12 @@ TEST_F(WorldGeneration, ARenewedTextureHasItsNewHandleWrittenIntoTheBlocks) {
     LoadYard();
     ASSERT_EQ(DrawScene(), "");
     // A static stage that samples an image which follows the texture mode, with the handle that its block holds.
-    const WorldMaterial* material = nullptr;
+    const Material* material = nullptr;
     const SurfaceStage* stage = nullptr;
     const image_t* image = nullptr;
     for (const MaterialSurface& surface : materialSystem.surfaces) {
         for (const SurfaceStage& s : surface.stages) {
-            const WorldMaterial& m = materialSystem.materialPacks[s.pack].materials[s.materialID];
+            const Material& m = materialSystem.materialPacks[s.pack].materials[s.materialID];
             if (!s.drawn || s.dynamic || m.stride == 0 || material)
                 continue;
             const std::vector block = BlockOf(m, s);
@@ -378,7 +379,7 @@ TEST_F(WorldGeneration, EveryCommandIsListedBySomeSurface) {
 
     uint32_t recorded = 0;
     for (const MaterialPack& pack : system.materialPacks) {
-        for (const WorldMaterial& material : pack.materials)
+        for (const Material& material : pack.materials)
             recorded += material.drawCommands;
     }
     uint32_t listed = 0;
