@@ -13,7 +13,7 @@
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
-#include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/hooks.h"
 #include "engine/renderer/gpu_driven/stage_data.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/material/registry.h"

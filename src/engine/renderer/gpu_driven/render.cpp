@@ -6,12 +6,10 @@
 
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
-#include "engine/renderer/backend/frame.h"
 #include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/stage_kind.h"
 #include "engine/renderer/backend/stage_sky.h"
 #include "engine/renderer/backend/tess.h"
-#include "engine/renderer/backend/view.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/framebuffer.h"
@@ -179,16 +177,6 @@ void DrawSkies(const MaterialSystem& system, int fromSort, int toSort) {
     }
 }
 
-struct BackEndHooks {
-    BackEndHooks() {
-        RB_StartWorldMaterialFrame = [] { materialSystem.frameStart = true; };
-        RB_RenderWorldMaterials = [](int fromSort, int toSort, int viewID) {
-            if (materialSystem.DrawsWorld())
-                materialSystem.RenderMaterials(fromSort, toSort, static_cast<uint32_t>(viewID));
-        };
-    }
-} hooks;
-
 } // namespace
 
 void ClearCounters(MaterialSystem& system, uint32_t frame) {
@@ -251,8 +239,7 @@ void MaterialSystem::RenderMaterial(Material& material, uint32_t viewID) {
     backEnd.orientation = backEnd.viewParms.world;
     GL_LoadModelViewMatrix(backEnd.orientation.modelViewMatrix);
 
-    const bool drawn = material.shader && BindShader(material);
-    if (drawn) {
+    if (BindShader(material)) {
         R_BindVBO(material.vbo);
         R_BindIBO(material.ibo);
         GL_VertexAttribsState(material.shader->VertexAttributes());

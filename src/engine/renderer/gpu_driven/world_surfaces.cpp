@@ -42,6 +42,31 @@ std::optional<StaticRange> StaticRangeOf(const surface_t& surface) {
                        .sphere = {.origin = bounded.origin, .radius = bounded.radius}};
 }
 
+BoundingSphere PortalSphere(std::span<const srfVert_t> vertices) {
+    if (vertices.empty())
+        return {};
+    Vec3 sum(0);
+    for (const srfVert_t& vertex : vertices)
+        sum += vertex.xyz;
+    const double scale = 1.0 / static_cast<double>(vertices.size());
+    const Vec3 centre(static_cast<float>(sum.x * scale), static_cast<float>(sum.y * scale),
+                      static_cast<float>(sum.z * scale));
+    float radius = 0;
+    for (const srfVert_t& vertex : vertices)
+        radius = std::max(radius, glm::distance(centre, vertex.xyz));
+    return {.origin = centre, .radius = radius};
+}
+
+BoundingSphere PortalSphereOf(const surface_t& surface) {
+    if (HasTriangles(surface))
+        return PortalSphere(static_cast<const srfTriangles_t&>(surface).verts);
+    if (HasBounds(surface)) {
+        const auto& bounded = static_cast<const srfBounded_t&>(surface);
+        return {.origin = bounded.origin, .radius = bounded.radius};
+    }
+    return {};
+}
+
 void CollectStageTextures(Material& material, const StageSurface& surface) {
     auto add = [&](const image_t* image) {
         if (!image)

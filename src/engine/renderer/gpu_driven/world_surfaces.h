@@ -11,6 +11,7 @@ struct drawSurf_t;
 struct StageSurface;
 struct IBO_t;
 struct shader_t;
+struct srfVert_t;
 struct surface_t;
 struct trRefEntity_t;
 struct VBO_t;
@@ -31,6 +32,13 @@ struct StaticRange {
 
 /// Nothing for a surface that draws nothing there: a flare, an empty surface, one without a static copy.
 std::optional<StaticRange> StaticRangeOf(const surface_t& surface);
+
+/// The sphere that the culling tests a portal with: centred on the mean of the vertices, not on their bounds, and
+/// reaching the farthest one.
+BoundingSphere PortalSphere(std::span<const srfVert_t> vertices);
+
+/// PortalSphere of a surface's vertices, or its own sphere when it keeps none on the CPU.
+BoundingSphere PortalSphereOf(const surface_t& surface);
 
 /// Lists in the material the images that a world stage samples, each given its bindless handle: each bundle's video
 /// or its images, the light and deluxe images that a light-mapped stage on this surface takes (for every kind), and

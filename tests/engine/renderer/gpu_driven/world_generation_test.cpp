@@ -15,7 +15,7 @@
 #include "engine/renderer/glsl/programs.h"
 #include "engine/renderer/glsl/shader_manager.h"
 #include "engine/renderer/gpu_driven/buffers.h"
-#include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/hooks.h"
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/image/image.h"
 #include "engine/renderer/material/registry.h"
