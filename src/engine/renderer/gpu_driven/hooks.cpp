@@ -45,7 +45,7 @@ std::vector<std::pair<const Material*, std::array<uint32_t, 2>>> StaticStagesSam
                 MaterialSurface& surface = materialSystem.surfaces[s];
                 if (surface.stages[i].dynamic)
                     return;
-                surface.initialized[i] = false;
+                surface.stages[i].initialized = false;
                 found.push_back({&material, {s, i}});
             });
         }

@@ -101,8 +101,7 @@ MaterialSurface KeepSurface(const GroupedSurface& grouped) {
     MaterialSurface kept{.drawSurface = *grouped.drawSurface,
                          .material = grouped.material,
                          .range = grouped.range,
-                         .stages = grouped.stages,
-                         .initialized = std::vector<bool>(grouped.stages.size(), false)};
+                         .stages = grouped.stages};
     kept.drawSurface.depthSurface = nullptr;
     return kept;
 }

@@ -26,8 +26,6 @@ struct MaterialSurface {
     StaticRange range;
     /// One for each stage of the draw surface's own material.
     std::vector<SurfaceStage> stages;
-    /// Per stage: its block holds its values, which a static stage then keeps.
-    std::vector<bool> initialized;
 };
 
 /// A portal as the culling sees it, in the std430 layout of the compute programs.

@@ -112,20 +112,18 @@ void UpdateSurfaceData(std::span<uint32_t> materials, const Material& material, 
     if (!kind || *kind->program != material.shader)
         return;
 
-    if (surface.initialized.size() < surface.stages.size())
-        surface.initialized.resize(surface.stages.size(), false);
     const bool dynamic = surface.stages[stage].dynamic || shaderStage.dynamic || shaderStage.colorDynamic ||
                          shaderStage.texMatricesDynamic || shaderStage.texturesDynamic;
-    if (surface.initialized[stage] && !dynamic)
+    if (surface.stages[stage].initialized && !dynamic)
         return;
-    surface.initialized[stage] = true;
+    surface.stages[stage].initialized = true;
 
     const uint32_t stride = material.stride;
     const uint32_t word = surface.stages[stage].block.word;
     if (stride == 0 || uint64_t{word} + stride > materials.size())
         return;
 
-    const shader_t& surfaceMaterial = surface.material ? *surface.material : *surface.drawSurface.shader;
+    const shader_t& surfaceMaterial = *surface.material;
     const WorldStageScope scope(surfaceMaterial);
     const StageSurface stageSurface{surfaceMaterial, shaderStage, surface.drawSurface.LightmapNum(),
                                     surface.drawSurface.bspSurface};

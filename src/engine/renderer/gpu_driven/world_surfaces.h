@@ -54,6 +54,8 @@ struct SurfaceStage {
     // Known once the world is laid out.
     MaterialBlock block;
     uint32_t drawCommandID = 0;
+    /// Its block holds its values, which a static stage then keeps.
+    bool initialized = false;
 };
 
 /// Calls `visit(surface, stage)` with the indexes of each drawn stage given to `material` of pack `pack`, in the order

@@ -281,7 +281,7 @@ TEST(StageData, AStaticStageIsWrittenOnceADynamicOneEachTime) {
         f->Update();
         const std::vector written = f->blocks;
         ASSERT_NE(written[0], 0xDEADBEEF);
-        ASSERT_TRUE(f->surface.initialized.at(0));
+        ASSERT_TRUE(f->surface.stages.at(0).initialized);
         std::fill_n(f->blocks.begin(), f->world.stride, 0xDEADBEEF);
         f->Update();
         if (dynamic)

@@ -237,7 +237,7 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
             const Material& material = system.materialPacks[stage.pack].materials[stage.materialID];
             if (!stage.drawn || material.stride == 0)
                 continue;
-            EXPECT_TRUE(surface.initialized[i]);
+            EXPECT_TRUE(stage.initialized);
             const std::span block = std::span(after.materials).subspan(stage.block.word, material.stride);
             EXPECT_TRUE(std::ranges::any_of(block, [](uint32_t word) { return word != 0; }))
                 << surface.material->name << ' ' << i;
