@@ -21,11 +21,6 @@ namespace {
 using Testing::CourtView;
 using Testing::RendererHost;
 
-RendererHost::Options MaterialSystem() {
-    return {.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-            .environment = Testing::BindlessDriver()};
-}
-
 struct Level {
     int width;
     int height;
@@ -105,7 +100,7 @@ std::vector<Level> GpuPyramid(const Level& depth) {
 }
 
 TEST(DepthPyramid, HoldsTheMaximumOfEveryTexelBelow) {
-    RendererHost host(MaterialSystem());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> depths(0, 1);
@@ -141,9 +136,7 @@ std::vector<Level> ReadLevels(GLuint texture) {
 }
 
 TEST(DepthPyramid, IsBuiltFromEachSceneWithOcclusionCulling) {
-    RendererHost::Options options = MaterialSystem();
-    options.settings["r_gpuOcclusionCulling"] = "1";
-    RendererHost host(options);
+    RendererHost host(Testing::MaterialSystemOnTheDriver({{"r_gpuOcclusionCulling", "1"}}));
     host.files.MountBuilt("map-yard");
     host.Restart();
     host.re.LoadWorldMap("maps/yard.bsp");
@@ -253,7 +246,7 @@ void Fill(GLuint pyramid, float depth) {
 }
 
 TEST(Culling, EnablesTheCommandsOfTheSurfacesInSightAndGathersThemByMaterial) {
-    RendererHost host(MaterialSystem());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     GLSL_InitWorldShaders(2);
     ASSERT_NE(gl_cullShader, nullptr);

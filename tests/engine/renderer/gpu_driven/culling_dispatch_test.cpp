@@ -156,8 +156,7 @@ protected:
         return enabled;
     }
 
-    RendererHost host_{{.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-                        .environment = Testing::BindlessDriver()}};
+    RendererHost host_{Testing::MaterialSystemOnTheDriver()};
     std::vector<SurfaceDescriptor> surfaces_;
 };
 

@@ -23,11 +23,6 @@ namespace {
 
 using Testing::RendererHost;
 
-RendererHost::Options MaterialSystemHost() {
-    return {.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-            .environment = Testing::BindlessDriver()};
-}
-
 constexpr uint32_t FRAME_COUNTERS = MAX_VIEWS * MAX_COMMAND_COUNTERS;
 
 std::vector<uint32_t> ReadCounters() {
@@ -58,7 +53,7 @@ struct EmptyWorld {
 };
 
 TEST(MaterialDrawing, TheFirstViewOfAFrameClearsTheCountersOfTheNextCulling) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     EmptyWorld world;
     materialSystem.frameStart = true;
@@ -90,7 +85,7 @@ TEST(MaterialDrawing, TheFirstViewOfAFrameClearsTheCountersOfTheNextCulling) {
 }
 
 TEST(MaterialDrawing, TheCullingClearsTheCountersThatNoDrawnWorldCleared) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     EmptyWorld world;
     materialSystem.nextFrame = 1;
@@ -105,7 +100,7 @@ TEST(MaterialDrawing, TheCullingClearsTheCountersThatNoDrawnWorldCleared) {
 }
 
 TEST(MaterialDrawing, AMaterialSetsItsStateAndLeavesNoPolygonOffsetBehind) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     EmptyWorld world;
     Material& material = materialSystem.materialPacks[1].materials.emplace_back();
     material.key = {.stateBits = STATE_DEPTHMASK_TRUE | STATE_SRCBLEND_ONE | STATE_DSTBLEND_ONE,
@@ -284,7 +279,7 @@ int DifferentPixels(const Testing::Picture& a, const Testing::Picture& b, int to
 }
 
 TEST(MaterialDrawing, TheYardLooksAsTheOrdinaryPathDrawsItWithBindlessTextures) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.Restart({{"r_materialSystem", "0"}, {"r_preferBindlessTextures", "1"}});
     host.re.LoadWorldMap("maps/yard.bsp");
@@ -322,7 +317,7 @@ Testing::Picture DrawYardTurning(RendererHost& host) {
 // The render thread culls each frame from the views that travelled with that frame's commands, while the front end
 // records the next: what it draws is what the single-threaded path draws.
 TEST(MaterialDrawing, TheRenderThreadCullsTheViewsOfItsOwnFrame) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.re.LoadWorldMap("maps/yard.bsp");
     const Testing::Picture still = DrawYard(host);
@@ -343,7 +338,7 @@ TEST(MaterialDrawing, TheRenderThreadCullsTheViewsOfItsOwnFrame) {
 }
 
 TEST(MaterialDrawing, TrianglesAndGlobalMaterialsShowOverTheWorld) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.Restart();
     host.re.LoadWorldMap("maps/yard.bsp");

@@ -35,15 +35,12 @@ namespace {
 
 /// The yard, with every kind's program.
 std::unique_ptr<Testing::RendererHost> Yard(const Testing::RendererHost::Settings& extra = {}) {
-    Testing::RendererHost::Settings settings = {{"r_materialSystem", "1"},    {"r_realtimeLightingRenderer", "0"},
-                                                {"r_heatHaze", "1"},          {"r_liquidMapping", "1"},
-                                                {"r_reflectionMapping", "1"}, {"r_bloom", "1"},
-                                                {"r_normalMapping", "1"},     {"r_deluxeMapping", "1"},
-                                                {"r_specularMapping", "1"},   {"r_physicalMapping", "0"}};
+    Testing::RendererHost::Settings settings = {
+        {"r_heatHaze", "1"},      {"r_liquidMapping", "1"}, {"r_reflectionMapping", "1"}, {"r_bloom", "1"},
+        {"r_normalMapping", "1"}, {"r_deluxeMapping", "1"}, {"r_specularMapping", "1"},   {"r_physicalMapping", "0"}};
     for (const auto& [name, value] : extra)
         settings[name] = value;
-    auto host = std::make_unique<Testing::RendererHost>(
-        Testing::RendererHost::Options{.settings = settings, .environment = Testing::BindlessDriver()});
+    auto host = std::make_unique<Testing::RendererHost>(Testing::MaterialSystemOnTheDriver(settings));
     host->files.MountBuilt("map-yard");
     host->Restart();
     host->re.LoadWorldMap("maps/yard.bsp");

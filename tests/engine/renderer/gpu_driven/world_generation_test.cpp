@@ -161,8 +161,7 @@ protected:
         EXPECT_FALSE(materialSystem.buildingWorldMaterials);
     }
 
-    RendererHost host_{{.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-                        .environment = Testing::BindlessDriver()}};
+    RendererHost host_{Testing::MaterialSystemOnTheDriver()};
     int loads_ = 0;
 };
 

@@ -94,8 +94,7 @@ TEST(WorldSurfaces, RangesComeFromTheStaticBuffers) {
 }
 
 TEST(WorldSurfaces, StagesListTheirImagesAndLightMapsWithHandles) {
-    Testing::RendererHost host({.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-                                .environment = Testing::BindlessDriver()});
+    Testing::RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.Restart();
     ASSERT_TRUE(glConfig2.materialSystemInUse);
@@ -154,8 +153,7 @@ TEST(WorldSurfaces, ADepthPrePassIsListedBeforeTheStages) {
 }
 
 TEST(WorldSurfaces, TheYardsStagesShareFewMaterialsInOrder) {
-    Testing::RendererHost host({.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-                                .environment = Testing::BindlessDriver()});
+    Testing::RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.Restart();
     host.re.LoadWorldMap("maps/yard.bsp");
