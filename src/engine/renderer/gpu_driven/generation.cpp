@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr float SORT_DEPTH = 2;
-constexpr float SORT_ENV_FOG = 3;
-constexpr float SORT_OPAQUE = 4;
-
 uint32_t RoundUp(uint32_t value, uint32_t multiple) {
     return multiple == 0 ? value : (value + multiple - 1) / multiple * multiple;
 }
@@ -57,9 +53,10 @@ bool HasExpressions(const shaderStage_t& stage) {
 } // namespace
 
 int MaterialPackForSort(float sort) {
-    if (sort == SORT_DEPTH)
+    if (sort == MATERIAL_PACK_SORTS[0].fromSort)
         return 0;
-    if (sort >= SORT_ENV_FOG && sort <= SORT_OPAQUE)
+    const PackSorts opaque = MATERIAL_PACK_SORTS[1];
+    if (sort >= opaque.fromSort && sort <= opaque.toSort)
         return 1;
     return 2;
 }

@@ -29,7 +29,14 @@ inline constexpr uint32_t SURFACE_COMMANDS_PER_BATCH = 64;
 /// The sphere that opens a surface descriptor.
 inline constexpr int DESCRIPTOR_SPHERE_WORDS = 4;
 
-/// Pack 0 holds the depth materials, pack 1 the opaque ones, pack 2 all others.
+/// The sorts of the passes that draw each pack: pack 0 holds the depth materials, pack 1 the opaque ones, pack 2 all
+/// others, whatever their sort.
+struct PackSorts {
+    int fromSort;
+    int toSort;
+};
+inline constexpr std::array<PackSorts, MATERIAL_PACKS> MATERIAL_PACK_SORTS = {{{2, 2}, {3, 4}, {5, 22}}};
+
 int MaterialPackForSort(float sort);
 
 /// The state bits that decide a material: those that only matter to other passes are cleared.

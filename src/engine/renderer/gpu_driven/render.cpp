@@ -37,9 +37,6 @@ Vec3 SpreadColour(uint32_t id, uint32_t count) {
     return DEBUG_COLOURS[index % DEBUG_COLOURS.size()];
 }
 
-/// The sorts of the depth, opaque and translucent packs.
-constexpr std::array<std::array<int, 2>, MATERIAL_PACKS> PACK_SORTS = {{{2, 2}, {3, 4}, {5, 22}}};
-
 /// The clear program zeroes the counters of one frame with this many groups of 64.
 constexpr uint32_t CLEAR_GROUPS = MAX_VIEWS * MAX_COMMAND_COUNTERS / 64;
 
@@ -220,7 +217,7 @@ void MaterialSystem::RenderMaterials(int fromSort, int toSort, uint32_t viewID) 
 
     materialsSSBO.BindToPoint(GL_SHADER_STORAGE_BUFFER);
     for (int packIndex = 0; packIndex < MATERIAL_PACKS; packIndex++) {
-        const auto [packFrom, packTo] = PACK_SORTS[packIndex];
+        const auto [packFrom, packTo] = MATERIAL_PACK_SORTS[packIndex];
         if (fromSort > packFrom || packTo > toSort)
             continue;
         for (Material& material : materialPacks[packIndex].materials) {
