@@ -17,6 +17,7 @@
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/gpu_driven/render.h"
 #include "engine/renderer/scene/tr.h"
+#include "read_back.h"
 #include "support/core/log_capture.h"
 
 namespace {
@@ -26,11 +27,7 @@ using Testing::RendererHost;
 constexpr uint32_t FRAME_COUNTERS = MAX_VIEWS * MAX_COMMAND_COUNTERS;
 
 std::vector<uint32_t> ReadCounters() {
-    std::vector<uint32_t> counters(MAX_FRAMES * FRAME_COUNTERS);
-    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    atomicCommandCountersBuffer.Bind(GL_COPY_READ_BUFFER);
-    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(counters.size() * 4), counters.data());
-    return counters;
+    return Testing::ReadBack<uint32_t>(atomicCommandCountersBuffer.Id(), 0, MAX_FRAMES * FRAME_COUNTERS);
 }
 
 /// How many of the counters of frame `frame` hold `value`.

@@ -22,6 +22,7 @@
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_recording.h"
+#include "read_back.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
 
@@ -48,18 +49,15 @@ blendFunc filter } { map $whiteimage
 blendFunc add } }
 )";
 
-std::vector<uint32_t> ReadBack(const GLBuffer& buffer, GLenum target, size_t words) {
+/// The first words of a buffer, once the render thread is done with the context.
+std::vector<uint32_t> ReadWords(const GLBuffer& buffer, size_t words) {
     GLimp_AwaitRenderThread();
-    std::vector<uint32_t> data(words);
-    buffer.Bind(target);
-    glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(4 * words), data.data());
-    glBindBuffer(target, 0);
-    return data;
+    return Testing::ReadBack<uint32_t>(buffer.Id(), 0, words);
 }
 
 /// The words of a stage's block, as the GPU holds them.
 std::vector<uint32_t> BlockOf(const Material& material, const SurfaceStage& stage) {
-    const std::vector all = ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER, stage.block.word + material.stride);
+    const std::vector all = ReadWords(materialsSSBO, stage.block.word + material.stride);
     return {all.begin() + stage.block.word, all.end()};
 }
 
@@ -85,19 +83,17 @@ void GenerateAndReadBack() {
     if (!generated || !system.DrawsWorld())
         return;
     const uint32_t count = system.surfaceCommandsCount;
-    generated->descriptors = ReadBack(surfaceDescriptorsSSBO, GL_SHADER_STORAGE_BUFFER,
-                                      size_t(system.descriptorSize) * system.surfaceDescriptorsCount);
-    generated->commands = ReadBack(surfaceCommandsSSBO, GL_SHADER_STORAGE_BUFFER, size_t(4) * count * MAX_VIEWFRAMES);
-    generated->batches = ReadBack(surfaceBatchesUBO, GL_UNIFORM_BUFFER, 2 * MAX_SURFACE_BATCHES);
-    generated->counters =
-        ReadBack(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, size_t(MAX_COMMAND_COUNTERS) * MAX_VIEWFRAMES);
-    generated->materials =
-        ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER, system.dynamicDrawSurfsOffset + system.dynamicDrawSurfsSize);
+    generated->descriptors =
+        ReadWords(surfaceDescriptorsSSBO, size_t(system.descriptorSize) * system.surfaceDescriptorsCount);
+    generated->commands = ReadWords(surfaceCommandsSSBO, size_t(4) * count * MAX_VIEWFRAMES);
+    generated->batches = ReadWords(surfaceBatchesUBO, 2 * MAX_SURFACE_BATCHES);
+    generated->counters = ReadWords(atomicCommandCountersBuffer, size_t(MAX_COMMAND_COUNTERS) * MAX_VIEWFRAMES);
+    generated->materials = ReadWords(materialsSSBO, system.dynamicDrawSurfsOffset + system.dynamicDrawSurfsSize);
     if (debugSSBO.Id() != 0) {
         GLint64 bytes = 0;
         debugSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
         glGetBufferParameteri64v(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &bytes);
-        generated->debug = ReadBack(debugSSBO, GL_SHADER_STORAGE_BUFFER, size_t(bytes) / 4);
+        generated->debug = ReadWords(debugSSBO, size_t(bytes) / 4);
     }
 }
 
