@@ -78,7 +78,7 @@ void PrepareWorldMaterials() {
         materialSystem.GenerateWorldMaterials();
 }
 
-void StartFrame() {
+void MarkFrameStart() {
     materialSystem.frameStart = true;
 }
 
@@ -94,7 +94,7 @@ void R_HookMaterialSystem() {
     r_worldRecording = {.active = false, .take = TakeDrawSurf};
     R_PrepareWorldMaterials = inUse ? PrepareWorldMaterials : nullptr;
     R_TextureRenewed = inUse ? RewriteBlocksSampling : nullptr;
-    RB_StartWorldMaterialFrame = inUse ? StartFrame : nullptr;
+    RB_StartWorldMaterialFrame = inUse ? MarkFrameStart : nullptr;
     RB_RenderWorldMaterials = inUse ? RenderWorld : nullptr;
 }
 
