@@ -97,13 +97,25 @@ bool RecordWorld() {
     return true;
 }
 
-MaterialSurface KeepSurface(const GroupedSurface& grouped) {
-    MaterialSurface kept{.drawSurface = *grouped.drawSurface,
-                         .material = grouped.material,
-                         .range = grouped.range,
-                         .stages = grouped.stages};
-    kept.drawSurface.depthSurface = nullptr;
-    return kept;
+/// The grouped world and where the layout put it, kept for as long as the world data.
+void KeepWorld(WorldGrouping&& grouping, const WorldLayout& layout) {
+    MaterialSystem& system = materialSystem;
+    system.materialPacks = std::move(grouping.packs);
+    system.surfaces.reserve(grouping.surfaces.size());
+    for (const GroupedSurface& grouped : grouping.surfaces) {
+        MaterialSurface& kept = system.surfaces.emplace_back(MaterialSurface{.drawSurface = *grouped.drawSurface,
+                                                                             .material = grouped.material,
+                                                                             .range = grouped.range,
+                                                                             .stages = grouped.stages});
+        kept.drawSurface.depthSurface = nullptr;
+    }
+    system.dynamicStages = layout.dynamicStages;
+    system.dynamicDrawSurfsOffset = layout.blocks.dynamicDrawSurfsOffset;
+    system.dynamicDrawSurfsSize = layout.blocks.dynamicDrawSurfsSize;
+    system.totalDrawSurfs = system.surfaceDescriptorsCount = grouping.descriptors;
+    system.totalBatchCount = layout.batches.batchCount;
+    system.surfaceCommandsCount = system.totalBatchCount * SURFACE_COMMANDS_PER_BATCH;
+    system.descriptorSize = layout.descriptorWords;
 }
 
 /// The second pass: each drawn stage's textures listed in its material, then its block written.
@@ -239,18 +251,7 @@ void MaterialSystem::GenerateWorldMaterials() {
     if (const std::optional refusal = RefuseWorld(grouping.packs, layout.batches.batchCount))
         return refuse(*refusal);
 
-    materialPacks = std::move(grouping.packs);
-    surfaces.reserve(grouping.surfaces.size());
-    for (const GroupedSurface& grouped : grouping.surfaces)
-        surfaces.push_back(KeepSurface(grouped));
-    dynamicStages = layout.dynamicStages;
-    dynamicDrawSurfsOffset = layout.blocks.dynamicDrawSurfsOffset;
-    dynamicDrawSurfsSize = layout.blocks.dynamicDrawSurfsSize;
-    totalDrawSurfs = surfaceDescriptorsCount = grouping.descriptors;
-    totalBatchCount = layout.batches.batchCount;
-    surfaceCommandsCount = totalBatchCount * SURFACE_COMMANDS_PER_BATCH;
-    descriptorSize = layout.descriptorWords;
-
+    KeepWorld(std::move(grouping), layout);
     WriteMaterials(layout);
     Log::Notice("Generated %u materials from %u surfaces", MaterialCount(materialPacks), walked.size());
     WriteCommandBuffers(layout);
