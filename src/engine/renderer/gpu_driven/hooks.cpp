@@ -91,7 +91,7 @@ void RenderWorld(int fromSort, int toSort, int viewID) {
 
 void R_HookMaterialSystem() {
     const bool inUse = glConfig2.materialSystemInUse;
-    r_worldRecording = {.active = false, .take = TakeDrawSurf};
+    r_worldRecording = {.buildingWorldMaterials = false, .take = TakeDrawSurf};
     R_PrepareWorldMaterials = inUse ? PrepareWorldMaterials : nullptr;
     R_TextureRenewed = inUse ? RewriteBlocksSampling : nullptr;
     RB_StartWorldMaterialFrame = inUse ? MarkFrameStart : nullptr;

@@ -41,8 +41,7 @@ public:
     WorldRun() : nocull_(r_nocull.Get()), drawworld_(r_drawworld.Get()), firstDrawSurf_(tr.refdef.numDrawSurfs) {
         Force(r_nocull, "r_nocull", 1);
         Force(r_drawworld, "r_drawworld", 1);
-        materialSystem.buildingWorldMaterials = true;
-        r_worldRecording.active = true;
+        r_worldRecording.buildingWorldMaterials = true;
     }
     WorldRun(const WorldRun&) = delete;
     WorldRun& operator=(const WorldRun&) = delete;
@@ -58,10 +57,9 @@ public:
     }
 
     void EndRecording() {
-        if (!r_worldRecording.active)
+        if (!r_worldRecording.buildingWorldMaterials)
             return;
-        r_worldRecording.active = false;
-        materialSystem.buildingWorldMaterials = false;
+        r_worldRecording.buildingWorldMaterials = false;
         Force(r_nocull, "r_nocull", nocull_);
         Force(r_drawworld, "r_drawworld", drawworld_);
     }

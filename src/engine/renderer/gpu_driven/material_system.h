@@ -97,7 +97,6 @@ public:
     bool worldMaterialsBuilt = false;
     /// The culling could not take this map, which the ordinary path draws.
     bool worldRefused = false;
-    bool buildingWorldMaterials = false;
     Bounds worldViewBounds{};
     /// The most stages of a world material, rounded up to a multiple of 4. Raised while materials are finished.
     uint8_t maxStages = 0;

@@ -153,8 +153,7 @@ protected:
     void ExpectNothingForced() {
         EXPECT_EQ(r_nocull.Get(), 0);
         EXPECT_EQ(r_drawworld.Get(), 1);
-        EXPECT_FALSE(r_worldRecording.active);
-        EXPECT_FALSE(materialSystem.buildingWorldMaterials);
+        EXPECT_FALSE(r_worldRecording.buildingWorldMaterials);
     }
 
     RendererHost host_{Testing::MaterialSystemOnTheDriver()};
