@@ -84,6 +84,8 @@ struct MaterialBlock {
     uint32_t word = 0;
 };
 
+/// The world surface stages that one indirect multi-draw draws, all with the program permutation and draw state of
+/// `key`.
 struct Material {
     MaterialKey key;
     uint32_t id = 0;
@@ -93,7 +95,7 @@ struct Material {
     uint32_t totalDynamicDrawSurfCount = 0;
     uint32_t staticMaterialsSSBOOffset = 0; ///< In words.
     uint32_t dynamicMaterialsSSBOOffset = 0;
-    uint32_t drawCommands = 0;
+    uint32_t drawCommands = 0; ///< One for each of its stages.
     uint32_t surfaceCommandBatchOffset = 0;
     uint32_t surfaceCommandBatchCount = 0;
     uint32_t globalID = 0; ///< Across the packs.
