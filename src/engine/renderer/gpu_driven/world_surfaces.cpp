@@ -146,7 +146,6 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
             continue;
         const uint32_t surfaceIndex = static_cast<uint32_t>(grouping.surfaces.size());
         GroupedSurface& grouped = grouping.surfaces.emplace_back(GroupedSurface{&drawSurface, material, *range, {}});
-        grouping.descriptors += !drawSurface.isDepthPass;
 
         const uint32_t packIndex = MaterialPackForSort(material->sort);
         std::optional<uint32_t> previous;
@@ -159,11 +158,12 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
         }
         // Nothing of it is drawn, so the culling need not know it.
         if (!previous) {
-            grouping.descriptors -= !drawSurface.isDepthPass;
             grouping.surfaces.pop_back();
-        } else if (drawSurface.depthSurface) {
-            depthPasses.insert(drawSurface.depthSurface);
+            continue;
         }
+        grouping.descriptors += !drawSurface.isDepthPass;
+        if (drawSurface.depthSurface)
+            depthPasses.insert(drawSurface.depthSurface);
     }
     return grouping;
 }
