@@ -34,7 +34,7 @@ double GeneratePerSurface(uint32_t count) {
             for (uint32_t s = 0, n = 1 + random() % 3; s < n; s++) {
                 const bool dynamic = StageDynamicsOf(stages[s], false).dynamic;
                 const MaterialKey key{.program = static_cast<uint32_t>(random() % PROGRAMS), .vbo = 1, .ibo = 1};
-                WorldMaterial& material = grouping.packs[packIndex].Find(key, 4 + key.program % 5, previous);
+                Material& material = grouping.packs[packIndex].Find(key, 4 + key.program % 5, previous);
                 previous = material.id;
                 material.AddStage(surface, dynamic);
                 material.AddTexture(&images[random() % IMAGES]);

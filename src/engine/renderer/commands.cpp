@@ -7,7 +7,7 @@
 #include "engine/renderer/gl/framebuffer.h"
 #include "engine/renderer/gl/gfx_info.h"
 #include "engine/renderer/glsl/setup.h"
-#include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/hooks.h"
 #include "engine/renderer/image/listing.h"
 #include "engine/renderer/material/commands.h"
 #include "engine/sys/window/video_modes.h"

@@ -15,7 +15,7 @@
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/gpu_driven/buffers.h"
-#include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/hooks.h"
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/image/registry.h"
 #include "engine/renderer/image/video.h"

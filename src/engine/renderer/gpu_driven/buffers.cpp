@@ -14,19 +14,28 @@ GLBuffer debugSSBO("debug", 10, GL_MAP_WRITE_BIT, GL_MAP_INVALIDATE_RANGE_BIT);
 
 namespace {
 
-GLBuffer* const BUFFERS[] = {&materialsSSBO,        &surfaceDescriptorsSSBO, &surfaceCommandsSSBO,
-                             &culledCommandsBuffer, &surfaceBatchesUBO,      &atomicCommandCountersBuffer,
-                             &portalSurfacesSSBO};
+GLBuffer* const BUFFERS[] = {
+    &materialsSSBO,     &surfaceDescriptorsSSBO,      &surfaceCommandsSSBO, &culledCommandsBuffer,
+    &surfaceBatchesUBO, &atomicCommandCountersBuffer, &portalSurfacesSSBO,  &debugSSBO};
 
 } // namespace
 
 void R_InitMaterialBuffers() {
     if (!glConfig2.materialSystemInUse)
         return;
-    for (GLBuffer* buffer : BUFFERS)
-        buffer->CreateName();
-    if (r_materialDebug.Get())
-        debugSSBO.CreateName();
+    for (GLBuffer* buffer : BUFFERS) {
+        if (buffer != &debugSSBO || r_materialDebug.Get())
+            buffer->CreateName();
+    }
+}
+
+void R_RenewMaterialBuffers() {
+    for (GLBuffer* buffer : BUFFERS) {
+        if (buffer->Id() != 0) {
+            buffer->DeleteName();
+            buffer->CreateName();
+        }
+    }
 }
 
 void R_ShutdownMaterialBuffers() {
@@ -34,6 +43,4 @@ void R_ShutdownMaterialBuffers() {
         if (buffer->Id() != 0)
             buffer->DeleteName();
     }
-    if (debugSSBO.Id() != 0)
-        debugSSBO.DeleteName();
 }

@@ -16,5 +16,9 @@ extern GLBuffer debugSSBO;
 /// Gives the buffers their names, while the material system is in use. Renderer start.
 void R_InitMaterialBuffers();
 
+/// Gives each buffer that has a name a fresh one, which also unmaps it: immutable storage cannot be made again for
+/// the next world. The context must be current.
+void R_RenewMaterialBuffers();
+
 /// Deletes the names that exist. Renderer shutdown.
 void R_ShutdownMaterialBuffers();

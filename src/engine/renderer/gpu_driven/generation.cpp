@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr float SORT_DEPTH = 2;
-constexpr float SORT_ENV_FOG = 3;
-constexpr float SORT_OPAQUE = 4;
-
 uint32_t RoundUp(uint32_t value, uint32_t multiple) {
     return multiple == 0 ? value : (value + multiple - 1) / multiple * multiple;
 }
@@ -57,9 +53,10 @@ bool HasExpressions(const shaderStage_t& stage) {
 } // namespace
 
 int MaterialPackForSort(float sort) {
-    if (sort == SORT_DEPTH)
+    if (sort == MATERIAL_PACK_SORTS[0].fromSort)
         return 0;
-    if (sort >= SORT_ENV_FOG && sort <= SORT_OPAQUE)
+    const PackSorts opaque = MATERIAL_PACK_SORTS[1];
+    if (sort >= opaque.fromSort && sort <= opaque.toSort)
         return 1;
     return 2;
 }
@@ -67,51 +64,52 @@ int MaterialPackForSort(float sort) {
 size_t MaterialKeyHash::operator()(const MaterialKey& key) const {
     uint64_t hash = 1469598103934665603ull;
     for (uint64_t word : {uint64_t(key.program), uint64_t(key.stateBits), uint64_t(key.vbo), uint64_t(key.ibo),
-                          uint64_t(uint32_t(key.cullType)), uint64_t(key.polygonOffset)})
+                          uint64_t(uint32_t(key.cullType)), uint64_t(key.usePolygonOffset)})
         hash = (hash ^ word) * 1099511628211ull;
     return hash;
 }
 
 StageDynamics StageDynamicsOf(const shaderStage_t& stage, bool deforms) {
     StageDynamics dynamics;
-    dynamics.color = stage.rgbGen == colorGen_t::WAVEFORM || stage.rgbGen == colorGen_t::CUSTOM_RGB ||
-                     stage.rgbGen == colorGen_t::CUSTOM_CHANNELS || stage.alphaGen == alphaGen_t::WAVEFORM ||
-                     stage.alphaGen == alphaGen_t::CUSTOM;
+    dynamics.colorDynamic = stage.rgbGen == colorGen_t::WAVEFORM || stage.rgbGen == colorGen_t::CUSTOM_RGB ||
+                            stage.rgbGen == colorGen_t::CUSTOM_CHANNELS || stage.alphaGen == alphaGen_t::WAVEFORM ||
+                            stage.alphaGen == alphaGen_t::CUSTOM;
     for (const textureBundle_t& bundle : stage.bundle) {
-        dynamics.texMatrices = dynamics.texMatrices || std::ranges::any_of(bundle.texMods, MovesTexture);
-        dynamics.textures = dynamics.textures || bundle.isVideoMap || bundle.numImages > 1;
+        dynamics.texMatricesDynamic = dynamics.texMatricesDynamic || std::ranges::any_of(bundle.texMods, MovesTexture);
+        dynamics.texturesDynamic = dynamics.texturesDynamic || bundle.isVideoMap || bundle.numImages > 1;
     }
-    dynamics.dynamic = deforms || HasExpressions(stage) || dynamics.color || dynamics.texMatrices || dynamics.textures;
+    dynamics.dynamic = deforms || HasExpressions(stage) || dynamics.colorDynamic || dynamics.texMatricesDynamic ||
+                       dynamics.texturesDynamic;
     return dynamics;
 }
 
-void WorldMaterial::AddStage(uint32_t surface, bool dynamic) {
-    (dynamic ? dynamicStages : staticStages)++;
+void Material::AddStage(uint32_t surface, bool dynamic) {
+    (dynamic ? totalDynamicDrawSurfCount : totalStaticDrawSurfCount)++;
     if (surfaces.empty() || surfaces.back() != surface)
         surfaces.push_back(surface);
 }
 
-void WorldMaterial::AddTexture(const image_t* image) {
+void Material::AddTexture(const image_t* image) {
     if (listed_.insert(image).second)
         textures.push_back(image);
 }
 
-MaterialBlock WorldMaterial::NextBlock(bool dynamic) {
+MaterialBlock Material::NextBlock(bool dynamic) {
     if (stride == 0)
         return {};
-    uint32_t& taken = dynamic ? dynamicTaken_ : staticTaken_;
-    const uint32_t word = (dynamic ? dynamicOffset : staticOffset) + taken++ * stride;
+    uint32_t& taken = dynamic ? currentDynamicDrawSurfCount_ : currentStaticDrawSurfCount_;
+    const uint32_t word = (dynamic ? dynamicMaterialsSSBOOffset : staticMaterialsSSBOOffset) + taken++ * stride;
     return {.index = word / stride, .word = word};
 }
 
-WorldMaterial& MaterialPack::Find(const MaterialKey& key, uint32_t stride, uint32_t minimumID) {
+Material& MaterialPack::Find(const MaterialKey& key, uint32_t stride, uint32_t minimumID) {
     std::vector<uint32_t>& ids = ids_[key];
     const auto found = std::ranges::lower_bound(ids, minimumID);
     if (found != ids.end())
         return materials[*found];
     const uint32_t id = static_cast<uint32_t>(materials.size());
     ids.push_back(id);
-    WorldMaterial& material = materials.emplace_back();
+    Material& material = materials.emplace_back();
     material.key = key;
     material.id = id;
     material.stride = stride;
@@ -121,34 +119,36 @@ WorldMaterial& MaterialPack::Find(const MaterialKey& key, uint32_t stride, uint3
 BlockLayout LayOutBlocks(MaterialPacks& packs) {
     uint32_t offset = 0;
     for (MaterialPack& pack : packs) {
-        for (WorldMaterial& material : pack.materials) {
-            material.staticOffset = offset = RoundUp(offset, material.stride);
-            offset += material.stride * material.staticStages;
+        for (Material& material : pack.materials) {
+            material.staticMaterialsSSBOOffset = offset = RoundUp(offset, material.stride);
+            offset += material.stride * material.totalStaticDrawSurfCount;
         }
     }
-    BlockLayout layout{.dynamicOffset = offset};
+    BlockLayout layout{.dynamicDrawSurfsOffset = offset};
     for (MaterialPack& pack : packs) {
-        for (WorldMaterial& material : pack.materials) {
-            material.dynamicOffset = offset = RoundUp(offset, material.stride);
-            offset += material.stride * material.dynamicStages;
+        for (Material& material : pack.materials) {
+            material.dynamicMaterialsSSBOOffset = offset = RoundUp(offset, material.stride);
+            offset += material.stride * material.totalDynamicDrawSurfCount;
         }
     }
     layout.totalWords = offset;
-    layout.dynamicSize = offset - layout.dynamicOffset;
+    layout.dynamicDrawSurfsSize = offset - layout.dynamicDrawSurfsOffset;
     return layout;
 }
 
 BatchLayout LayOutBatches(MaterialPacks& packs) {
     BatchLayout layout;
     uint32_t globalID = 0;
-    for (MaterialPack& pack : packs) {
-        for (WorldMaterial& material : pack.materials) {
-            material.batchCount = (material.drawCommands + SURFACE_COMMANDS_PER_BATCH - 1) / SURFACE_COMMANDS_PER_BATCH;
-            material.batchOffset = layout.batchCount;
+    for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
+        for (Material& material : packs[p].materials) {
+            material.surfaceCommandBatchCount =
+                (material.drawCommands + SURFACE_COMMANDS_PER_BATCH - 1) / SURFACE_COMMANDS_PER_BATCH;
+            material.surfaceCommandBatchOffset = layout.batchCount;
             material.globalID = globalID;
-            for (uint32_t batch = 0; batch < material.batchCount; batch++)
-                layout.batches.push_back({globalID, material.batchOffset});
-            layout.batchCount += material.batchCount;
+            material.sort = p;
+            for (uint32_t batch = 0; batch < material.surfaceCommandBatchCount; batch++)
+                layout.batches.push_back({globalID, material.surfaceCommandBatchOffset});
+            layout.batchCount += material.surfaceCommandBatchCount;
             globalID++;
         }
     }

@@ -29,7 +29,14 @@ inline constexpr uint32_t SURFACE_COMMANDS_PER_BATCH = 64;
 /// The sphere that opens a surface descriptor.
 inline constexpr int DESCRIPTOR_SPHERE_WORDS = 4;
 
-/// Pack 0 holds the depth materials, pack 1 the opaque ones, pack 2 all others.
+/// The sorts of the passes that draw each pack: pack 0 holds the depth materials, pack 1 the opaque ones, pack 2 all
+/// others, whatever their sort.
+struct PackSorts {
+    int fromSort;
+    int toSort;
+};
+inline constexpr std::array<PackSorts, MATERIAL_PACKS> MATERIAL_PACK_SORTS = {{{2, 2}, {3, 4}, {5, 22}}};
+
 int MaterialPackForSort(float sort);
 
 /// The state bits that decide a material: those that only matter to other passes are cleared.
@@ -50,7 +57,7 @@ struct MaterialKey {
     uint32_t vbo = 0;
     uint32_t ibo = 0;
     int32_t cullType = 0;
-    bool polygonOffset = false;
+    bool usePolygonOffset = false;
 
     bool operator==(const MaterialKey&) const = default;
 };
@@ -61,9 +68,9 @@ struct MaterialKeyHash {
 
 /// Which of a stage's values change over time, so that its block is written each frame.
 struct StageDynamics {
-    bool color = false;
-    bool texMatrices = false;
-    bool textures = false;
+    bool colorDynamic = false;
+    bool texMatricesDynamic = false;
+    bool texturesDynamic = false;
     bool dynamic = false;
 };
 
@@ -77,19 +84,22 @@ struct MaterialBlock {
     uint32_t word = 0;
 };
 
-struct WorldMaterial {
+/// The world surface stages that one indirect multi-draw draws, all with the program permutation and draw state of
+/// `key`.
+struct Material {
     MaterialKey key;
     uint32_t id = 0;
     /// Words of one block; 0 for a program with only global uniforms, whose stages take no blocks.
     uint32_t stride = 0;
-    uint32_t staticStages = 0;
-    uint32_t dynamicStages = 0;
-    uint32_t staticOffset = 0; ///< In words.
-    uint32_t dynamicOffset = 0;
-    uint32_t drawCommands = 0;
-    uint32_t batchOffset = 0;
-    uint32_t batchCount = 0;
+    uint32_t totalStaticDrawSurfCount = 0;
+    uint32_t totalDynamicDrawSurfCount = 0;
+    uint32_t staticMaterialsSSBOOffset = 0; ///< In words.
+    uint32_t dynamicMaterialsSSBOOffset = 0;
+    uint32_t drawCommands = 0; ///< One for each of its stages.
+    uint32_t surfaceCommandBatchOffset = 0;
+    uint32_t surfaceCommandBatchCount = 0;
     uint32_t globalID = 0; ///< Across the packs.
+    uint32_t sort = 0;     ///< The index of its pack; set with `globalID`.
     /// The draw surfaces with stages here, each once, in the order met.
     std::vector<uint32_t> surfaces;
     /// The images that the stages sample, each once.
@@ -114,8 +124,8 @@ struct WorldMaterial {
     MaterialBlock NextBlock(bool dynamic);
 
 private:
-    uint32_t staticTaken_ = 0;
-    uint32_t dynamicTaken_ = 0;
+    uint32_t currentStaticDrawSurfCount_ = 0;
+    uint32_t currentDynamicDrawSurfCount_ = 0;
     std::unordered_set<const image_t*> listed_;
 };
 
@@ -124,9 +134,9 @@ class MaterialPack {
 public:
     /// The material equal to `key` with the least id not below `minimumID`, appended when there is none, so that a
     /// surface's stages keep the order of their materials.
-    WorldMaterial& Find(const MaterialKey& key, uint32_t stride, uint32_t minimumID);
+    Material& Find(const MaterialKey& key, uint32_t stride, uint32_t minimumID);
 
-    std::vector<WorldMaterial> materials;
+    std::vector<Material> materials;
 
 private:
     /// The ids of each key's materials, ascending.
@@ -136,8 +146,8 @@ private:
 using MaterialPacks = std::array<MaterialPack, MATERIAL_PACKS>;
 
 struct BlockLayout {
-    uint32_t dynamicOffset = 0; ///< Where the blocks written each frame begin, in words.
-    uint32_t dynamicSize = 0;
+    uint32_t dynamicDrawSurfsOffset = 0; ///< Where the blocks written each frame begin, in words.
+    uint32_t dynamicDrawSurfsSize = 0;
     uint32_t totalWords = 0;
 };
 
@@ -150,7 +160,8 @@ struct BatchLayout {
     std::vector<std::array<uint32_t, 2>> batches;
 };
 
-/// Gives each material its batches of surface commands, once all its draw commands are recorded.
+/// Gives each material its batches of surface commands, once all its draw commands are recorded, and its place
+/// among the packs.
 BatchLayout LayOutBatches(MaterialPacks& packs);
 
 /// Why the culling cannot take this world, or nothing when it can. Such a world is drawn by the ordinary path.

@@ -13,7 +13,7 @@
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
-#include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/hooks.h"
 #include "engine/renderer/gpu_driven/stage_data.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/material/registry.h"
@@ -25,21 +25,6 @@
 MaterialSystem materialSystem;
 
 namespace {
-
-GLBuffer* const WORLD_BUFFERS[] = {
-    &materialsSSBO,     &surfaceDescriptorsSSBO,      &surfaceCommandsSSBO, &culledCommandsBuffer,
-    &surfaceBatchesUBO, &atomicCommandCountersBuffer, &portalSurfacesSSBO,  &debugSSBO};
-
-/// Gives each buffer that has a name a fresh one, which also unmaps it: immutable storage cannot be made again for
-/// the next world. The context must be current.
-void ForgetWorldBuffers() {
-    for (GLBuffer* buffer : WORLD_BUFFERS) {
-        if (buffer->Id() != 0) {
-            buffer->DeleteName();
-            buffer->CreateName();
-        }
-    }
-}
 
 /// The run's own use of a cheat-protected setting, which holds whether or not cheats are allowed.
 void Force(LegacySetting& setting, const char* name, int value) {
@@ -56,8 +41,7 @@ public:
     WorldRun() : nocull_(r_nocull.Get()), drawworld_(r_drawworld.Get()), firstDrawSurf_(tr.refdef.numDrawSurfs) {
         Force(r_nocull, "r_nocull", 1);
         Force(r_drawworld, "r_drawworld", 1);
-        materialSystem.buildingWorldMaterials = true;
-        r_worldRecording.active = true;
+        r_worldRecording.buildingWorldMaterials = true;
     }
     WorldRun(const WorldRun&) = delete;
     WorldRun& operator=(const WorldRun&) = delete;
@@ -67,16 +51,15 @@ public:
         // The copies that the material system keeps outlive these.
         tr.refdef.numDrawSurfs = firstDrawSurf_;
         if (!finished_) {
-            ForgetWorldBuffers();
+            R_RenewMaterialBuffers();
             materialSystem = MaterialSystem{};
         }
     }
 
     void EndRecording() {
-        if (!r_worldRecording.active)
+        if (!r_worldRecording.buildingWorldMaterials)
             return;
-        r_worldRecording.active = false;
-        materialSystem.buildingWorldMaterials = false;
+        r_worldRecording.buildingWorldMaterials = false;
         Force(r_nocull, "r_nocull", nocull_);
         Force(r_drawworld, "r_drawworld", drawworld_);
     }
@@ -112,14 +95,25 @@ bool RecordWorld() {
     return true;
 }
 
-MaterialSurface KeepSurface(const GroupedSurface& grouped) {
-    MaterialSurface kept{.drawSurface = *grouped.drawSurface,
-                         .material = grouped.material,
-                         .range = grouped.range,
-                         .stages = grouped.stages,
-                         .initialized = std::vector<bool>(grouped.stages.size(), false)};
-    kept.drawSurface.depthSurface = nullptr;
-    return kept;
+/// The grouped world and where the layout put it, kept for as long as the world data.
+void KeepWorld(WorldGrouping&& grouping, const WorldLayout& layout) {
+    MaterialSystem& system = materialSystem;
+    system.materialPacks = std::move(grouping.packs);
+    system.surfaces.reserve(grouping.surfaces.size());
+    for (const GroupedSurface& grouped : grouping.surfaces) {
+        MaterialSurface& kept = system.surfaces.emplace_back(MaterialSurface{.drawSurface = *grouped.drawSurface,
+                                                                             .material = grouped.material,
+                                                                             .range = grouped.range,
+                                                                             .stages = grouped.stages});
+        kept.drawSurface.depthSurface = nullptr;
+    }
+    system.dynamicStages = layout.dynamicStages;
+    system.dynamicDrawSurfsOffset = layout.blocks.dynamicDrawSurfsOffset;
+    system.dynamicDrawSurfsSize = layout.blocks.dynamicDrawSurfsSize;
+    system.totalDrawSurfs = system.surfaceDescriptorsCount = grouping.descriptors;
+    system.totalBatchCount = layout.batches.batchCount;
+    system.surfaceCommandsCount = system.totalBatchCount * SURFACE_COMMANDS_PER_BATCH;
+    system.descriptorSize = layout.descriptorWords;
 }
 
 /// The second pass: each drawn stage's textures listed in its material, then its block written.
@@ -133,20 +127,14 @@ void WriteMaterials(const WorldLayout& layout) {
     const std::span blocks(mapped, words);
     std::ranges::fill(blocks, 0u);
     for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
-        for (WorldMaterial& material : system.materialPacks[p].materials) {
-            for (const uint32_t s : material.surfaces) {
+        for (Material& material : system.materialPacks[p].materials) {
+            ForEachStageOf(material, p, std::span(system.surfaces), [&](uint32_t s, uint32_t i) {
                 MaterialSurface& surface = system.surfaces[s];
-                const std::span stages = surface.drawSurface.shader->stages;
-                for (uint32_t i = 0; i < surface.stages.size(); i++) {
-                    const SurfaceStage& stage = surface.stages[i];
-                    if (!stage.drawn || stage.pack != p || stage.materialID != material.id)
-                        continue;
-                    const StageSurface stageSurface{*surface.material, stages[i], surface.drawSurface.LightmapNum(),
-                                                    surface.drawSurface.bspSurface};
-                    CollectStageTextures(material, stageSurface);
-                    UpdateSurfaceData(blocks, material, surface, i);
-                }
-            }
+                const StageSurface stageSurface{*surface.material, surface.drawSurface.shader->stages[i],
+                                                surface.drawSurface.LightmapNum(), surface.drawSurface.bspSurface};
+                CollectStageTextures(material, stageSurface);
+                UpdateSurfaceData(blocks, material, surface, i);
+            });
         }
     }
     materialsSSBO.Unmap();
@@ -261,18 +249,7 @@ void MaterialSystem::GenerateWorldMaterials() {
     if (const std::optional refusal = RefuseWorld(grouping.packs, layout.batches.batchCount))
         return refuse(*refusal);
 
-    materialPacks = std::move(grouping.packs);
-    surfaces.reserve(grouping.surfaces.size());
-    for (const GroupedSurface& grouped : grouping.surfaces)
-        surfaces.push_back(KeepSurface(grouped));
-    dynamicStages = layout.dynamicStages;
-    dynamicDrawSurfsOffset = layout.blocks.dynamicOffset;
-    dynamicDrawSurfsSize = layout.blocks.dynamicSize;
-    totalDrawSurfs = surfaceDescriptorsCount = grouping.descriptors;
-    totalBatchCount = layout.batches.batchCount;
-    surfaceCommandsCount = totalBatchCount * SURFACE_COMMANDS_PER_BATCH;
-    descriptorSize = layout.descriptorWords;
-
+    KeepWorld(std::move(grouping), layout);
     WriteMaterials(layout);
     Log::Notice("Generated %u materials from %u surfaces", MaterialCount(materialPacks), walked.size());
     WriteCommandBuffers(layout);
@@ -286,6 +263,6 @@ void MaterialSystem::GenerateWorldMaterials() {
 
 void MaterialSystem::DropWorld() {
     GLimp_AwaitRenderThread();
-    ForgetWorldBuffers();
+    R_RenewMaterialBuffers();
     *this = MaterialSystem{};
 }

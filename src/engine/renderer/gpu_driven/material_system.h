@@ -26,8 +26,6 @@ struct MaterialSurface {
     StaticRange range;
     /// One for each stage of the draw surface's own material.
     std::vector<SurfaceStage> stages;
-    /// Per stage: its block holds its values, which a static stage then keeps.
-    std::vector<bool> initialized;
 };
 
 /// A portal as the culling sees it, in the std430 layout of the compute programs.
@@ -82,7 +80,7 @@ public:
     void RenderMaterials(int fromSort, int toSort, uint32_t viewID);
 
     /// One material's indirect multi-draw, from the commands and count that the culling of `currentFrame` wrote.
-    void RenderMaterial(WorldMaterial& material, uint32_t viewID);
+    void RenderMaterial(Material& material, uint32_t viewID);
 
     /// The culling of every view that the front end recorded for `culling.frame`: frustum and occlusion tests, then
     /// the packed commands and their counts; that frame is then the one drawn. After the depth pyramid, in the
@@ -99,7 +97,6 @@ public:
     bool worldMaterialsBuilt = false;
     /// The culling could not take this map, which the ordinary path draws.
     bool worldRefused = false;
-    bool buildingWorldMaterials = false;
     Bounds worldViewBounds{};
     /// The most stages of a world material, rounded up to a multiple of 4. Raised while materials are finished.
     uint8_t maxStages = 0;
@@ -128,7 +125,7 @@ public:
     uint32_t portalViewCount = 0;
     std::array<PortalStackEntry, MAX_VIEWS> portalStack{};
 
-    std::vector<WorldMaterial*> renderedMaterials; ///< This frame.
+    std::vector<Material*> renderedMaterials; ///< This frame.
     bool frameStart = false;
     /// Whether the counters of each frame of the ring were zeroed since the culling last filled them.
     std::array<bool, MAX_FRAMES> countersCleared{};

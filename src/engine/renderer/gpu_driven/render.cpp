@@ -6,12 +6,10 @@
 
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
-#include "engine/renderer/backend/frame.h"
 #include "engine/renderer/backend/render_targets.h"
 #include "engine/renderer/backend/stage_kind.h"
 #include "engine/renderer/backend/stage_sky.h"
 #include "engine/renderer/backend/tess.h"
-#include "engine/renderer/backend/view.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/framebuffer.h"
@@ -39,18 +37,6 @@ Vec3 SpreadColour(uint32_t id, uint32_t count) {
     return DEBUG_COLOURS[index % DEBUG_COLOURS.size()];
 }
 
-/// The sorts of the depth, opaque and translucent packs.
-constexpr std::array<std::array<int, 2>, MATERIAL_PACKS> PACK_SORTS = {{{2, 2}, {3, 4}, {5, 22}}};
-
-uint32_t PackOf(const MaterialPacks& packs, const WorldMaterial& material) {
-    for (uint32_t pack = 0; pack < MATERIAL_PACKS; pack++) {
-        const std::vector<WorldMaterial>& materials = packs[pack].materials;
-        if (!materials.empty() && &material >= materials.data() && &material < materials.data() + materials.size())
-            return pack;
-    }
-    return 0;
-}
-
 /// The clear program zeroes the counters of one frame with this many groups of 64.
 constexpr uint32_t CLEAR_GROUPS = MAX_VIEWS * MAX_COMMAND_COUNTERS / 64;
 
@@ -70,7 +56,7 @@ void UpdateDynamicSurfaces(MaterialSystem& system) {
         const SurfaceStage& stage = surface.stages[stageIndex];
         if (stage.block.word < system.dynamicDrawSurfsOffset)
             continue; // Not in the mapped region.
-        const WorldMaterial& material = system.materialPacks[stage.pack].materials[stage.materialID];
+        const Material& material = system.materialPacks[stage.pack].materials[stage.materialID];
         UpdateSurfaceData(materials, material, surface, stageIndex);
     }
     materialsSSBO.Unmap();
@@ -85,7 +71,7 @@ void StartFrame(MaterialSystem& system) {
     system.frameStart = false;
 }
 
-bool IsColourable(const WorldMaterial& material) {
+bool IsColourable(const Material& material) {
     return material.shader &&
            (material.shader == gl_lightMappingShaderMaterial || material.shader == gl_genericShaderMaterial);
 }
@@ -99,7 +85,7 @@ void SetPolygonOffset(bool on) {
     GL_PolygonOffset(r_offsetFactor.Get(), r_offsetUnits.Get());
 }
 
-void Evict(WorldMaterial& material) {
+void Evict(Material& material) {
     Log::Warn("Making material %u textures non-resident (%u)", material.id, material.textures.size());
     for (const image_t* image : material.textures) {
         if (image->bindlessResident) {
@@ -112,7 +98,7 @@ void Evict(WorldMaterial& material) {
 
 } // namespace
 
-void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* const> drawnBefore) {
+void MakeTexturesResident(Material& material, std::span<Material* const> drawnBefore) {
     // Binding a texture elsewhere may have given up one of these to make room, which no material is told of.
     if (material.texturesResident &&
         std::ranges::all_of(material.textures, [](const image_t* image) { return image->bindlessResident; }))
@@ -131,7 +117,7 @@ void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* cons
             continue;
         image->bindlessResident = false;
         if (!evicted) {
-            for (WorldMaterial* other : drawnBefore)
+            for (Material* other : drawnBefore)
                 Evict(*other);
             evicted = true;
             i = size_t(0) - 1;
@@ -145,16 +131,16 @@ void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* cons
 
 namespace {
 
-void MultiDraw(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
-    const uint64_t commands =
-        IndirectCommandsOffset(system.currentFrame, viewID, system.surfaceCommandsCount, material.batchOffset);
+void MultiDraw(const Material& material, const MaterialSystem& system, uint32_t viewID) {
+    const uint64_t commands = IndirectCommandsOffset(system.currentFrame, viewID, system.surfaceCommandsCount,
+                                                     material.surfaceCommandBatchOffset);
     const uint64_t count = DrawCountOffset(system.currentFrame, viewID, material.globalID);
     glMultiDrawElementsIndirectCountARB(GL_TRIANGLES, GL_UNSIGNED_INT, reinterpret_cast<const void*>(commands),
                                         static_cast<GLintptr>(count), static_cast<GLsizei>(material.drawCommands), 0);
 }
 
 /// The second pass of a heat haze: the picture that the first drew, distorted, goes back undistorted.
-void DrawHeatHazeBack(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
+void DrawHeatHazeBack(const Material& material, const MaterialSystem& system, uint32_t viewID) {
     GLShader& program = *material.shader;
     const int current = backEnd.currentMainFBO;
     SetImage(program, u_CurrentMap, trImages.currentRenderImage[1 - current]);
@@ -163,7 +149,7 @@ void DrawHeatHazeBack(const WorldMaterial& material, const MaterialSystem& syste
     MultiDraw(material, system, viewID);
 }
 
-void DrawTriangleLines(const WorldMaterial& material, const MaterialSystem& system, uint32_t viewID) {
+void DrawTriangleLines(const Material& material, const MaterialSystem& system, uint32_t viewID) {
     GLShader& program = *material.shader;
     program.Set(u_ShowTris, true);
     // Lines, as the other overlays draw them: filled, the overlay would hide the world.
@@ -187,16 +173,6 @@ void DrawSkies(const MaterialSystem& system, int fromSort, int toSort) {
         Tess_End();
     }
 }
-
-struct BackEndHooks {
-    BackEndHooks() {
-        RB_StartWorldMaterialFrame = [] { materialSystem.frameStart = true; };
-        RB_RenderWorldMaterials = [](int fromSort, int toSort, int viewID) {
-            if (materialSystem.DrawsWorld())
-                materialSystem.RenderMaterials(fromSort, toSort, static_cast<uint32_t>(viewID));
-        };
-    }
-} hooks;
 
 } // namespace
 
@@ -241,10 +217,10 @@ void MaterialSystem::RenderMaterials(int fromSort, int toSort, uint32_t viewID) 
 
     materialsSSBO.BindToPoint(GL_SHADER_STORAGE_BUFFER);
     for (int packIndex = 0; packIndex < MATERIAL_PACKS; packIndex++) {
-        const auto [packFrom, packTo] = PACK_SORTS[packIndex];
+        const auto [packFrom, packTo] = MATERIAL_PACK_SORTS[packIndex];
         if (fromSort > packFrom || packTo > toSort)
             continue;
-        for (WorldMaterial& material : materialPacks[packIndex].materials) {
+        for (Material& material : materialPacks[packIndex].materials) {
             RenderMaterial(material, viewID);
             renderedMaterials.push_back(&material);
         }
@@ -252,17 +228,15 @@ void MaterialSystem::RenderMaterials(int fromSort, int toSort, uint32_t viewID) 
     DrawSkies(*this, fromSort, toSort);
 }
 
-void MaterialSystem::RenderMaterial(WorldMaterial& material, uint32_t viewID) {
-    const uint32_t pack = PackOf(materialPacks, material);
+void MaterialSystem::RenderMaterial(Material& material, uint32_t viewID) {
     backEnd.currentEntity = &tr.worldEntity;
     GL_State(material.key.stateBits);
-    SetPolygonOffset(material.key.polygonOffset);
+    SetPolygonOffset(material.key.usePolygonOffset);
     GL_Cull(static_cast<cullType_t>(material.key.cullType));
     backEnd.orientation = backEnd.viewParms.world;
     GL_LoadModelViewMatrix(backEnd.orientation.modelViewMatrix);
 
-    const bool drawn = material.shader && BindShader(material);
-    if (drawn) {
+    if (BindShader(material)) {
         R_BindVBO(material.vbo);
         R_BindIBO(material.ibo);
         GL_VertexAttribsState(material.shader->VertexAttributes());
@@ -273,8 +247,8 @@ void MaterialSystem::RenderMaterial(WorldMaterial& material, uint32_t viewID) {
         const uint32_t packSizes[MATERIAL_PACKS] = {uint32_t(materialPacks[0].materials.size()),
                                                     uint32_t(materialPacks[1].materials.size()),
                                                     uint32_t(materialPacks[2].materials.size())};
-        const DebugColouring debug =
-            DebugMaterialColouring(r_showGlobalMaterials.Get(), pack, material.id, packSizes, IsColourable(material));
+        const DebugColouring debug = DebugMaterialColouring(r_showGlobalMaterials.Get(), material.sort, material.id,
+                                                            packSizes, IsColourable(material));
         if (debug.colour)
             material.shader->Set(u_MaterialColour, *debug.colour);
         if (debug.drawn) {
@@ -287,6 +261,6 @@ void MaterialSystem::RenderMaterial(WorldMaterial& material, uint32_t viewID) {
         glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
         glBindBuffer(GL_PARAMETER_BUFFER_ARB, 0);
     }
-    if (material.key.polygonOffset)
+    if (material.key.usePolygonOffset)
         glDisable(GL_POLYGON_OFFSET_FILL);
 }

@@ -47,4 +47,4 @@ DebugColouring DebugMaterialColouring(int mode, uint32_t pack, uint32_t id, cons
 
 /// Makes the material's textures resident, unless they all are, at the cost of those of the materials drawn before it
 /// in the frame when the driver has no room; what still finds none is warned of, and the material is drawn without it.
-void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* const> drawnBefore);
+void MakeTexturesResident(Material& material, std::span<Material* const> drawnBefore);

@@ -48,11 +48,8 @@ private:
     std::array<Mat4, NUM_BUNDLES> texMatrices_;
 };
 
-/// The macros of a stage on the world, then its permutation bound.
 void BindStageProgram(GLShader& program, const StageKind& kind, const StageSurface& surface, int deformIndex) {
-    kind.SetMacros(program, surface);
-    program.SetMacro(USE_VERTEX_SKINNING, false);
-    program.SetMacro(USE_VERTEX_ANIMATION, false);
+    SetWorldStageMacros(program, kind, surface);
     program.BindProgram(deformIndex);
 }
 
@@ -106,7 +103,7 @@ void SetViewImages(GLShader& program, const StageSurface& surface) {
 
 } // namespace
 
-void UpdateSurfaceData(std::span<uint32_t> materials, const WorldMaterial& material, MaterialSurface& surface,
+void UpdateSurfaceData(std::span<uint32_t> materials, const Material& material, MaterialSurface& surface,
                        uint32_t stage) {
     if (stage >= surface.stages.size() || !surface.stages[stage].drawn || !material.shader)
         return;
@@ -115,20 +112,18 @@ void UpdateSurfaceData(std::span<uint32_t> materials, const WorldMaterial& mater
     if (!kind || *kind->program != material.shader)
         return;
 
-    if (surface.initialized.size() < surface.stages.size())
-        surface.initialized.resize(surface.stages.size(), false);
     const bool dynamic = surface.stages[stage].dynamic || shaderStage.dynamic || shaderStage.colorDynamic ||
                          shaderStage.texMatricesDynamic || shaderStage.texturesDynamic;
-    if (surface.initialized[stage] && !dynamic)
+    if (surface.stages[stage].initialized && !dynamic)
         return;
-    surface.initialized[stage] = true;
+    surface.stages[stage].initialized = true;
 
     const uint32_t stride = material.stride;
     const uint32_t word = surface.stages[stage].block.word;
     if (stride == 0 || uint64_t{word} + stride > materials.size())
         return;
 
-    const shader_t& surfaceMaterial = surface.material ? *surface.material : *surface.drawSurface.shader;
+    const shader_t& surfaceMaterial = *surface.material;
     const WorldStageScope scope(surfaceMaterial);
     const StageSurface stageSurface{surfaceMaterial, shaderStage, surface.drawSurface.LightmapNum(),
                                     surface.drawSurface.bspSurface};
@@ -147,7 +142,7 @@ void UpdateSurfaceData(std::span<uint32_t> materials, const WorldMaterial& mater
     program.WriteToBuffer(materials.subspan(word, stride));
 }
 
-bool BindShader(const WorldMaterial& material) {
+bool BindShader(const Material& material) {
     if (!material.shader || !material.firstStage || !material.firstMaterial)
         return false;
     const shaderStage_t& stage = *material.firstStage;

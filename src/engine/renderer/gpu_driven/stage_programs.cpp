@@ -23,15 +23,18 @@ std::optional<MaterialStageKind> MaterialKindOf(StageRenderer renderer) {
     }
 }
 
-std::optional<StageProgram> ProcessStage(const StageSurface& surface) {
+void SetWorldStageMacros(GLShader& program, const StageKind& kind, const StageSurface& surface) {
+    kind.SetMacros(program, surface);
+    program.SetMacro(USE_VERTEX_SKINNING, false);
+    program.SetMacro(USE_VERTEX_ANIMATION, false);
+}
+
+std::optional<StageProgram> ProcessMaterial(const StageSurface& surface) {
     const std::optional kind = MaterialKindOf(surface.stage.colorRenderer);
     if (!kind || !*kind->program)
         return std::nullopt;
     GLShader& program = **kind->program;
-    kind->kind->SetMacros(program, surface);
-    // The world is neither skinned nor animated.
-    program.SetMacro(USE_VERTEX_SKINNING, false);
-    program.SetMacro(USE_VERTEX_ANIMATION, false);
+    SetWorldStageMacros(program, *kind->kind, surface);
     // Which view sees cube probes is known only when the material is drawn: the binder decides it then.
     if (surface.stage.colorRenderer == StageRenderer::LIGHT_MAPPING)
         program.SetMacro(USE_REFLECTIVE_SPECULAR, surface.stage.enableSpecularMapping);

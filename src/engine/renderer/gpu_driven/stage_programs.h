@@ -28,6 +28,9 @@ struct MaterialStageKind {
 /// Nothing for a stage of no kind or a portal's, whatever its material: portal views draw portals.
 std::optional<MaterialStageKind> MaterialKindOf(StageRenderer renderer);
 
+/// Sets the kind's macros for a stage on the world, which is neither skinned nor animated.
+void SetWorldStageMacros(GLShader& program, const StageKind& kind, const StageSurface& surface);
+
 /// Nothing for a stage that the material system does not draw: of no kind, a portal's, or one whose program the
 /// settings leave out. Builds the permutation when need be; throws ShaderException when it does not build.
-std::optional<StageProgram> ProcessStage(const StageSurface& surface);
+std::optional<StageProgram> ProcessMaterial(const StageSurface& surface);

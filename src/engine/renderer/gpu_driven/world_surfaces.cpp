@@ -42,7 +42,32 @@ std::optional<StaticRange> StaticRangeOf(const surface_t& surface) {
                        .sphere = {.origin = bounded.origin, .radius = bounded.radius}};
 }
 
-void CollectStageTextures(WorldMaterial& material, const StageSurface& surface) {
+BoundingSphere PortalSphere(std::span<const srfVert_t> vertices) {
+    if (vertices.empty())
+        return {};
+    Vec3 sum(0);
+    for (const srfVert_t& vertex : vertices)
+        sum += vertex.xyz;
+    const double scale = 1.0 / static_cast<double>(vertices.size());
+    const Vec3 centre(static_cast<float>(sum.x * scale), static_cast<float>(sum.y * scale),
+                      static_cast<float>(sum.z * scale));
+    float radius = 0;
+    for (const srfVert_t& vertex : vertices)
+        radius = std::max(radius, glm::distance(centre, vertex.xyz));
+    return {.origin = centre, .radius = radius};
+}
+
+BoundingSphere PortalSphereOf(const surface_t& surface) {
+    if (HasTriangles(surface))
+        return PortalSphere(static_cast<const srfTriangles_t&>(surface).verts);
+    if (HasBounds(surface)) {
+        const auto& bounded = static_cast<const srfBounded_t&>(surface);
+        return {.origin = bounded.origin, .radius = bounded.radius};
+    }
+    return {};
+}
+
+void CollectStageTextures(Material& material, const StageSurface& surface) {
     auto add = [&](const image_t* image) {
         if (!image)
             return;
@@ -75,13 +100,13 @@ SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surface
     const std::optional kind = MaterialKindOf(stage.colorRenderer);
     if (kind && !kind->hidesByBlock && RB_EvalExpression(stage.ifExp, 1) == 0)
         return {};
-    const std::optional program = ProcessStage(surface);
+    const std::optional program = ProcessMaterial(surface);
     if (!program)
         return {};
     const StageDynamics dynamics = StageDynamicsOf(stage, !grouped.material->deforms.empty());
-    stage.colorDynamic = dynamics.color;
-    stage.texMatricesDynamic = stage.texMatricesDynamic || dynamics.texMatrices;
-    stage.texturesDynamic = dynamics.textures;
+    stage.colorDynamic = dynamics.colorDynamic;
+    stage.texMatricesDynamic = stage.texMatricesDynamic || dynamics.texMatricesDynamic;
+    stage.texturesDynamic = dynamics.texturesDynamic;
     // A world reflection shows the probe nearest the eye, which its block must follow.
     stage.dynamic = stage.dynamic || dynamics.dynamic || stage.colorRenderer == StageRenderer::REFLECTION;
     stage.useMaterialSystem = true;
@@ -91,8 +116,8 @@ SurfaceStage GroupStage(MaterialPack& pack, uint32_t packIndex, uint32_t surface
                           .vbo = grouped.range.vbo->buffer.Get(),
                           .ibo = grouped.range.ibo->buffer.Get(),
                           .cullType = static_cast<int32_t>(grouped.material->cullType),
-                          .polygonOffset = grouped.material->polygonOffset};
-    WorldMaterial& material = pack.Find(key, program->stride, previous.value_or(0));
+                          .usePolygonOffset = grouped.material->polygonOffset};
+    Material& material = pack.Find(key, program->stride, previous.value_or(0));
     if (!material.shader) {
         material.shader = program->shader;
         material.deformIndex = program->deformIndex;
@@ -121,7 +146,6 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
             continue;
         const uint32_t surfaceIndex = static_cast<uint32_t>(grouping.surfaces.size());
         GroupedSurface& grouped = grouping.surfaces.emplace_back(GroupedSurface{&drawSurface, material, *range, {}});
-        grouping.descriptors += !drawSurface.isDepthPass;
 
         const uint32_t packIndex = MaterialPackForSort(material->sort);
         std::optional<uint32_t> previous;
@@ -134,11 +158,12 @@ WorldGrouping GroupWorldSurfaces(std::span<const drawSurf_t> drawSurfaces, const
         }
         // Nothing of it is drawn, so the culling need not know it.
         if (!previous) {
-            grouping.descriptors -= !drawSurface.isDepthPass;
             grouping.surfaces.pop_back();
-        } else if (drawSurface.depthSurface) {
-            depthPasses.insert(drawSurface.depthSurface);
+            continue;
         }
+        grouping.descriptors += !drawSurface.isDepthPass;
+        if (drawSurface.depthSurface)
+            depthPasses.insert(drawSurface.depthSurface);
     }
     return grouping;
 }
@@ -148,22 +173,19 @@ namespace {
 /// Hands out blocks and draw commands in the order of the materials, and of their surfaces.
 void AssignBlocks(WorldGrouping& grouping) {
     for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
-        for (WorldMaterial& material : grouping.packs[p].materials) {
-            for (const uint32_t s : material.surfaces) {
-                for (SurfaceStage& stage : grouping.surfaces[s].stages) {
-                    if (!stage.drawn || stage.pack != p || stage.materialID != material.id)
-                        continue;
-                    stage.block = material.NextBlock(stage.dynamic);
-                    stage.drawCommandID = material.drawCommands++;
-                }
-            }
+        for (Material& material : grouping.packs[p].materials) {
+            ForEachStageOf(material, p, std::span(grouping.surfaces), [&](uint32_t s, uint32_t i) {
+                SurfaceStage& stage = grouping.surfaces[s].stages[i];
+                stage.block = material.NextBlock(stage.dynamic);
+                stage.drawCommandID = material.drawCommands++;
+            });
         }
     }
 }
 
 SurfaceStageCommand CommandOf(const WorldGrouping& grouping, const GroupedSurface& surface, const SurfaceStage& stage) {
-    const WorldMaterial& material = grouping.packs[stage.pack].materials[stage.materialID];
-    return {.batchOffset = material.batchOffset,
+    const Material& material = grouping.packs[stage.pack].materials[stage.materialID];
+    return {.batchOffset = material.surfaceCommandBatchOffset,
             .drawCommandID = stage.drawCommandID,
             .command = {surface.range.count, surface.range.firstIndex, stage.block.index}};
 }

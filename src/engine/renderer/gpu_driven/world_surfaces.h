@@ -11,6 +11,7 @@ struct drawSurf_t;
 struct StageSurface;
 struct IBO_t;
 struct shader_t;
+struct srfVert_t;
 struct surface_t;
 struct trRefEntity_t;
 struct VBO_t;
@@ -32,10 +33,17 @@ struct StaticRange {
 /// Nothing for a surface that draws nothing there: a flare, an empty surface, one without a static copy.
 std::optional<StaticRange> StaticRangeOf(const surface_t& surface);
 
+/// The sphere that the culling tests a portal with: centred on the mean of the vertices, not on their bounds, and
+/// reaching the farthest one.
+BoundingSphere PortalSphere(std::span<const srfVert_t> vertices);
+
+/// PortalSphere of a surface's vertices, or its own sphere when it keeps none on the CPU.
+BoundingSphere PortalSphereOf(const surface_t& surface);
+
 /// Lists in the material the images that a world stage samples, each given its bindless handle: each bundle's video
 /// or its images, the light and deluxe images that a light-mapped stage on this surface takes (for every kind), and
 /// the light tiles under the tiled renderer. Drops when a handle cannot be made.
-void CollectStageTextures(WorldMaterial& material, const StageSurface& surface);
+void CollectStageTextures(Material& material, const StageSurface& surface);
 
 /// A stage of a grouped surface: its material, or none when the material system does not draw it.
 struct SurfaceStage {
@@ -46,7 +54,23 @@ struct SurfaceStage {
     // Known once the world is laid out.
     MaterialBlock block;
     uint32_t drawCommandID = 0;
+    /// Its block holds its values, which a static stage then keeps.
+    bool initialized = false;
 };
+
+/// Calls `visit(surface, stage)` with the indexes of each drawn stage given to `material` of pack `pack`, in the order
+/// of its surfaces: the order in which its blocks and draw commands are handed out. `surfaces` are those that
+/// `material` counts in.
+template <class Surface, class Visit>
+void ForEachStageOf(const Material& material, uint32_t pack, std::span<Surface> surfaces, Visit visit) {
+    for (const uint32_t s : material.surfaces) {
+        const std::vector<SurfaceStage>& stages = surfaces[s].stages;
+        for (uint32_t i = 0; i < stages.size(); i++) {
+            if (stages[i].drawn && stages[i].pack == pack && stages[i].materialID == material.id)
+                visit(s, i);
+        }
+    }
+}
 
 struct GroupedSurface {
     const drawSurf_t* drawSurface = nullptr;

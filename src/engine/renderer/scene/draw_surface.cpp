@@ -52,7 +52,7 @@ void FindSortStarts(viewParms_t& view) {
 
 void R_AddDrawSurf(const surface_t* surface, shader_t* shader, int lightmapNum, int fogNum, bool bspSurface) {
     drawSurf_t* added = Append(surface, shader, lightmapNum, fogNum, bspSurface);
-    if (added && r_worldRecording.active)
+    if (added && r_worldRecording.buildingWorldMaterials)
         r_worldRecording.take(*added);
     if (!added || !shader->depthPrepassShader)
         return;

@@ -6,7 +6,7 @@ struct drawSurf_t;
 /// view sees, and R_AddDrawSurf shows each draw surface that it adds to `take`. Main thread; set by the material
 /// system.
 struct WorldRecording {
-    bool active = false;
+    bool buildingWorldMaterials = false;
     void (*take)(drawSurf_t& added) = nullptr;
 };
 inline WorldRecording r_worldRecording;

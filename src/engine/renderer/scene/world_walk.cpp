@@ -62,7 +62,7 @@ bool IsNodeCulled(const bspNode_t& node, int& planeBits) {
 void R_RecursiveWorldNode(const world_t& world, bspNode_t* node, int planeBits) {
     backEndData_t& frame = R_FrameData();
     // Recording for the material system takes every surface, whatever the view sees.
-    while (r_worldRecording.active || tr.pvs.IsMarked(*node)) {
+    while (r_worldRecording.buildingWorldMaterials || tr.pvs.IsMarked(*node)) {
         if ((node->IsLeaf() && node->numMarkSurfaces == 0) || (!r_nocull.Get() && IsNodeCulled(*node, planeBits)))
             return;
 
@@ -107,13 +107,13 @@ void R_AddWorldSurfaces() {
     tr.currentEntity = &tr.worldEntity;
     tr.viewParms.visBounds = CLEARED_BOUNDS;
 
-    if (tr.refdef.rdflags & REFDEF_LEAFLIST && world.numLeafList > 0 && !r_worldRecording.active) {
+    if (tr.refdef.rdflags & REFDEF_LEAFLIST && world.numLeafList > 0 && !r_worldRecording.buildingWorldMaterials) {
         for (const bspNode_t* leaf : std::span(world.leafList).first(world.numLeafList))
             R_AddLeafSurfaces(world, *leaf, ALL_PLANE_BITS);
         return;
     }
 
-    if (!r_lockpvs.Get() && !r_worldRecording.active)
+    if (!r_lockpvs.Get() && !r_worldRecording.buildingWorldMaterials)
         R_MarkLeaves(world);
     R_FrameData().numVisitedNodes = 0;
     R_RecursiveWorldNode(world, &world.nodes.front(), ALL_PLANE_BITS);

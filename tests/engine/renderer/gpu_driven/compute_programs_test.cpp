@@ -15,16 +15,12 @@
 #include "engine/renderer/glsl/shader.h"
 #include "engine/renderer/glsl/uniforms.h"
 #include "engine/renderer/image/tr_images.h"
+#include "read_back.h"
 
 namespace {
 
 using Testing::CourtView;
 using Testing::RendererHost;
-
-RendererHost::Options MaterialSystem() {
-    return {.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-            .environment = Testing::BindlessDriver()};
-}
 
 struct Level {
     int width;
@@ -105,7 +101,7 @@ std::vector<Level> GpuPyramid(const Level& depth) {
 }
 
 TEST(DepthPyramid, HoldsTheMaximumOfEveryTexelBelow) {
-    RendererHost host(MaterialSystem());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> depths(0, 1);
@@ -141,9 +137,7 @@ std::vector<Level> ReadLevels(GLuint texture) {
 }
 
 TEST(DepthPyramid, IsBuiltFromEachSceneWithOcclusionCulling) {
-    RendererHost::Options options = MaterialSystem();
-    options.settings["r_gpuOcclusionCulling"] = "1";
-    RendererHost host(options);
+    RendererHost host(Testing::MaterialSystemOnTheDriver({{"r_gpuOcclusionCulling", "1"}}));
     host.files.MountBuilt("map-yard");
     host.Restart();
     host.re.LoadWorldMap("maps/yard.bsp");
@@ -208,15 +202,6 @@ GLuint Buffer(GLenum target, GLuint binding, const void* data, size_t size) {
     return buffer;
 }
 
-template <typename T>
-std::vector<T> Read(GLuint buffer, size_t count) {
-    std::vector<T> values(count);
-    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    glBindBuffer(GL_COPY_READ_BUFFER, buffer);
-    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(T)), values.data());
-    return values;
-}
-
 /// A camera at the origin that looks down -z with a field of view of 90 degrees, the world being its view space.
 void CullMainView(bool occlusion, uint32_t surfaces) {
     GLShader& cull = *gl_cullShader;
@@ -253,7 +238,7 @@ void Fill(GLuint pyramid, float depth) {
 }
 
 TEST(Culling, EnablesTheCommandsOfTheSurfacesInSightAndGathersThemByMaterial) {
-    RendererHost host(MaterialSystem());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     GLSL_InitWorldShaders(2);
     ASSERT_NE(gl_cullShader, nullptr);
@@ -281,7 +266,7 @@ TEST(Culling, EnablesTheCommandsOfTheSurfacesInSightAndGathersThemByMaterial) {
     gl_clearSurfacesShader->Set(u_Frame, 0u);
     glDispatchCompute(10, 1, 1);
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT);
-    counters = Read<uint32_t>(counterBuffer, COUNTERS);
+    counters = Testing::ReadBack<uint32_t>(counterBuffer, 0, COUNTERS);
     EXPECT_EQ(std::count(counters.begin(), counters.begin() + 640, 0u), 640) << "frame 0 is cleared";
     EXPECT_EQ(std::count(counters.begin() + 640, counters.end(), 7u), 640) << "frame 1 is left";
 
@@ -296,7 +281,7 @@ TEST(Culling, EnablesTheCommandsOfTheSurfacesInSightAndGathersThemByMaterial) {
         glActiveTexture(GL_TEXTURE0);
         Fill(pyramid, test.depth);
         CullMainView(test.occlusion, static_cast<uint32_t>(surfaces.size()));
-        const std::vector<SurfaceCommand> culled = Read<SurfaceCommand>(commandBuffer, 5);
+        const std::vector<SurfaceCommand> culled = Testing::ReadBack<SurfaceCommand>(commandBuffer, 0, 5);
         for (size_t i = 0; i < 5; i++)
             EXPECT_EQ(culled[i].enabled != 0, test.enabled[i] != 0) << "command " << i << " at depth " << test.depth;
     }
@@ -308,8 +293,8 @@ TEST(Culling, EnablesTheCommandsOfTheSurfacesInSightAndGathersThemByMaterial) {
     gl_processSurfacesShader->Set(u_SurfaceCommandsOffset, 0u);
     glDispatchCompute(1, 1, 1);
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT);
-    EXPECT_EQ(Read<uint32_t>(counterBuffer, 1)[0], 3u);
-    std::vector<IndirectCommand> draws = Read<IndirectCommand>(culledBuffer, 3);
+    EXPECT_EQ(Testing::ReadBack<uint32_t>(counterBuffer, 0, 1)[0], 3u);
+    std::vector<IndirectCommand> draws = Testing::ReadBack<IndirectCommand>(culledBuffer, 0, 3);
     std::sort(draws.begin(), draws.end(), [](auto& a, auto& b) { return a.firstIndex < b.firstIndex; });
     for (auto [draw, i] : {std::pair{0, 0u}, {1, 1u}, {2, 4u}}) {
         EXPECT_EQ(draws[draw].count, 3 * (i + 1)) << i;

@@ -11,6 +11,7 @@
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
+#include "read_back.h"
 
 namespace {
 
@@ -52,16 +53,6 @@ bool Outside(const MaterialView& view, const SurfaceDescriptor& surface) {
             return true;
     }
     return false;
-}
-
-template <typename T>
-std::vector<T> Read(const GLBuffer& buffer, size_t first, size_t count) {
-    std::vector<T> values(count);
-    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    glBindBuffer(GL_COPY_READ_BUFFER, buffer.Id());
-    glGetBufferSubData(GL_COPY_READ_BUFFER, static_cast<GLintptr>(first * sizeof(T)),
-                       static_cast<GLsizeiptr>(count * sizeof(T)), values.data());
-    return values;
 }
 
 template <typename T>
@@ -141,8 +132,8 @@ protected:
     /// Which surfaces view `v` of frame `frame` left enabled.
     std::vector<bool> Enabled(uint32_t frame, uint32_t v) const {
         const uint32_t size = materialSystem.surfaceCommandsCount;
-        const std::vector<SurfaceCommand> commands =
-            Read<SurfaceCommand>(surfaceCommandsSSBO, size_t{size} * (frame * MAX_VIEWS + v), surfaces_.size());
+        const std::vector<SurfaceCommand> commands = Testing::ReadBack<SurfaceCommand>(
+            surfaceCommandsSSBO.Id(), size_t{size} * (frame * MAX_VIEWS + v), surfaces_.size());
         std::vector<bool> enabled;
         for (const SurfaceCommand& command : commands)
             enabled.push_back(command.enabled != 0);
@@ -156,8 +147,7 @@ protected:
         return enabled;
     }
 
-    RendererHost host_{{.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-                        .environment = Testing::BindlessDriver()}};
+    RendererHost host_{Testing::MaterialSystemOnTheDriver()};
     std::vector<SurfaceDescriptor> surfaces_;
 };
 
@@ -172,7 +162,8 @@ TEST_F(CullingDispatch, CullsEachRecordedViewAtItsOwnOffset) {
         EXPECT_EQ(materialSystem.currentFrame, 1u);
         EXPECT_EQ(materialSystem.nextFrame, 0u);
 
-        const std::vector<uint32_t> counters = Read<uint32_t>(atomicCommandCountersBuffer, 0, COUNTERS);
+        const std::vector<uint32_t> counters =
+            Testing::ReadBack<uint32_t>(atomicCommandCountersBuffer.Id(), 0, COUNTERS);
         for (uint32_t v = 0; v < views.size(); v++) {
             const std::vector<bool> expected = Expected(views[v]);
             EXPECT_EQ(Enabled(1, v), expected) << surfaces << " surfaces, view " << v;

@@ -39,7 +39,7 @@ TEST(WorldMaterials, LaterStagesTakeNoEarlierMaterial) {
     EXPECT_EQ(pack.Find(other, 4, 0).id, 3u);
     for (auto change : std::initializer_list<std::function<void(MaterialKey&)>>{
              [](MaterialKey& k) { k.vbo++; }, [](MaterialKey& k) { k.ibo++; }, [](MaterialKey& k) { k.cullType++; },
-             [](MaterialKey& k) { k.polygonOffset = true; }, [](MaterialKey& k) { k.stateBits++; }}) {
+             [](MaterialKey& k) { k.usePolygonOffset = true; }, [](MaterialKey& k) { k.stateBits++; }}) {
         MaterialKey key = Key(3);
         change(key);
         EXPECT_GE(pack.Find(key, 4, 0).id, 8u);
@@ -59,22 +59,22 @@ TEST(WorldMaterials, StagesThatChangeOverTimeAreDynamic) {
         {"wave colour",
          [](shaderStage_t& s) { s.rgbGen = colorGen_t::WAVEFORM; },
          false,
-         {.color = true, .dynamic = true}},
+         {.colorDynamic = true, .dynamic = true}},
         {"alpha expression",
          [](shaderStage_t& s) { s.alphaGen = alphaGen_t::CUSTOM; },
          false,
-         {.color = true, .dynamic = true}},
+         {.colorDynamic = true, .dynamic = true}},
         {"specular exponent", [&](shaderStage_t& s) { expression(s.specularExponentMinExp); }, false, {}},
         {"condition", [&](shaderStage_t& s) { expression(s.ifExp); }, false, {.dynamic = true}},
         {"deforms", [](shaderStage_t&) {}, true, {.dynamic = true}},
         {"video",
          [](shaderStage_t& s) { s.bundle[BUNDLE_GLOW].isVideoMap = true; },
          false,
-         {.textures = true, .dynamic = true}},
+         {.texturesDynamic = true, .dynamic = true}},
         {"animation",
          [](shaderStage_t& s) { s.bundle[BUNDLE_COLOR].numImages = 2; },
          false,
-         {.textures = true, .dynamic = true}},
+         {.texturesDynamic = true, .dynamic = true}},
         {"still stretch",
          [](shaderStage_t& s) { s.bundle[BUNDLE_COLOR].texMods.push_back({.texModType = TexModType::STRETCH}); },
          false,
@@ -84,7 +84,7 @@ TEST(WorldMaterials, StagesThatChangeOverTimeAreDynamic) {
              s.bundle[BUNDLE_NORMAL].texMods = {{.texModType = TexModType::NONE}, {.texModType = TexModType::SCROLL}};
          },
          false,
-         {.texMatrices = true, .dynamic = true}},
+         {.texMatricesDynamic = true, .dynamic = true}},
         {"shear without expressions",
          [](shaderStage_t& s) { s.bundle[BUNDLE_COLOR].texMods.push_back({.texModType = TexModType::SHEAR}); },
          false,
@@ -94,18 +94,18 @@ TEST(WorldMaterials, StagesThatChangeOverTimeAreDynamic) {
         shaderStage_t stage;
         c.make(stage);
         const StageDynamics got = StageDynamicsOf(stage, c.deforms);
-        EXPECT_EQ(got.color, c.expected.color) << c.what;
-        EXPECT_EQ(got.texMatrices, c.expected.texMatrices) << c.what;
-        EXPECT_EQ(got.textures, c.expected.textures) << c.what;
+        EXPECT_EQ(got.colorDynamic, c.expected.colorDynamic) << c.what;
+        EXPECT_EQ(got.texMatricesDynamic, c.expected.texMatricesDynamic) << c.what;
+        EXPECT_EQ(got.texturesDynamic, c.expected.texturesDynamic) << c.what;
         EXPECT_EQ(got.dynamic, c.expected.dynamic) << c.what;
     }
 }
 
 TEST(WorldMaterials, BlocksLieOnTheirStrideAndApart) {
     MaterialPacks packs;
-    WorldMaterial& odd = packs[0].Find(Key(1), 3, 0);
-    WorldMaterial& screen = packs[1].Find(Key(2), 0, 0);
-    WorldMaterial& wide = packs[2].Find(Key(3), 4, 0);
+    Material& odd = packs[0].Find(Key(1), 3, 0);
+    Material& screen = packs[1].Find(Key(2), 0, 0);
+    Material& wide = packs[2].Find(Key(3), 4, 0);
     odd.AddStage(0, false);
     odd.AddStage(1, true);
     screen.AddStage(1, true);
@@ -117,15 +117,15 @@ TEST(WorldMaterials, BlocksLieOnTheirStrideAndApart) {
 
     const BlockLayout layout = LayOutBlocks(packs);
     // The dynamic region starts on no multiple of the odd stride: its blocks are found by their words.
-    EXPECT_EQ(layout.dynamicOffset, 4u);
+    EXPECT_EQ(layout.dynamicDrawSurfsOffset, 4u);
     EXPECT_EQ(layout.totalWords, 20u);
-    EXPECT_EQ(layout.dynamicSize, 16u);
+    EXPECT_EQ(layout.dynamicDrawSurfsSize, 16u);
 
     std::vector<bool> used(layout.totalWords);
-    auto take = [&](WorldMaterial& material, bool dynamic) {
+    auto take = [&](Material& material, bool dynamic) {
         const MaterialBlock block = material.NextBlock(dynamic);
         EXPECT_EQ(block.index * material.stride, block.word);
-        EXPECT_EQ(block.word >= layout.dynamicOffset, dynamic);
+        EXPECT_EQ(block.word >= layout.dynamicDrawSurfsOffset, dynamic);
         for (uint32_t word = block.word; word < block.word + material.stride; word++) {
             ASSERT_LT(word, used.size());
             EXPECT_FALSE(used[word]) << word;
@@ -149,7 +149,7 @@ TEST(WorldMaterials, BatchesHoldSixtyFourCommands) {
     EXPECT_EQ(layout.batchCount, 4u);
     EXPECT_EQ(layout.batches, (std::vector<std::array<uint32_t, 2>>{{0, 0}, {0, 0}, {0, 0}, {2, 3}}));
     EXPECT_EQ(packs[1].materials[0].globalID, 1u);
-    EXPECT_EQ(packs[2].materials[0].batchOffset, 3u);
+    EXPECT_EQ(packs[2].materials[0].surfaceCommandBatchOffset, 3u);
 }
 
 TEST(WorldMaterials, WorldsBeyondTheCullingAreRefused) {
@@ -165,7 +165,7 @@ TEST(WorldMaterials, WorldsBeyondTheCullingAreRefused) {
 
 TEST(WorldMaterials, TexturesAreListedOnce) {
     MaterialPack pack;
-    WorldMaterial& material = pack.Find(Key(1), 4, 0);
+    Material& material = pack.Find(Key(1), 4, 0);
     image_t a, b;
     for (const image_t* image : {&a, &b, &a, &b, &b})
         material.AddTexture(image);

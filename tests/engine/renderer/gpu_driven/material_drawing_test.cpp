@@ -17,25 +17,17 @@
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/gpu_driven/render.h"
 #include "engine/renderer/scene/tr.h"
+#include "read_back.h"
 #include "support/core/log_capture.h"
 
 namespace {
 
 using Testing::RendererHost;
 
-RendererHost::Options MaterialSystemHost() {
-    return {.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-            .environment = Testing::BindlessDriver()};
-}
-
 constexpr uint32_t FRAME_COUNTERS = MAX_VIEWS * MAX_COMMAND_COUNTERS;
 
 std::vector<uint32_t> ReadCounters() {
-    std::vector<uint32_t> counters(MAX_FRAMES * FRAME_COUNTERS);
-    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    atomicCommandCountersBuffer.Bind(GL_COPY_READ_BUFFER);
-    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(counters.size() * 4), counters.data());
-    return counters;
+    return Testing::ReadBack<uint32_t>(atomicCommandCountersBuffer.Id(), 0, MAX_FRAMES * FRAME_COUNTERS);
 }
 
 /// How many of the counters of frame `frame` hold `value`.
@@ -58,7 +50,7 @@ struct EmptyWorld {
 };
 
 TEST(MaterialDrawing, TheFirstViewOfAFrameClearsTheCountersOfTheNextCulling) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     EmptyWorld world;
     materialSystem.frameStart = true;
@@ -90,7 +82,7 @@ TEST(MaterialDrawing, TheFirstViewOfAFrameClearsTheCountersOfTheNextCulling) {
 }
 
 TEST(MaterialDrawing, TheCullingClearsTheCountersThatNoDrawnWorldCleared) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     EmptyWorld world;
     materialSystem.nextFrame = 1;
@@ -105,12 +97,12 @@ TEST(MaterialDrawing, TheCullingClearsTheCountersThatNoDrawnWorldCleared) {
 }
 
 TEST(MaterialDrawing, AMaterialSetsItsStateAndLeavesNoPolygonOffsetBehind) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     EmptyWorld world;
-    WorldMaterial& material = materialSystem.materialPacks[1].materials.emplace_back();
+    Material& material = materialSystem.materialPacks[1].materials.emplace_back();
     material.key = {.stateBits = STATE_DEPTHMASK_TRUE | STATE_SRCBLEND_ONE | STATE_DSTBLEND_ONE,
                     .cullType = int32_t(cullType_t::TWO_SIDED),
-                    .polygonOffset = true};
+                    .usePolygonOffset = true};
     backEnd.currentEntity = nullptr;
     backEnd.viewParms.world.modelViewMatrix = Mat4(2);
     Cvar::SetValueForce("r_offsetFactor", "-3");
@@ -227,7 +219,7 @@ TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts)
     std::array<image_t, 3> images{};
     for (size_t i = 0; i < images.size(); i++)
         images[i].bindlessHandle = 100 + i;
-    WorldMaterial first, second;
+    Material first, second;
     first.id = 4;
     first.textures = {&images[0], &images[1]};
     second.textures = {&images[0], &images[2]};
@@ -235,7 +227,7 @@ TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts)
     Testing::LogCapture log;
     MakeTexturesResident(first, {});
     EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 101}));
-    WorldMaterial* const drawn[] = {&first};
+    Material* const drawn[] = {&first};
     MakeTexturesResident(second, drawn);
     // The shared texture went with the first material's, and came back for the second.
     EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 102}));
@@ -255,9 +247,9 @@ TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts)
     EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 102}));
 
     // More textures than there is room for: the material is drawn with what fits.
-    WorldMaterial third;
+    Material third;
     third.textures = {&images[0], &images[1], &images[2]};
-    WorldMaterial* const drawnAll[] = {&first, &second};
+    Material* const drawnAll[] = {&first, &second};
     MakeTexturesResident(third, drawnAll);
     EXPECT_EQ(log.Count("Not enough texture space! Some textures may be missing"), 1);
     EXPECT_TRUE(third.texturesResident);
@@ -284,7 +276,7 @@ int DifferentPixels(const Testing::Picture& a, const Testing::Picture& b, int to
 }
 
 TEST(MaterialDrawing, TheYardLooksAsTheOrdinaryPathDrawsItWithBindlessTextures) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.Restart({{"r_materialSystem", "0"}, {"r_preferBindlessTextures", "1"}});
     host.re.LoadWorldMap("maps/yard.bsp");
@@ -322,7 +314,7 @@ Testing::Picture DrawYardTurning(RendererHost& host) {
 // The render thread culls each frame from the views that travelled with that frame's commands, while the front end
 // records the next: what it draws is what the single-threaded path draws.
 TEST(MaterialDrawing, TheRenderThreadCullsTheViewsOfItsOwnFrame) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.re.LoadWorldMap("maps/yard.bsp");
     const Testing::Picture still = DrawYard(host);
@@ -343,7 +335,7 @@ TEST(MaterialDrawing, TheRenderThreadCullsTheViewsOfItsOwnFrame) {
 }
 
 TEST(MaterialDrawing, TrianglesAndGlobalMaterialsShowOverTheWorld) {
-    RendererHost host(MaterialSystemHost());
+    RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.Restart();
     host.re.LoadWorldMap("maps/yard.bsp");

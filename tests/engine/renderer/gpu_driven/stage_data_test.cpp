@@ -35,15 +35,12 @@ namespace {
 
 /// The yard, with every kind's program.
 std::unique_ptr<Testing::RendererHost> Yard(const Testing::RendererHost::Settings& extra = {}) {
-    Testing::RendererHost::Settings settings = {{"r_materialSystem", "1"},    {"r_realtimeLightingRenderer", "0"},
-                                                {"r_heatHaze", "1"},          {"r_liquidMapping", "1"},
-                                                {"r_reflectionMapping", "1"}, {"r_bloom", "1"},
-                                                {"r_normalMapping", "1"},     {"r_deluxeMapping", "1"},
-                                                {"r_specularMapping", "1"},   {"r_physicalMapping", "0"}};
+    Testing::RendererHost::Settings settings = {
+        {"r_heatHaze", "1"},      {"r_liquidMapping", "1"}, {"r_reflectionMapping", "1"}, {"r_bloom", "1"},
+        {"r_normalMapping", "1"}, {"r_deluxeMapping", "1"}, {"r_specularMapping", "1"},   {"r_physicalMapping", "0"}};
     for (const auto& [name, value] : extra)
         settings[name] = value;
-    auto host = std::make_unique<Testing::RendererHost>(
-        Testing::RendererHost::Options{.settings = settings, .environment = Testing::BindlessDriver()});
+    auto host = std::make_unique<Testing::RendererHost>(Testing::MaterialSystemOnTheDriver(settings));
     host->files.MountBuilt("map-yard");
     host->Restart();
     host->re.LoadWorldMap("maps/yard.bsp");
@@ -75,7 +72,7 @@ const bspSurface_t* LitSurface() {
 struct StageFixture {
     shader_t material;
     MaterialSurface surface;
-    WorldMaterial world;
+    Material world;
     std::vector<uint32_t> blocks;
 
     const shaderStage_t& Stage() const { return material.stages[0]; }
@@ -281,7 +278,7 @@ TEST(StageData, AStaticStageIsWrittenOnceADynamicOneEachTime) {
         f->Update();
         const std::vector written = f->blocks;
         ASSERT_NE(written[0], 0xDEADBEEF);
-        ASSERT_TRUE(f->surface.initialized.at(0));
+        ASSERT_TRUE(f->surface.stages.at(0).initialized);
         std::fill_n(f->blocks.begin(), f->world.stride, 0xDEADBEEF);
         f->Update();
         if (dynamic)
@@ -400,7 +397,7 @@ TEST(StageData, StagesOfNoKindWriteAndBindNothing) {
         EXPECT_TRUE(std::ranges::all_of(f->blocks, [](uint32_t word) { return word == 0xDEADBEEF; }));
         EXPECT_FALSE(BindShader(f->world));
     }
-    WorldMaterial none;
+    Material none;
     EXPECT_FALSE(BindShader(none));
 }
 
@@ -518,7 +515,7 @@ TEST(StageData, GroupingRecordsWhatDrawsAMaterialAndFollowsConditionsAndDeforms)
 
     const SurfaceStage& first = grouping.surfaces[0].stages[0];
     ASSERT_TRUE(first.drawn);
-    const WorldMaterial& material = grouping.packs[first.pack].materials[first.materialID];
+    const Material& material = grouping.packs[first.pack].materials[first.materialID];
     EXPECT_EQ(material.shader, gl_lightMappingShaderMaterial);
     EXPECT_EQ(material.firstStage, &lit->shader->stages[0]);
     EXPECT_EQ(material.firstMaterial, lit->shader);

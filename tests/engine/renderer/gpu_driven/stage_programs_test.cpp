@@ -26,20 +26,20 @@ TEST(StagePrograms, KindsTakeTheirTwinOrNothing) {
     });
     ASSERT_NE(lit, trWorld.world->surfaces.end());
     const shader_t& material = *lit->shader;
-    const std::optional program = ProcessStage({material, material.stages[0], lit->lightmapNum, true});
+    const std::optional program = ProcessMaterial({material, material.stages[0], lit->lightmapNum, true});
     ASSERT_TRUE(program);
     EXPECT_EQ(program->shader, gl_lightMappingShaderMaterial);
     EXPECT_NE(program->program, 0u);
     EXPECT_EQ(program->stride, gl_lightMappingShaderMaterial->RecordSize());
     EXPECT_GT(program->stride, 0u);
-    EXPECT_EQ(ProcessStage({material, material.stages[0], lit->lightmapNum, true})->program, program->program);
+    EXPECT_EQ(ProcessMaterial({material, material.stages[0], lit->lightmapNum, true})->program, program->program);
 
     // Bloom off leaves out the screen program; portal stages are drawn by the portal views.
     ASSERT_FALSE(gl_screenShaderMaterial);
     for (StageRenderer renderer : {StageRenderer::NOP, StageRenderer::PORTAL, StageRenderer::SCREEN}) {
         shaderStage_t stage = material.stages[0];
         stage.colorRenderer = renderer;
-        EXPECT_FALSE(ProcessStage({material, stage, -1, true})) << int(renderer);
+        EXPECT_FALSE(ProcessMaterial({material, stage, -1, true})) << int(renderer);
     }
 }
 

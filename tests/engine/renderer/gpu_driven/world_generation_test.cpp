@@ -15,13 +15,14 @@
 #include "engine/renderer/glsl/programs.h"
 #include "engine/renderer/glsl/shader_manager.h"
 #include "engine/renderer/gpu_driven/buffers.h"
-#include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/hooks.h"
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/image/image.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_recording.h"
+#include "read_back.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
 
@@ -48,18 +49,15 @@ blendFunc filter } { map $whiteimage
 blendFunc add } }
 )";
 
-std::vector<uint32_t> ReadBack(const GLBuffer& buffer, GLenum target, size_t words) {
+/// The first words of a buffer, once the render thread is done with the context.
+std::vector<uint32_t> ReadWords(const GLBuffer& buffer, size_t words) {
     GLimp_AwaitRenderThread();
-    std::vector<uint32_t> data(words);
-    buffer.Bind(target);
-    glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(4 * words), data.data());
-    glBindBuffer(target, 0);
-    return data;
+    return Testing::ReadBack<uint32_t>(buffer.Id(), 0, words);
 }
 
 /// The words of a stage's block, as the GPU holds them.
-std::vector<uint32_t> BlockOf(const WorldMaterial& material, const SurfaceStage& stage) {
-    const std::vector all = ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER, stage.block.word + material.stride);
+std::vector<uint32_t> BlockOf(const Material& material, const SurfaceStage& stage) {
+    const std::vector all = ReadWords(materialsSSBO, stage.block.word + material.stride);
     return {all.begin() + stage.block.word, all.end()};
 }
 
@@ -85,19 +83,17 @@ void GenerateAndReadBack() {
     if (!generated || !system.DrawsWorld())
         return;
     const uint32_t count = system.surfaceCommandsCount;
-    generated->descriptors = ReadBack(surfaceDescriptorsSSBO, GL_SHADER_STORAGE_BUFFER,
-                                      size_t(system.descriptorSize) * system.surfaceDescriptorsCount);
-    generated->commands = ReadBack(surfaceCommandsSSBO, GL_SHADER_STORAGE_BUFFER, size_t(4) * count * MAX_VIEWFRAMES);
-    generated->batches = ReadBack(surfaceBatchesUBO, GL_UNIFORM_BUFFER, 2 * MAX_SURFACE_BATCHES);
-    generated->counters =
-        ReadBack(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, size_t(MAX_COMMAND_COUNTERS) * MAX_VIEWFRAMES);
-    generated->materials =
-        ReadBack(materialsSSBO, GL_SHADER_STORAGE_BUFFER, system.dynamicDrawSurfsOffset + system.dynamicDrawSurfsSize);
+    generated->descriptors =
+        ReadWords(surfaceDescriptorsSSBO, size_t(system.descriptorSize) * system.surfaceDescriptorsCount);
+    generated->commands = ReadWords(surfaceCommandsSSBO, size_t(4) * count * MAX_VIEWFRAMES);
+    generated->batches = ReadWords(surfaceBatchesUBO, 2 * MAX_SURFACE_BATCHES);
+    generated->counters = ReadWords(atomicCommandCountersBuffer, size_t(MAX_COMMAND_COUNTERS) * MAX_VIEWFRAMES);
+    generated->materials = ReadWords(materialsSSBO, system.dynamicDrawSurfsOffset + system.dynamicDrawSurfsSize);
     if (debugSSBO.Id() != 0) {
         GLint64 bytes = 0;
         debugSSBO.Bind(GL_SHADER_STORAGE_BUFFER);
         glGetBufferParameteri64v(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &bytes);
-        generated->debug = ReadBack(debugSSBO, GL_SHADER_STORAGE_BUFFER, size_t(bytes) / 4);
+        generated->debug = ReadWords(debugSSBO, size_t(bytes) / 4);
     }
 }
 
@@ -157,12 +153,10 @@ protected:
     void ExpectNothingForced() {
         EXPECT_EQ(r_nocull.Get(), 0);
         EXPECT_EQ(r_drawworld.Get(), 1);
-        EXPECT_FALSE(r_worldRecording.active);
-        EXPECT_FALSE(materialSystem.buildingWorldMaterials);
+        EXPECT_FALSE(r_worldRecording.buildingWorldMaterials);
     }
 
-    RendererHost host_{{.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-                        .environment = Testing::BindlessDriver()}};
+    RendererHost host_{Testing::MaterialSystemOnTheDriver()};
     int loads_ = 0;
 };
 
@@ -217,11 +211,12 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
     // Each batch names its material and the material's first batch.
     const std::vector<uint32_t>& batches = after.batches;
     for (const MaterialPack& pack : system.materialPacks) {
-        for (const WorldMaterial& material : pack.materials) {
+        for (const Material& material : pack.materials) {
             EXPECT_NE(material.shader, nullptr);
-            for (uint32_t b = material.batchOffset; b < material.batchOffset + material.batchCount; b++) {
+            for (uint32_t b = material.surfaceCommandBatchOffset;
+                 b < material.surfaceCommandBatchOffset + material.surfaceCommandBatchCount; b++) {
                 EXPECT_EQ(batches[2 * b], material.globalID);
-                EXPECT_EQ(batches[2 * b + 1], material.batchOffset);
+                EXPECT_EQ(batches[2 * b + 1], material.surfaceCommandBatchOffset);
             }
         }
     }
@@ -233,10 +228,10 @@ TEST_F(WorldGeneration, TheSampleMapFillsTheCullingsBuffers) {
     for (const MaterialSurface& surface : system.surfaces) {
         for (size_t i = 0; i < surface.stages.size(); i++) {
             const SurfaceStage& stage = surface.stages[i];
-            const WorldMaterial& material = system.materialPacks[stage.pack].materials[stage.materialID];
+            const Material& material = system.materialPacks[stage.pack].materials[stage.materialID];
             if (!stage.drawn || material.stride == 0)
                 continue;
-            EXPECT_TRUE(surface.initialized[i]);
+            EXPECT_TRUE(stage.initialized);
             const std::span block = std::span(after.materials).subspan(stage.block.word, material.stride);
             EXPECT_TRUE(std::ranges::any_of(block, [](uint32_t word) { return word != 0; }))
                 << surface.material->name << ' ' << i;
@@ -253,12 +248,12 @@ TEST_F(WorldGeneration, ARenewedTextureHasItsNewHandleWrittenIntoTheBlocks) {
     LoadYard();
     ASSERT_EQ(DrawScene(), "");
     // A static stage that samples an image which follows the texture mode, with the handle that its block holds.
-    const WorldMaterial* material = nullptr;
+    const Material* material = nullptr;
     const SurfaceStage* stage = nullptr;
     const image_t* image = nullptr;
     for (const MaterialSurface& surface : materialSystem.surfaces) {
         for (const SurfaceStage& s : surface.stages) {
-            const WorldMaterial& m = materialSystem.materialPacks[s.pack].materials[s.materialID];
+            const Material& m = materialSystem.materialPacks[s.pack].materials[s.materialID];
             if (!s.drawn || s.dynamic || m.stride == 0 || material)
                 continue;
             const std::vector block = BlockOf(m, s);
@@ -378,7 +373,7 @@ TEST_F(WorldGeneration, EveryCommandIsListedBySomeSurface) {
 
     uint32_t recorded = 0;
     for (const MaterialPack& pack : system.materialPacks) {
-        for (const WorldMaterial& material : pack.materials)
+        for (const Material& material : pack.materials)
             recorded += material.drawCommands;
     }
     uint32_t listed = 0;

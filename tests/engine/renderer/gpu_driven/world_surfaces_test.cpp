@@ -94,8 +94,7 @@ TEST(WorldSurfaces, RangesComeFromTheStaticBuffers) {
 }
 
 TEST(WorldSurfaces, StagesListTheirImagesAndLightMapsWithHandles) {
-    Testing::RendererHost host({.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-                                .environment = Testing::BindlessDriver()});
+    Testing::RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.Restart();
     ASSERT_TRUE(glConfig2.materialSystemInUse);
@@ -111,7 +110,7 @@ TEST(WorldSurfaces, StagesListTheirImagesAndLightMapsWithHandles) {
     const StageSurface surface{*lit->shader, stage, lit->lightmapNum, true};
 
     MaterialPack pack;
-    WorldMaterial& material = pack.Find({}, 4, 0);
+    Material& material = pack.Find({}, 4, 0);
     CollectStageTextures(material, surface);
     CollectStageTextures(material, surface);
     const std::vector listed = material.textures;
@@ -126,9 +125,9 @@ TEST(WorldSurfaces, ADepthPrePassIsListedBeforeTheStages) {
     depth.isDepthPass = true;
     wall.depthSurface = &depth;
     WorldGrouping grouping;
-    WorldMaterial& depthMaterial = grouping.packs[0].Find({.program = 1}, 4, 0);
-    WorldMaterial& wallMaterial = grouping.packs[1].Find({.program = 2}, 8, 0);
-    auto add = [&](const drawSurf_t& d, uint32_t pack, WorldMaterial& material, uint32_t firstIndex, bool dynamic) {
+    Material& depthMaterial = grouping.packs[0].Find({.program = 1}, 4, 0);
+    Material& wallMaterial = grouping.packs[1].Find({.program = 2}, 8, 0);
+    auto add = [&](const drawSurf_t& d, uint32_t pack, Material& material, uint32_t firstIndex, bool dynamic) {
         material.AddStage(static_cast<uint32_t>(grouping.surfaces.size()), dynamic);
         grouping.surfaces.push_back(
             {.drawSurface = &d,
@@ -154,8 +153,7 @@ TEST(WorldSurfaces, ADepthPrePassIsListedBeforeTheStages) {
 }
 
 TEST(WorldSurfaces, TheYardsStagesShareFewMaterialsInOrder) {
-    Testing::RendererHost host({.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}},
-                                .environment = Testing::BindlessDriver()});
+    Testing::RendererHost host(Testing::MaterialSystemOnTheDriver());
     host.files.MountBuilt("map-yard");
     host.Restart();
     host.re.LoadWorldMap("maps/yard.bsp");
@@ -196,8 +194,8 @@ TEST(WorldSurfaces, TheYardsStagesShareFewMaterialsInOrder) {
         }
     }
     for (const MaterialPack& pack : grouping.packs) {
-        for (const WorldMaterial& material : pack.materials)
-            counted += material.staticStages + material.dynamicStages;
+        for (const Material& material : pack.materials)
+            counted += material.totalStaticDrawSurfCount + material.totalDynamicDrawSurfCount;
     }
     EXPECT_EQ(counted, drawn);
     EXPECT_GT(drawn, stages / 2);
@@ -217,9 +215,9 @@ TEST(WorldSurfaces, TheYardsStagesShareFewMaterialsInOrder) {
             if (!stage.drawn)
                 continue;
             dynamic += stage.dynamic;
-            const WorldMaterial& material = laid.packs[stage.pack].materials[stage.materialID];
+            const Material& material = laid.packs[stage.pack].materials[stage.materialID];
             EXPECT_LT(stage.block.word + material.stride, layout.blocks.totalWords + 1);
-            EXPECT_EQ(stage.block.word >= layout.blocks.dynamicOffset, stage.dynamic && material.stride != 0);
+            EXPECT_EQ(stage.block.word >= layout.blocks.dynamicDrawSurfsOffset, stage.dynamic && material.stride != 0);
             const uint32_t id = descriptor[slot++];
             ASSERT_GT(id, 0u);
             const SurfaceCommand& command = layout.surfaceCommands[id - 1];

@@ -1,10 +1,12 @@
-#include "engine/renderer/gpu_driven/generate.h"
+#include "engine/renderer/gpu_driven/hooks.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
 
+#include "engine/renderer/backend/frame.h"
+#include "engine/renderer/backend/view.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/glsl/setup.h"
 #include "engine/renderer/gpu_driven/buffers.h"
@@ -13,7 +15,6 @@
 #include "engine/renderer/image/binding.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/scene/world_recording.h"
-#include "engine/renderer/world/surfaces.h"
 
 namespace {
 
@@ -33,23 +34,20 @@ void TakeDrawSurf(drawSurf_t& added) {
 }
 
 /// The static stages of the materials that sample the image, their blocks marked for writing anew.
-std::vector<std::pair<const WorldMaterial*, std::array<uint32_t, 2>>> StaticStagesSampling(const image_t& image) {
-    std::vector<std::pair<const WorldMaterial*, std::array<uint32_t, 2>>> found;
+std::vector<std::pair<const Material*, std::array<uint32_t, 2>>> StaticStagesSampling(const image_t& image) {
+    std::vector<std::pair<const Material*, std::array<uint32_t, 2>>> found;
     for (uint32_t p = 0; p < MATERIAL_PACKS; p++) {
-        for (WorldMaterial& material : materialSystem.materialPacks[p].materials) {
+        for (Material& material : materialSystem.materialPacks[p].materials) {
             if (material.stride == 0 || std::ranges::find(material.textures, &image) == material.textures.end())
                 continue;
             material.texturesResident = false;
-            for (const uint32_t s : material.surfaces) {
+            ForEachStageOf(material, p, std::span(materialSystem.surfaces), [&](uint32_t s, uint32_t i) {
                 MaterialSurface& surface = materialSystem.surfaces[s];
-                for (uint32_t i = 0; i < surface.stages.size(); i++) {
-                    const SurfaceStage& stage = surface.stages[i];
-                    if (stage.drawn && !stage.dynamic && stage.pack == p && stage.materialID == material.id) {
-                        surface.initialized[i] = false;
-                        found.push_back({&material, {s, i}});
-                    }
-                }
-            }
+                if (surface.stages[i].dynamic)
+                    return;
+                surface.stages[i].initialized = false;
+                found.push_back({&material, {s, i}});
+            });
         }
     }
     return found;
@@ -80,40 +78,27 @@ void PrepareWorldMaterials() {
         materialSystem.GenerateWorldMaterials();
 }
 
+void MarkFrameStart() {
+    materialSystem.frameStart = true;
+}
+
+void RenderWorld(int fromSort, int toSort, int viewID) {
+    if (materialSystem.DrawsWorld())
+        materialSystem.RenderMaterials(fromSort, toSort, static_cast<uint32_t>(viewID));
+}
+
 } // namespace
 
 void R_HookMaterialSystem() {
-    r_worldRecording = {.active = false, .take = TakeDrawSurf};
-    R_PrepareWorldMaterials = glConfig2.materialSystemInUse ? PrepareWorldMaterials : nullptr;
-    R_TextureRenewed = glConfig2.materialSystemInUse ? RewriteBlocksSampling : nullptr;
+    const bool inUse = glConfig2.materialSystemInUse;
+    r_worldRecording = {.buildingWorldMaterials = false, .take = TakeDrawSurf};
+    R_PrepareWorldMaterials = inUse ? PrepareWorldMaterials : nullptr;
+    R_TextureRenewed = inUse ? RewriteBlocksSampling : nullptr;
+    RB_StartWorldMaterialFrame = inUse ? MarkFrameStart : nullptr;
+    RB_RenderWorldMaterials = inUse ? RenderWorld : nullptr;
 }
 
 void R_RestartPrograms() {
     materialSystem.DropWorld();
     GLSL_RestartGPUShaders();
-}
-
-BoundingSphere PortalSphere(std::span<const srfVert_t> vertices) {
-    if (vertices.empty())
-        return {};
-    Vec3 sum(0);
-    for (const srfVert_t& vertex : vertices)
-        sum += vertex.xyz;
-    const double scale = 1.0 / static_cast<double>(vertices.size());
-    const Vec3 centre(static_cast<float>(sum.x * scale), static_cast<float>(sum.y * scale),
-                      static_cast<float>(sum.z * scale));
-    float radius = 0;
-    for (const srfVert_t& vertex : vertices)
-        radius = std::max(radius, glm::distance(centre, vertex.xyz));
-    return {.origin = centre, .radius = radius};
-}
-
-BoundingSphere PortalSphereOf(const surface_t& surface) {
-    if (HasTriangles(surface))
-        return PortalSphere(static_cast<const srfTriangles_t&>(surface).verts);
-    if (HasBounds(surface)) {
-        const auto& bounded = static_cast<const srfBounded_t&>(surface);
-        return {.origin = bounded.origin, .radius = bounded.radius};
-    }
-    return {};
 }
