@@ -6,7 +6,6 @@
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/depth_pyramid.h"
 #include "engine/renderer/gl/errors.h"
-#include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/programs.h"
@@ -21,11 +20,6 @@
 namespace {
 
 constexpr uint32_t CULL_GROUP = 64;
-
-void CheckErrors(int line) {
-    if (!GLimp_RenderThreadRunning())
-        GL_CheckErrors_("src/engine/renderer/Material", line);
-}
 
 bool WithPortals() {
     return materialSystem.totalPortals != 0;
@@ -128,12 +122,6 @@ void FenceDistances(uint32_t frame) {
     portalSurfacesSSBO.AdvanceArea();
 }
 
-struct CullingSetter {
-    CullingSetter() {
-        RB_CullWorldSurfaces = [](const WorldCulling& culling) { materialSystem.CullSurfaces(culling); };
-    }
-} culling;
-
 } // namespace
 
 void MaterialSystem::CullSurfaces(const WorldCulling& culling) {
@@ -148,7 +136,7 @@ void MaterialSystem::CullSurfaces(const WorldCulling& culling) {
     if (!countersCleared[frame])
         ClearCounters(*this, frame);
     BindBuffers(true);
-    CheckErrors(__LINE__);
+    GL_CheckErrors();
 
     const uint32_t views = std::min<uint32_t>(culling.viewCount, MAX_VIEWS);
     for (uint32_t v = 0; v < views; v++) {
@@ -160,7 +148,7 @@ void MaterialSystem::CullSurfaces(const WorldCulling& culling) {
     if (WithPortals())
         FenceDistances(frame);
     BindBuffers(false);
-    CheckErrors(__LINE__);
+    GL_CheckErrors();
     countersCleared[frame] = false;
     currentFrame = frame;
     nextFrame = frame == 0 ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/renderer/backend/depth_pyramid.h"
 #include "engine/renderer/backend/frame.h"
 #include "engine/renderer/backend/view.h"
 #include "engine/renderer/gl/config.h"
@@ -12,6 +13,7 @@
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/gpu_driven/stage_data.h"
+#include "engine/renderer/gpu_driven/views.h"
 #include "engine/renderer/image/binding.h"
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/scene/world_recording.h"
@@ -82,6 +84,10 @@ void MarkFrameStart() {
     materialSystem.frameStart = true;
 }
 
+void CullWorld(const WorldCulling& culling) {
+    materialSystem.CullSurfaces(culling);
+}
+
 void RenderWorld(int fromSort, int toSort, int viewID) {
     if (materialSystem.DrawsWorld())
         materialSystem.RenderMaterials(fromSort, toSort, static_cast<uint32_t>(viewID));
@@ -96,6 +102,8 @@ void R_HookMaterialSystem() {
     R_TextureRenewed = inUse ? RewriteBlocksSampling : nullptr;
     RB_StartWorldMaterialFrame = inUse ? MarkFrameStart : nullptr;
     RB_RenderWorldMaterials = inUse ? RenderWorld : nullptr;
+    RB_CullWorldSurfaces = inUse ? CullWorld : nullptr;
+    r_gpuWorldViews = inUse ? R_MaterialSystemWorldViews() : gpuWorldViews_t{};
 }
 
 void R_RestartPrograms() {

@@ -7,6 +7,7 @@
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/gpu_driven/views.h"
 #include "engine/renderer/scene/portals.h"
 #include "engine/renderer/scene/render_view.h"
 #include "engine/renderer/scene/tr.h"
@@ -124,15 +125,13 @@ void CullingQueued() {
     materialSystem.recordFrame = materialSystem.QueuedFrame();
 }
 
-struct ViewsSetter {
-    ViewsSetter() {
-        r_gpuWorldViews = {.drawsWorld = DrawsWorld,
-                           .beginScene = BeginScene,
-                           .addWorld = AddWorld,
-                           .renderPortalViews = RenderPortalViews,
-                           .takeCulling = TakeCulling,
-                           .cullingQueued = CullingQueued};
-    }
-} views;
-
 } // namespace
+
+gpuWorldViews_t R_MaterialSystemWorldViews() {
+    return {.drawsWorld = DrawsWorld,
+            .beginScene = BeginScene,
+            .addWorld = AddWorld,
+            .renderPortalViews = RenderPortalViews,
+            .takeCulling = TakeCulling,
+            .cullingQueued = CullingQueued};
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/renderer/scene/render_view.h"
+
+/// The material system's part in building the views of a scene whose world it draws.
+gpuWorldViews_t R_MaterialSystemWorldViews();
