@@ -86,7 +86,7 @@ TEST_F(ClientCommands, FloodProtectionRefusesAllButExemptCommandsWithinTheInterv
         log.Clear();
         Send(step.number, step.text);
         EXPECT_EQ(log.Contains("client text ignored for Tester^*: "), step.refused) << step.text;
-        EXPECT_EQ(client().lastClientCommand, step.number) << "a refused command counts as executed";
+        EXPECT_EQ(client().clientCommandSequence, step.number) << "a refused command counts as executed";
     }
 
     // A command that came before is not run again, and logs nothing.
@@ -98,8 +98,8 @@ TEST_F(ClientCommands, FloodProtectionRefusesAllButExemptCommandsWithinTheInterv
     for (auto [state, running] : {std::pair{CS_PRIMED, "0"}, {CS_ACTIVE, "1"}}) {
         client().state = state;
         Cvar::SetValueForce("cl_running", running);
-        Send(client().lastClientCommand + 1, "say first");
-        Send(client().lastClientCommand + 1, "say second");
+        Send(client().clientCommandSequence + 1, "say first");
+        Send(client().clientCommandSequence + 1, "say second");
         EXPECT_FALSE(log.Contains("client text ignored")) << state << " " << running;
     }
 }
