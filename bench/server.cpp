@@ -35,7 +35,7 @@ struct Level {
         svs = serverStatic_t();
         sv = serverLevel_t();
         svs.clients = std::vector<client_t>(clients);
-        svs.snapshotEntities.assign(clients * 2048, entityState_t{});
+        svs.snapshotEntityRing.assign(clients * 2048, entityState_t{});
         sv.state = SS_GAME;
         sv.lastSnapshot.assign(MAX_GENTITIES, 0);
         sv.baselines.assign(MAX_GENTITIES, entityState_t{});

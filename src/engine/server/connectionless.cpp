@@ -32,7 +32,7 @@ void TakeChallenge(InfoMap& info, const Cmd::Args& args) {
 }
 
 void StatusRequest(const netadr_t& from, const Cmd::Args& args) {
-    if (queryLimiter.Refuses(from, svs.time) || server_private.Get() > 1)
+    if (SV_CheckDRDoS(from) || server_private.Get() > 1)
         return;
     InfoMap info = InfoStringToMap(Cvar_InfoString(Cvar::SERVER_INFO, false));
     TakeChallenge(info, args);
@@ -49,7 +49,7 @@ void StatusRequest(const netadr_t& from, const Cmd::Args& args) {
 }
 
 void InfoRequest(const netadr_t& from, const Cmd::Args& args) {
-    if (queryLimiter.Refuses(from, svs.time) || server_private.Get() > 1 || !SV_Running())
+    if (SV_CheckDRDoS(from) || server_private.Get() > 1 || !SV_Running())
         return;
     int privates = 0, bots = 0, humans = 0;
     for (size_t n = 0; n < svs.clients.size(); n++) {

@@ -29,7 +29,7 @@ struct Frames : testing::Test {
         Cvar::SetValue("sv_maxRate", "0");
         MSG_InitNetcodeTables({{"time", 112, 32}}, 600);
         svs.clients = std::vector<client_t>(1);
-        svs.snapshotEntities.assign(2048, entityState_t{});
+        svs.snapshotEntityRing.assign(2048, entityState_t{});
         svs.time = 10'000;
         sv.state = SS_GAME;
         sv.lastSnapshot.assign(MAX_GENTITIES, 0);
