@@ -29,7 +29,7 @@ struct Level {
         cm = CM_ParseMap("row", map.Write(), "");
         CM_FloodAreaConnections();
 
-        SV_Init();
+        SV_Setup();
         MSG_InitNetcodeTables({{"commandTime", 112, 32}, {"x", 0, 0}, {"y", 4, 0}, {"z", 8, 0}},
                               sizeof(OpaquePlayerState));
         svs = serverStatic_t();

@@ -28,7 +28,7 @@ std::vector<std::byte>& Region() {
 /// A running level with one client in the game, and room for three more.
 void SetUpServer() {
     static const bool once = [] {
-        SV_Init();
+        SV_Setup();
         Cvar::SetValueForce("server.private", "0");
         return true;
     }();

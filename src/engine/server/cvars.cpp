@@ -44,7 +44,7 @@ Cvar::Cvar<std::string> sv_paks("sv_paks", "currently loaded paks", Cvar::SYSTEM
 
 } // namespace
 
-void SV_Init() {
+void SV_Setup() {
     sv_maxclients = Cvar_Get("sv_maxclients", "20", Cvar::SERVER_INFO | Cvar::LEGACY_LATCH);
     sv_fps = Cvar_Get("sv_fps", "40", Cvar::TEMPORARY);
     sv_hostname = Cvar_Get("sv_hostname", "Graventhorpe 0.55 Server", Cvar::SERVER_INFO);

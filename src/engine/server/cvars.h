@@ -31,4 +31,4 @@ extern Cvar::Range<Cvar::Cvar<int>> server_private;
 extern Cvar::Range<Cvar::Cvar<int>> sv_privateClients;
 
 /// Registers the legacy cvars of the server. Called once at start-up.
-void SV_Init();
+void SV_Setup();

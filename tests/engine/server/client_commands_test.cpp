@@ -16,7 +16,7 @@ constexpr int QPORT = 1234;
 /// A level that is still loading, so that commands which pass stay with the engine, and one remote player in it.
 struct ClientCommands : testing::Test {
     ClientCommands() {
-        SV_Init();
+        SV_Setup();
         Com_RegisterFrameCvars();
         Cvar::SetValue("net_enabled", "0");
         Cvar::SetValueForce("cl_running", "0");

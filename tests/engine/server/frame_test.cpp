@@ -22,7 +22,7 @@ namespace {
 /// A running level without a module, whose one client is far away on the internet.
 struct Frames : testing::Test {
     Frames() {
-        SV_Init();
+        SV_Setup();
         Com_RegisterFrameCvars();
         Cvar::SetValue("net_enabled", "0");
         Cvar::SetValueForce("sv_running", "1");

@@ -10,7 +10,7 @@
 #include "support/core/log_capture.h"
 
 TEST(Shutdown, FinishesWhenTheFinalMessagesDrop) {
-    SV_Init();
+    SV_Setup();
     Cvar::SetValue("net_enabled", "0");
     Com_RegisterFrameCvars();
     Cvar::SetValueForce("sv_running", "1");
