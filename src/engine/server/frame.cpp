@@ -200,7 +200,7 @@ bool SV_WaitForPacket(int msec) {
     fd_set readable;
     FD_ZERO(&readable);
     int highest = -1;
-    for (const UdpSocket* socket : {&openSockets.ip, &openSockets.ip6}) {
+    for (const UdpSocket* socket : {&openSockets.ip_socket, &openSockets.ip6_socket}) {
         if (*socket) {
             FD_SET(socket->fd.Get(), &readable);
             highest = std::max(highest, socket->fd.Get());

@@ -146,10 +146,10 @@ TEST(ServerSleep, EndsWhenAPacketArrivesAndNeedsASocket) {
     Cvar::SetValue("net_ip", "127.0.0.1");
     Cvar::SetValue("net_enabled", "1");
     NET_Config(true);
-    ASSERT_TRUE(openSockets.ip);
+    ASSERT_TRUE(openSockets.ip_socket);
     EXPECT_FALSE(SV_WaitForPacket(1));
-    const SocketAddress self(openSockets.ip.address);
-    ASSERT_EQ(sendto(openSockets.ip.fd.Get(), "x", 1, 0, &self.any, self.size), 1);
+    const SocketAddress self(openSockets.ip_socket.address);
+    ASSERT_EQ(sendto(openSockets.ip_socket.fd.Get(), "x", 1, 0, &self.any, self.size), 1);
     EXPECT_TRUE(SV_WaitForPacket(60'000));
     Cvar::SetValue("net_enabled", "0");
     NET_Config(true);
