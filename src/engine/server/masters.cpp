@@ -65,7 +65,7 @@ void SV_ResolveMasterServers(int netMask) {
 }
 
 void SV_MasterHeartbeat(std::string_view gameName) {
-    if (server_private.Get() > 0)
+    if (server_private.Get() != ServerPrivate::ADVERTISE_EVERYTHING)
         return SV_ResolveMasterServers(0);
     SV_ResolveMasterServers(Net::enabled);
     for (MasterServer& master : masterServers) {
