@@ -29,13 +29,13 @@ struct Level {
         cm = CM_ParseMap("row", map.Write(), "");
         CM_FloodAreaConnections();
 
-        SV_Init();
+        SV_Setup();
         MSG_InitNetcodeTables({{"commandTime", 112, 32}, {"x", 0, 0}, {"y", 4, 0}, {"z", 8, 0}},
                               sizeof(OpaquePlayerState));
         svs = serverStatic_t();
         sv = serverLevel_t();
         svs.clients = std::vector<client_t>(clients);
-        svs.snapshotEntities.assign(clients * 2048, entityState_t{});
+        svs.snapshotEntityRing.assign(clients * 2048, entityState_t{});
         sv.state = SS_GAME;
         sv.lastSnapshot.assign(MAX_GENTITIES, 0);
         sv.baselines.assign(MAX_GENTITIES, entityState_t{});
@@ -46,7 +46,7 @@ struct Level {
             client.state = CS_ACTIVE;
             client.hasEntity = true;
             client.rate = 90000;
-            Netchan_Setup(client.netchan, NETSRC_SERVER, openSockets.ip.address, n);
+            Netchan_Setup(client.netchan, NETSRC_SERVER, openSockets.ip_socket.address, n);
             auto& player = *reinterpret_cast<OpaquePlayerState*>(gameData.Client(n, sizeof(OpaquePlayerState)).data());
             player.clientNum = n;
             player.origin = {(n % ROOMS + 0.5f) * ROOM_WIDTH, 0, 32};
@@ -104,8 +104,8 @@ const Bench::Case frame("server-frame", 10, [] {
     const std::vector<int> sizes = level.sent;
 
     // The same datagrams through bare sendto, cut where the channel cuts them.
-    const int fd = openSockets.ip.fd.Get();
-    const SocketAddress to(openSockets.ip.address);
+    const int fd = openSockets.ip_socket.fd.Get();
+    const SocketAddress to(openSockets.ip_socket.address);
     const Bytes payload(MAX_MSGLEN);
     auto bare = [&] {
         for (int size : std::span(sizes).last(64 * FRAMES)) {

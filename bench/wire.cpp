@@ -97,8 +97,8 @@ const Bench::Case netchan("netchan", 1.25, [] {
 
     Bytes payload(1200, std::byte{7});
     netchan_t sender, receiver;
-    Netchan_Setup(sender, NETSRC_CLIENT, openSockets.ip.address, 0);
-    Netchan_Setup(receiver, NETSRC_SERVER, openSockets.ip.address, 0);
+    Netchan_Setup(sender, NETSRC_CLIENT, openSockets.ip_socket.address, 0);
+    Netchan_Setup(receiver, NETSRC_SERVER, openSockets.ip_socket.address, 0);
     Sys::PacketEvent packet;
     auto ours = [&] {
         for (int i = 0; i < PACKETS; i++) {
@@ -110,8 +110,8 @@ const Bench::Case netchan("netchan", 1.25, [] {
         }
     };
 
-    int fd = openSockets.ip.fd.Get();
-    SocketAddress to(openSockets.ip.address), from;
+    int fd = openSockets.ip_socket.fd.Get();
+    SocketAddress to(openSockets.ip_socket.address), from;
     auto bare = [&] {
         for (int i = 0; i < PACKETS; i++) {
             sendto(fd, payload.data(), payload.size(), 0, &to.any, to.size);

@@ -9,8 +9,8 @@
 // The conversation between the server and sgame, beyond what both modules have in common.
 //
 // Every start or restart of a map starts the module afresh. It gets GameStaticInitMsg, GameInitMsg and
-// GetNetcodeTablesMsg, then six frames to settle in, GameClientConnectMsg for each client that stays from before, and
-// one more frame. The entities that are linked after the sixth frame of a start are the baselines, against which a
+// GameGetNetcodeTablesMsg, then six frames to settle in, GameClientConnectMsg for each client that stays from before,
+// and one more frame. The entities that are linked after the sixth frame of a start are the baselines, against which a
 // client's first sight of each is coded.
 namespace VM {
 
@@ -40,6 +40,8 @@ using GameClientCommandMsg = IPC::SyncMessage<SGameId<7>, IPC::Args<int32_t, std
 using GameClientThinkMsg = IPC::SyncMessage<SGameId<8>, IPC::Args<int32_t>>;
 /// (level time)
 using GameRunFrameMsg = IPC::SyncMessage<SGameId<9>, IPC::Args<int32_t>>;
+/// () -> (the fields of its player state, the state's size): the message that both modules answer alike.
+using GameGetNetcodeTablesMsg = GetNetcodeTablesMsg;
 
 // From sgame. A client is a slot below "sv_maxclients". A number out of range ends the game unless the call says
 // otherwise, and so does a buffer size below 1. A text is cut to one byte less than the buffer size.

@@ -28,7 +28,7 @@ std::vector<std::byte>& Region() {
 /// A running level with one client in the game, and room for three more.
 void SetUpServer() {
     static const bool once = [] {
-        SV_Init();
+        SV_Setup();
         Cvar::SetValueForce("server.private", "0");
         return true;
     }();
@@ -36,7 +36,7 @@ void SetUpServer() {
     svs = serverStatic_t();
     sv = serverLevel_t();
     svs.clients = std::vector<client_t>(4);
-    svs.snapshotEntities.assign(2048, entityState_t{});
+    svs.snapshotEntityRing.assign(2048, entityState_t{});
     sv.state = SS_GAME;
     sv.lastSnapshot.assign(MAX_GENTITIES, 0);
     sv.baselines.assign(MAX_GENTITIES, entityState_t{});

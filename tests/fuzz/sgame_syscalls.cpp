@@ -20,7 +20,7 @@ std::vector<std::byte>& Region() {
 
 void SetUpLevel() {
     static const bool once = [] {
-        SV_Init();
+        SV_Setup();
         return true;
     }();
     (void)once;

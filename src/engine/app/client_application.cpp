@@ -106,7 +106,8 @@ void ClientApplication::Initialize() {
     Com_RegisterConfigCommands();
     Cmd_AddCommand("in_restart", IN_Restart);
     Cvar_Get("version", Sys::VersionString(), Cvar::READ_ONLY | Cvar::SERVER_INFO);
-    SV_Init();
+    Netchan_Init();
+    SV_Setup();
     Net::serverHooks.running = SV_Running;
     Net::serverHooks.networkChanged = [] { SV_ResolveMasterServers(0); };
     Net::packetHandlers.server = SV_PacketEvent;
@@ -117,8 +118,7 @@ void ClientApplication::Initialize() {
         if (re.SendBotDebugDrawCommands)
             re.SendBotDebugDrawCommands(std::move(commands));
     };
-    Netchan_Init();
-    CL_Init();
+    CL_Setup();
     NET_Config(true);
     Cmd_AddCommand("net_restart", NET_Restart_f);
 

@@ -39,32 +39,39 @@ void Freeze(float seconds) {
     }
 }
 
-/// False when the arguments name no fault.
-bool DoFault(const std::vector<std::string>& args) {
-    if (float seconds; args.size() == 3 && Str::IsIEqual(args[1], "freeze") && Cvar::ParseCvarValue(args[2], seconds)) {
-        Freeze(seconds);
-        return true;
-    }
-    for (const Fault& fault : FAULTS) {
-        if (args.size() == 2 && Str::IsIEqual(args[1], fault.name)) {
-            fault.raise();
-            return true;
+class InjectFaultCmd final : public Cmd::StaticCmd {
+public:
+    // No flag, so that no listing shows it.
+    InjectFaultCmd() : StaticCmd("injectFault", Cmd::FLAG_NONE, "make the program error and crash") {}
+
+    void Run(const Cmd::Args& args) const override {
+        if (Str::IsIEqual(args.ArgVector().back(), "thread")) {
+            std::thread(DoFault, std::vector(args.begin(), args.end() - 1)).detach();
+        } else if (!DoFault(args.ArgVector())) {
+            Print(
+                "Usage: %s (drop | error | segfault | intdiv | floatdiv | unreachable | exception | throw | "
+                "terminate | abort | freeze <seconds>) [thread]",
+                args.Argv(0));
         }
     }
-    return false;
-}
 
-void InjectFault(const Cmd::Args& args) {
-    if (Str::IsIEqual(args.ArgVector().back(), "thread")) {
-        std::thread(DoFault, std::vector(args.begin(), args.end() - 1)).detach();
-    } else if (!DoFault(args.ArgVector())) {
-        Cmd::Print(
-            "Usage: %s (drop | error | segfault | intdiv | floatdiv | unreachable | exception | throw | terminate | "
-            "abort | freeze <seconds>) [thread]",
-            args.Argv(0));
+    /// False when the arguments name no fault.
+    static bool DoFault(const std::vector<std::string>& args) {
+        if (float seconds;
+            args.size() == 3 && Str::IsIEqual(args[1], "freeze") && Cvar::ParseCvarValue(args[2], seconds)) {
+            Freeze(seconds);
+            return true;
+        }
+        for (const Fault& fault : FAULTS) {
+            if (args.size() == 2 && Str::IsIEqual(args[1], fault.name)) {
+                fault.raise();
+                return true;
+            }
+        }
+        return false;
     }
-}
+};
 
-const Cmd::FunctionCmd injectFaultCmd("injectFault", Cmd::FLAG_NONE, "make the program error and crash", InjectFault);
+const InjectFaultCmd injectFaultCmdRegistration;
 
 } // namespace

@@ -25,6 +25,8 @@ std::atomic<bool> resumed = false;
 
 /// The attributes to put back. They are read only once: on resuming, the terminal may still have ours.
 termios TTY_tc;
+/// The terminal's own erase character, from the attributes above.
+char TTY_erase = 0;
 Console::Field TTY_field;
 
 /// Cleared at the end of line mode's input.
@@ -71,7 +73,7 @@ std::optional<char> ReadByte() {
 }
 
 void HandleKey() {
-    const TerminalKey key = ReadTerminalKey(ReadByte, static_cast<char>(TTY_tc.c_cc[VERASE]));
+    const TerminalKey key = ReadTerminalKey(ReadByte, TTY_erase);
     ApplyTerminalKey(key, TTY_field);
     if (key.kind == TerminalKey::Kind::ENTER)
         CON_FinishInputLine();
@@ -110,6 +112,7 @@ void CON_Init_TTY() {
     sigaction(SIGCONT, &action, nullptr);
 
     if (HaveCapableTerminal() && tcgetattr(STDIN_FILENO, &TTY_tc) == 0) {
+        TTY_erase = static_cast<char>(TTY_tc.c_cc[VERASE]);
         mode = Mode::CHARACTER;
         CON_SetCharacterMode(true);
     } else {

@@ -28,7 +28,8 @@ Cvar::Callback<Cvar::Cvar<bool>> com_ansiColor("com_ansiColor", "", Cvar::NONE, 
 struct Screen {
     /// Recursive, because a crash in here is logged too.
     std::recursive_mutex mutex;
-    bool characterMode = false;
+    /// Character mode is active: the input line is drawn below the output.
+    bool ttycon_on = false;
     std::u32string inputLine;
 };
 
@@ -80,7 +81,7 @@ public:
 void CON_Print(std::string_view text) {
     Screen& screen = Immortal<Screen>();
     const std::lock_guard lock(screen.mutex);
-    if (!screen.characterMode) {
+    if (!screen.ttycon_on) {
         WriteAll(STDERR_FILENO, text);
         return;
     }
@@ -96,9 +97,9 @@ void CON_Print(std::string_view text) {
 void CON_SetCharacterMode(bool on) {
     Screen& screen = Immortal<Screen>();
     const std::lock_guard lock(screen.mutex);
-    if (screen.characterMode && !on)
+    if (screen.ttycon_on && !on)
         CON_Hide(screen);
-    screen.characterMode = on;
+    screen.ttycon_on = on;
 }
 
 void CON_SetInputLine(std::u32string text) {

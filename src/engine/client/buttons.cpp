@@ -116,7 +116,7 @@ struct BuiltinButton {
     std::string_view name;
     int index;
 };
-constexpr std::array<BuiltinButton, BUILTIN_BUTTONS> BUILTIN_BUTTON_COMMANDS = {{
+constexpr std::array<BuiltinButton, BUILTIN_BUTTONS> builtinButtonCommands = {{
     {"moveup", 10},
     {"movedown", 11},
     {"left", 0},
@@ -139,10 +139,10 @@ public:
 
     void Run(const Cmd::Args& args) const override {
         const std::string_view command = std::string_view(args.Argv(0)).substr(0, MAX_COMMAND_NAME);
-        const auto button = std::ranges::find_if(BUILTIN_BUTTON_COMMANDS, [&](const BuiltinButton& builtin) {
+        const auto button = std::ranges::find_if(builtinButtonCommands, [&](const BuiltinButton& builtin) {
             return Str::IsIEqual(command.substr(1), builtin.name);
         });
-        if (command.empty() || button == BUILTIN_BUTTON_COMMANDS.end())
+        if (command.empty() || button == builtinButtonCommands.end())
             return;
         const bool fromKey = args.Argc() == 1;
         const Keyboard::Key key = fromKey ? Keyboard::plusCommand.key : Keyboard::Key();
@@ -169,7 +169,7 @@ void IN_KeysUp_f() {
         if (!registeredButtonCommands[i].Name().empty())
             held.emplace_back(BUILTIN_BUTTONS + i, registeredButtonCommands[i].Name());
     }
-    for (const BuiltinButton& builtin : BUILTIN_BUTTON_COMMANDS)
+    for (const BuiltinButton& builtin : builtinButtonCommands)
         held.emplace_back(builtin.index, builtin.name);
 
     bool released = false;
@@ -233,7 +233,7 @@ void CL_ClearInput() {
 void IN_AddButtonCommands() {
     static const BuiltinButtonCmd buttonCmd;
     Cmd_AddCommand("centerview", IN_CenterView);
-    for (const BuiltinButton& builtin : BUILTIN_BUTTON_COMMANDS) {
+    for (const BuiltinButton& builtin : builtinButtonCommands) {
         Cmd::AddCommand("+" + std::string(builtin.name), buttonCmd, "");
         Cmd::AddCommand("-" + std::string(builtin.name), buttonCmd, "");
     }
@@ -242,7 +242,7 @@ void IN_AddButtonCommands() {
 
 void IN_RemoveButtonCommands() {
     Cmd_RemoveCommand("centerview");
-    for (const BuiltinButton& builtin : BUILTIN_BUTTON_COMMANDS) {
+    for (const BuiltinButton& builtin : builtinButtonCommands) {
         Cmd::RemoveCommand("+" + std::string(builtin.name));
         Cmd::RemoveCommand("-" + std::string(builtin.name));
     }

@@ -104,7 +104,7 @@ void WriteKeyFile(std::string_view text) {
         CannotWrite();
 }
 
-void GenerateKeys() {
+void CL_GenerateRSAKeys() {
     KeyPair& keys = Keys();
     mpz_set_ui(keys.pub.e, PUBLIC_EXPONENT);
     if (!rsa_generate_keypair(&keys.pub, &keys.priv, nullptr, gnettle_random, nullptr, nullptr, KEY_BITS, 0))
@@ -130,7 +130,7 @@ void CL_LoadRSAKeys() {
     std::string text = FS::HomePath::ReadFile(KEY_FILE, err);
     if (err || text.empty()) {
         Log::Notice("^2%s", "Torvex RSA public-key file not found, regenerating");
-        return GenerateKeys();
+        return CL_GenerateRSAKeys();
     }
 
     const bool valid =
@@ -141,7 +141,7 @@ void CL_LoadRSAKeys() {
         return;
     }
     Log::Notice("^1%s", "Invalid RSA keypair in file, regenerating");
-    GenerateKeys();
+    CL_GenerateRSAKeys();
 }
 
 void CL_ClearRSAKeys() {

@@ -24,7 +24,7 @@ bool RunShortcut(std::string_view command) {
 }
 
 void KeyRepeat(const Sys::KeyEvent& event) {
-    for (const Keyboard::Key key : {event.firstKey, event.secondKey}) {
+    for (const Keyboard::Key key : event.keyIds) {
         if (!key.IsValid())
             continue;
         if (ConsoleIsOpen())
@@ -35,30 +35,30 @@ void KeyRepeat(const Sys::KeyEvent& event) {
 }
 
 void KeyPress(const Sys::KeyEvent& event) {
-    Keyboard::MarkKeyDown(event.firstKey);
-    Keyboard::MarkKeyDown(event.secondKey);
-    if (DetectBuiltInShortcut(event.firstKey) || DetectBuiltInShortcut(event.secondKey))
+    Keyboard::MarkKeyDown(event.keyIds[0]);
+    Keyboard::MarkKeyDown(event.keyIds[1]);
+    if (DetectBuiltInShortcut(event.keyIds[0]) || DetectBuiltInShortcut(event.keyIds[1]))
         return;
     if (ConsoleIsOpen()) {
-        Console_Key(event.firstKey);
-        Console_Key(event.secondKey);
+        Console_Key(event.keyIds[0]);
+        Console_Key(event.keyIds[1]);
         return;
     }
     // Both names are offered, even when the first is taken.
-    const bool firstTaken = cgvm.CGameKeyDownEvent(event.firstKey, false);
-    const bool secondTaken = cgvm.CGameKeyDownEvent(event.secondKey, false);
+    const bool firstTaken = cgvm.CGameKeyDownEvent(event.keyIds[0], false);
+    const bool secondTaken = cgvm.CGameKeyDownEvent(event.keyIds[1], false);
     if (firstTaken || secondTaken || cls.state == ConnectionState::DISCONNECTED || (cls.keyCatchers & KEYCATCH_UI_KEY))
         return;
-    Keyboard::BufferBinding(event.firstKey, event.time);
-    Keyboard::BufferBinding(event.secondKey, event.time);
+    Keyboard::BufferBinding(event.keyIds[0], event.time);
+    Keyboard::BufferBinding(event.keyIds[1], event.time);
 }
 
 } // namespace
 
 void CL_KeyEvent(const Sys::KeyEvent& event) {
     if (!event.down) {
-        CL_KeyUpEvent(event.firstKey, static_cast<unsigned>(event.time));
-        CL_KeyUpEvent(event.secondKey, static_cast<unsigned>(event.time));
+        CL_KeyUpEvent(event.keyIds[0], static_cast<unsigned>(event.time));
+        CL_KeyUpEvent(event.keyIds[1], static_cast<unsigned>(event.time));
     } else if (event.repeat) {
         KeyRepeat(event);
     } else {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::array<const char*, svc_EOF + 1> OPERATION_NAMES = {
+constexpr std::array<const char*, svc_EOF + 1> svc_strings = {
     "svc_bad",           "svc_nop",      "svc_gamestate", "svc_configstring", "svc_baseline",
     "svc_serverCommand", "svc_download", "svc_snapshot",  "svc_EOF",
 };
@@ -26,8 +26,8 @@ void ShowNet(const msg_t& msg, std::string_view what) {
 void ShowOperation(const msg_t& msg, int operation) {
     if (cl_shownet->intValue < 2)
         return;
-    if (operation >= 0 && operation < static_cast<int>(OPERATION_NAMES.size()))
-        ShowNet(msg, OPERATION_NAMES[operation]);
+    if (operation >= 0 && operation < static_cast<int>(svc_strings.size()))
+        ShowNet(msg, svc_strings[operation]);
     else
         Log::Notice("%3i:BAD CMD %i", msg.readcount - 1, operation);
 }

@@ -26,7 +26,7 @@
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/sys/input/bindings.h"
 
-void CL_Init() {
+void CL_Setup() {
     Log::Notice("----- %s -----", "Client Initialization");
     CL_ClearState();
     cls.state = ConnectionState::DISCONNECTED;
@@ -64,7 +64,7 @@ void StopClientQuickly() {
     CL_CloseAVI();
 }
 
-/// Everything that CL_Init and the hunk users set up, torn down in turn. A quit has written the configuration and the
+/// Everything that CL_Setup and the hunk users set up, torn down in turn. A quit has written the configuration and the
 /// bindings by now; a fatal error writes neither.
 void StopClientFully() {
     LogDrops([] { CL_Disconnect(true); });

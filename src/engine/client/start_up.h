@@ -1,7 +1,7 @@
 #pragma once
 
 /// Brings the client to the disconnected state and sets cl_running, which lets CL_StartHunkUsers work.
-void CL_Init();
+void CL_Setup();
 
 /// Stops cgame and tells a server that we leave. With common.pedanticShutdown it takes down all that the client set
 /// up instead: connection, cgame, audio, downloads, the renderer with its window, the client's commands, the bindings

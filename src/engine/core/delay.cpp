@@ -17,7 +17,10 @@ struct delayRecord_t {
     std::string name;
     std::string command;
     Kind kind;
-    int64_t due; ///< The first reading of the clock, or of delayFrame, at which it runs
+    /// A time delay runs at the first reading of the clock at or after its deadline, a frame delay once
+    /// delayFrame has reached its target frame.
+    int64_t deadline = 0;
+    int64_t targetFrame = 0;
 };
 
 struct Unit {
@@ -79,7 +82,8 @@ void Delay(const Args& args) {
     delays.push_back({.name = named ? args.Argv(1) : "",
                       .command = args.EscapedArgs(named ? 3 : 2),
                       .kind = inFrames ? delayRecord_t::Kind::FRAME : delayRecord_t::Kind::TIME,
-                      .due = inFrames ? delayFrame + count + 1 : DeadlineAfter(count, unit)});
+                      .deadline = inFrames ? 0 : DeadlineAfter(count, unit),
+                      .targetFrame = inFrames ? delayFrame + count + 1 : 0});
 }
 
 void Undelay(const Args& args) {
@@ -115,7 +119,8 @@ const FunctionCmd commands[] = {
 void RunDelayedCommands(int64_t nowNanoseconds) {
     delayFrame++;
     const auto isDue = [nowNanoseconds](const delayRecord_t& delay) {
-        return delay.due <= (delay.kind == delayRecord_t::Kind::FRAME ? delayFrame : nowNanoseconds);
+        return delay.kind == delayRecord_t::Kind::FRAME ? delay.targetFrame <= delayFrame
+                                                        : delay.deadline <= nowNanoseconds;
     };
 
     for (const delayRecord_t& delay : delays) {

@@ -105,7 +105,7 @@ void Zero(std::byte* block, int64_t size) {
     std::memset(block + head + pages, 0, size - head - pages);
 }
 
-void PrintMemoryInfo() {
+void Com_Meminfo_f() {
     const Log::Logger log = Log::defaultLogger.WithoutSuppression();
     const auto print = [&](int64_t bytes, const std::string& what) {
         log.Notice("%9i bytes (%6.2f MB) %s", bytes, static_cast<double>(bytes) / MEGABYTE, what);
@@ -140,7 +140,7 @@ void Hunk_Init() {
     s_hunkData = static_cast<std::byte*>(block);
     s_hunkTotal = size;
 
-    Cmd_AddCommand("meminfo", PrintMemoryInfo);
+    Cmd_AddCommand("meminfo", Com_Meminfo_f);
     com_hunkused = Cvar_Get("com_hunkused", "0", Cvar::NONE);
     Hunk_Clear();
 }

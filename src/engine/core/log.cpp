@@ -94,11 +94,11 @@ LimitCvar bufferSizeCvar(suppressionBufferSize, "logs.suppression.bufferSize",
                          "How many distinct messages to track for log suppression", 1, MAX_LIMIT);
 
 void DispatchWithSuppression(std::string message, Level level, std::string_view format) {
-    const SpamSuppressor::Limits limits{suppressionInterval, suppressionCount, suppressionBufferSize};
-    const auto verdict = Immortal<SpamSuppressor>().Judge(format, Sys::Milliseconds(), limits);
-    if (verdict == SpamSuppressor::Verdict::HIDE)
+    const LogSpamSuppressor::Limits limits{suppressionInterval, suppressionCount, suppressionBufferSize};
+    const auto verdict = Immortal<LogSpamSuppressor>().Judge(format, Sys::Milliseconds(), limits);
+    if (verdict == LogSpamSuppressor::Verdict::HIDE)
         return;
-    if (verdict == SpamSuppressor::Verdict::SHOW_LAST)
+    if (verdict == LogSpamSuppressor::Verdict::SHOW_LAST)
         message += " [further messages like this will be suppressed]";
     DispatchByLevel(message, level);
 }

@@ -17,7 +17,8 @@ namespace Sys {
 namespace {
 
 constexpr int64_t DROP_RUN_GAP = 100 * NANOSECONDS_PER_MILLISECOND;
-constexpr int FATAL_DROP_RUN = 5;
+/// How many drops, each within the gap of the one before it, may follow a first before one is fatal.
+constexpr int FATAL_ERROR_COUNT = 4;
 
 std::atomic<ShutdownHook> shutdownHook = nullptr;
 std::atomic<bool> pedanticShutdown = false;
@@ -30,13 +31,13 @@ Cvar::Callback<Cvar::Cvar<bool>> pedanticShutdownCvar("common.pedanticShutdown",
 
 /// Counts a drop, and says whether they come so fast that recovering from one must be causing the next.
 bool DropsAreLooping() {
-    static std::optional<int64_t> lastDrop;
-    static int run = 0;
+    static std::optional<int64_t> lastError;
+    static int errorCount = 0;
 
     const int64_t now = Nanoseconds();
-    run = lastDrop && now - *lastDrop < DROP_RUN_GAP ? run + 1 : 1;
-    lastDrop = now;
-    return run >= FATAL_DROP_RUN;
+    errorCount = lastError && now - *lastError < DROP_RUN_GAP ? errorCount + 1 : 0;
+    lastError = now;
+    return errorCount >= FATAL_ERROR_COUNT;
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 
 namespace Log {
 
-SpamSuppressor::Verdict SpamSuppressor::Judge(std::string_view format, int nowMilliseconds, const Limits& limits) {
+LogSpamSuppressor::Verdict LogSpamSuppressor::Judge(std::string_view format, int nowMilliseconds,
+                                                    const Limits& limits) {
     const std::lock_guard lock(mutex_);
     records_.resize(static_cast<size_t>(limits.bufferSize));
 

@@ -12,7 +12,7 @@ namespace Log {
 ///
 /// A format that comes `count` times within `interval` is silenced for as long as it keeps its record,
 /// and records go to new formats in the order in which they fell quiet.
-class SpamSuppressor {
+class LogSpamSuppressor {
 public:
     struct Limits {
         int interval; ///< Milliseconds

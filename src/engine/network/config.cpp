@@ -75,14 +75,14 @@ UdpSocket Bind(decltype(NET_IPSocket) open, const cvar_t& host, const cvar_t& co
 void OpenIP() {
     NET_GetLocalAddresses();
     if (Net::enabled & NET_ENABLEV6)
-        openSockets.ip6 = Bind(NET_IP6Socket, *net_ip6, *net_port6, "IPv6");
+        openSockets.ip6_socket = Bind(NET_IP6Socket, *net_ip6, *net_port6, "IPv6");
     if (Net::enabled & NET_ENABLEV4)
-        openSockets.ip = Bind(NET_IPSocket, *net_ip, *net_port, "IPv4");
+        openSockets.ip_socket = Bind(NET_IPSocket, *net_ip, *net_port, "IPv4");
 
-    if (openSockets.ip && net_socksEnabled->intValue) {
+    if (openSockets.ip_socket && net_socksEnabled->intValue) {
         SocksSettings settings{net_socksServer->text, static_cast<uint16_t>(net_socksPort->intValue),
                                net_socksUsername->text, net_socksPassword->text};
-        openSockets.socks = NET_OpenSocks(settings, openSockets.ip.address.port);
+        openSockets.socks = NET_OpenSocks(settings, openSockets.ip_socket.address.port);
     }
 }
 
@@ -102,7 +102,7 @@ void ChooseMulticastGroup() {
 
 template <typename T>
 bool SetMulticastOption(int option, const T& value) {
-    const UdpSocket& socket = openSockets.multicast ? openSockets.multicast : openSockets.ip6;
+    const UdpSocket& socket = openSockets.multicast ? openSockets.multicast : openSockets.ip6_socket;
     return setsockopt(socket.fd.Get(), IPPROTO_IPV6, option, &value, sizeof(value)) == 0;
 }
 
@@ -124,8 +124,8 @@ void NET_Config(bool enable) {
     openSockets = {};
     if (enable)
         OpenIP();
-    Cvar_Set("net_currentPort", std::to_string(openSockets.ip.address.port));
-    Cvar_Set("net_currentPort6", std::to_string(openSockets.ip6.address.port));
+    Cvar_Set("net_currentPort", std::to_string(openSockets.ip_socket.address.port));
+    Cvar_Set("net_currentPort6", std::to_string(openSockets.ip6_socket.address.port));
     if (enable) {
         ChooseMulticastGroup();
         Net::serverHooks.networkChanged();
@@ -142,10 +142,10 @@ void NET_Restart_f() {
 }
 
 void NET_JoinMulticast6() {
-    if (!openSockets.ip6 || openSockets.joined || Net::enabled & NET_DISABLEMCAST)
+    if (!openSockets.ip6_socket || openSockets.joined || Net::enabled & NET_DISABLEMCAST)
         return;
 
-    const netadr_t& bound = openSockets.ip6.address;
+    const netadr_t& bound = openSockets.ip6_socket.address;
     auto boundHost = std::bit_cast<in6_addr>(bound.ip6);
     if (!IN6_IS_ADDR_MULTICAST(&boundHost) && !IN6_IS_ADDR_UNSPECIFIED(&boundHost)) {
         if (Result<UdpSocket, int> socket = NET_IP6Socket(net_mcast6addr->text, bound.port))

@@ -5,8 +5,8 @@
 
 /// What NET_Config has opened, for the code that sends and receives.
 struct OpenSockets {
-    UdpSocket ip;
-    UdpSocket ip6;
+    UdpSocket ip_socket;
+    UdpSocket ip6_socket;
     /// Open only while a server listens to the group and the IPv6 socket, being bound to one address, cannot.
     UdpSocket multicast;
     std::optional<SocksRelay> socks;

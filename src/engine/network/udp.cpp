@@ -34,7 +34,7 @@ bool SendThroughRelay(ByteSpan data, const netadr_t& to) {
     SocketAddress relay(openSockets.socks->address);
     iovec parts[] = {{&header, sizeof(header)}, {const_cast<std::byte*>(data.data()), data.size()}};
     msghdr message{.msg_name = &relay.any, .msg_namelen = relay.size, .msg_iov = parts, .msg_iovlen = 2};
-    return sendmsg(openSockets.ip.fd.Get(), &message, 0) >= 0;
+    return sendmsg(openSockets.ip_socket.fd.Get(), &message, 0) >= 0;
 }
 
 /// Makes a datagram from the relay look as its real sender sent it. False if it has no proper header.
@@ -76,7 +76,7 @@ void Sys_SendPacket(ByteSpan data, const netadr_t& to) {
     if (!destination)
         return;
     bool ip4 = destination->type == NETADR_IP;
-    const UdpSocket& socket = ip4 ? openSockets.ip : openSockets.ip6;
+    const UdpSocket& socket = ip4 ? openSockets.ip_socket : openSockets.ip6_socket;
     if (!socket)
         return;
 
@@ -86,7 +86,7 @@ void Sys_SendPacket(ByteSpan data, const netadr_t& to) {
 }
 
 bool NET_GetPacket(Sys::PacketEvent& packet) {
-    for (const UdpSocket* socket : {&openSockets.ip, &openSockets.ip6, &openSockets.multicast}) {
+    for (const UdpSocket* socket : {&openSockets.ip_socket, &openSockets.ip6_socket, &openSockets.multicast}) {
         if (*socket && Receive(*socket, packet))
             return true;
     }

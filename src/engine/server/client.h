@@ -81,8 +81,8 @@ struct client_t {
     int commandSent = 0;
     usercmd_t lastMove{};
     /// The number of the last client command executed, and its text.
-    int lastClientCommand = 0;
-    std::string lastClientCommandText;
+    int clientCommandSequence = 0;
+    std::string clientCommandText;
     /// The last server message that the client acknowledged.
     int messageAcknowledged = 0;
     /// svs.time before which flood-protected commands are refused.

@@ -75,7 +75,8 @@ void SV_UserinfoChanged(client_t& client) {
     client.name = Info_ValueForKey(client.userinfo, "name").substr(0, MAX_NAME);
 
     const std::string rate = Info_ValueForKey(client.userinfo, "rate");
-    if (Sys_IsLANAddress(client.netchan.remoteAddress) && server_private.Get() >= 3 && sv_lanForceRate->intValue == 1)
+    if (Sys_IsLANAddress(client.netchan.remoteAddress) && server_private.Get() == ServerPrivate::LAN_ONLY &&
+        sv_lanForceRate->intValue == 1)
         client.rate = 99999;
     else if (!rate.empty())
         client.rate = std::clamp(Str::Atoi(rate), 1000, 90000);

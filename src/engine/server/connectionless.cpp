@@ -32,7 +32,7 @@ void TakeChallenge(InfoMap& info, const Cmd::Args& args) {
 }
 
 void StatusRequest(const netadr_t& from, const Cmd::Args& args) {
-    if (queryLimiter.Refuses(from, svs.time) || server_private.Get() > 1)
+    if (SV_CheckDRDoS(from) || server_private.Get() > ServerPrivate::ANSWER_STATUS)
         return;
     InfoMap info = InfoStringToMap(Cvar_InfoString(Cvar::SERVER_INFO, false));
     TakeChallenge(info, args);
@@ -49,7 +49,7 @@ void StatusRequest(const netadr_t& from, const Cmd::Args& args) {
 }
 
 void InfoRequest(const netadr_t& from, const Cmd::Args& args) {
-    if (queryLimiter.Refuses(from, svs.time) || server_private.Get() > 1 || !SV_Running())
+    if (SV_CheckDRDoS(from) || server_private.Get() > ServerPrivate::ANSWER_STATUS || !SV_Running())
         return;
     int privates = 0, bots = 0, humans = 0;
     for (size_t n = 0; n < svs.clients.size(); n++) {
@@ -83,7 +83,7 @@ void InfoRequest(const netadr_t& from, const Cmd::Args& args) {
 }
 
 void ChallengeRequest(const netadr_t& from) {
-    if (server_private.Get() >= 3 && !Sys_IsLANAddress(from))
+    if (server_private.Get() == ServerPrivate::LAN_ONLY && !Sys_IsLANAddress(from))
         return;
     std::vector<uint8_t> bytes = ChallengeManager::NewBytes();
     std::string hex;
@@ -228,7 +228,7 @@ void SV_ConnectionlessPacket(const netadr_t& from, msg_t& msg) {
     else if (command == "rconinfo")
         SV_RconInfo(from);
     else if (command == "ping") {
-        if (server_private.Get() <= 1)
+        if (server_private.Get() <= ServerPrivate::ANSWER_STATUS)
             Reply(from, "ack\n");
     } else if (command != "disconnect")
         netLog.Verbose("bad connectionless packet from %s: %s", NET_AdrToString(from), args.ConcatArgs(0));

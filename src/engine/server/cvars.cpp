@@ -26,12 +26,19 @@ cvar_t* sv_zombietime;
 cvar_t* sv_allowDownload;
 cvar_t* sv_dl_maxRate;
 
+std::optional<ServerPrivate> Cvar::ValueType<ServerPrivate>::Parse(std::string_view text) {
+    const std::optional<int> level = ValueType<int>::Parse(text);
+    if (!level || *level < 0 || *level > static_cast<int>(ServerPrivate::LAN_ONLY))
+        return std::nullopt;
+    return static_cast<ServerPrivate>(*level);
+}
+
 // Read-only at the console, yet a server that should answer queries can be started with a lower level.
-Cvar::Range<Cvar::Cvar<int>> server_private(
+Cvar::Cvar<ServerPrivate> server_private(
     "server.private",
     "Controls how much the server advertises: 0 - Advertise everything, 1 - Don't advertise but reply to status "
     "queries, 2 - Don't reply to status queries but accept connections, 3 - Only accept LAN connections.",
-    Cvar::READ_ONLY | Cvar::SET_AT_START, 3, 0, 3);
+    Cvar::READ_ONLY | Cvar::SET_AT_START, ServerPrivate::LAN_ONLY);
 Cvar::Range<Cvar::Cvar<int>> sv_privateClients("sv_privateClients", "number of password-protected client slots",
                                                Cvar::SERVER_INFO, 0, 0, MAX_CLIENTS);
 
@@ -44,7 +51,7 @@ Cvar::Cvar<std::string> sv_paks("sv_paks", "currently loaded paks", Cvar::SYSTEM
 
 } // namespace
 
-void SV_Init() {
+void SV_Setup() {
     sv_maxclients = Cvar_Get("sv_maxclients", "20", Cvar::SERVER_INFO | Cvar::LEGACY_LATCH);
     sv_fps = Cvar_Get("sv_fps", "40", Cvar::TEMPORARY);
     sv_hostname = Cvar_Get("sv_hostname", "Graventhorpe 0.55 Server", Cvar::SERVER_INFO);

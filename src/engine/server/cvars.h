@@ -27,8 +27,27 @@ extern cvar_t* sv_timeout;
 extern cvar_t* sv_zombietime;
 extern cvar_t* sv_allowDownload;
 extern cvar_t* sv_dl_maxRate;
-extern Cvar::Range<Cvar::Cvar<int>> server_private;
+/// How much the server advertises, the value of "server.private". Each level keeps what the one before refuses.
+enum class ServerPrivate : int32_t {
+    ADVERTISE_EVERYTHING,
+    /// Not announced to the masters, but status queries are answered.
+    ANSWER_STATUS,
+    /// Status queries go unanswered, connections are accepted.
+    ACCEPT_CONNECTIONS,
+    /// Connections only from LAN addresses.
+    LAN_ONLY,
+};
+
+/// A level is written and read as its decimal number.
+template <>
+struct Cvar::ValueType<ServerPrivate> {
+    static constexpr std::string_view WORD = "server private";
+    static std::optional<ServerPrivate> Parse(std::string_view text);
+    static std::string Format(ServerPrivate level) { return ValueType<int>::Format(static_cast<int>(level)); }
+};
+
+extern Cvar::Cvar<ServerPrivate> server_private;
 extern Cvar::Range<Cvar::Cvar<int>> sv_privateClients;
 
 /// Registers the legacy cvars of the server. Called once at start-up.
-void SV_Init();
+void SV_Setup();

@@ -32,7 +32,7 @@ constexpr int LATE_CHECKS = 5;
 /// Starts the map afresh well before a counter wraps.
 void RestartIfWrapping() {
     const bool timeWraps = svs.time > MAX_SERVER_TIME;
-    const bool ringWraps = svs.nextSnapshotEntities >= MAX_RING_COUNT - static_cast<int>(svs.snapshotEntities.size());
+    const bool ringWraps = svs.nextSnapshotEntities >= MAX_RING_COUNT - static_cast<int>(svs.snapshotEntityRing.size());
     if (!timeWraps && !ringWraps)
         return;
     Cmd::BufferCommandText(Str::Format("map %s", Cmd::Escape(sv_mapname->text)));
@@ -133,22 +133,24 @@ int SendDueMessages() {
 /// Logs the bytes sent per second over windows of 20 frames, against what they would be without compression.
 void ReportBandwidth(int counted) {
     Bandwidth& b = sv.bandwidth;
-    std::shift_left(b.sent.begin(), b.sent.end(), 1);
-    std::shift_left(b.raw.begin(), b.raw.end(), 1);
-    b.sent.back() = sv.frameSentBytes;
-    b.raw.back() = sv.frameRawBytes;
-    b.peakSent = std::max(b.peakSent, sv.frameSentBytes);
-    b.peakRaw = std::max(b.peakRaw, sv.frameRawBytes);
-    if (++b.steps < static_cast<int>(b.sent.size()))
+    std::shift_left(b.sentBytesWindow.begin(), b.sentBytesWindow.end(), 1);
+    std::shift_left(b.rawBytesWindow.begin(), b.rawBytesWindow.end(), 1);
+    b.sentBytesWindow.back() = sv.frameSentBytes;
+    b.rawBytesWindow.back() = sv.frameRawBytes;
+    b.peakSentBytes = std::max(b.peakSentBytes, sv.frameSentBytes);
+    b.peakRawBytes = std::max(b.peakRawBytes, sv.frameRawBytes);
+    if (++b.windowSteps < static_cast<int>(b.sentBytesWindow.size()))
         return;
-    b.steps = 0;
-    const float ave = std::accumulate(b.sent.begin(), b.sent.end(), 0.0f) / b.sent.size();
-    const float uave = std::accumulate(b.raw.begin(), b.raw.end(), 0.0f) / b.raw.size();
+    b.windowSteps = 0;
+    const float ave =
+        std::accumulate(b.sentBytesWindow.begin(), b.sentBytesWindow.end(), 0.0f) / b.sentBytesWindow.size();
+    const float uave =
+        std::accumulate(b.rawBytesWindow.begin(), b.rawBytesWindow.end(), 0.0f) / b.rawBytesWindow.size();
     const float ratio = (1 - ave / uave) * 100;
     b.ratioSum += ratio;
     b.ratioCount++;
     netLog.Debug("bpspc(%2.0f) bps(%2.0f) pk(%i) ubps(%2.0f) upk(%i) cr(%2.2f) acr(%2.2f)", ave / counted, ave,
-                 b.peakSent, uave, b.peakRaw, ratio, b.ratioSum / b.ratioCount);
+                 b.peakSentBytes, uave, b.peakRawBytes, ratio, b.ratioSum / b.ratioCount);
 }
 
 } // namespace
@@ -198,7 +200,7 @@ bool SV_WaitForPacket(int msec) {
     fd_set readable;
     FD_ZERO(&readable);
     int highest = -1;
-    for (const UdpSocket* socket : {&openSockets.ip, &openSockets.ip6}) {
+    for (const UdpSocket* socket : {&openSockets.ip_socket, &openSockets.ip6_socket}) {
         if (*socket) {
             FD_SET(socket->fd.Get(), &readable);
             highest = std::max(highest, socket->fd.Get());

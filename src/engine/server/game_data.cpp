@@ -9,32 +9,32 @@ void GameData::Locate(std::span<std::byte> region, int numEntities, int entitySi
         Sys::Drop("SV_LocateGameData: Shared memory region too small");
     region_ = region;
     located_ = true;
-    entityCount_ = numEntities;
-    entitySize_ = entitySize;
-    clientSize_ = clientSize;
+    gameEntityCount_ = numEntities;
+    gameEntitySize_ = entitySize;
+    gameClientSize_ = clientSize;
     maxClients_ = maxClients;
 }
 
 std::span<std::byte> GameData::Entity(int n, size_t size) const {
     if (!located_ || n < 0 || n >= MAX_GENTITIES)
         Sys::Drop("SV_GentityNum: bad num %d", n);
-    if (size > static_cast<size_t>(entitySize_))
-        Sys::Drop("SV_GentityNum: entity records of %d bytes are too small", entitySize_);
-    return region_.subspan(static_cast<size_t>(n) * entitySize_, size);
+    if (size > static_cast<size_t>(gameEntitySize_))
+        Sys::Drop("SV_GentityNum: entity records of %d bytes are too small", gameEntitySize_);
+    return region_.subspan(static_cast<size_t>(n) * gameEntitySize_, size);
 }
 
 std::span<std::byte> GameData::EntityRecords() const {
-    if (entityCount_ == 0)
+    if (gameEntityCount_ == 0)
         return {};
-    const auto last = Entity(entityCount_ - 1);
+    const auto last = Entity(gameEntityCount_ - 1);
     return region_.first(static_cast<size_t>(last.data() - region_.data()) + last.size());
 }
 
 std::span<std::byte> GameData::Client(int n, size_t size) const {
     if (!located_ || n < 0 || n >= maxClients_)
         Sys::Drop("SV_GameClientNum: bad num");
-    if (size > static_cast<size_t>(clientSize_))
-        Sys::Drop("SV_GameClientNum: player records of %d bytes are too small", clientSize_);
-    const size_t start = GameDataSize(entitySize_, 0, 0) + static_cast<size_t>(n) * clientSize_;
+    if (size > static_cast<size_t>(gameClientSize_))
+        Sys::Drop("SV_GameClientNum: player records of %d bytes are too small", gameClientSize_);
+    const size_t start = GameDataSize(gameEntitySize_, 0, 0) + static_cast<size_t>(n) * gameClientSize_;
     return region_.subspan(start, size);
 }

@@ -16,14 +16,14 @@ public:
     void Clear() { *this = GameData(); }
 
     bool HasClients() const { return located_; }
-    int EntityCount() const { return entityCount_; }
+    int EntityCount() const { return gameEntityCount_; }
 
     /// The first `size` bytes of entity n. Drops for a number out of range or a record too small.
     std::span<std::byte> Entity(int n, size_t size = sizeof(sharedEntity_t)) const;
     /// The records of the entities in use, each `EntityStride()` bytes from the last and at least a sharedEntity_t
     /// long: for a walk over all of them with one check. Drops as Entity does.
     std::span<std::byte> EntityRecords() const;
-    size_t EntityStride() const { return static_cast<size_t>(entitySize_); }
+    size_t EntityStride() const { return static_cast<size_t>(gameEntitySize_); }
     /// The first `size` bytes of the record of slot n.
     std::span<std::byte> Client(int n, size_t size) const;
 
@@ -41,9 +41,9 @@ public:
 private:
     std::span<std::byte> region_;
     bool located_ = false;
-    int entityCount_ = 0;
-    int entitySize_ = 0;
-    int clientSize_ = 0;
+    int gameEntityCount_ = 0;
+    int gameEntitySize_ = 0;
+    int gameClientSize_ = 0;
     int maxClients_ = 0;
 };
 

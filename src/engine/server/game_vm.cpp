@@ -118,15 +118,15 @@ std::tuple<int32_t, std::string> BotGetConsoleMessage(int clientNum, int) {
 GameVM::GameVM() : VMBase("sgame", Cvar::NONE) {}
 
 void GameVM::Start() {
-    services_.reset();
-    services_ = std::make_unique<VM::CommonVMServices>(*this, "SGame", FS::Owner::SGAME, Cmd::FLAG_SGAME);
+    commonServices_.reset();
+    commonServices_ = std::make_unique<VM::CommonVMServices>(*this, "SGame", FS::Owner::SGAME, Cmd::FLAG_SGAME);
     Create();
     SendMsg<VM::GameStaticInitMsg>(Sys::Milliseconds());
 }
 
 void GameVM::GameInit(int levelTime, int randomSeed) {
     SendMsg<VM::GameInitMsg>(levelTime, randomSeed, Cvar::CheatsAllowed(), Com_IsClient());
-    auto [fields, playerStateSize] = SendMsg<VM::GetNetcodeTablesMsg>();
+    auto [fields, playerStateSize] = SendMsg<VM::GameGetNetcodeTablesMsg>();
     MSG_InitNetcodeTables(std::move(fields), playerStateSize);
 }
 
@@ -141,8 +141,8 @@ void GameVM::GameShutdown(bool restart) {
     } catch (const Sys::DropErr& drop) {
         Log::Notice("Error while freeing sgame: %s", drop.message);
     }
-    services_.reset();
-    region_ = IPC::SharedMemory();
+    commonServices_.reset();
+    gameDataRegion_ = IPC::SharedMemory();
     gameData.Clear();
 }
 
@@ -183,13 +183,13 @@ void GameVM::Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) {
     if (major == VM::MAJOR_GAME)
         GameSyscall(minor, reader, channel);
     else
-        services_->Syscall(major, minor, std::move(reader), channel);
+        commonServices_->Syscall(major, minor, std::move(reader), channel);
 }
 
 void GameVM::LocateNewRegion(IPC::SharedMemory region, int numEntities, int entitySize, int clientSize) {
     // The old region stays mapped until the new one has passed its check, since the view may still point into it.
     gameData.Locate(region.Data(), numEntities, entitySize, clientSize, static_cast<int>(svs.clients.size()));
-    region_ = std::move(region);
+    gameDataRegion_ = std::move(region);
 }
 
 void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel) {
@@ -199,7 +199,8 @@ void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
         LocateNewRegion(std::move(region), numEntities, entitySize, clientSize);
     });
     call.On<LocateGameDataMsg>([this](int numEntities, int entitySize, int clientSize) {
-        gameData.Locate(region_.Data(), numEntities, entitySize, clientSize, static_cast<int>(svs.clients.size()));
+        gameData.Locate(gameDataRegion_.Data(), numEntities, entitySize, clientSize,
+                        static_cast<int>(svs.clients.size()));
     });
     call.On<AdjustAreaPortalStateMsg>(AdjustAreaPortalState);
     call.On<DropClientMsg>([](int clientNum, const std::string& reason) {

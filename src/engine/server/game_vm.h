@@ -35,8 +35,8 @@ private:
     void GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel);
     void LocateNewRegion(IPC::SharedMemory region, int numEntities, int entitySize, int clientSize);
 
-    std::unique_ptr<VM::CommonVMServices> services_;
-    IPC::SharedMemory region_;
+    std::unique_ptr<VM::CommonVMServices> commonServices_;
+    IPC::SharedMemory gameDataRegion_;
 };
 
 extern GameVM gvm;

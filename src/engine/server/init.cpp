@@ -67,7 +67,7 @@ void ChangeMaxClients() {
             clients[n] = std::move(svs.clients[n]);
     }
     svs.clients = std::move(clients);
-    svs.snapshotEntities.assign(svs.clients.size() * SNAPSHOT_ENTITIES_PER_CLIENT, entityState_t{});
+    svs.snapshotEntityRing.assign(svs.clients.size() * SNAPSHOT_ENTITIES_PER_CLIENT, entityState_t{});
 }
 
 void Startup() {
@@ -75,7 +75,7 @@ void Startup() {
         Sys::Error("SV_Startup: svs.initialized");
     BoundMaxClients(1);
     svs.clients = std::vector<client_t>(sv_maxclients->intValue);
-    svs.snapshotEntities.assign(svs.clients.size() * SNAPSHOT_ENTITIES_PER_CLIENT, entityState_t{});
+    svs.snapshotEntityRing.assign(svs.clients.size() * SNAPSHOT_ENTITIES_PER_CLIENT, entityState_t{});
     svs.initialized = true;
     Cvar_Set("sv_running", "1");
     NET_Config(true);

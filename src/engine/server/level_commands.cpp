@@ -35,15 +35,15 @@ void PrintInfo(std::string_view title, int flag) {
     Info_Print(Cvar_InfoString(flag, false));
 }
 
-void ServerinfoCommand() {
+void SV_Serverinfo_f() {
     PrintInfo("Server info settings:", Cvar::SERVER_INFO);
 }
 
-void SysteminfoCommand() {
+void SV_Systeminfo_f() {
     PrintInfo("System info settings:", Cvar::SYSTEM_INFO);
 }
 
-void FieldinfoCommand() {
+void SV_FieldInfo_f() {
     for (const auto& listing : {MSG_EntityFieldListing(), MSG_PlayerStateFieldListing()}) {
         for (const std::string& line : listing)
             Log::Notice("%s", line);
@@ -74,7 +74,7 @@ void RestartClients() {
     }
 }
 
-void MapRestartCommand() {
+void SV_MapRestart_f() {
     if (com_frameTime == sv.serverId)
         return;
     if (!RequireRunning())
@@ -105,8 +105,8 @@ void MapRestartCommand() {
 }
 
 constexpr LegacyCommand LEVEL_COMMANDS[] = {
-    {"fieldinfo", FieldinfoCommand},   {"heartbeat", SV_ResetHeartbeats}, {"map_restart", MapRestartCommand},
-    {"serverinfo", ServerinfoCommand}, {"systeminfo", SysteminfoCommand},
+    {"fieldinfo", SV_FieldInfo_f},   {"heartbeat", SV_ResetHeartbeats}, {"map_restart", SV_MapRestart_f},
+    {"serverinfo", SV_Serverinfo_f}, {"systeminfo", SV_Systeminfo_f},
 };
 
 } // namespace
@@ -165,6 +165,6 @@ public:
     }
 };
 
-const StatusCmd statusCmd;
+const StatusCmd StatusCmdRegistration;
 
 } // namespace

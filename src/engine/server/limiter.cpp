@@ -1,6 +1,7 @@
 #include "engine/server/limiter.h"
 
 #include "engine/server/cvars.h"
+#include "engine/server/state.h"
 
 QueryLimiter queryLimiter;
 
@@ -33,8 +34,8 @@ bool QueryLimiter::Refuses(netadr_t from, int now) {
         return true;
 
     int global = 0, network = 0;
-    Receipt* oldest = &receipts_[0];
-    for (Receipt& receipt : receipts_) {
+    Receipt* oldest = &queryReceipts_[0];
+    for (Receipt& receipt : queryReceipts_) {
         if (receipt.time + WINDOW > now) {
             global += receipt.time != 0;
             network += NET_CompareBaseAdrMask(receipt.address, from);
@@ -42,7 +43,7 @@ bool QueryLimiter::Refuses(netadr_t from, int now) {
         if (receipt.time < oldest->time)
             oldest = &receipt;
     }
-    if (global == static_cast<int>(receipts_.size())) {
+    if (global == static_cast<int>(queryReceipts_.size())) {
         if (now - lastFloodNotice_ >= NOTICE_INTERVAL) {
             netLog.Notice("Detected flood of getinfo/getstatus connectionless packets");
             lastFloodNotice_ = now;
@@ -60,4 +61,8 @@ bool QueryLimiter::Refuses(netadr_t from, int now) {
     }
     *oldest = {from, now};
     return false;
+}
+
+bool SV_CheckDRDoS(netadr_t from) {
+    return queryLimiter.Refuses(from, svs.time);
 }

@@ -15,10 +15,13 @@ private:
         netadr_t address;
         int time = 0;
     };
-    std::array<Receipt, 48> receipts_{};
+    std::array<Receipt, 48> queryReceipts_{};
     int lastFloodNotice_ = 0;
     int lastNetworkNotice_ = 0;
 };
 
 /// The server's limiter, emptied at shutdown.
 extern QueryLimiter queryLimiter;
+
+/// Asks the server's limiter at the server's time: true means that the query from `from` must go unanswered.
+bool SV_CheckDRDoS(netadr_t from);

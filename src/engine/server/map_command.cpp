@@ -90,7 +90,7 @@ private:
     bool cheats_;
 };
 
-const MapCmd mapCmd("map", "starts a new map", false);
-const MapCmd devmapCmd("devmap", "starts a new map with cheats enabled", true);
+const MapCmd MapCmdRegistration("map", "starts a new map", false);
+const MapCmd DevmapCmdRegistration("devmap", "starts a new map with cheats enabled", true);
 
 } // namespace

@@ -23,7 +23,7 @@ struct MasterServer {
     Cvar::Modified<Cvar::Cvar<std::string>> address;
 };
 
-std::array<MasterServer, 5> masters = {{
+std::array<MasterServer, 5> masterServers = {{
     {.address = {"sv_master1", "address of a master server", Cvar::NONE, "master1.graventhorpe.net"}},
     {.address = {"sv_master2", "address of a master server", Cvar::NONE, "master2.graventhorpe.net"}},
     {.address = {"sv_master3", "address of a master server", Cvar::NONE, ""}},
@@ -43,7 +43,7 @@ void SendHeartbeat(const MasterServer& master, netadr_t to, std::string_view gam
 } // namespace
 
 void SV_ResolveMasterServers(int netMask) {
-    for (MasterServer& master : masters) {
+    for (MasterServer& master : masterServers) {
         std::string value;
         if (std::optional<std::string> changed = master.address.TakeModifiedValue())
             value = *std::move(changed);
@@ -65,10 +65,10 @@ void SV_ResolveMasterServers(int netMask) {
 }
 
 void SV_MasterHeartbeat(std::string_view gameName) {
-    if (server_private.Get() > 0)
+    if (server_private.Get() != ServerPrivate::ADVERTISE_EVERYTHING)
         return SV_ResolveMasterServers(0);
     SV_ResolveMasterServers(Net::enabled);
-    for (MasterServer& master : masters) {
+    for (MasterServer& master : masterServers) {
         if (svs.time < master.nextHeartbeat || master.query == Net::DNSQuery::NONE)
             continue;
         const Net::DNSResult result = Net::GetDNSResult(master.query);
@@ -83,12 +83,12 @@ void SV_MasterHeartbeat(std::string_view gameName) {
 }
 
 void SV_ResetHeartbeats() {
-    for (MasterServer& master : masters)
+    for (MasterServer& master : masterServers)
         master.nextHeartbeat = 0;
 }
 
 std::optional<std::string> SV_PairMasterChallenge(const netadr_t& from, std::string_view challenge) {
-    for (MasterServer& master : masters) {
+    for (MasterServer& master : masterServers) {
         if (master.query == Net::DNSQuery::NONE)
             continue;
         const Net::DNSResult result = Net::GetDNSResult(master.query);

@@ -73,7 +73,7 @@ void ScheduleNext(client_t& client, int messageSize) {
 } // namespace
 
 void SV_WriteMessageHead(client_t& client, msg_t& msg) {
-    MSG_WriteLong(msg, client.lastClientCommand);
+    MSG_WriteLong(msg, client.clientCommandSequence);
     for (int i = client.commandAcknowledged + 1; i <= client.commandSequence; i++) {
         MSG_WriteByte(msg, svc_serverCommand);
         MSG_WriteLong(msg, i);

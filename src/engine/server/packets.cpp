@@ -36,7 +36,7 @@ client_t* FindSlot(const netadr_t& from, int qport) {
     return nullptr;
 }
 
-void UserinfoCommand(client_t& client, const Cmd::Args& args) {
+void SV_UpdateUserinfo_f(client_t& client, const Cmd::Args& args) {
     if (args.Argc() < 2)
         return;
     client.userinfo = args.Argv(1).substr(0, MAX_INFO_STRING - 1);
@@ -45,7 +45,7 @@ void UserinfoCommand(client_t& client, const Cmd::Args& args) {
         gvm.GameClientUserinfoChanged(SV_SlotOf(client));
 }
 
-void DisconnectCommand(client_t& client, const Cmd::Args&) {
+void SV_Disconnect_f(client_t& client, const Cmd::Args&) {
     SV_DropClient(client, "disconnected");
 }
 
@@ -56,9 +56,9 @@ struct ClientCommand {
 };
 
 // clang-format off
-constexpr ClientCommand CLIENT_COMMANDS[] = {
-    {"userinfo", UserinfoCommand, false},
-    {"disconnect", DisconnectCommand, true},
+constexpr ClientCommand ucmds[] = {
+    {"userinfo", SV_UpdateUserinfo_f, false},
+    {"disconnect", SV_Disconnect_f, true},
     {"download", SV_BeginDownload_f, false},
     {"nextdl", SV_NextDownload_f, false},
     {"stopdl", SV_StopDownload_f, false},
@@ -78,7 +78,7 @@ void ExecuteClientCommand(client_t& client, std::string_view text, bool allowed,
         return;
     commandLog.Debug("Client %s sent command '%s'", client.name, text);
     const ClientCommand* found = nullptr;
-    for (const ClientCommand& command : CLIENT_COMMANDS) {
+    for (const ClientCommand& command : ucmds) {
         if (args.Argv(0) == command.name && (command.afterMapChange || !preMapRestart))
             found = &command;
     }
@@ -91,14 +91,14 @@ void ExecuteClientCommand(client_t& client, std::string_view text, bool allowed,
 }
 
 /// Reads one reliable command and runs it unless it ran before. False when the rest of the message must be left.
-bool ReadClientCommand(client_t& client, msg_t& msg, bool preMapRestart) {
+bool SV_ClientCommand(client_t& client, msg_t& msg, bool preMapRestart) {
     const int sequence = MSG_ReadLong(msg);
     const std::string text = MSG_ReadString(msg);
-    if (sequence <= client.lastClientCommand)
+    if (sequence <= client.clientCommandSequence)
         return true;
     netLog.Debug("clientCommand: %s^* : %i : %s", client.name, sequence, text);
-    if (sequence > client.lastClientCommand + 1) {
-        Log::Notice("Client %s lost %i clientCommands", client.name, sequence - client.lastClientCommand - 1);
+    if (sequence > client.clientCommandSequence + 1) {
+        Log::Notice("Client %s lost %i clientCommands", client.name, sequence - client.clientCommandSequence - 1);
         SV_DropClient(client, "Lost reliable commands");
         return false;
     }
@@ -109,12 +109,12 @@ bool ReadClientCommand(client_t& client, msg_t& msg, bool preMapRestart) {
         client.commandFloodTime = svs.time + FLOOD_INTERVAL;
     netLog.Debug("EXCL: %s", text);
     ExecuteClientCommand(client, text, allowed, preMapRestart);
-    client.lastClientCommand = sequence;
-    client.lastClientCommandText = text.substr(0, MAX_COMMAND_TEXT);
+    client.clientCommandSequence = sequence;
+    client.clientCommandText = text.substr(0, MAX_COMMAND_TEXT);
     return true;
 }
 
-void ReadUserMoves(client_t& client, msg_t& msg, bool delta) {
+void SV_UserMove(client_t& client, msg_t& msg, bool delta) {
     client.deltaFrom = delta ? client.messageAcknowledged : -1;
     const int count = MSG_ReadByte(msg);
     if (count < 1)
@@ -162,7 +162,7 @@ void ReadStaleMessage(client_t& client, msg_t& msg, int serverId) {
         SV_SendClientGameState(client);
     }
     while (client.state != CS_ZOMBIE && !msg.RanOut() && MSG_ReadByte(msg) == clc_clientCommand) {
-        if (!ReadClientCommand(client, msg, true))
+        if (!SV_ClientCommand(client, msg, true))
             return;
     }
 }
@@ -171,14 +171,14 @@ void ReadCommandsAndMoves(client_t& client, msg_t& msg) {
     while (true) {
         const int op = msg.RanOut() ? -1 : MSG_ReadByte(msg);
         if (op == clc_clientCommand) {
-            if (!ReadClientCommand(client, msg, false) || client.state == CS_ZOMBIE)
+            if (!SV_ClientCommand(client, msg, false) || client.state == CS_ZOMBIE)
                 return;
             continue;
         }
         if (op == clc_EOF)
             return;
         if (op == clc_move || op == clc_moveNoDelta)
-            ReadUserMoves(client, msg, op == clc_move);
+            SV_UserMove(client, msg, op == clc_move);
         else
             Log::Warn("bad command byte for client %i", SV_SlotOf(client));
         return CheckEnd(client, msg);
@@ -216,7 +216,7 @@ void ReadClientMessage(client_t& client, msg_t& msg) {
         return;
     }
     if (serverId != sv.serverId && !SV_Downloading(client) &&
-        client.lastClientCommandText.find("nextdl") == std::string::npos)
+        client.clientCommandText.find("nextdl") == std::string::npos)
         return ReadStaleMessage(client, msg, serverId);
     ReadCommandsAndMoves(client, msg);
     ResendLostGameState(client);

@@ -97,12 +97,12 @@ void SV_RemoteCommand(const netadr_t& from, const Cmd::Args& request) {
     if (sincePrevious < QUIET_REFUSAL)
         return;
     netLog.Notice("Bad rcon from %s:\n%s\n%s", Net::AddressToString(from), refusal, request.ConcatArgs(2));
-    if (server_private.Get() <= 1)
+    if (server_private.Get() <= ServerPrivate::ANSWER_STATUS)
         Net::OutOfBandPrint(NETSRC_SERVER, from, "error\n%s", refusal);
 }
 
 void SV_RconInfo(const netadr_t& from) {
-    if (server_private.Get() > 1)
+    if (server_private.Get() > ServerPrivate::ANSWER_STATUS)
         return;
     const InfoMap info = {
         {"secure", std::to_string(secure.Get())},

@@ -17,7 +17,7 @@ namespace {
 /// A command of this many characters or more is not sent.
 constexpr size_t MAX_COMMAND_TEXT = MAX_STRING_CHARS - 1;
 
-void AddServerCommand(client_t& client, std::string_view text) {
+void SV_AddServerCommand(client_t& client, std::string_view text) {
     client.commandSequence++;
     // Only this exact count drops, so that the drop's own "disconnect" is still stored.
     if (client.commandSequence == client.commandAcknowledged + MAX_RELIABLE_COMMANDS + 1) {
@@ -101,13 +101,13 @@ void SV_SendServerCommand(client_t* client, std::string_view text) {
     if (text.size() >= MAX_COMMAND_TEXT)
         return Log::Warn("^1Not sending reliable command because it is too long! [%s...]", text.substr(0, 50));
     if (client)
-        return AddServerCommand(*client, text);
+        return SV_AddServerCommand(*client, text);
     if (!Com_IsClient())
         LogBroadcast(text);
     for (client_t& each : svs.clients) {
         const bool activeBot = each.state == CS_ACTIVE && each.netchan.remoteAddress.type == NETADR_BOT;
         if (each.state >= CS_PRIMED && !activeBot)
-            AddServerCommand(each, text);
+            SV_AddServerCommand(each, text);
     }
 }
 

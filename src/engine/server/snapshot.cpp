@@ -336,7 +336,7 @@ void Selection::AddVisibleFrom(Vec3 origin) {
 class RingCursor {
 public:
     explicit RingCursor(int count)
-        : size_(svs.snapshotEntities.size()), slot_(size_ ? static_cast<size_t>(count) % size_ : 0) {}
+        : size_(svs.snapshotEntityRing.size()), slot_(size_ ? static_cast<size_t>(count) % size_ : 0) {}
     size_t operator*() const { return slot_; }
     void Next() {
         if (++slot_ == size_)
@@ -385,7 +385,7 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
         byte = ~byte;
     RingCursor ring(svs.nextSnapshotEntities);
     for (int n : numbers) {
-        svs.snapshotEntities.Put(*ring, n, gameData.Entity(n).data());
+        svs.snapshotEntityRing.Put(*ring, n, gameData.Entity(n).data());
         ring.Next();
         if (++svs.nextSnapshotEntities >= MAX_RING_COUNT)
             Sys::Error("svs.nextSnapshotEntities wrapped");
@@ -404,12 +404,12 @@ struct KeptDelta {
 std::vector<KeptDelta> keptDeltas;
 
 void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot) {
-    const uint64_t from = svs.snapshotEntities.Stamp(oldSlot), to = svs.snapshotEntities.Stamp(newSlot);
+    const uint64_t from = svs.snapshotEntityRing.Stamp(oldSlot), to = svs.snapshotEntityRing.Stamp(newSlot);
     // The same stamp is the same state, and an unchanged entity is not written.
     if (from == to)
         return;
-    const entityState_t& old = svs.snapshotEntities[oldSlot];
-    const entityState_t& now = svs.snapshotEntities[newSlot];
+    const entityState_t& old = svs.snapshotEntityRing[oldSlot];
+    const entityState_t& now = svs.snapshotEntityRing[newSlot];
     if (now.number < 0 || now.number >= MAX_GENTITIES)
         return MSG_WriteDeltaEntity(msg, &old, &now, false);
     if (keptDeltas.empty())
@@ -429,8 +429,8 @@ void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapsho
     while (oldIndex < oldCount || newIndex < to.entityCount) {
         const size_t newSlot = newIndex < to.entityCount ? *newCursor : 0;
         const size_t oldSlot = oldIndex < oldCount ? *oldCursor : 0;
-        const entityState_t* newState = newIndex < to.entityCount ? &svs.snapshotEntities[newSlot] : nullptr;
-        const entityState_t* oldState = oldIndex < oldCount ? &svs.snapshotEntities[oldSlot] : nullptr;
+        const entityState_t* newState = newIndex < to.entityCount ? &svs.snapshotEntityRing[newSlot] : nullptr;
+        const entityState_t* oldState = oldIndex < oldCount ? &svs.snapshotEntityRing[oldSlot] : nullptr;
         const int newNum = newState ? newState->number : MAX_GENTITIES;
         const int oldNum = oldState ? oldState->number : MAX_GENTITIES;
         if (newNum == oldNum) {
@@ -461,7 +461,7 @@ const clientSnapshot_t* DeltaBase(client_t& client, int& deltaNum) {
         return nullptr;
     }
     const clientSnapshot_t& base = client.snapshots[client.deltaFrom % PACKET_BACKUP];
-    if (base.firstEntity <= svs.nextSnapshotEntities - static_cast<int>(svs.snapshotEntities.size())) {
+    if (base.firstEntity <= svs.nextSnapshotEntities - static_cast<int>(svs.snapshotEntityRing.size())) {
         netLog.Debug("%s^*: Delta request from out of date entities.", client.name);
         return nullptr;
     }

@@ -15,8 +15,8 @@
 
 /// The bytes of the last 20 frames that sent anything, for "sv_showAverageBPS".
 struct Bandwidth {
-    std::array<int, 20> sent{}, raw{};
-    int peakSent = 0, peakRaw = 0, steps = 0;
+    std::array<int, 20> sentBytesWindow{}, rawBytesWindow{};
+    int peakSentBytes = 0, peakRawBytes = 0, windowSteps = 0;
     float ratioSum = 0;
     int ratioCount = 0;
 };
@@ -41,7 +41,7 @@ struct serverStatic_t {
     int lastFrameEnd = 0;
 
     /// The entity states of the snapshots sent, 2048 per slot, shared by all; entry = count mod size.
-    SnapshotRing snapshotEntities;
+    SnapshotRing snapshotEntityRing;
     int nextSnapshotEntities = 0;
 };
 

@@ -97,7 +97,7 @@ void Module::Serve(IPC::Dispatcher& message) {
     using namespace VM;
     message.On<GameStaticInitMsg>([](int /*clock*/) {});
     message.On<GameInitMsg>(Init);
-    message.On<GetNetcodeTablesMsg>(Game::NetcodeTables);
+    message.On<GameGetNetcodeTablesMsg>(Game::NetcodeTables);
     message.On<GameRunFrameMsg>(RunFrame);
     message.On<GameShutdownMsg>([](bool /*restart*/) {
         if (match)

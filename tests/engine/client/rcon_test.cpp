@@ -41,7 +41,7 @@ const Cmd::FunctionCmd dropCmd("rcontest.drop", Cmd::FLAG_BASE, "queues a comman
 class Rcon : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        SV_Init();
+        SV_Setup();
         // The clock starts at its first use, and the throttle counts from 0.
         Sys::Milliseconds();
     }

@@ -98,18 +98,18 @@ TEST(Logger, ReportsAnArgumentCutAtANewline) {
     EXPECT_EQ(log.Text(), "^3Warn: Truncating command with newline");
 }
 
-TEST(SpamSuppressor, CountsWithinAWindowAndForgetsOnlyByEviction) {
-    using enum Log::SpamSuppressor::Verdict;
+TEST(LogSpamSuppressor, CountsWithinAWindowAndForgetsOnlyByEviction) {
+    using enum Log::LogSpamSuppressor::Verdict;
     const struct {
         const char* format;
         int time;
-        Log::SpamSuppressor::Verdict verdict;
+        Log::LogSpamSuppressor::Verdict verdict;
     } steps[] = {
         {"a", 0, SHOW},    {"a", 99, SHOW},       {"a", 100, SHOW}, // The third opens a new window
         {"a", 150, SHOW},  {"a", 199, SHOW_LAST}, {"a", 9000, HIDE}, {"b", 9001, SHOW},
         {"a", 9002, HIDE}, {"c", 9003, SHOW},     {"d", 9004, SHOW}, {"a", 9005, SHOW},
     };
-    Log::SpamSuppressor suppressor;
+    Log::LogSpamSuppressor suppressor;
     for (const auto& [format, time, verdict] : steps)
         EXPECT_EQ(suppressor.Judge(format, time, {.interval = 100, .count = 3, .bufferSize = 2}), verdict) << time;
 }

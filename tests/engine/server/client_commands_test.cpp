@@ -16,7 +16,7 @@ constexpr int QPORT = 1234;
 /// A level that is still loading, so that commands which pass stay with the engine, and one remote player in it.
 struct ClientCommands : testing::Test {
     ClientCommands() {
-        SV_Init();
+        SV_Setup();
         Com_RegisterFrameCvars();
         Cvar::SetValue("net_enabled", "0");
         Cvar::SetValueForce("cl_running", "0");
@@ -86,7 +86,7 @@ TEST_F(ClientCommands, FloodProtectionRefusesAllButExemptCommandsWithinTheInterv
         log.Clear();
         Send(step.number, step.text);
         EXPECT_EQ(log.Contains("client text ignored for Tester^*: "), step.refused) << step.text;
-        EXPECT_EQ(client().lastClientCommand, step.number) << "a refused command counts as executed";
+        EXPECT_EQ(client().clientCommandSequence, step.number) << "a refused command counts as executed";
     }
 
     // A command that came before is not run again, and logs nothing.
@@ -98,8 +98,8 @@ TEST_F(ClientCommands, FloodProtectionRefusesAllButExemptCommandsWithinTheInterv
     for (auto [state, running] : {std::pair{CS_PRIMED, "0"}, {CS_ACTIVE, "1"}}) {
         client().state = state;
         Cvar::SetValueForce("cl_running", running);
-        Send(client().lastClientCommand + 1, "say first");
-        Send(client().lastClientCommand + 1, "say second");
+        Send(client().clientCommandSequence + 1, "say first");
+        Send(client().clientCommandSequence + 1, "say second");
         EXPECT_FALSE(log.Contains("client text ignored")) << state << " " << running;
     }
 }

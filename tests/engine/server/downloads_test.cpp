@@ -67,7 +67,7 @@ std::vector<uint8_t> Pattern(size_t size) {
 
 struct Downloads : testing::Test {
     Downloads() {
-        SV_Init();
+        SV_Setup();
         svs.clients = std::vector<client_t>(1);
         client().state = CS_CONNECTED;
         client().name = "Ann";

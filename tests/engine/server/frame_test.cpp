@@ -22,14 +22,14 @@ namespace {
 /// A running level without a module, whose one client is far away on the internet.
 struct Frames : testing::Test {
     Frames() {
-        SV_Init();
+        SV_Setup();
         Com_RegisterFrameCvars();
         Cvar::SetValue("net_enabled", "0");
         Cvar::SetValueForce("sv_running", "1");
         Cvar::SetValue("sv_maxRate", "0");
         MSG_InitNetcodeTables({{"time", 112, 32}}, 600);
         svs.clients = std::vector<client_t>(1);
-        svs.snapshotEntities.assign(2048, entityState_t{});
+        svs.snapshotEntityRing.assign(2048, entityState_t{});
         svs.time = 10'000;
         sv.state = SS_GAME;
         sv.lastSnapshot.assign(MAX_GENTITIES, 0);
@@ -146,10 +146,10 @@ TEST(ServerSleep, EndsWhenAPacketArrivesAndNeedsASocket) {
     Cvar::SetValue("net_ip", "127.0.0.1");
     Cvar::SetValue("net_enabled", "1");
     NET_Config(true);
-    ASSERT_TRUE(openSockets.ip);
+    ASSERT_TRUE(openSockets.ip_socket);
     EXPECT_FALSE(SV_WaitForPacket(1));
-    const SocketAddress self(openSockets.ip.address);
-    ASSERT_EQ(sendto(openSockets.ip.fd.Get(), "x", 1, 0, &self.any, self.size), 1);
+    const SocketAddress self(openSockets.ip_socket.address);
+    ASSERT_EQ(sendto(openSockets.ip_socket.fd.Get(), "x", 1, 0, &self.any, self.size), 1);
     EXPECT_TRUE(SV_WaitForPacket(60'000));
     Cvar::SetValue("net_enabled", "0");
     NET_Config(true);

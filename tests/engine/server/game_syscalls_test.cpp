@@ -19,7 +19,7 @@ constexpr int CLIENTS = 4;
 struct GameSyscalls : testing::Test {
     GameSyscalls() {
         static const bool once = [] {
-            SV_Init();
+            SV_Setup();
             return true;
         }();
         (void)once;

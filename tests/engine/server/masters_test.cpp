@@ -45,7 +45,7 @@ private:
 };
 
 struct Heartbeats : testing::Test {
-    static void SetUpTestSuite() { SV_Init(); }
+    static void SetUpTestSuite() { SV_Setup(); }
 
     Heartbeats() {
         Cvar::SetValue("net_enabled", "1");

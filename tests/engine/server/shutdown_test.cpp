@@ -10,7 +10,7 @@
 #include "support/core/log_capture.h"
 
 TEST(Shutdown, FinishesWhenTheFinalMessagesDrop) {
-    SV_Init();
+    SV_Setup();
     Cvar::SetValue("net_enabled", "0");
     Com_RegisterFrameCvars();
     Cvar::SetValueForce("sv_running", "1");
@@ -19,7 +19,7 @@ TEST(Shutdown, FinishesWhenTheFinalMessagesDrop) {
     // Player records too small for a player state: building the final snapshot drops.
     std::vector<std::byte> region(GameDataSize(sizeof(sharedEntity_t), 8, 1));
     svs.clients = std::vector<client_t>(1);
-    svs.snapshotEntities.assign(2048, entityState_t{});
+    svs.snapshotEntityRing.assign(2048, entityState_t{});
     sv.lastSnapshot.assign(MAX_GENTITIES, 0);
     gameData.Locate(region, 1, sizeof(sharedEntity_t), 8, 1);
     client_t& client = svs.clients[0];

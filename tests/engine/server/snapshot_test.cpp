@@ -25,7 +25,7 @@ struct TwoRooms : testing::Test {
 
         MSG_InitNetcodeTables({{"time", 112, 32}}, sizeof(OpaquePlayerState));
         svs.clients = std::vector<client_t>(1);
-        svs.snapshotEntities.assign(2048, entityState_t{});
+        svs.snapshotEntityRing.assign(2048, entityState_t{});
         sv.state = SS_GAME;
         sv.lastSnapshot.assign(MAX_GENTITIES, 0);
         gameData.Locate(region, MAX_GENTITIES, sizeof(sharedEntity_t), sizeof(OpaquePlayerState), 1);
@@ -62,7 +62,7 @@ struct TwoRooms : testing::Test {
         SV_BuildClientSnapshot(viewer(), frame);
         std::vector<int> numbers;
         for (int i = 0; i < frame.entityCount; i++)
-            numbers.push_back(svs.snapshotEntities[(frame.firstEntity + i) % svs.snapshotEntities.size()].number);
+            numbers.push_back(svs.snapshotEntityRing[(frame.firstEntity + i) % svs.snapshotEntityRing.size()].number);
         return numbers;
     }
 

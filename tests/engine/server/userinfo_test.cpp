@@ -8,7 +8,7 @@
 namespace {
 
 client_t& OneSlot() {
-    SV_Init();
+    SV_Setup();
     svs.clients = std::vector<client_t>(1);
     svs.clients[0].netchan.remoteAddress = {.type = NETADR_IP, .ip = {192, 0, 2, 9}, .port = 27960};
     return svs.clients[0];

@@ -47,7 +47,7 @@ void ShowPlayer(int number, std::string_view line) {
     Show(Str::Format("%-2d   %-3d    %-3d   %s", number, score, ping, name));
 }
 
-void ServerStatus(const Cmd::Args& args) {
+void CL_ServerStatus_f(const Cmd::Args& args) {
     netadr_t to;
     if (args.Argc() < 2) {
         if (cls.state != ConnectionState::ACTIVE || clc.demoplaying) {
@@ -67,7 +67,7 @@ void ServerStatus(const Cmd::Args& args) {
 }
 
 const Cmd::FunctionCmd serverStatusCmd("serverstatus", Cmd::FLAG_SYSTEM, "shows a server's settings and players",
-                                       ServerStatus);
+                                       CL_ServerStatus_f);
 
 } // namespace
 

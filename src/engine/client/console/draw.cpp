@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr Color::Color INPUT_BAR_COLOR{1, 1, 0, 0.25};
+/// The bar under the input line that shows which part of a long line is in view.
+constexpr Color::Color yellow{1, 1, 0, 0.25};
 constexpr float OVERSTRIKE_CURSOR_HEIGHT = 12.307692f;
 /// The cursor blinks with this bit of the real time in milliseconds.
 constexpr int CURSOR_BLINK_BIT = 256;
@@ -128,7 +129,7 @@ void DrawInputLine(float baseline, float textAlpha) {
     const float shownWidth = TextWidth(visible);
     if (text.size() > static_cast<size_t>(shown)) {
         const float length = static_cast<float>(text.size());
-        Fill(textStart + scroll * shownWidth / length, baseline + 3, shown * shownWidth / length, 2, INPUT_BAR_COLOR);
+        Fill(textStart + scroll * shownWidth / length, baseline + 3, shown * shownWidth / length, 2, yellow);
     }
 
     if (cls.realtime & CURSOR_BLINK_BIT)

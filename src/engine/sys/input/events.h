@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "abi/key.h"
 #include "engine/core/event_queue.h"
 
@@ -17,9 +19,9 @@ public:
 class KeyEvent final : public EventBase {
 public:
     KeyEvent(Keyboard::Key first, Keyboard::Key second, bool isDown, bool isRepeat, int msec)
-        : EventBase(EventType::KEY), firstKey(first), secondKey(second), down(isDown), repeat(isRepeat), time(msec) {}
+        : EventBase(EventType::KEY), keyIds{first, second}, down(isDown), repeat(isRepeat), time(msec) {}
 
-    const Keyboard::Key firstKey, secondKey;
+    const std::array<Keyboard::Key, 2> keyIds;
     const bool down, repeat;
     /// Sys::Milliseconds when it was queued.
     const int time;

@@ -49,7 +49,7 @@ protected:
         while (const std::unique_ptr<Sys::EventBase> event = Com_TakeEvent()) {
             if (event->type == Sys::EventType::KEY) {
                 const auto& key = event->As<Sys::KeyEvent>();
-                lines.push_back(Str::Format("%s %s", key.down ? "down" : "up", Keyboard::KeyToString(key.firstKey)));
+                lines.push_back(Str::Format("%s %s", key.down ? "down" : "up", Keyboard::KeyToString(key.keyIds[0])));
             } else if (event->type == Sys::EventType::JOYSTICK) {
                 const auto& axis = event->As<Sys::JoystickEvent>();
                 lines.push_back(Str::Format("axis %d %d", axis.axis, axis.value));

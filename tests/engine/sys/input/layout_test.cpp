@@ -57,8 +57,8 @@ std::vector<std::string> KeyEvents() {
     while (const std::unique_ptr<Sys::EventBase> event = Com_TakeEvent()) {
         if (event->type == Sys::EventType::KEY) {
             const auto& key = event->As<Sys::KeyEvent>();
-            lines.push_back(Str::Format("%s %s %s", key.down ? "down" : "up", KeyToString(key.firstKey),
-                                        KeyToString(key.secondKey)));
+            lines.push_back(Str::Format("%s %s %s", key.down ? "down" : "up", KeyToString(key.keyIds[0]),
+                                        KeyToString(key.keyIds[1])));
         } else if (event->type == Sys::EventType::CHAR) {
             lines.push_back(Str::Format("char %d", event->As<Sys::CharEvent>().ch));
         }

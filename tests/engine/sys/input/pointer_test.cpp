@@ -25,7 +25,7 @@ std::string Describe(const Sys::EventBase& event) {
     switch (event.type) {
     case Sys::EventType::KEY: {
         const auto& key = event.As<Sys::KeyEvent>();
-        return Str::Format("%s %s", key.down ? "down" : "up", Keyboard::KeyToString(key.firstKey));
+        return Str::Format("%s %s", key.down ? "down" : "up", Keyboard::KeyToString(key.keyIds[0]));
     }
     case Sys::EventType::MOUSE: {
         const auto& motion = event.As<Sys::MouseEvent>();

@@ -117,8 +117,8 @@ private:
         case Sys::EventType::CONSOLE_KEY: return "console";
         case Sys::EventType::KEY: {
             const auto& key = event.As<Sys::KeyEvent>();
-            return Str::Format("%s %s %s%s", key.down ? "down" : "up", KeyToString(key.firstKey),
-                               KeyToString(key.secondKey), key.repeat ? " repeat" : "");
+            return Str::Format("%s %s %s%s", key.down ? "down" : "up", KeyToString(key.keyIds[0]),
+                               KeyToString(key.keyIds[1]), key.repeat ? " repeat" : "");
         }
         case Sys::EventType::CHAR: return Str::Format("char %d", event.As<Sys::CharEvent>().ch);
         case Sys::EventType::MOUSE: return "motion";
