@@ -115,8 +115,11 @@ protected:
         all["r_materialSystem"] = gpuDriven ? "1" : "0";
         all["r_preferBindlessTextures"] = "1";
         host_.Restart(all);
-        // Whatever samples the first handle that the driver gives out after all were freed reads black; the black
-        // image takes it.
+        // A fault of the driver: a program that the ordinary path draws the room with reads black through the
+        // driver's first handle (its value is 1, given out first and again after all were freed), though the program
+        // holds that handle, the handle is resident and no GL error is raised; setting the same handle again before
+        // each draw mends it. The small programs of TextureHandles sample every handle right, that one included, so
+        // the fault lies in what the driver keeps between the draws of a whole frame. The black image takes it.
         GL_BindToTMU(0, trImages.blackImage);
         host_.Log().Clear();
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
