@@ -27,8 +27,7 @@ std::string Describe(const Texel& texel) {
     return Str::Format("%d %d %d %d", int(texel[0]), int(texel[1]), int(texel[2]), int(texel[3]));
 }
 
-// Texture i is on unit i and has the handle handles[i]. A bindless sampler uniform is tied to a unit first, as the
-// renderer's programs tie theirs, and then set to the handle.
+// Texture i is on unit i and has the handle handles[i]; the bindless sampler uniforms are set to the handles.
 constexpr const char* HEADER = "#version 450\n#extension GL_ARB_bindless_texture : require\n#define COUNT 6\n";
 constexpr const char* SAMPLING = R"(
 layout(binding = 0) uniform sampler2D u_Bound[COUNT];
@@ -106,13 +105,16 @@ GLuint Texture(const Texel& colour) {
     return texture;
 }
 
-void SetHandles(GLuint program, const std::vector<GLuint64>& handles) {
+/// Sets the program's handles; `units`, unless empty, gives the unit that each bindless sampler uniform is tied to
+/// first, as the renderer's programs tie theirs.
+void SetHandles(GLuint program, const std::vector<GLuint64>& handles, const std::vector<int>& units) {
     glUseProgram(program);
     for (int i = 0; i < COUNT; i++) {
         glUniform2ui(glGetUniformLocation(program, Str::Format("u_Handles[%d]", i).c_str()),
                      static_cast<GLuint>(handles[i]), static_cast<GLuint>(handles[i] >> 32));
         const GLint handled = glGetUniformLocation(program, Str::Format("u_Handled%d", i).c_str());
-        glUniform1i(handled, i);
+        if (!units.empty())
+            glUniform1i(handled, units[i]);
         glUniformHandleui64ARB(handled, handles[i]);
     }
 }
@@ -128,7 +130,7 @@ void Run(bool fragment) {
 /// What each texture gave each way. The fragment program samples a second time after another program drew, with
 /// its uniforms as they were set before, as the renderer's programs sample from frame to frame.
 std::vector<std::vector<Texel>> Sample(const std::vector<GLuint>& textures, const std::vector<GLuint64>& handles,
-                                       bool fragment) {
+                                       bool fragment, const std::vector<int>& units = {}) {
     std::vector<GLuint> packed;
     for (int i = 0; i < COUNT; i++) {
         glActiveTexture(GL_TEXTURE0 + i);
@@ -150,12 +152,12 @@ std::vector<std::vector<Texel>> Sample(const std::vector<GLuint>& textures, cons
         glDisable(test);
 
     const GLuint program = Program(fragment);
-    SetHandles(program, handles);
+    SetHandles(program, handles, units);
     Run(fragment);
     if (fragment) {
         const GLuint other = Program(true);
         std::vector<GLuint64> reversed(handles.rbegin(), handles.rend());
-        SetHandles(other, reversed);
+        SetHandles(other, reversed, {});
         Run(true);
         glUseProgram(program);
         glBufferData(GL_SHADER_STORAGE_BUFFER, size, nullptr, GL_STATIC_DRAW);
@@ -224,6 +226,40 @@ TEST(TextureHandles, SampleTheirOwnTexturesAlsoWhenGivenOutAgain) {
         glDeleteTextures(COUNT, textures.data());
     }
     EXPECT_TRUE(firstGivenOutAgain) << "no handle was given out again";
+}
+
+// A fault of the driver: a bindless sampler uniform that was tied to a unit keeps sampling that unit when it is then
+// set to a handle whose value is the unit's number, as if the value had not changed. Set to any other handle, it
+// samples the handle's texture. The renderer ties every sampler uniform of its programs to a unit, so a texture whose
+// handle has the number of the unit samples what is bound there instead. This records what the driver does now.
+TEST(TextureHandles, TiedToTheUnitOfTheirNumberSampleThatUnitOnTheDriver) {
+    Testing::RendererHost host(
+        {.settings = {{"r_realtimeLightingRenderer", "0"}}, .environment = Testing::BindlessDriver()});
+    std::vector<GLuint> textures;
+    std::vector<GLuint64> handles;
+    for (int i = 0; i < COUNT; i++) {
+        textures.push_back(Texture(ColourOf(i)));
+        handles.push_back(glGetTextureHandleARB(textures.back()));
+        glMakeTextureHandleResidentARB(handles.back());
+    }
+    // Each sampler is tied to the unit of its handle's number where one holds a texture, else to another.
+    std::vector<int> units, unitOfTheNumber;
+    for (int i = 0; i < COUNT; i++) {
+        const bool named = handles[i] < COUNT && handles[i] != static_cast<GLuint64>(i);
+        units.push_back(named ? static_cast<int>(handles[i]) : (i + 1) % COUNT);
+        if (named)
+            unitOfTheNumber.push_back(i);
+    }
+    ASSERT_FALSE(unitOfTheNumber.empty()) << "the driver gave out no handle of a unit's number";
+    const auto sampled = Sample(textures, handles, false, units);
+    for (int i = 0; i < COUNT; i++) {
+        const bool named = std::ranges::find(unitOfTheNumber, i) != unitOfTheNumber.end();
+        EXPECT_EQ(Describe(sampled[i][3]), Describe(ColourOf(named ? units[i] : i)))
+            << "texture " << i << " of handle " << handles[i] << ", its sampler tied to unit " << units[i];
+    }
+    for (GLuint64 handle : handles)
+        glMakeTextureHandleNonResidentARB(handle);
+    glDeleteTextures(COUNT, textures.data());
 }
 
 } // namespace

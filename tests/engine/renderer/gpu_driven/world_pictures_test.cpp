@@ -115,11 +115,10 @@ protected:
         all["r_materialSystem"] = gpuDriven ? "1" : "0";
         all["r_preferBindlessTextures"] = "1";
         host_.Restart(all);
-        // A fault of the driver: a program that the ordinary path draws the room with reads black through the
-        // driver's first handle (its value is 1, given out first and again after all were freed), though the program
-        // holds that handle, the handle is resident and no GL error is raised; setting the same handle again before
-        // each draw mends it. The small programs of TextureHandles sample every handle right, that one included, so
-        // the fault lies in what the driver keeps between the draws of a whole frame. The black image takes it.
+        // The driver gives out handles from 1 after all were freed, and a handle of the number of the unit that a
+        // sampler is tied to samples that unit instead (TextureHandles records it): the colour grade's handle would be
+        // 3, the unit of its sampler, and the camera effects would read an empty unit and draw everything black.
+        // Making the black image resident first moves each later handle off the number of its sampler's unit.
         GL_BindToTMU(0, trImages.blackImage);
         host_.Log().Clear();
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
