@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
@@ -112,14 +113,36 @@ void Evict(WorldMaterial& material) {
 
 } // namespace
 
-void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* const> drawnBefore) {
+namespace {
+
+/// The world's materials other than `material` that hold a resident texture.
+std::vector<WorldMaterial*> HoldingOthers(MaterialPacks& packs, const WorldMaterial& material) {
+    std::vector<WorldMaterial*> holding;
+    for (MaterialPack& pack : packs) {
+        for (WorldMaterial& other : pack.materials) {
+            const auto resident = [](const image_t* image) { return image->bindlessResident; };
+            if (&other != &material && std::ranges::any_of(other.textures, resident))
+                holding.push_back(&other);
+        }
+    }
+    return holding;
+}
+
+} // namespace
+
+bool MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* const> drawnBefore, MaterialPacks& packs,
+                          uint64_t boundBefore) {
+    const auto allResident = [&] {
+        return std::ranges::all_of(material.textures, [](const image_t* image) { return image->bindlessResident; });
+    };
     // Binding a texture elsewhere may have given up one of these to make room, which no material is told of.
-    if (material.texturesResident &&
-        std::ranges::all_of(material.textures, [](const image_t* image) { return image->bindlessResident; }))
-        return;
-    // Evicting the others may take back what this material made resident already, where they share a texture:
-    // after it the walk starts again, once.
-    bool evicted = false;
+    if (material.texturesResident && allResident())
+        return true;
+    // Room is taken from the materials drawn before this one in the frame, and then, since the first of a frame has
+    // none, from the others too and from what binding gave out before this material's draw: those drawn or bound
+    // later take theirs back. Evicting may take back what this material made resident already, where they share a
+    // texture: after each eviction the walk starts again.
+    int evictions = 0;
     for (size_t i = 0; i < material.textures.size(); i++) {
         const image_t* image = material.textures[i];
         if (image->bindlessResident)
@@ -130,10 +153,14 @@ void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* cons
         if (glIsTextureHandleResidentARB(image->bindlessHandle))
             continue;
         image->bindlessResident = false;
-        if (!evicted) {
-            for (WorldMaterial* other : drawnBefore)
+        if (evictions < 2) {
+            const std::vector<WorldMaterial*> others =
+                evictions == 0 ? std::vector(drawnBefore.begin(), drawnBefore.end()) : HoldingOthers(packs, material);
+            for (WorldMaterial* other : others)
                 Evict(*other);
-            evicted = true;
+            if (evictions == 1)
+                GL_GiveUpHandlesBefore(boundBefore);
+            evictions++;
             i = size_t(0) - 1;
             continue;
         }
@@ -141,6 +168,7 @@ void MakeTexturesResident(WorldMaterial& material, std::span<WorldMaterial* cons
         break;
     }
     material.texturesResident = true;
+    return allResident();
 }
 
 namespace {
@@ -261,12 +289,16 @@ void MaterialSystem::RenderMaterial(WorldMaterial& material, uint32_t viewID) {
     backEnd.orientation = backEnd.viewParms.world;
     GL_LoadModelViewMatrix(backEnd.orientation.modelViewMatrix);
 
+    // What the binder binds for this draw must stay resident.
+    const uint64_t boundBefore = GL_HandlesGivenOut();
     const bool drawn = material.shader && BindShader(material);
     if (drawn) {
         R_BindVBO(material.vbo);
         R_BindIBO(material.ibo);
         GL_VertexAttribsState(material.shader->VertexAttributes());
-        MakeTexturesResident(material, renderedMaterials);
+    }
+    // Sampling a handle that is not resident is undefined, and may end the program.
+    if (drawn && MakeTexturesResident(material, renderedMaterials, materialPacks, boundBefore)) {
         culledCommandsBuffer.Bind(GL_DRAW_INDIRECT_BUFFER);
         atomicCommandCountersBuffer.Bind(GL_PARAMETER_BUFFER_ARB);
 
