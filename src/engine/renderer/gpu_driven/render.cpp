@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/renderer/backend/back_end.h"
@@ -96,37 +97,62 @@ void Evict(Material& material) {
     material.texturesResident = false;
 }
 
-} // namespace
+/// The world's materials other than `material` that hold a resident texture.
+std::vector<Material*> HoldingOthers(MaterialPacks& packs, const Material& material) {
+    std::vector<Material*> holding;
+    for (MaterialPack& pack : packs) {
+        for (Material& other : pack.materials) {
+            const auto resident = [](const image_t* image) { return image->bindlessResident; };
+            if (&other != &material && std::ranges::any_of(other.textures, resident))
+                holding.push_back(&other);
+        }
+    }
+    return holding;
+}
 
-void MakeTexturesResident(Material& material, std::span<Material* const> drawnBefore) {
-    // Binding a texture elsewhere may have given up one of these to make room, which no material is told of.
-    if (material.texturesResident &&
-        std::ranges::all_of(material.textures, [](const image_t* image) { return image->bindlessResident; }))
-        return;
-    // Evicting the others may take back what this material made resident already, where they share a texture:
-    // after it the walk starts again, once.
-    bool evicted = false;
-    for (size_t i = 0; i < material.textures.size(); i++) {
-        const image_t* image = material.textures[i];
+/// Makes resident each of the material's textures that is not, up to the first that the driver finds no room for.
+/// Whether none was refused.
+bool TakeTextures(const Material& material) {
+    for (const image_t* image : material.textures) {
         if (image->bindlessResident)
             continue;
         GL_MakeHandle(*image);
         glMakeTextureHandleResidentARB(image->bindlessHandle);
-        image->bindlessResident = true;
-        if (glIsTextureHandleResidentARB(image->bindlessHandle))
-            continue;
-        image->bindlessResident = false;
-        if (!evicted) {
-            for (Material* other : drawnBefore)
-                Evict(*other);
-            evicted = true;
-            i = size_t(0) - 1;
-            continue;
-        }
-        Log::Warn("Not enough texture space! Some textures may be missing");
-        break;
+        image->bindlessResident = glIsTextureHandleResidentARB(image->bindlessHandle);
+        if (!image->bindlessResident)
+            return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool MakeTexturesResident(Material& material, std::span<Material* const> drawnBefore, MaterialPacks& packs,
+                          uint64_t boundBefore) {
+    // Binding a texture elsewhere may have given up one of these to make room, which no material is told of.
+    if (material.texturesResident &&
+        std::ranges::all_of(material.textures, [](const image_t* image) { return image->bindlessResident; }))
+        return true;
+    // Room is taken from the materials drawn before this one in the frame, and then, since the first of a frame has
+    // none, from the others too and from what binding gave out before this material's draw: those drawn or bound
+    // later take theirs back. Evicting may take back what this material made resident already, where they share a
+    // texture, so each try starts again from its first texture.
+    bool taken = TakeTextures(material);
+    if (!taken) {
+        for (Material* other : drawnBefore)
+            Evict(*other);
+        taken = TakeTextures(material);
+    }
+    if (!taken) {
+        for (Material* other : HoldingOthers(packs, material))
+            Evict(*other);
+        GL_GiveUpHandlesBefore(boundBefore);
+        taken = TakeTextures(material);
+    }
+    if (!taken)
+        Log::Warn("Not enough texture space! Some textures may be missing");
     material.texturesResident = true;
+    return taken;
 }
 
 namespace {
@@ -236,11 +262,16 @@ void MaterialSystem::RenderMaterial(Material& material, uint32_t viewID) {
     backEnd.orientation = backEnd.viewParms.world;
     GL_LoadModelViewMatrix(backEnd.orientation.modelViewMatrix);
 
-    if (BindShader(material)) {
+    // What the binder binds for this draw must stay resident.
+    const uint64_t boundBefore = GL_HandlesGivenOut();
+    const bool drawn = BindShader(material);
+    if (drawn) {
         R_BindVBO(material.vbo);
         R_BindIBO(material.ibo);
         GL_VertexAttribsState(material.shader->VertexAttributes());
-        MakeTexturesResident(material, renderedMaterials);
+    }
+    // Sampling a handle that is not resident is undefined, and may end the program.
+    if (drawn && MakeTexturesResident(material, renderedMaterials, materialPacks, boundBefore)) {
         culledCommandsBuffer.Bind(GL_DRAW_INDIRECT_BUFFER);
         atomicCommandCountersBuffer.Bind(GL_PARAMETER_BUFFER_ARB);
 

@@ -46,5 +46,8 @@ DebugColouring DebugMaterialColouring(int mode, uint32_t pack, uint32_t id, cons
                                       bool colourable);
 
 /// Makes the material's textures resident, unless they all are, at the cost of those of the materials drawn before it
-/// in the frame when the driver has no room; what still finds none is warned of, and the material is drawn without it.
-void MakeTexturesResident(Material& material, std::span<Material* const> drawnBefore);
+/// in the frame when the driver has no room, and then of the other materials of `packs` and of the handles that
+/// binding gave out up to the mark `boundBefore` (GL_HandlesGivenOut); what still finds none is warned of. Whether
+/// they all are resident now: a material that samples one that is not is left out of the frame.
+bool MakeTexturesResident(Material& material, std::span<Material* const> drawnBefore, MaterialPacks& packs,
+                          uint64_t boundBefore);

@@ -17,6 +17,8 @@ namespace {
 
 /// The images whose handles were made resident, in the order of their first binding.
 std::vector<const image_t*> residentImages;
+/// How many handles binding has given out.
+uint64_t bindings = 0;
 
 const image_t& OrDefault(const image_t* image, std::string_view caller) {
     if (image) [[likely]]
@@ -37,23 +39,31 @@ void MakeNonResident(const image_t& image) {
     image.bindlessResident = false;
 }
 
-/// Makes room by giving up the latest resident handles until the driver takes this one.
+/// Makes room by giving up the handles bound the longest ago until the driver takes this one. Those bound last are
+/// those that the draw being set up samples, which must stay.
 void MakeResident(const image_t& image) {
     glMakeTextureHandleResidentARB(image.bindlessHandle);
-    image.bindlessResident = true;
-    for (auto other = residentImages.rbegin(); other != residentImages.rend(); ++other) {
-        if (glIsTextureHandleResidentARB(image.bindlessHandle))
-            return;
-        if (*other != &image && (*other)->bindlessResident) {
-            MakeNonResident(**other);
+    if (!glIsTextureHandleResidentARB(image.bindlessHandle)) {
+        std::vector<const image_t*> others;
+        for (const image_t* other : residentImages) {
+            if (other != &image && other->bindlessResident)
+                others.push_back(other);
+        }
+        std::ranges::sort(others, {}, [](const image_t* other) { return other->bindlessLastBinding; });
+        for (const image_t* other : others) {
+            MakeNonResident(*other);
             glMakeTextureHandleResidentARB(image.bindlessHandle);
+            if (glIsTextureHandleResidentARB(image.bindlessHandle))
+                break;
         }
     }
     if (!glIsTextureHandleResidentARB(image.bindlessHandle))
         Sys::Drop("No texture space available");
+    image.bindlessResident = true;
 }
 
 uint64_t ResidentHandle(const image_t& image) {
+    image.bindlessLastBinding = ++bindings;
     if (image.bindlessResident)
         return image.bindlessHandle;
     if (std::find(residentImages.begin(), residentImages.end(), &image) == residentImages.end())
@@ -108,6 +118,17 @@ void GL_ReleaseHandle(const image_t& image) {
     image.bindlessResident = false;
     image.bindlessHandle = 0;
     std::erase(residentImages, &image);
+}
+
+uint64_t GL_HandlesGivenOut() {
+    return bindings;
+}
+
+void GL_GiveUpHandlesBefore(uint64_t mark) {
+    for (const image_t* image : residentImages) {
+        if (image->bindlessResident && image->bindlessLastBinding <= mark)
+            MakeNonResident(*image);
+    }
 }
 
 void GL_ForgetHandles() {

@@ -32,5 +32,12 @@ void GL_RenewTexture(image_t& image, bool keepTexels);
 /// for no one; set by the GPU-driven system, whose blocks hold handles.
 inline void (*R_TextureRenewed)(const image_t& image) = nullptr;
 
+/// How many handles binding has given out so far: a mark for GL_GiveUpHandlesBefore.
+uint64_t GL_HandlesGivenOut();
+
+/// Makes non-resident the handles that binding last gave out before the mark, to make room for others. They are made
+/// resident again when next bound.
+void GL_GiveUpHandlesBefore(uint64_t mark);
+
 /// Forgets every resident handle, whose textures are about to go with the context.
 void GL_ForgetHandles();

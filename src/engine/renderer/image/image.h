@@ -120,6 +120,8 @@ struct image_t {
     /// texture's storage and sampling, and whether the handle is resident. Binding a const image changes these.
     mutable uint64_t bindlessHandle = 0;
     mutable bool bindlessResident = false;
+    /// When binding last gave out the handle, counted in bindings: room for another is made from the least recent.
+    mutable uint64_t bindlessLastBinding = 0;
 };
 
 /// The data of an image, at [level * layers + layer]: RGBA pixels, or the blocks that the image's bits name. Empty for

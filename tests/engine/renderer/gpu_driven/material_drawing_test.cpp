@@ -224,11 +224,13 @@ TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts)
     first.textures = {&images[0], &images[1]};
     second.textures = {&images[0], &images[2]};
 
+    // Materials outside any world's packs: there are no others to take room from.
+    MaterialPacks none;
     Testing::LogCapture log;
-    MakeTexturesResident(first, {});
+    EXPECT_TRUE(MakeTexturesResident(first, {}, none, 0));
     EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 101}));
     Material* const drawn[] = {&first};
-    MakeTexturesResident(second, drawn);
+    EXPECT_TRUE(MakeTexturesResident(second, drawn, none, 0));
     // The shared texture went with the first material's, and came back for the second.
     EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 102}));
     for (const image_t* image : second.textures)
@@ -242,15 +244,15 @@ TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts)
     // A texture given up elsewhere, to make room for another, comes back when its material is drawn.
     glMakeTextureHandleNonResidentARB(images[2].bindlessHandle);
     images[2].bindlessResident = false;
-    MakeTexturesResident(second, {});
+    MakeTexturesResident(second, {}, none, 0);
     EXPECT_TRUE(images[2].bindlessResident);
     EXPECT_EQ(FewResidentHandles::resident, (std::vector<GLuint64>{100, 102}));
 
-    // More textures than there is room for: the material is drawn with what fits.
+    // More textures than there is room for: the material is left out, rather than sample one that is not resident.
     Material third;
     third.textures = {&images[0], &images[1], &images[2]};
     Material* const drawnAll[] = {&first, &second};
-    MakeTexturesResident(third, drawnAll);
+    EXPECT_FALSE(MakeTexturesResident(third, drawnAll, none, 0));
     EXPECT_EQ(log.Count("Not enough texture space! Some textures may be missing"), 1);
     EXPECT_TRUE(third.texturesResident);
     EXPECT_FALSE(images[2].bindlessResident);

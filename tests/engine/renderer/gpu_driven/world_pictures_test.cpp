@@ -115,8 +115,10 @@ protected:
         all["r_materialSystem"] = gpuDriven ? "1" : "0";
         all["r_preferBindlessTextures"] = "1";
         host_.Restart(all);
-        // Whatever samples the first handle that the driver gives out after all were freed reads black; the black
-        // image takes it.
+        // The driver gives out handles from 1 after all were freed, and a handle of the number of the unit that a
+        // sampler is tied to samples that unit instead (TextureHandles records it): the colour grade's handle would be
+        // 3, the unit of its sampler, and the camera effects would read an empty unit and draw everything black.
+        // Making the black image resident first moves each later handle off the number of its sampler's unit.
         GL_BindToTMU(0, trImages.blackImage);
         host_.Log().Clear();
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap(name); }), "");
