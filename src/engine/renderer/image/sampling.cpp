@@ -27,9 +27,15 @@ constexpr std::pair<std::string_view, Filters> TEXTURE_MODES[] = {
     {"GL_LINEAR_MIPMAP_LINEAR", {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR}},
 };
 
+using BorderColor = std::array<float, 4>;
+
+constexpr BorderColor oneClampBorder = {1, 1, 1, 1};
+constexpr BorderColor zeroClampBorder = {0, 0, 0, 1};
+constexpr BorderColor alphaZeroClampBorder = {0, 0, 0, 0};
+
 struct Wrap {
     GLint mode;
-    std::optional<std::array<float, 4>> border = std::nullopt;
+    std::optional<BorderColor> border = std::nullopt;
 };
 
 /// By wrapTypeEnum_t.
@@ -37,9 +43,9 @@ constexpr Wrap WRAPS[] = {
     {GL_REPEAT},
     {GL_CLAMP_TO_EDGE},
     {GL_CLAMP_TO_EDGE},
-    {GL_CLAMP_TO_BORDER, {{1, 1, 1, 1}}},
-    {GL_CLAMP_TO_BORDER, {{0, 0, 0, 1}}},
-    {GL_CLAMP_TO_BORDER, {{0, 0, 0, 0}}},
+    {GL_CLAMP_TO_BORDER, oneClampBorder},
+    {GL_CLAMP_TO_BORDER, zeroClampBorder},
+    {GL_CLAMP_TO_BORDER, alphaZeroClampBorder},
 };
 
 Filters mipmapFilters = {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR};
