@@ -48,11 +48,13 @@ constexpr Wrap WRAPS[] = {
     {GL_CLAMP_TO_BORDER, alphaZeroClampBorder},
 };
 
-Filters mipmapFilters = {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR};
+/// The filters of mip-mapped images, as GL_TextureMode last set them.
+GLint gl_filter_min = GL_LINEAR_MIPMAP_NEAREST;
+GLint gl_filter_max = GL_LINEAR;
 
 Filters FiltersOf(const image_t& image) {
     switch (image.filter) {
-    case FILTER_DEFAULT: return mipmapFilters;
+    case FILTER_DEFAULT: return {gl_filter_min, gl_filter_max};
     case FILTER_LINEAR: return {GL_LINEAR, GL_LINEAR};
     case FILTER_NEAREST: return {GL_NEAREST, GL_NEAREST};
     }
@@ -104,7 +106,8 @@ void GL_TextureMode(std::string_view modeName) {
         Log::Warn("bad filter name");
         return;
     }
-    mipmapFilters = mode->second;
+    gl_filter_min = mode->second.minification;
+    gl_filter_max = mode->second.magnification;
     for (image_t& image : R_AllImages()) {
         if (image.filter != FILTER_DEFAULT)
             continue;
