@@ -239,7 +239,7 @@ private:
 };
 
 void RenderProbes(int size) {
-    FaceBuffers faces = AllocateFaces(size);
+    FaceBuffers cubeFaceBuffers = AllocateFaces(size);
     const FacesInFlight inFlight;
     refdef_t scene{};
     scene.width = scene.height = size;
@@ -249,8 +249,8 @@ void RenderProbes(int size) {
     for (size_t i = 0; i < trWorld.cubeProbes.size(); i++) {
         scene.viewOrigin = trWorld.cubeProbes[i].origin;
         for (int k = 0; k < CUBE_FACES; k++)
-            RenderFace(scene, faces[k], size, k);
-        trWorld.cubeProbes[i].cubemap = UploadCube(Str::Format("_autoCube%d", i), faces, size);
+            RenderFace(scene, cubeFaceBuffers[k], size, k);
+        trWorld.cubeProbes[i].cubemap = UploadCube(Str::Format("_autoCube%d", i), cubeFaceBuffers, size);
     }
 }
 
@@ -276,10 +276,10 @@ private:
 
 void Build(int size) {
     const int start = Sys::Milliseconds();
-    const CubeProbeMap placed = R_PlaceCubeProbes(*trWorld.world, trWorld.cubeProbeGrid.spacing);
+    const CubeProbeMap cubeProbeMap = R_PlaceCubeProbes(*trWorld.world, trWorld.cubeProbeGrid.spacing);
     const glm::uvec3 cells = trWorld.cubeProbeGrid.size;
     Log::Notice("Using cube probe grid size: %u %u %u", cells.x, cells.y, cells.z);
-    R_FillCubeProbeGrid(placed);
+    R_FillCubeProbeGrid(cubeProbeMap);
 
     Log::Notice("...pre-rendering %d cubemaps", trWorld.cubeProbes.size());
     {

@@ -66,7 +66,7 @@ void LoadLightmaps(std::string_view name, const MapFile& map, const WorldspawnKe
     trWorld.worldLightMapping = r_precomputedLighting.Get() && trSettings.lightMode == lightMode_t::MAP;
     trWorld.worldDeluxeMapping = keys.deluxeMapping;
     if (trWorld.worldLightMapping || trWorld.worldDeluxeMapping)
-        R_LoadLightmaps(map, FS::Path::StripExtension(name.substr(0, MAX_GPATH - 1)), keys.hdrRGBE);
+        R_LoadLightmaps(map, FS::Path::StripExtension(name.substr(0, MAX_GPATH - 1)), keys.worldHDR_RGBE);
 }
 
 void RegisterBrushModels(const world_t& world) {

@@ -50,7 +50,7 @@ struct backEndState_t {
     std::array<const image_t*, COLOR_GRADE_TABLES> colorGradeSlots; ///< What each table was last copied from.
 
     bool projection2D; ///< RB_SetGL2D is in force.
-    bool matrixPushed; ///< For a 2D transform.
+    bool pushed;       ///< A 2D transform has pushed the matrix stack.
     Color::Color32Bit color2D{0, 0, 0, 0};
     trRefEntity_t entity2D; ///< All zero.
 

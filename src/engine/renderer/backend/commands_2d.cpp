@@ -107,14 +107,14 @@ void RB_Execute(const ScissorSetCommand& command) {
 
 void RB_Execute(const SetMatrixTransformCommand& command) {
     Flush2D();
-    if (!backEnd.matrixPushed)
+    if (!backEnd.pushed)
         GL_PushMatrix();
-    backEnd.matrixPushed = true;
+    backEnd.pushed = true;
     GL_LoadModelViewMatrix(command.matrix);
 }
 
 void RB_Execute(const ResetMatrixTransformCommand&) {
-    if (std::exchange(backEnd.matrixPushed, false)) {
+    if (std::exchange(backEnd.pushed, false)) {
         Tess_End();
         GL_PopMatrix();
     }

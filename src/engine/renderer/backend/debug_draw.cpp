@@ -16,7 +16,7 @@ constexpr uint32_t BLENDED = STATE_SRCBLEND_SRC_ALPHA | STATE_DSTBLEND_ONE_MINUS
 /// How a mode is drawn. Quads go as two triangles each, since core profiles have no GL_QUADS.
 struct DebugPrimitive {
     GLenum primitive;
-    uint32_t vertexLimit; ///< A whole number of primitives, below the batch's room.
+    uint32_t maxDebugVerts; ///< A whole number of primitives, below the batch's room.
 };
 
 constexpr DebugPrimitive PRIMITIVES[] = {
@@ -27,15 +27,15 @@ constexpr DebugPrimitive PRIMITIVES[] = {
 };
 
 struct DebugBatch {
-    debugDrawMode_t mode;
-    float size;
+    debugDrawMode_t currentDebugDrawMode;
+    float currentDebugSize;
     bool open;
 };
 
 DebugBatch batch;
 
 const DebugPrimitive& Primitive() {
-    return PRIMITIVES[static_cast<int>(batch.mode)];
+    return PRIMITIVES[static_cast<int>(batch.currentDebugDrawMode)];
 }
 
 void SetUpDrawing() {
@@ -67,12 +67,12 @@ void DebugDrawBegin(debugDrawMode_t mode, float size) {
 }
 
 void DebugDrawVertex(Vec3 position, std::array<uint8_t, 4> color, Vec2 texCoords) {
-    if (tess.numVertexes >= Primitive().vertexLimit) {
+    if (tess.numVertexes >= Primitive().maxDebugVerts) {
         DebugDrawEnd();
-        DebugDrawBegin(batch.mode, batch.size);
+        DebugDrawBegin(batch.currentDebugDrawMode, batch.currentDebugSize);
     }
     Tess_AddVertex({position, color, QTANGENT_IDENTITY, Vec4(texCoords, 0, 0)});
-    if (batch.mode != debugDrawMode_t::QUADS) {
+    if (batch.currentDebugDrawMode != debugDrawMode_t::QUADS) {
         tess.indexArray[tess.numIndexes++] = tess.numVertexes - 1;
     } else if (tess.numVertexes % 4 == 0) {
         for (const uint32_t corner : {0, 1, 2, 0, 2, 3})

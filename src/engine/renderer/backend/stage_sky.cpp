@@ -114,8 +114,8 @@ void Tess_StageIteratorSky() {
     glDepthRange(0, 1);
     backEnd.skyRenderedThisView = true;
     if (view.portalLevel > 0) {
-        GL_LoadProjectionMatrix(saved.projection);
-        GL_LoadModelViewMatrix(saved.modelView);
+        GL_LoadProjectionMatrix(saved.projectionMatrix);
+        GL_LoadModelViewMatrix(saved.modelViewMatrix);
     } else {
         GL_LoadModelViewMatrix(backEnd.orientation.modelViewMatrix);
     }

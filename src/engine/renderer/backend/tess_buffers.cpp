@@ -30,8 +30,8 @@ constexpr VertexLayout TESS_LAYOUT = [] {
 alignas(64) tessVertex_t cpuVertexArray[SHADER_MAX_VERTEXES];
 alignas(64) uint32_t cpuIndexArray[SHADER_MAX_INDEXES];
 
-std::optional<StreamBuffer> vertexStream;
-std::optional<StreamBuffer> indexStream;
+std::optional<StreamBuffer> vertexRing;
+std::optional<StreamBuffer> indexRing;
 
 void BindStreams() {
     R_BindVBO(tess.vbo);
@@ -76,13 +76,13 @@ AttributeBits GL_VertexAttribPointers(AttributeBits attribBits) {
 }
 
 void DrawRanges() {
-    const void* offsets[MAX_MULTIDRAW_PRIMITIVES];
+    const void* multiDrawIndexOffsets[MAX_MULTIDRAW_PRIMITIVES];
     int indexes = 0;
     for (int i = 0; i < tess.multiDrawPrimitives; i++) {
-        offsets[i] = BufferOffset(tess.multiDrawFirstIndexes[i] * sizeof(uint32_t));
+        multiDrawIndexOffsets[i] = BufferOffset(tess.multiDrawFirstIndexes[i] * sizeof(uint32_t));
         indexes += tess.multiDrawIndexCounts[i];
     }
-    glMultiDrawElements(GL_TRIANGLES, tess.multiDrawIndexCounts.data(), GL_UNSIGNED_INT, offsets,
+    glMultiDrawElements(GL_TRIANGLES, tess.multiDrawIndexCounts.data(), GL_UNSIGNED_INT, multiDrawIndexOffsets,
                         tess.multiDrawPrimitives);
 
     backEnd.pc.multiDrawElements++;
@@ -116,16 +116,16 @@ void Tess_Init() {
 
     tess = {};
     tess.vbo = R_CreateDynamicVBO("tessVertexArray_VBO", vertexes, TESS_LAYOUT);
-    vertexStream.emplace(GL_ARRAY_BUFFER, sizeof(tessVertex_t), SHADER_MAX_VERTEXES, vertexes);
+    vertexRing.emplace(GL_ARRAY_BUFFER, sizeof(tessVertex_t), SHADER_MAX_VERTEXES, vertexes);
     tess.ibo = R_CreateDynamicIBO("tessVertexArray_IBO", indexes);
-    indexStream.emplace(GL_ELEMENT_ARRAY_BUFFER, sizeof(uint32_t), SHADER_MAX_INDEXES, indexes);
+    indexRing.emplace(GL_ELEMENT_ARRAY_BUFFER, sizeof(uint32_t), SHADER_MAX_INDEXES, indexes);
     R_BindNullVBO();
     R_BindNullIBO();
 }
 
 void Tess_Shutdown() {
-    vertexStream.reset();
-    indexStream.reset();
+    vertexRing.reset();
+    indexRing.reset();
     tess = {};
 }
 
@@ -136,12 +136,12 @@ void Tess_MapVBOs(bool forceCPU) {
         return;
     }
     // Where mapping needs no binding, static buffers stay bound from one batch to the next.
-    if (vertexStream->MapNeedsBinding() || indexStream->MapNeedsBinding())
+    if (vertexRing->MapNeedsBinding() || indexRing->MapNeedsBinding())
         BindStreams();
     if (!tess.vertexArray)
-        tess.vertexArray = MapOr(*vertexStream, cpuVertexArray);
+        tess.vertexArray = MapOr(*vertexRing, cpuVertexArray);
     if (!tess.indexArray)
-        tess.indexArray = MapOr(*indexStream, cpuIndexArray);
+        tess.indexArray = MapOr(*indexRing, cpuIndexArray);
 }
 
 std::span<const tessVertex_t> Tess_CPUVertexArray() {
@@ -159,12 +159,12 @@ void Tess_UpdateVBOs() {
 
     if (tess.vertexArray && tess.numVertexes > 0 && tess.numVertexes <= SHADER_MAX_VERTEXES) {
         GLimp_LogComment("glBufferSubData( vbo = '%s', numVertexes = %i )\n", tess.vbo->name, tess.numVertexes);
-        const uint32_t first = vertexStream->Commit(std::exchange(tess.vertexArray, nullptr), tess.numVertexes);
+        const uint32_t first = vertexRing->Commit(std::exchange(tess.vertexArray, nullptr), tess.numVertexes);
         if (std::exchange(tess.drawFirstVertex, first) != first)
             glState.vertexAttribPointersSet = 0;
     }
     if (tess.indexArray && tess.numIndexes > 0 && tess.numIndexes <= SHADER_MAX_INDEXES)
-        tess.drawFirstIndex = indexStream->Commit(std::exchange(tess.indexArray, nullptr), tess.numIndexes);
+        tess.drawFirstIndex = indexRing->Commit(std::exchange(tess.indexArray, nullptr), tess.numIndexes);
     GL_CheckErrors();
 }
 
@@ -175,10 +175,10 @@ void Tess_Clear() {
     tess.vertexArray = nullptr;
     tess.indexArray = nullptr;
 
-    if (vertexStream->NeedsUnmap() || indexStream->NeedsUnmap())
+    if (vertexRing->NeedsUnmap() || indexRing->NeedsUnmap())
         BindStreams();
-    vertexStream->Unmap();
-    indexStream->Unmap();
+    vertexRing->Unmap();
+    indexRing->Unmap();
 }
 
 bool Tess_UsesStaticBuffers() {

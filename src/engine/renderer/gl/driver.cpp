@@ -39,7 +39,7 @@ constexpr ClassName DRIVER_CLASSES[] = {
 constexpr ClassName HARDWARE_CLASSES[] = {{"generic", "generic"}, {"ATI R300", "r300"}};
 
 /// A core profile draws nothing without one, so one stays bound for the life of the context.
-GL::VertexArray vertexArray;
+GL::VertexArray vertexArrayObject;
 
 bool SetVideoMode() {
     const int mode = r_mode.Get();
@@ -111,8 +111,8 @@ bool GLimp_Init() {
     GLimp_InitExtensions();
 
     if (glConfig2.glCoreProfile) {
-        vertexArray = GL::VertexArray::Create();
-        glBindVertexArray(vertexArray.Get());
+        vertexArrayObject = GL::VertexArray::Create();
+        glBindVertexArray(vertexArrayObject.Get());
     }
     glState.tileStep = LIGHT_TILE_SIZE / Vec2(glConfig.windowWidth, glConfig.windowHeight);
     GL_CheckErrors();
@@ -131,7 +131,7 @@ void GLimp_Shutdown() {
         GLimp_ShutdownRenderThread();
     }
 
-    vertexArray.Reset();
+    vertexArrayObject.Reset();
     GLimp_DestroyWindowIfExists();
     GLimp_StopVideo();
     glConfig = {};

@@ -110,7 +110,7 @@ void LoadMatrix(Mat4 glMatrices_t::*which, const Mat4& matrix) {
     if (MatrixCompare(level.*which, matrix))
         return;
     level.*which = matrix;
-    level.modelViewProjection = level.projection * level.modelView;
+    level.modelViewProjectionMatrix = level.projectionMatrix * level.modelViewMatrix;
 }
 
 void UnbindEverything() {
@@ -285,9 +285,9 @@ void GL_PopMatrix() {
 }
 
 void GL_LoadModelViewMatrix(const Mat4& matrix) {
-    LoadMatrix(&glMatrices_t::modelView, matrix);
+    LoadMatrix(&glMatrices_t::modelViewMatrix, matrix);
 }
 
 void GL_LoadProjectionMatrix(const Mat4& matrix) {
-    LoadMatrix(&glMatrices_t::projection, matrix);
+    LoadMatrix(&glMatrices_t::projectionMatrix, matrix);
 }

@@ -15,9 +15,9 @@ constexpr int MAX_GLSTACK = 5;
 
 /// One level of the matrix stack.
 struct glMatrices_t {
-    Mat4 modelView{1};
-    Mat4 projection{1};
-    Mat4 modelViewProjection{1}; ///< Kept equal to projection * modelView.
+    Mat4 modelViewMatrix{1};
+    Mat4 projectionMatrix{1};
+    Mat4 modelViewProjectionMatrix{1}; ///< Kept equal to projectionMatrix * modelViewMatrix.
 };
 
 /// A copy of the GL state, so that setting what is already set costs no GL call. It belongs to the thread that
@@ -62,9 +62,9 @@ struct glState_t {
 
     Vec2 tileStep{0}; ///< The size of a light tile as a fraction of the window.
 
-    const Mat4& ModelViewMatrix() const { return matrixStack[stackIndex].modelView; }
-    const Mat4& ProjectionMatrix() const { return matrixStack[stackIndex].projection; }
-    const Mat4& ModelViewProjectionMatrix() const { return matrixStack[stackIndex].modelViewProjection; }
+    const Mat4& ModelViewMatrix() const { return matrixStack[stackIndex].modelViewMatrix; }
+    const Mat4& ProjectionMatrix() const { return matrixStack[stackIndex].projectionMatrix; }
+    const Mat4& ModelViewProjectionMatrix() const { return matrixStack[stackIndex].modelViewProjectionMatrix; }
 };
 
 extern glState_t glState;

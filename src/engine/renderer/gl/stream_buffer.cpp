@@ -13,15 +13,15 @@ StreamBuffer::Method StreamBuffer::BestMethod() {
     return glConfig2.bufferStorageAvailable && glConfig2.syncAvailable ? Method::PERSISTENT : Method::MAP_RANGE;
 }
 
-StreamBuffer::StreamBuffer(GLenum target, size_t elementSize, uint32_t batchLimit, uint32_t capacity)
-    : target_(target), elementSize_(elementSize), batchLimit_(batchLimit), capacity_(capacity) {
+StreamBuffer::StreamBuffer(GLenum target, size_t elementSize, uint32_t batchLimit, uint32_t segmentElements)
+    : target_(target), elementSize_(elementSize), batchLimit_(batchLimit), segmentElements_(segmentElements) {
     if (method_ != Method::PERSISTENT) {
-        glBufferData(target_, Size(capacity_), nullptr, GL_DYNAMIC_DRAW);
+        glBufferData(target_, Size(segmentElements_), nullptr, GL_DYNAMIC_DRAW);
         return;
     }
     // Dynamic, so that batches can still be uploaded should the mapping fail.
     constexpr GLbitfield ACCESS = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT;
-    const GLsizeiptr size = Size(SEGMENTS * capacity_);
+    const GLsizeiptr size = Size(SEGMENTS * segmentElements_);
     glBufferStorage(target_, size, nullptr, ACCESS | GL_DYNAMIC_STORAGE_BIT);
     mappedBase_ = static_cast<std::byte*>(glMapBufferRange(target_, 0, size, ACCESS | GL_MAP_FLUSH_EXPLICIT_BIT));
 }
@@ -39,13 +39,13 @@ void* StreamBuffer::Map() {
         return batch_;
 
     if (method_ == Method::PERSISTENT) {
-        if (next_ + batchLimit_ > (currentSegment_ + 1) * capacity_)
+        if (next_ + batchLimit_ > (currentSegment_ + 1) * segmentElements_)
             SwitchSegment();
         return batch_ = mappedBase_ ? mappedBase_ + Size(next_) : nullptr;
     }
 
-    if (next_ + batchLimit_ > capacity_) {
-        glBufferData(target_, Size(capacity_), nullptr, GL_DYNAMIC_DRAW);
+    if (next_ + batchLimit_ > segmentElements_) {
+        glBufferData(target_, Size(segmentElements_), nullptr, GL_DYNAMIC_DRAW);
         next_ = 0;
     }
     return batch_ = glMapBufferRange(
@@ -76,7 +76,7 @@ void StreamBuffer::SwitchSegment() {
 
     segmentFences_[currentSegment_] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     currentSegment_ = (currentSegment_ + 1) % SEGMENTS;
-    next_ = currentSegment_ * capacity_;
+    next_ = currentSegment_ * segmentElements_;
 
     if (GLsync fence = std::exchange(segmentFences_[currentSegment_], nullptr)) {
         while (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, TIMEOUT_NANOSECONDS) == GL_TIMEOUT_EXPIRED)

@@ -18,8 +18,9 @@ public:
 
     static Method BestMethod();
 
-    /// Gives the buffer room for `capacity` elements (in each segment), of which a batch takes at most `batchLimit`.
-    StreamBuffer(GLenum target, size_t elementSize, uint32_t batchLimit, uint32_t capacity);
+    /// Gives each segment of the ring, or the whole buffer without one, room for `segmentElements` elements, of
+    /// which a batch takes at most `batchLimit`.
+    StreamBuffer(GLenum target, size_t elementSize, uint32_t batchLimit, uint32_t segmentElements);
     ~StreamBuffer();
 
     StreamBuffer(const StreamBuffer&) = delete;
@@ -48,7 +49,7 @@ private:
     const GLenum target_;
     const size_t elementSize_;
     const uint32_t batchLimit_;
-    const uint32_t capacity_;
+    const uint32_t segmentElements_;
     uint32_t next_ = 0;
     void* batch_ = nullptr;
 

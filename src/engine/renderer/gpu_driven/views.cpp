@@ -10,6 +10,7 @@
 #include "engine/renderer/scene/portals.h"
 #include "engine/renderer/scene/render_view.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/scene/world_walk.h"
 
 namespace {
 
@@ -63,10 +64,11 @@ void ChoosePortalViews() {
         entry.closed.clear();
     }
     materialSystem.portalViewCount = 0;
-    // The render thread holds the context, and no portal can be looked through while it runs: each is drawn closed.
+    // The render thread holds the context, so no distance is read and no portal can be looked through while it runs.
+    // Those that the world walk would have found are drawn closed, as the ordinary path draws them.
     if (GLimp_RenderThreadRunning()) {
-        for (const drawSurf_t& portal : materialSystem.portalDrawSurfs)
-            materialSystem.portalStack[0].closed.push_back(&portal);
+        for (const size_t kept : R_WorldSurfacesKept(materialSystem.portalDrawSurfs))
+            materialSystem.portalStack[0].closed.push_back(&materialSystem.portalDrawSurfs[kept]);
         return;
     }
 

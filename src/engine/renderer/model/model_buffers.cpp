@@ -107,8 +107,8 @@ void MakeMdvSurfaces(model_t& model) {
     }
 }
 
-srfVBOMD5Mesh_t MakeMd5Mesh(const model_t& model, const md5Surface_t& surface, const md5TriangleGroup_t& group,
-                            int surfaceIndex, int number) {
+srfVBOMD5Mesh_t R_GenerateMD5VBOSurface(const model_t& model, const md5Surface_t& surface,
+                                        const md5TriangleGroup_t& group, int surfaceIndex, int number) {
     std::vector<qtangent_t> qtangents;
     qtangents.reserve(surface.verts.size());
     for (const md5Vertex_t& v : surface.verts)
@@ -152,8 +152,8 @@ void MakeMd5Surfaces(model_t& model) {
         const md5Surface_t& surface = md5.surfaces[s];
         for (const md5TriangleGroup_t& group : R_GroupMD5Triangles(surface, limit, model.name)) {
             const int number = static_cast<int>(model.surfaces.md5VBO.size());
-            srfVBOMD5Mesh_t& mesh =
-                model.surfaces.md5VBO.emplace_back(MakeMd5Mesh(model, surface, group, static_cast<int>(s), number));
+            srfVBOMD5Mesh_t& mesh = model.surfaces.md5VBO.emplace_back(
+                R_GenerateMD5VBOSurface(model, surface, group, static_cast<int>(s), number));
             mesh.shader = R_GetShaderByHandle(model.surfaces.md5[s].shaderIndex);
         }
     }

@@ -21,14 +21,15 @@ struct screenRect_t {
     int top;
 };
 
-// The bits of interaction_t::type.
-inline constexpr int INTERACTION_LIGHT = 1 << 0;
-inline constexpr int INTERACTION_SHADOW = 1 << 1;
-inline constexpr int INTERACTION_SHADOW_CLIP = 1 << 2;
+/// A set of the INTERACTION_ bits: what a surface does in a light's passes.
+using interactionType_t = int;
+inline constexpr interactionType_t INTERACTION_LIGHT = 1 << 0;
+inline constexpr interactionType_t INTERACTION_SHADOW = 1 << 1;
+inline constexpr interactionType_t INTERACTION_SHADOW_CLIP = 1 << 2;
 
 /// A surface that a light reaches.
 struct interaction_t {
-    int type;
+    interactionType_t type;
     int shaderNum; ///< The material's sorted index.
     trRefLight_t* light;
     trRefEntity_t* entity;

@@ -38,7 +38,7 @@ bool TakesPart(const shader_t* shader) {
     return shader && !shader->isSky && (shader->interactsWithLight || !shader->noShadows);
 }
 
-int BaseType(const trRefLight_t& light) {
+interactionType_t BaseType(const trRefLight_t& light) {
     return glConfig2.shadowMapping && !light.noShadows ? INTERACTION_LIGHT | INTERACTION_SHADOW : INTERACTION_LIGHT;
 }
 
@@ -47,8 +47,8 @@ bool IsTied(const trRefLight_t& light) {
 }
 
 /// A tied light only lights what is outside its range, and only darkens by the shadows of what is inside.
-int EntityType(const trRefLight_t& light, int index) {
-    const int base = BaseType(light);
+interactionType_t EntityType(const trRefLight_t& light, int index) {
+    const interactionType_t base = BaseType(light);
     if (!IsTied(light))
         return base;
     const bool inRange = index >= light.firstTiedEntity && index <= light.lastTiedEntity;
@@ -61,7 +61,7 @@ void AddWorldInteractions(trRefLight_t& light) {
 
     tr.currentEntity = &tr.worldEntity;
     tr.lightCount++;
-    int type = INTERACTION_LIGHT;
+    interactionType_t type = INTERACTION_LIGHT;
     if (glConfig2.shadowMapping && !light.noShadows)
         type |= IsTied(light) ? INTERACTION_SHADOW_CLIP : INTERACTION_SHADOW;
     R_RecursiveInteractionNode(&trWorld.world->nodes.front(), light, ALL_PLANE_BITS, type);
@@ -72,7 +72,7 @@ struct EntitySurfaces {
     trRefLight_t& light;
     trRefEntity_t& entity;
     uint8_t cubeSideBits;
-    int type;
+    interactionType_t type;
     bool hidden; ///< The player's own body in the main view: its materials are looked up, but it adds nothing.
 
     void Add(const surface_t& surface, shader_t* shader) const {

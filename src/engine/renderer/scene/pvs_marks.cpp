@@ -25,6 +25,11 @@ bool IsLeafVisible(const world_t& world, const ClusterRow& row, const bspNode_t&
     return (!inTable || row.Sees(leaf.cluster)) && !IsAreaHidden(leaf.area);
 }
 
+/// Nothing is hidden from a view outside every cluster, nor with r_novis, not even by the area mask.
+bool SeesEverything(bool novis, int cluster) {
+    return novis || cluster == -1;
+}
+
 /// Makes the slot of the leaf's cluster the current one, if it has one.
 bool FindSlot(pvsCache_t& pvs, const bspNode_t& leaf) {
     const auto slot = std::find(pvs.visClusters.begin(), pvs.visClusters.end(), leaf.cluster);
@@ -52,7 +57,7 @@ void Mark(const pvsCache_t& pvs, bspNode_t& node) {
 }
 
 void MarkCluster(pvsCache_t& pvs, world_t& world, int cluster) {
-    if (pvs.novis || cluster == -1) {
+    if (SeesEverything(pvs.novis, cluster)) {
         for (bspNode_t& node : world.nodes)
             Mark(pvs, node);
         return;
@@ -97,4 +102,9 @@ void R_MarkLeaves(world_t& world) {
         TakeSlot(pvs, (pvs.visIndex + 1) % MAX_VISCOUNTS, leaf);
     }
     MarkCluster(pvs, world, leaf.cluster);
+}
+
+bool R_LeafInPVS(const world_t& world, const bspNode_t& viewLeaf, const bspNode_t& leaf) {
+    return SeesEverything(r_novis.Get(), viewLeaf.cluster) ||
+           IsLeafVisible(world, R_ClusterPVS(world, viewLeaf.cluster), leaf);
 }

@@ -19,3 +19,7 @@ struct pvsCache_t {
 /// Makes tr.pvs tell what the view being built may see. A scene with REFDEF_LEAFLIST whose cluster is not in the cache
 /// instead has its leafs added to the view at once, and listed in the world.
 void R_MarkLeaves(world_t& world);
+
+/// Whether marking for a view whose PVS origin lies in `viewLeaf` would take `leaf`, by its clusters and the scene's
+/// area mask. It marks nothing and leaves tr.pvs as it is.
+bool R_LeafInPVS(const world_t& world, const bspNode_t& viewLeaf, const bspNode_t& leaf);

@@ -1,13 +1,17 @@
 #include "engine/renderer/scene/world_walk.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/renderer/material/material.h"
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/orientation.h"
+#include "engine/renderer/scene/pvs_marks.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/scene/world_recording.h"
 #include "engine/renderer/world/tr_world.h"
+#include "engine/renderer/world/visibility.h"
 
 namespace {
 
@@ -75,6 +79,24 @@ void R_RecursiveWorldNode(const world_t& world, bspNode_t* node, int planeBits) 
     }
 }
 
+/// Whether the walk, coming down from the root through the node's parents, gets to the node and enters it, with the
+/// planes that it still has to test left in `planeBits`. Marking takes every parent of a leaf that it takes.
+bool WalkReaches(const world_t& world, const bspNode_t& node, int& planeBits) {
+    const bool reached = node.parent ? WalkReaches(world, *node.parent, planeBits) : &node == &world.nodes.front();
+    return reached && (r_nocull.Get() || !IsNodeCulled(node, planeBits));
+}
+
+/// Whether the walk enters the leaf: the leaf list's, or one that marking would take and that the frustum does not
+/// cull on the way down.
+bool WalkEnters(const world_t& world, const bspNode_t& viewLeaf, const bspNode_t& leaf) {
+    if (tr.refdef.rdflags & REFDEF_LEAFLIST && world.numLeafList > 0) {
+        const std::span listed = std::span(world.leafList).first(world.numLeafList);
+        return std::ranges::find(listed, &leaf) != listed.end();
+    }
+    int planeBits = ALL_PLANE_BITS;
+    return R_LeafInPVS(world, viewLeaf, leaf) && WalkReaches(world, leaf, planeBits);
+}
+
 } // namespace
 
 void R_AddWorldSurfaces() {
@@ -114,4 +136,44 @@ void R_AddWorldSurface(bspSurface_t& surface, int fogNum, int planeBits) {
         return;
     if (r_nocull.Get() || !IsSurfaceCulled(surface, planeBits))
         R_AddDrawSurf(surface.data, surface.shader, surface.lightmapNum, fogNum, true);
+}
+
+std::vector<size_t> R_WorldSurfacesKept(std::span<const drawSurf_t> surfaces) {
+    if (surfaces.empty() || !r_drawworld.Get() || tr.refdef.rdflags & REFDEF_NOWORLD)
+        return {};
+    const world_t& world = *trWorld.world;
+    tr.currentEntity = &tr.worldEntity;
+    tr.orientation = tr.viewParms.world;
+
+    std::vector<std::pair<const surface_t*, size_t>> wanted;
+    for (size_t i = 0; i < surfaces.size(); i++)
+        wanted.emplace_back(surfaces[i].surface, i);
+    std::ranges::sort(wanted);
+    // Tested against every plane, a surface is culled alike in each leaf that holds it. The walk tests fewer below a
+    // node wholly in front of a plane, and comes to the same, as the surface's bounds meet the node's.
+    enum verdict_t : uint8_t { UNMET, KEPT, CULLED };
+    std::vector<verdict_t> verdicts(surfaces.size(), UNMET);
+    const bspNode_t& viewLeaf = R_PointInLeaf(world, tr.viewParms.pvsOrigin);
+    for (const bspNode_t& leaf : world.Leafs()) {
+        // Asked only of a leaf that holds a surface still to be judged.
+        std::optional<bool> enters;
+        for (const bspSurface_t* surface : world.ViewSurfaces(leaf)) {
+            const auto from = std::ranges::lower_bound(wanted, std::pair<const surface_t*, size_t>(surface->data, 0));
+            for (auto it = from; it != wanted.end() && it->first == surface->data; ++it) {
+                verdict_t& verdict = verdicts[it->second];
+                if (verdict != UNMET)
+                    continue;
+                if (!enters)
+                    enters = WalkEnters(world, viewLeaf, leaf);
+                if (*enters)
+                    verdict = r_nocull.Get() || !IsSurfaceCulled(*surface, ALL_PLANE_BITS) ? KEPT : CULLED;
+            }
+        }
+    }
+    std::vector<size_t> keptIndexes;
+    for (size_t i = 0; i < surfaces.size(); i++) {
+        if (verdicts[i] == KEPT)
+            keptIndexes.push_back(i);
+    }
+    return keptIndexes;
 }

@@ -62,7 +62,7 @@ bool ApplyKey(WorldspawnKeys& keys, std::string_view key, std::string_view value
         ApplyOverbrightClamping(value);
     } else if (is("hdrRGBE") && value == "1") {
         Log::Debug("map features HDR light mapping");
-        keys.hdrRGBE = true;
+        keys.worldHDR_RGBE = true;
     } else if (is("classname") && !Str::IsIEqual(value, "worldspawn")) {
         Log::Warn("expected worldspawn found '%s'", value);
         return false;

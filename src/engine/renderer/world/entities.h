@@ -10,7 +10,7 @@ struct WorldspawnKeys {
     Vec3 gridSize{64, 64, 128};
     Vec3 ambientLight{0};
     bool deluxeMapping = false; ///< The map has deluxe maps, and the renderer can use them.
-    bool hdrRGBE = false;       ///< Its external lightmaps are ".hdr" files.
+    bool worldHDR_RGBE = false; ///< Its external lightmaps are ".hdr" files.
 };
 
 /// Reads the first entity of the text. Its material remaps and overbright settings take effect at once.

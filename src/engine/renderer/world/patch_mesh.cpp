@@ -77,7 +77,8 @@ srfVert_t WithTangentFrame(const PatchGrid& grid, glm::bvec2 wraps, glm::ivec2 p
     return vertex;
 }
 
-std::span<srfVert_t> MakeMeshVertices(const PatchGrid& grid) {
+/// The grid's vertices with their normals and tangent frames, in the hunk.
+std::span<srfVert_t> MakeMeshNormals(const PatchGrid& grid) {
     const auto verts = Hunk_AllocArray<srfVert_t>(std::ssize(grid.verts));
     const glm::bvec2 wraps = FindSeams(grid);
     auto next = verts.begin();
@@ -108,7 +109,7 @@ srfGridMesh_t& R_CreateSurfaceGridMesh(const PatchGrid& grid) {
     mesh.surfaceType = SF_GRID;
     mesh.width = grid.Width();
     mesh.height = grid.Height();
-    mesh.verts = MakeMeshVertices(grid);
+    mesh.verts = MakeMeshNormals(grid);
     mesh.triangles = MakeMeshTriangles(mesh.width, mesh.height);
     mesh.lodOrigin = grid.lodOrigin;
     mesh.lodRadius = grid.lodRadius;

@@ -49,13 +49,23 @@ Content::MapBuilder Wall() {
     return map;
 }
 
-refdef_t Viewer() {
+/// The wall's room in three: the portals' east part, which the northwest can see but the southwest cannot.
+Content::MapBuilder WallInRooms() {
+    Content::MapBuilder map = Wall();
+    map.rooms = {{{{-256, -512, 0}, {150, 50, 256}}, 0},
+                 {{{-256, 50, 0}, {150, 512, 256}}, 1},
+                 {{{150, -512, 0}, {512, 512, 256}}, 2}};
+    map.sees = [](int from, int to) { return std::minmax(from, to) != std::minmax(1, 2); };
+    return map;
+}
+
+refdef_t Viewer(Vec3 origin = {-200, 0, 96}, float yaw = 0) {
     refdef_t view{};
     view.width = RendererHost::WIDTH;
     view.height = RendererHost::HEIGHT;
     view.fovX = view.fovY = 90;
-    view.viewOrigin = {-200, 0, 96};
-    view.viewAxis = AnglesToAxis({0, 0, 0});
+    view.viewOrigin = origin;
+    view.viewAxis = AnglesToAxis({0, yaw, 0});
     view.gradingWeights = {1, 0, 0, 0};
     return view;
 }
@@ -63,11 +73,11 @@ refdef_t Viewer() {
 /// The portal views of hand-made culling results, chosen while the viewer's view is being built.
 class PortalViews : public ::testing::Test {
 protected:
-    explicit PortalViews(RendererHost::Settings settings = {})
-        : host_({.settings = std::move(settings), .environment = Testing::BindlessDriver()}) {}
+    explicit PortalViews(RendererHost::Settings settings = {}, Content::MapBuilder map = Wall())
+        : host_({.settings = std::move(settings), .environment = Testing::BindlessDriver()}), map_(std::move(map)) {}
 
     void SetUp() override {
-        host_.files.Mount({{"maps/views.bsp", Wall().Write()}, {"scripts/views.shader", MATERIALS}});
+        host_.files.Mount({{"maps/views.bsp", map_.Write()}, {"scripts/views.shader", MATERIALS}});
         host_.Restart();
         ASSERT_EQ(Testing::DropMessage([&] { host_.re.LoadWorldMap("maps/views.bsp"); }), "");
         materialSystem = {};
@@ -129,6 +139,7 @@ protected:
     }
 
     RendererHost host_;
+    Content::MapBuilder map_;
 };
 
 TEST_F(PortalViews, TheNearestVisiblePortalComesFirst) {
@@ -203,7 +214,8 @@ TEST_F(PortalViews, EachPortalViewHasItsOwnPortalViews) {
 /// the portals in sight, and the next frame's main view renders their views nearest first.
 class GpuPortalViews : public PortalViews {
 protected:
-    explicit GpuPortalViews(RendererHost::Settings more = {}) : PortalViews(WithMaterialSystem(std::move(more))) {}
+    explicit GpuPortalViews(RendererHost::Settings more = {}, Content::MapBuilder map = Wall())
+        : PortalViews(WithMaterialSystem(std::move(more)), std::move(map)) {}
 
     static RendererHost::Settings WithMaterialSystem(RendererHost::Settings settings) {
         settings.insert({{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}});
@@ -238,7 +250,7 @@ protected:
 
     /// Draws the viewer's scene with a camera behind each portal, and returns the portals that views were rendered
     /// through, in order, with the draw surfaces of the main view.
-    std::pair<std::string, std::vector<drawSurf_t>> Draw() {
+    std::pair<std::string, std::vector<drawSurf_t>> Draw(const refdef_t& view = Viewer()) {
         std::string through;
         std::vector<drawSurf_t> mainSurfaces;
         host_.DrawFrame([&] {
@@ -251,7 +263,7 @@ protected:
                 marker.axis = Axis(1);
                 host_.re.AddRefEntityToScene(marker);
             }
-            host_.re.RenderScene(Viewer());
+            host_.re.RenderScene(view);
             R_CommandList().ForEach([&](const auto& command) {
                 using Command = std::decay_t<decltype(command)>;
                 if constexpr (std::is_same_v<Command, PreparePortalCommand>)
@@ -304,19 +316,41 @@ TEST_F(GpuPortalViews, APortalBeyondItsRangeTakesNoViewAndIsDrawnClosed) {
 
 class GpuPortalViewsWithRenderThread : public GpuPortalViews {
 protected:
-    GpuPortalViewsWithRenderThread() : GpuPortalViews({{"r_smp", "1"}}) {}
+    GpuPortalViewsWithRenderThread() : GpuPortalViews({{"r_smp", "1"}}, WallInRooms()) {}
 };
 
-TEST_F(GpuPortalViewsWithRenderThread, EveryPortalIsDrawnClosedAndNoneIsRead) {
+// No distance is read, and no portal is looked through: those that the world walk would find are drawn closed, as
+// the ordinary path draws them.
+TEST_F(GpuPortalViewsWithRenderThread, ThePortalsThatTheWalkWouldFindAreDrawnClosed) {
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     GLimp_AwaitRenderThread();
     TakeWorld();
-    Draw();
-    host_.Log().Clear();
-    const auto [through, unused] = Draw();
-    EXPECT_EQ(through.size(), 5u) << through;
-    EXPECT_EQ(materialSystem.portalViewCount, 0u);
-    EXPECT_EQ(host_.Log().Count("portals are not compatible with r_smp"), 5) << host_.Log().Text();
+    const auto hidingArea = [](int area) {
+        refdef_t view = Viewer();
+        view.areaMask[area / 8] |= 1 << area % 8;
+        return view;
+    };
+    const struct {
+        const char* name;
+        refdef_t view;
+        std::string closed;
+    } cases[] = {
+        {"in sight", Viewer(), "abcde"},
+        {"half turned away, c on the edge", Viewer({-200, 0, 96}, 45), "cde"},
+        {"turned away", Viewer({-200, 0, 96}, 180), ""},
+        {"from their backs", Viewer({300, 0, 96}, 180), ""},
+        {"from a room that cannot see theirs", Viewer({-200, 150, 96}), ""},
+        {"their area hidden", hidingArea(2), ""},
+        {"another area hidden", hidingArea(1), "abcde"},
+    };
+    for (const auto& [name, view, closed] : cases) {
+        Draw(view);
+        host_.Log().Clear();
+        const auto [through, unused] = Draw(view);
+        EXPECT_EQ(through, closed) << name;
+        EXPECT_EQ(materialSystem.portalViewCount, 0u) << name;
+        EXPECT_EQ(host_.Log().Count("portals are not compatible with r_smp"), std::ssize(closed)) << name;
+    }
 }
 
 } // namespace

@@ -267,14 +267,17 @@ TEST(StageKindsPicture, HazeWithoutDistortionLeavesThePictureAsItWas) {
 }
 
 // A liquid fogs what lies behind it with its stage colour and reflects the portal picture, black here since no portal
-// view is drawn. Under occlusion culling its picture still differs in streaks across the water, a fault not yet found,
-// so the culling here is by frustum alone.
+// view is drawn. Each start of the renderer makes that picture anew, on memory that the driver may have given to the
+// textures of the start before: unless it is cleared when made, the water shows their texels in streaks.
 TEST(StageKindsPicture, LiquidMappingFogsWithTheStageColour) {
     GalleryHost host({}, "1");
     const Testing::Picture ordinary = DrawGallery(host, {{"r_materialSystem", "0"}});
-    const Testing::Picture gpuDriven = DrawGallery(host, {{"r_materialSystem", "1"}, {"r_gpuOcclusionCulling", "0"}});
-    ASSERT_TRUE(materialSystem.DrawsWorld());
-    EXPECT_LE(DifferentPixels(gpuDriven, ordinary), 16);
+    for (const char* occlusion : {"0", "1"}) {
+        const Testing::Picture gpuDriven =
+            DrawGallery(host, {{"r_materialSystem", "1"}, {"r_gpuOcclusionCulling", occlusion}});
+        ASSERT_TRUE(materialSystem.DrawsWorld());
+        EXPECT_LE(DifferentPixels(gpuDriven, ordinary), 16) << "occlusion culling " << occlusion;
+    }
 }
 
 // Before any map, a liquid has no light grid to read; bound or bindless, it reads none.

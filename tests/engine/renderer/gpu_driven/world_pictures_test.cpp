@@ -289,9 +289,15 @@ TEST_F(WorldPictures, AMapOfTooManyMaterialsIsDrawnTheOrdinaryWayAndTheNextByThe
 
 namespace {
 
-/// The yard's brazier, drawn with the render thread on. No portal is in sight: with a render thread every portal is
-/// closed, and the ordinary path draws a closed portal in a way of its own.
-Picture DrawBrazierOnTheRenderThread(bool gpuDriven) {
+/// What was drawn, and how many portals were drawn closed in the last frame.
+struct ClosedPortals {
+    Picture picture;
+    int closed;
+};
+
+/// The yard from `view`, drawn with the render thread on, which leaves no portal to be looked through: each that the
+/// world walk finds is drawn closed, by either path.
+ClosedPortals DrawOnTheRenderThread(bool gpuDriven, const refdef_t& view) {
     RendererHost host({.settings = {{"r_smp", "1"},
                                     {"r_realtimeLightingRenderer", "0"},
                                     {"r_materialSystem", gpuDriven ? "1" : "0"},
@@ -300,21 +306,42 @@ Picture DrawBrazierOnTheRenderThread(bool gpuDriven) {
     host.files.MountBuilt("map-yard");
     host.Restart();
     EXPECT_EQ(Testing::DropMessage([&] { host.re.LoadWorldMap("maps/yard.bsp"); }), "");
-    Picture picture;
-    for (int frame = 0; frame < 3; frame++)
-        picture = host.DrawFrame([&] { host.re.RenderScene(ViewFrom({280, -200, 70}, {0, 0, 0}, 1000 + 33 * frame)); });
+    ClosedPortals drawn;
+    refdef_t frame = view;
+    for (int i = 0; i < 3; i++) {
+        frame.time = view.time + 33 * i;
+        if (i == 2) {
+            EXPECT_EQ(host.Log().Contains("Generated "), gpuDriven);
+            host.Log().Clear();
+        }
+        drawn.picture = host.DrawFrame([&] { host.re.RenderScene(frame); });
+    }
+    drawn.closed = host.Log().Count("portals are not compatible with r_smp");
     EXPECT_TRUE(GLimp_RenderThreadRunning());
     EXPECT_EQ(materialSystem.DrawsWorld(), gpuDriven);
-    EXPECT_EQ(host.Log().Contains("Generated "), gpuDriven);
-    return picture;
+    return drawn;
 }
 
-// The culling and the drawing run on the render thread, the views' records and the world's generation on the main
-// thread.
-TEST(WorldPicturesOnTheRenderThread, TheBrazierLooksAsTheOrdinaryPathDrawsIt) {
-    const Picture ordinary = DrawBrazierOnTheRenderThread(false);
-    const Picture gpuDriven = DrawBrazierOnTheRenderThread(true);
-    EXPECT_LE(DifferentPixels(gpuDriven, ordinary), EDGE_PIXELS);
+// The culling and the drawing run on the render thread, the views' records, the world's generation and the choice of
+// closed portals on the main thread.
+TEST(WorldPicturesOnTheRenderThread, TheYardLooksAsTheOrdinaryPathDrawsIt) {
+    const struct {
+        const char* name;
+        refdef_t view;
+    } views[] = {
+        // No portal is in sight.
+        {"the brazier", ViewFrom({280, -200, 70}, {0, 0, 0}, 1000)},
+        // A sliver of the camera window shows at the right edge; the mirror lies outside the view.
+        {"the court", Testing::CourtView()},
+        {"the camera window", ViewFrom({-96, -200, 80}, {0, -90, 0}, 1000)},
+        {"the mirror", ViewFrom({-200, 0, 70}, {0, 180, 0}, 1000)},
+    };
+    for (const auto& [name, view] : views) {
+        const ClosedPortals ordinary = DrawOnTheRenderThread(false, view);
+        const ClosedPortals gpuDriven = DrawOnTheRenderThread(true, view);
+        EXPECT_EQ(gpuDriven.closed, ordinary.closed) << name;
+        EXPECT_LE(DifferentPixels(gpuDriven.picture, ordinary.picture), EDGE_PIXELS) << name;
+    }
 }
 
 } // namespace
