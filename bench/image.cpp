@@ -78,7 +78,7 @@ const Bench::Case imageDecode("image-decode", 1.2, [] {
     Bytes rgb = PaintRgb();
     FramePixels frame = {rgb, SIDE, SIDE};
     Bytes jpeg(rgb.size());
-    jpeg.resize(*WriteJPG(frame, QUALITY, jpeg));
+    jpeg.resize(*SaveJPGToBuffer(frame, QUALITY, jpeg));
     uint8_t* webp = nullptr;
     size_t webpSize = WebPEncodeRGB(Raw(rgb), SIDE, SIDE, SIDE * 3, QUALITY, &webp);
 

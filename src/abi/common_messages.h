@@ -96,8 +96,8 @@ using DispatchLogEventMsg = IPC::Message<IPC::Id<MAJOR_LOG, 0>, IPC::Args<std::s
 // From a module: its command buffer.
 
 /// (the region of a new, empty ring)
-using CommandBufferSetMemoryMsg = IPC::SyncMessage<IPC::Id<MAJOR_COMMAND_BUFFER, 0>, IPC::Args<IPC::SharedMemory>>;
+using CG_CMD_BUFFER_SET_MEMORY = IPC::SyncMessage<IPC::Id<MAJOR_COMMAND_BUFFER, 0>, IPC::Args<IPC::SharedMemory>>;
 /// Runs every record written so far.
-using CommandBufferConsumeMsg = IPC::SyncMessage<IPC::Id<MAJOR_COMMAND_BUFFER, 1>>;
+using CG_CMD_BUFFER_CONSUME = IPC::SyncMessage<IPC::Id<MAJOR_COMMAND_BUFFER, 1>>;
 
 } // namespace VM

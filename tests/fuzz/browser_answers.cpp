@@ -30,9 +30,9 @@ void SetUpBrowser() {
     serverBrowser.numGlobalServers = -1;
     serverBrowser.source = ServerSource::GLOBAL;
     serverBrowser.pings[0] = {.adr = SERVER, .start = Sys::Milliseconds(), .time = -1, .challenge = "abcdefgh"};
-    for (auto& record : serverStatusList)
+    for (auto& record : cl_serverStatusList)
         record = {};
-    serverStatusList[0] = {.address = SERVER, .pending = true, .print = true};
+    cl_serverStatusList[0] = {.address = SERVER, .pending = true, .print = true};
 }
 
 Bytes Packet(uint8_t sender, std::string_view text) {
@@ -59,7 +59,7 @@ void Fuzz::Run(ByteSpan input) {
         Fuzz::Check(serverBrowser.numGlobalServers <= static_cast<int>(MAX_GLOBAL_SERVERS));
         Fuzz::Check(serverBrowser.numLocalServers <= static_cast<int>(MAX_OTHER_SERVERS));
         Fuzz::Check(serverBrowser.serverLinks.size() <= MAX_GLOBAL_SERVERS);
-        for (const serverStatusRecord_t& record : serverStatusList)
+        for (const serverStatusRecord_t& record : cl_serverStatusList)
             Fuzz::Check(record.string.size() <= 8191);
         for (int n = 0; n < std::max(serverBrowser.numGlobalServers, 0); n++)
             Fuzz::Check(serverBrowser.globalServers[n].label.size() <= MAX_LABEL);

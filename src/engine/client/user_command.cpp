@@ -27,7 +27,7 @@ cvar_t* const cl_yawspeed = Cvar_Get("cl_yawspeed", "140", Cvar::NONE);
 cvar_t* const cl_pitchspeed = Cvar_Get("cl_pitchspeed", "140", Cvar::NONE);
 cvar_t* const cl_anglespeedkey = Cvar_Get("cl_anglespeedkey", "1.5", Cvar::NONE);
 cvar_t* const cl_run = Cvar_Get("cl_run", "1", Cvar::NONE);
-cvar_t* const sensitivity = Cvar_Get("sensitivity", "5", Cvar::ARCHIVE);
+cvar_t* const cl_sensitivity = Cvar_Get("sensitivity", "5", Cvar::ARCHIVE);
 cvar_t* const cl_mouseAccel = Cvar_Get("cl_mouseAccel", "0", Cvar::NONE);
 cvar_t* const cl_freelook = Cvar_Get("cl_freelook", "1", Cvar::ARCHIVE);
 cvar_t* const cl_mouseAccelStyle = Cvar_Get("cl_mouseAccelStyle", "0", Cvar::NONE);
@@ -175,7 +175,7 @@ Vec2 MouseMotion() {
     const float msec = static_cast<float>(frame_msec);
     if (cl_mouseAccel->floatValue != 0 && cl_mouseAccelStyle->intValue == 0) {
         const float rate = std::sqrt(m.x * m.x + m.y * m.y) / msec;
-        const float accelSensitivity = sensitivity->floatValue + rate * cl_mouseAccel->floatValue;
+        const float accelSensitivity = cl_sensitivity->floatValue + rate * cl_mouseAccel->floatValue;
         m *= accelSensitivity;
         if (cl_showmouserate->intValue)
             Log::Notice("rate: %f, accelSensitivity: %f", rate, accelSensitivity);
@@ -186,11 +186,11 @@ Vec2 MouseMotion() {
                             std::pow(rate.y / offset, cl_mouseAccel->floatValue)};
         if (cl_showmouserate->intValue)
             Log::Notice("ratex: %f, ratey: %f, powx: %f, powy: %f", rate.x, rate.y, power.x, power.y);
-        m.x = (m.x + (m.x < 0 ? -power.x : power.x) * offset) * sensitivity->floatValue;
-        m.y = (m.y + (m.y < 0 ? -power.y : power.y) * offset) * sensitivity->floatValue;
+        m.x = (m.x + (m.x < 0 ? -power.x : power.x) * offset) * cl_sensitivity->floatValue;
+        m.y = (m.y + (m.y < 0 ? -power.y : power.y) * offset) * cl_sensitivity->floatValue;
     }
     // Acceleration comes on top of sensitivity, not in its place.
-    return m * cl.cgameSensitivity * sensitivity->floatValue;
+    return m * cl.cgameSensitivity * cl_sensitivity->floatValue;
 }
 
 void MoveByMouse(usercmd_t& cmd) {

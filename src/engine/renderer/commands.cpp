@@ -10,6 +10,8 @@
 #include "engine/renderer/gpu_driven/hooks.h"
 #include "engine/renderer/image/listing.h"
 #include "engine/renderer/material/commands.h"
+#include "engine/renderer/model/animations.h"
+#include "engine/renderer/model/registry.h"
 #include "engine/sys/window/video_modes.h"
 
 namespace {
@@ -21,7 +23,9 @@ constexpr LegacyCommand COMMANDS[] = {
     {"listModes", R_ListModes_f},
     {"listShaders", R_ListShaders_f},
     {"listSkins", R_ListSkins_f},
+    {"listModels", R_ListModels_f},
     {"shaderexp", [] { R_ShaderExp_f(RB_EvalExpression); }},
+    {"listAnimations", R_ListAnimations_f},
     {"listFBOs", R_ListFBOs_f},
     {"listVBOs", R_ListVBOs_f},
     {"buildcubemaps", R_BuildCubeMaps},

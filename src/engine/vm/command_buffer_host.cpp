@@ -10,8 +10,8 @@ CommandBufferHost::CommandBufferHost(std::string_view name) : name_(name), logge
 
 void CommandBufferHost::Syscall(int minor, Util::Reader& reader, Channel& channel) {
     Dispatcher call(MakeId(VM::MAJOR_COMMAND_BUFFER, minor), reader, channel);
-    call.On<VM::CommandBufferSetMemoryMsg>([&](SharedMemory memory) { SetMemory(std::move(memory)); });
-    call.On<VM::CommandBufferConsumeMsg>([&] { Consume(); });
+    call.On<VM::CG_CMD_BUFFER_SET_MEMORY>([&](SharedMemory memory) { SetMemory(std::move(memory)); });
+    call.On<VM::CG_CMD_BUFFER_CONSUME>([&] { Consume(); });
     if (!call.Served())
         Sys::Drop("Bad CGame Command Buffer syscall minor number: %d", minor);
 }

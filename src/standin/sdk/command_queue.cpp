@@ -7,11 +7,11 @@
 namespace Module {
 
 CommandQueue::CommandQueue(uint32_t size) : memory_(Call<VM::CreateSharedMemoryMsg>(size)), ring_(memory_.Data()) {
-    Call<VM::CommandBufferSetMemoryMsg>(memory_);
+    Call<VM::CG_CMD_BUFFER_SET_MEMORY>(memory_);
 }
 
 void CommandQueue::Flush() {
-    Call<VM::CommandBufferConsumeMsg>();
+    Call<VM::CG_CMD_BUFFER_CONSUME>();
 }
 
 void CommandQueue::Append(ByteSpan message) {

@@ -45,7 +45,7 @@ protected:
         Net::packetHandlers.client = CL_PacketEvent;
         cls.state = ConnectionState::DISCONNECTED;
         serverBrowser = {};
-        for (auto& record : serverStatusList)
+        for (auto& record : cl_serverStatusList)
             record = {};
         Cvar::SetValue("sv_master1", master.Address());
         for (std::string_view name : {"sv_master2", "sv_master3", "sv_master4", "sv_master5"})
@@ -243,7 +243,7 @@ TEST_F(Browser, TakesEveryAnswerToTheBroadcastOnce) {
 
 TEST_F(Browser, PrintsTheStatusOfAServerThatWasAsked) {
     Tell(server, "statusResponse\n\\sv_hostname\\Yard\n0 5 \"x\"\n");
-    EXPECT_EQ(serverStatusList[0].string, "");
+    EXPECT_EQ(cl_serverStatusList[0].string, "");
 
     Cmd::ExecuteCommand("serverstatus " + server.Address());
     EXPECT_EQ(Received(server), "getstatus");

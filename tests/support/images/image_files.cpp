@@ -40,7 +40,7 @@ Bytes MakePng(int width, int height, Rgba color) {
 
 Bytes MakeJpeg(int width, int height, Rgba color) {
     Bytes file(1024 + LevelBytes(PixelFormat::RGBA8, width, height));
-    file.resize(*WriteJPG({SolidRgb(width, height, color), width, height}, 100, file));
+    file.resize(*SaveJPGToBuffer({SolidRgb(width, height, color), width, height}, 100, file));
     return file;
 }
 

@@ -12,7 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/network/packet.h"
 
-std::array<serverStatusRecord_t, MAX_SERVERSTATUSREQUESTS> serverStatusList;
+std::array<serverStatusRecord_t, MAX_SERVERSTATUSREQUESTS> cl_serverStatusList;
 
 Cvar::Range<Cvar::Cvar<int>> cl_serverStatusResendTime("cl_serverStatusResendTime",
                                                        "timeout (ms) for serverstatus requests", Cvar::NONE, 750, 100,
@@ -72,7 +72,7 @@ const Cmd::FunctionCmd serverStatusCmd("serverstatus", Cmd::FLAG_SYSTEM, "shows 
 } // namespace
 
 serverStatusRecord_t& CL_GetServerStatus(const netadr_t& address) {
-    auto& list = serverStatusList;
+    auto& list = cl_serverStatusList;
     if (auto same = std::ranges::find_if(list, [&](auto& r) { return CL_SameServer(r.address, address); });
         same != list.end())
         return *same;
@@ -82,8 +82,9 @@ serverStatusRecord_t& CL_GetServerStatus(const netadr_t& address) {
 }
 
 void CL_ServerStatusResponse(const netadr_t& from, msg_t& msg) {
-    const auto record = std::ranges::find_if(serverStatusList, [&](auto& r) { return CL_SameServer(r.address, from); });
-    if (record == serverStatusList.end())
+    const auto record =
+        std::ranges::find_if(cl_serverStatusList, [&](auto& r) { return CL_SameServer(r.address, from); });
+    if (record == cl_serverStatusList.end())
         return;
     const std::string info = MSG_ReadStringLine(msg);
     record->string = info.substr(0, MAX_STATUS);

@@ -27,7 +27,7 @@ inline constexpr size_t MAX_SERVERSTATUSREQUESTS = 16;
 
 extern Cvar::Range<Cvar::Cvar<int>> cl_serverStatusResendTime;
 
-extern std::array<serverStatusRecord_t, MAX_SERVERSTATUSREQUESTS> serverStatusList;
+extern std::array<serverStatusRecord_t, MAX_SERVERSTATUSREQUESTS> cl_serverStatusList;
 
 /// The record of this server, else one that may be reused, else the oldest request.
 serverStatusRecord_t& CL_GetServerStatus(const netadr_t& address);

@@ -200,7 +200,7 @@ std::pair<std::string, int> ServerStatus(const std::string& addressText, int siz
 }
 
 void ResetServerStatus() {
-    for (serverStatusRecord_t& record : serverStatusList) {
+    for (serverStatusRecord_t& record : cl_serverStatusList) {
         record.address.port = 0;
         record.retrieved = true;
     }

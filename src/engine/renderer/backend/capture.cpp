@@ -82,7 +82,7 @@ std::optional<Bytes> EncodeJPG(const FramePixels& frame) {
     const size_t most = HEADER_ROOM + 2 * RGB_BYTES * (frame.width + BLOCK_SIDE) * (frame.height + BLOCK_SIDE);
     Bytes stream(HEADER_ROOM + pixelBytes);
     for (;;) {
-        Result<size_t> length = WriteJPG(frame, JPEG_QUALITY, stream);
+        Result<size_t> length = SaveJPGToBuffer(frame, JPEG_QUALITY, stream);
         if (length) {
             stream.resize(*length);
             return stream;

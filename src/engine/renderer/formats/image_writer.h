@@ -18,4 +18,4 @@ struct FramePixels {
 Result<Bytes> WritePNG(const FramePixels& frame);
 
 /// Writes a baseline JPEG without chroma subsampling into the buffer, and gives its length.
-Result<size_t> WriteJPG(const FramePixels& frame, int quality, std::span<std::byte> buffer);
+Result<size_t> SaveJPGToBuffer(const FramePixels& frame, int quality, std::span<std::byte> buffer);

@@ -17,19 +17,19 @@ constexpr int RGB_COMPONENTS = 3;
 struct JpegErrors : jpeg_error_mgr {
     JpegErrors() {
         jpeg_std_error(this);
-        error_exit = OnError;
-        output_message = OnOutput;
+        error_exit = R_JPGErrorExit;
+        output_message = R_JPGOutputMessage;
         emitStandard = std::exchange(emit_message, OnEmit);
     }
 
     static JpegErrors& Of(j_common_ptr codec) { return *static_cast<JpegErrors*>(codec->err); }
 
-    static void OnError(j_common_ptr codec) {
+    static void R_JPGErrorExit(j_common_ptr codec) {
         codec->err->format_message(codec, Of(codec).error);
         std::longjmp(Of(codec).recovery, 1);
     }
 
-    static void OnOutput(j_common_ptr codec) {
+    static void R_JPGOutputMessage(j_common_ptr codec) {
         char text[JMSG_LENGTH_MAX];
         codec->err->format_message(codec, text);
         Of(codec).notices.emplace_back(text);
@@ -164,7 +164,7 @@ std::optional<Image> LoadJPG(const ImageFile& file, ImageReport& report) {
     return JpegReader(file, report).Read();
 }
 
-Result<size_t> WriteJPG(const FramePixels& frame, int quality, std::span<std::byte> buffer) {
+Result<size_t> SaveJPGToBuffer(const FramePixels& frame, int quality, std::span<std::byte> buffer) {
     // The library stores a byte before it looks for room.
     if (buffer.empty())
         return TooSmall(buffer);

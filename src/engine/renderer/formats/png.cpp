@@ -18,7 +18,7 @@ public:
     ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
 
     std::optional<Image> Read() {
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &report_, OnError, OnWarning);
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &report_, png_user_error_fn, png_user_warning_fn);
         if (!png_)
             return Warn("failed png_create_read_struct()");
         info_ = png_create_info_struct(png_);
@@ -42,16 +42,16 @@ public:
     }
 
 private:
-    static void OnError(png_structp png, const char* message) {
+    static void png_user_error_fn(png_structp png, const char* message) {
         static_cast<ImageReport*>(png_get_error_ptr(png))->Warn("libpng error: %s", message);
         png_longjmp(png, 1);
     }
 
-    static void OnWarning(png_structp png, const char* message) {
+    static void png_user_warning_fn(png_structp png, const char* message) {
         static_cast<ImageReport*>(png_get_error_ptr(png))->Warn("libpng warning: %s", message);
     }
 
-    static void OnRead(png_structp png, png_bytep data, size_t count) {
+    static void png_read_data(png_structp png, png_bytep data, size_t count) {
         ByteReader& input = *static_cast<ByteReader*>(png_get_io_ptr(png));
         ByteSpan bytes = input.Take(count);
         if (!input.Ok())
@@ -66,7 +66,7 @@ private:
     bool ReadHeader() {
         if (setjmp(png_jmpbuf(png_)))
             return false;
-        png_set_read_fn(png_, &input_, OnRead);
+        png_set_read_fn(png_, &input_, png_read_data);
         // The library allocates whatever length such a chunk claims before it reads a byte of it.
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, UNUSED_CHUNKS, std::size(UNUSED_CHUNKS) / 5);
@@ -107,14 +107,17 @@ private:
     png_infop info_ = nullptr;
 };
 
-void OnWrite(png_structp png, png_bytep data, size_t count) {
+/// Written bytes go straight into the growing output, so there is nothing to flush.
+void png_flush_data(png_structp) {}
+
+void png_write_data(png_structp png, png_bytep data, size_t count) {
     static_cast<ByteWriter*>(png_get_io_ptr(png))->WriteArray(std::span(data, count));
 }
 
 bool WriteRows(png_structp png, png_infop info, const FramePixels& frame, ByteWriter& output) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_write_fn(png, &output, OnWrite, [](png_structp) {});
+    png_set_write_fn(png, &output, png_write_data, png_flush_data);
     png_set_IHDR(png, info, static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -34,7 +34,7 @@ constexpr NamedEnum ERRORS[] = {
 };
 
 /// With the value of r_glDebugMode that shows each.
-constexpr NamedEnum DEBUG_TYPES[] = {
+constexpr NamedEnum debugTypes[] = {
     {GL_DEBUG_TYPE_ERROR, "DEBUG_TYPE_ERROR", 1},
     {GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR, "DEBUG_TYPE_DEPRECATED_BEHAVIOR", 2},
     {GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR, "DEBUG_TYPE_UNDEFINED_BEHAVIOR", 3},
@@ -62,7 +62,7 @@ NamedEnum Find(const NamedEnum (&table)[N], GLenum value, const NamedEnum& fallb
 
 void GLAPIENTRY GLimp_DebugCallback(GLenum, GLenum typeCode, GLuint, GLenum severityCode, GLsizei,
                                     const GLchar* message, const void*) {
-    const NamedEnum type = Find(DEBUG_TYPES, typeCode, UNKNOWN_TYPE);
+    const NamedEnum type = Find(debugTypes, typeCode, UNKNOWN_TYPE);
     const NamedEnum severity = Find(SEVERITIES, severityCode, UNKNOWN_SEVERITY);
     const int mode = r_glDebugMode.Get();
     if ((mode == DEBUG_MODE_ALL || mode == type.setting) && r_glDebugSeverity.Get() <= severity.setting)

@@ -10,6 +10,9 @@ namespace {
 /// With this many bones in a pass, every model is skinned on the GPU.
 constexpr int AMPLE_SKINNING_BONES = 233;
 
+/// By r_fullscreen.
+constexpr const char* fsstrings[] = {"windowed", "fullscreen"};
+
 std::string Good() {
     return Color::ToString(Color::ToBytes(Color::Green));
 }
@@ -58,7 +61,7 @@ void ReportLimits() {
 void ReportContext() {
     Log::Notice("PIXELFORMAT: color(%d-bits)", glConfig.colorBits);
     Log::Notice("MODE: %d, %d x %d %s", r_mode.Get(), glConfig.windowWidth, glConfig.windowHeight,
-                r_fullscreen.Get() ? "fullscreen" : "windowed");
+                fsstrings[r_fullscreen.Get()]);
 
     std::string highest;
     if (r_glExtendedValidation.Get())

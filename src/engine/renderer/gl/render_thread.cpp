@@ -73,22 +73,26 @@ private:
         return 0;
     }
 
-    /// The mailbox is emptied only after its list has run, and a stop is seen only when it is empty, so neither a
-    /// post nor a stop can be lost.
-    bool ExecuteNext() {
+    /// Waits for the next list; null once told to stop. The mailbox is emptied only after its list has run, and a
+    /// stop is seen only when it is empty, so neither a post nor a stop can be lost.
+    const RenderJob* GLimp_RendererSleep() {
         std::unique_lock lock(smpMutex_);
         renderCommandsEvent_.wait(lock, [this] { return smpData_ || stopping_; });
-        if (!smpData_)
+        return smpData_ ? &smpData_ : nullptr;
+    }
+
+    bool ExecuteNext() {
+        const RenderJob* job = GLimp_RendererSleep();
+        if (!job)
             return false;
 
-        lock.unlock();
         renderThreadActive_ = true;
         GLimp_TakeContext();
-        Execute(smpData_);
+        Execute(*job);
         GLimp_ReleaseContext();
         renderThreadActive_ = false;
-        lock.lock();
 
+        const std::lock_guard lock(smpMutex_);
         smpData_ = nullptr;
         renderCompletedEvent_.notify_one();
         return true;

@@ -46,8 +46,8 @@ Workaround intelProvokingVertex("workaround.glHardware.intel.useFirstProvokinVer
                                 "Use first provoking vertex on Intel hardware supporting ARB_provoking_vertex");
 
 constexpr std::string_view R600_CHIPS[] = {"AMD R600", "AMD RV610", "AMD RV630", "AMD RV620", "AMD RV635", "AMD RV670"};
-constexpr std::string_view R300_CHIPS[] = {"ATI R300",  "ATI R350",  "ATI R360", "ATI RV350",
-                                           "ATI RV360", "ATI RV370", "ATI RV380"};
+/// The ATI R300-family chips, named after "ATI " in the renderer string.
+constexpr std::string_view codenames[] = {"R300", "R350", "R360", "RV350", "RV360", "RV370", "RV380"};
 constexpr int R300_ALU_INSTRUCTIONS = 64;
 
 /// Prefixes, so 24.1.1 covers 24.1.10 as well.
@@ -69,9 +69,10 @@ std::string_view SlowHalfFloatChip() {
         return "Broadcom VC4";
 
     if (rv300FloatVertex.Get() && IsMesaOn(glHardwareVendor_t::ATI)) {
-        for (std::string_view chip : R300_CHIPS) {
-            if (renderer.starts_with(chip))
-                return chip;
+        constexpr std::string_view ATI = "ATI ";
+        for (std::string_view codename : codenames) {
+            if (renderer.starts_with(ATI) && renderer.substr(ATI.size()).starts_with(codename))
+                return renderer.substr(0, ATI.size() + codename.size());
         }
         if (glConfig.hardwareClass == glHardwareClass_t::R300 && glConfig2.maxAluInstructions == R300_ALU_INSTRUCTIONS)
             return "unknown ATI RV3xx";

@@ -22,9 +22,8 @@ struct BuiltInSource {
     std::string_view text;
 };
 
-constexpr BuiltInSource shadermap[] = {
+// The files of shaders/, each a character array named after its file, and the table `shadermap` of them all.
 #include <built_in_shaders.inc>
-};
 
 std::string NormalizeShaderText(std::string_view text) {
     std::string result;

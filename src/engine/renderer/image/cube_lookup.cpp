@@ -8,8 +8,8 @@
 
 namespace {
 
-/// The formats in which one file holds all six faces.
-constexpr std::string_view CUBE_MAP_EXTENSIONS[] = {"crn", "ktx"};
+/// The formats in which one file holds all six faces, by the extension of their rows of imageLoaders.
+constexpr std::string_view cubeMapLoaders[] = {"crn", "ktx"};
 
 /// What is done to a face file so that it lies as GL expects: first the flip, then the turn.
 struct Placement {
@@ -53,7 +53,7 @@ std::optional<Image> ReadSingleFile(std::string_view name, int bits) {
     std::string_view baseName = R_StripImageExtension(name.substr(0, MAX_IMAGE_NAME - 1));
     if (!R_FindImageLoader(baseName, bits))
         return std::nullopt;
-    for (std::string_view extension : CUBE_MAP_EXTENSIONS) {
+    for (std::string_view extension : cubeMapLoaders) {
         Log::Debug("found %s cube map '%s'", extension, baseName);
         std::string path = Str::Format("%s.%s", baseName, extension);
         std::optional<Image> file = R_ReadImageFile(*R_LoaderForExtension(extension), path, bits);

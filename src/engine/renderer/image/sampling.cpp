@@ -27,9 +27,15 @@ constexpr std::pair<std::string_view, Filters> TEXTURE_MODES[] = {
     {"GL_LINEAR_MIPMAP_LINEAR", {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR}},
 };
 
+using BorderColor = std::array<float, 4>;
+
+constexpr BorderColor oneClampBorder = {1, 1, 1, 1};
+constexpr BorderColor zeroClampBorder = {0, 0, 0, 1};
+constexpr BorderColor alphaZeroClampBorder = {0, 0, 0, 0};
+
 struct Wrap {
     GLint mode;
-    std::optional<std::array<float, 4>> border = std::nullopt;
+    std::optional<BorderColor> border = std::nullopt;
 };
 
 /// By wrapTypeEnum_t.
@@ -37,16 +43,18 @@ constexpr Wrap WRAPS[] = {
     {GL_REPEAT},
     {GL_CLAMP_TO_EDGE},
     {GL_CLAMP_TO_EDGE},
-    {GL_CLAMP_TO_BORDER, {{1, 1, 1, 1}}},
-    {GL_CLAMP_TO_BORDER, {{0, 0, 0, 1}}},
-    {GL_CLAMP_TO_BORDER, {{0, 0, 0, 0}}},
+    {GL_CLAMP_TO_BORDER, oneClampBorder},
+    {GL_CLAMP_TO_BORDER, zeroClampBorder},
+    {GL_CLAMP_TO_BORDER, alphaZeroClampBorder},
 };
 
-Filters mipmapFilters = {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR};
+/// The filters of mip-mapped images, as GL_TextureMode last set them.
+GLint gl_filter_min = GL_LINEAR_MIPMAP_NEAREST;
+GLint gl_filter_max = GL_LINEAR;
 
 Filters FiltersOf(const image_t& image) {
     switch (image.filter) {
-    case FILTER_DEFAULT: return mipmapFilters;
+    case FILTER_DEFAULT: return {gl_filter_min, gl_filter_max};
     case FILTER_LINEAR: return {GL_LINEAR, GL_LINEAR};
     case FILTER_NEAREST: return {GL_NEAREST, GL_NEAREST};
     }
@@ -98,7 +106,8 @@ void GL_TextureMode(std::string_view modeName) {
         Log::Warn("bad filter name");
         return;
     }
-    mipmapFilters = mode->second;
+    gl_filter_min = mode->second.minification;
+    gl_filter_max = mode->second.magnification;
     for (image_t& image : R_AllImages()) {
         if (image.filter != FILTER_DEFAULT)
             continue;

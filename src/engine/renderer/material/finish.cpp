@@ -17,31 +17,31 @@ constexpr std::string_view DEFAULT_FALLOFF_IMAGE = "lights/squarelight1a";
 constexpr std::string_view DEPTH_SUFFIX = "$depth";
 
 /// What a kind of stage must bring to be kept.
-enum class Requirement { NOTHING, IMAGE, IMAGE_OR_DEFAULT, ANOTHER_STAGE };
-
 struct stageCheck_t {
     stageType_t type;
+    bool standaloneAllowed;      ///< Else it is dropped: it belongs to another stage.
+    bool needsImage;             ///< Else it is drawn without one.
+    bool fallbackToDefaultImage; ///< Without its image, it draws the default image instead of being dropped.
     std::string_view name;
-    Requirement requirement;
 };
 
 constexpr stageCheck_t stageTypeCheck[] = {
-    {COLORMAP, "color map", Requirement::IMAGE_OR_DEFAULT},
-    {GLOWMAP, "glowMap", Requirement::IMAGE},
-    {DIFFUSEMAP, "diffuseMap", Requirement::IMAGE_OR_DEFAULT},
-    {NORMALMAP, "normalMap", Requirement::IMAGE},
-    {HEIGHTMAP, "heightMap", Requirement::IMAGE},
-    {PHYSICALMAP, "physicalMap", Requirement::ANOTHER_STAGE},
-    {SPECULARMAP, "specularMap", Requirement::IMAGE},
-    {HEATHAZEMAP, "heatHazeMap", Requirement::IMAGE},
-    {LIQUIDMAP, "liquidMap", Requirement::IMAGE},
-    {LIGHTMAP, "light map", Requirement::NOTHING},
-    {STYLELIGHTMAP, "style light map", Requirement::NOTHING},
-    {STYLECOLORMAP, "style color map", Requirement::IMAGE},
-    {COLLAPSE_COLORMAP, "collapsed color map", Requirement::IMAGE_OR_DEFAULT},
-    {COLLAPSE_DIFFUSEMAP, "collapsed diffuseMap", Requirement::IMAGE_OR_DEFAULT},
-    {ATTENUATIONMAP_XY, "attenuationMapXY", Requirement::IMAGE},
-    {ATTENUATIONMAP_XZ, "attenuationMapZ", Requirement::IMAGE},
+    {COLORMAP, true, true, true, "color map"},
+    {GLOWMAP, true, true, false, "glowMap"},
+    {DIFFUSEMAP, true, true, true, "diffuseMap"},
+    {NORMALMAP, true, true, false, "normalMap"},
+    {HEIGHTMAP, true, true, false, "heightMap"},
+    {PHYSICALMAP, false, false, false, "physicalMap"},
+    {SPECULARMAP, true, true, false, "specularMap"},
+    {HEATHAZEMAP, true, true, false, "heatHazeMap"},
+    {LIQUIDMAP, true, true, false, "liquidMap"},
+    {LIGHTMAP, true, false, false, "light map"},
+    {STYLELIGHTMAP, true, false, false, "style light map"},
+    {STYLECOLORMAP, true, true, false, "style color map"},
+    {COLLAPSE_COLORMAP, true, true, true, "collapsed color map"},
+    {COLLAPSE_DIFFUSEMAP, true, true, true, "collapsed diffuseMap"},
+    {ATTENUATIONMAP_XY, true, true, false, "attenuationMapXY"},
+    {ATTENUATIONMAP_XZ, true, true, false, "attenuationMapZ"},
 };
 
 /// A light has its falloff along Z first, and then its patterns across.
@@ -74,13 +74,13 @@ bool ValidateStage(const shader_t& shader, shaderStage_t& stage) {
         return image != nullptr;
     }
 
-    if (check->requirement == Requirement::ANOTHER_STAGE) {
+    if (!check->standaloneAllowed) {
         Log::Warn("Shader %s has unexpected standalone %s stage (ignored)", shader.name, check->name);
         return false;
     }
-    if (image || check->requirement == Requirement::NOTHING)
+    if (image || !check->needsImage)
         return true;
-    if (check->requirement == Requirement::IMAGE) {
+    if (!check->fallbackToDefaultImage) {
         Log::Warn("Shader %s has a %s stage with no image (ignored)", shader.name, check->name);
         return false;
     }

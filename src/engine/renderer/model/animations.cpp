@@ -3,7 +3,6 @@
 #include "common/errors.h"
 #include "common/limits.h"
 #include "common/text.h"
-#include "engine/core/command.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/pak_path.h"
 #include "engine/renderer/gl/render_thread.h"
@@ -60,19 +59,13 @@ void LoadAnimation(skelAnimation_t& animation) {
     animation.type = AT_MD5;
 }
 
-class ListAnimationsCmd final : public Cmd::StaticCmd {
-public:
-    ListAnimationsCmd() : StaticCmd("listAnimations", Cmd::FLAG_RENDERER, "list the skeletal animations") {}
-
-    void Run(const Cmd::Args&) const override {
-        for (const skelAnimation_t& animation : trAnimations.animations)
-            Log::Notice("'%s'", animation.name);
-        Log::Notice("%8i : Total animations", trAnimations.animations.size());
-    }
-};
-ListAnimationsCmd listAnimationsCmd;
-
 } // namespace
+
+void R_ListAnimations_f() {
+    for (const skelAnimation_t& animation : trAnimations.animations)
+        Log::Notice("'%s'", animation.name);
+    Log::Notice("%8i : Total animations", trAnimations.animations.size());
+}
 
 void R_InitAnimations() {
     trAnimations = {};

@@ -36,6 +36,9 @@ extern trAnimations_t trAnimations;
 /// Leaves only the first entry.
 void R_InitAnimations();
 
+/// Command "listAnimations".
+void R_ListAnimations_f();
+
 /// The handle of the animation of that name, reading its MD5 file on first use; 0 if there is none. A name that
 /// failed stays failed; one of an IQM model's animations is found only once the model is loaded.
 int RE_RegisterAnimation(std::string_view name);

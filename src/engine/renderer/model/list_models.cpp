@@ -1,4 +1,4 @@
-#include "engine/core/command.h"
+#include "engine/core/legacy_command.h"
 #include "engine/core/log.h"
 #include "engine/renderer/model/registry.h"
 
@@ -21,35 +21,29 @@ void PrintMesh(const mdvModel_t& mesh, bool frames) {
         Log::Notice("\t\t\ttagName = '%s'", name);
 }
 
-class ListModelsCmd final : public Cmd::StaticCmd {
-public:
-    ListModelsCmd() : StaticCmd("listModels", Cmd::FLAG_RENDERER, "list the registered models") {}
-
-    void Run(const Cmd::Args& args) const override {
-        bool frames = args.Argc() > 1 && args.Argv(1) == "frames";
-        int total = 0, count = 0;
-        for (const model_t& model : trModels.models) {
-            if (model.index == 0)
-                continue;
-            int megabytes = model.dataSize / MEGABYTE, hundredths = model.dataSize % MEGABYTE * 100 / MEGABYTE;
-            total += model.dataSize;
-            if (model.type != MOD_MESH) {
-                Log::Notice("%d.%02d MB '%s'", megabytes, hundredths, model.name);
-                count++;
-                continue;
-            }
-            for (int lod = 0; lod < MD3_MAX_LODS; lod++) {
-                if (!model.mdv[lod] || (lod > 0 && model.mdv[lod] == model.mdv[lod - 1]))
-                    continue;
-                Log::Notice("%d.%02d MB '%s' LOD = %i", megabytes, hundredths, model.name, lod);
-                PrintMesh(*model.mdv[lod], frames);
-                count++;
-            }
-        }
-        Log::Notice(" %d.%02d MB total model memory", total / MEGABYTE, total % MEGABYTE * 100 / MEGABYTE);
-        Log::Notice(" %i total models", count);
-    }
-};
-ListModelsCmd listModelsCmd;
-
 } // namespace
+
+void R_ListModels_f() {
+    bool frames = Cmd_Argv(1) == "frames";
+    int total = 0, count = 0;
+    for (const model_t& model : trModels.models) {
+        if (model.index == 0)
+            continue;
+        int megabytes = model.dataSize / MEGABYTE, hundredths = model.dataSize % MEGABYTE * 100 / MEGABYTE;
+        total += model.dataSize;
+        if (model.type != MOD_MESH) {
+            Log::Notice("%d.%02d MB '%s'", megabytes, hundredths, model.name);
+            count++;
+            continue;
+        }
+        for (int lod = 0; lod < MD3_MAX_LODS; lod++) {
+            if (!model.mdv[lod] || (lod > 0 && model.mdv[lod] == model.mdv[lod - 1]))
+                continue;
+            Log::Notice("%d.%02d MB '%s' LOD = %i", megabytes, hundredths, model.name, lod);
+            PrintMesh(*model.mdv[lod], frames);
+            count++;
+        }
+    }
+    Log::Notice(" %d.%02d MB total model memory", total / MEGABYTE, total % MEGABYTE * 100 / MEGABYTE);
+    Log::Notice(" %i total models", count);
+}

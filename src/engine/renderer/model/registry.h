@@ -23,6 +23,9 @@ extern trModels_t trModels;
 /// Leaves only handle 0, and with it only the first animation, as those of IQM models point into them.
 void R_InitModels();
 
+/// Lists the registered models, with their surfaces and tags given the argument "frames". Command "listModels".
+void R_ListModels_f();
+
 /// A new entry of type MOD_BAD, or null when the table is full.
 model_t* R_AllocModel(std::string_view name);
 

@@ -5,9 +5,9 @@
 //
 // Insert at file scope. FxaaPixel takes the position in texture coordinates, the size of one texel, how much the
 // stand-out shift counts (1 is sharpest), and the thresholds of contrast: relative to the brightest neighbour and
-// absolute, for dark areas.
+// absolute, for dark areas. Green is gathered with ARB_gpu_shader5, or where the driver says it has NV_gpu_shader5.
 
-#if __VERSION__ >= 130 && (defined(HAVE_EXT_gpu_shader4) || defined(HAVE_NV_gpu_shader5) || defined(HAVE_ARB_gpu_shader5))
+#if __VERSION__ >= 130 && (defined(HAVE_EXT_gpu_shader4) || defined(HAVE_ARB_gpu_shader5))
 #define FxaaTapOffset(map, st, x, y, texel) textureLodOffset(map, st, 0.0, ivec2(x, y))
 #else
 #define FxaaTapOffset(map, st, x, y, texel) texture2D(map, (st) + vec2(x, y) * (texel))
@@ -51,7 +51,7 @@ vec4 FxaaPixel(in vec2 st, in sampler2D map, in vec2 texel, in float subpixelAmo
                in float edgeThresholdMin) {
     vec4 centreColor = texture2D(map, st);
     float lumaM = FxaaLuma(centreColor);
-#if defined(HAVE_ARB_gpu_shader5)
+#if defined(HAVE_ARB_gpu_shader5) || defined(GL_NV_gpu_shader5)
     // Two gathers of green read seven of the nine lumas. They are taken at the texel corners beside the centre,
     // where which four texels each reads is not left to rounding.
     vec4 lumaSouthEast = textureGather(map, st + 0.5 * texel, 1); // S, SE, E, M
@@ -73,7 +73,7 @@ vec4 FxaaPixel(in vec2 st, in sampler2D map, in vec2 texel, in float subpixelAmo
     if (range < max(edgeThresholdMin, rangeMax * edgeThreshold))
         return centreColor;
 
-#if defined(HAVE_ARB_gpu_shader5)
+#if defined(HAVE_ARB_gpu_shader5) || defined(GL_NV_gpu_shader5)
     float lumaNW = lumaNorthWest.w;
     float lumaSE = lumaSouthEast.y;
 #else

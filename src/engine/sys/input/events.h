@@ -51,12 +51,17 @@ public:
     const int x, y;
 };
 
-/// The value of one of the client's six joystick axes.
+/// One of the client's six joystick axes, 0 to 5.
+using joystickAxis_t = int;
+
+/// The value of one of the client's joystick axes.
 class JoystickEvent final : public EventBase {
 public:
-    JoystickEvent(int axisNumber, int axisValue) : EventBase(EventType::JOYSTICK), axis(axisNumber), value(axisValue) {}
+    JoystickEvent(joystickAxis_t axisNumber, int axisValue)
+        : EventBase(EventType::JOYSTICK), axis(axisNumber), value(axisValue) {}
 
-    const int axis, value;
+    const joystickAxis_t axis;
+    const int value;
 };
 
 /// Whether the game has the input focus.

@@ -67,7 +67,7 @@ SDL_Joystick* stick;
 SDL_GameController* gamepad;
 StickState stick_state;
 
-void QueueAxis(int axis, int value) {
+void QueueAxis(Sys::joystickAxis_t axis, int value) {
     Com_QueueEvent(std::make_unique<Sys::JoystickEvent>(axis, value));
 }
 
@@ -158,7 +158,7 @@ void ControllerButtons() {
 
 } // namespace
 
-void IN_GameControllerAxis(SDL_GameControllerAxis axis, int target, float scale) {
+void IN_GameControllerAxis(SDL_GameControllerAxis axis, Sys::joystickAxis_t target, float scale) {
     const float f = SDL_GameControllerGetAxis(gamepad, axis) * AXIS_SCALE;
     const float threshold = in_joystickThreshold.Get();
     int value = 0;

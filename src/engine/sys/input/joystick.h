@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "abi/key.h"
+#include "engine/sys/input/events.h"
 
 // One joystick, or a game controller when SDL has a mapping for it, read once a frame into key, axis and motion
 // events. Main thread only.
@@ -19,7 +20,7 @@ void IN_ShutdownJoystick();
 void IN_JoyMove();
 
 /// Queues the value of a controller stick as the client's axis `target`, 0 inside the dead zone.
-void IN_GameControllerAxis(SDL_GameControllerAxis axis, int target, float scale);
+void IN_GameControllerAxis(SDL_GameControllerAxis axis, Sys::joystickAxis_t target, float scale);
 
 /// Queues the press or release of a trigger's key when that changed. Returns the axis's bit while it is held.
 uint32_t IN_GameControllerAxisToButton(SDL_GameControllerAxis axis, keyNum_t key);

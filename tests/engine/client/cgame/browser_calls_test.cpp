@@ -19,7 +19,7 @@ netadr_t Server(uint8_t n) {
 struct BrowserCalls : ModuleEnd {
     BrowserCalls() {
         serverBrowser = {};
-        for (auto& record : serverStatusList)
+        for (auto& record : cl_serverStatusList)
             record = {};
         Cvar::SetValue("cl_pingSpacing", "5");
         Cvar::SetValue("cl_pingSpacingRetry1", "50");
@@ -162,7 +162,7 @@ TEST_F(BrowserCalls, FetchesAStatusOverSeveralCalls) {
     EXPECT_EQ(Call<CG_LAN_SERVER_STATUS>(std::string("no such host name."), 100), std::tuple(std::string(), 0));
     // No slot is free before the module has freed them all.
     EXPECT_EQ(Call<CG_LAN_SERVER_STATUS>(address, 100), std::tuple(std::string(), 0));
-    EXPECT_FALSE(std::ranges::any_of(serverStatusList, [](auto& r) { return r.pending; }));
+    EXPECT_FALSE(std::ranges::any_of(cl_serverStatusList, [](auto& r) { return r.pending; }));
 
     Call<CG_LAN_RESET_SERVER_STATUS>();
     EXPECT_EQ(Call<CG_LAN_SERVER_STATUS>(address, 100), std::tuple(std::string(), 0));

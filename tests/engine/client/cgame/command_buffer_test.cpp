@@ -25,7 +25,7 @@ struct CGameCommandBuffer : ModuleEnd {
         re.StretchPic = [](float, float, float, float, float, float, float, float, int shader) {
             drawn.push_back(Str::Format("pic %d", shader));
         };
-        Call<VM::CommandBufferSetMemoryMsg>(memory);
+        Call<VM::CG_CMD_BUFFER_SET_MEMORY>(memory);
     }
     ~CGameCommandBuffer() override { re = {}; }
 
@@ -36,7 +36,7 @@ struct CGameCommandBuffer : ModuleEnd {
 
     /// Runs what was queued, and returns the drop, if any.
     std::string Consume() {
-        return DropMessage([&] { Call<VM::CommandBufferConsumeMsg>(); });
+        return DropMessage([&] { Call<VM::CG_CMD_BUFFER_CONSUME>(); });
     }
 
     IPC::SharedMemory memory = IPC::SharedMemory::Create(IPC::SharedMemory::GRANULE);
@@ -96,7 +96,7 @@ TEST_F(CGameCommandBuffer, ForgetsTheRingWithARegionThatIsRefused) {
     IPC::FileDesc tooSmall = memory.Desc();
     tooSmall.detail = IPC::CommandRing::HEADER_SIZE - 1;
     Util::Writer setMemory;
-    setMemory.Write<uint32_t>(VM::CommandBufferSetMemoryMsg::ID);
+    setMemory.Write<uint32_t>(VM::CG_CMD_BUFFER_SET_MEMORY::ID);
     setMemory.AppendHandle(tooSmall);
     EXPECT_EQ(DropMessage([&] { Serve(setMemory); }), "Buffer is too small, size is 127");
 

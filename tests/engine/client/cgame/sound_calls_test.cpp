@@ -31,7 +31,7 @@ struct CGameSoundCalls : ModuleEnd {
         Testing::RunCommands(
             "audio.al.checkAllCalls on; audio.volume.master 1; audio.volume.effects 1;"
             "audio.volume.music 1");
-        Call<VM::CommandBufferSetMemoryMsg>(memory);
+        Call<VM::CG_CMD_BUFFER_SET_MEMORY>(memory);
     }
     ~CGameSoundCalls() override {
         Audio::Shutdown();
@@ -57,7 +57,7 @@ struct CGameSoundCalls : ModuleEnd {
 
     /// Runs what was queued, and returns the drop, if any.
     std::string Consume() {
-        return DropMessage([&] { Call<VM::CommandBufferConsumeMsg>(); });
+        return DropMessage([&] { Call<VM::CG_CMD_BUFFER_CONSUME>(); });
     }
 
     /// Audio frames, each after a consume of what `everyFrame` queues, until the mix has grown by this much.

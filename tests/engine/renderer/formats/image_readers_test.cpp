@@ -198,13 +198,13 @@ TEST(ImageReaders, DeliverEveryLevelAndFaceInOrder) {
 TEST(ImageWriters, OutsideToolsSeeTheFrameUpright) {
     const Bytes rgb = MakeBytes({255, 0, 0, 0, 0, 255}), upright = MakeBytes({0, 0, 255, 255, 0, 0});
     Bytes jpeg(4096);
-    jpeg.resize(*WriteJPG({rgb, 1, 2}, 100, jpeg));
+    jpeg.resize(*SaveJPGToBuffer({rgb, 1, 2}, 100, jpeg));
     TempDir dir;
     for (const Bytes& file : {*WritePNG({rgb, 1, 2}), jpeg})
         EXPECT_LE(LargestDifference(AsBytes(Shell("convert " + dir.Write("f", file) + " rgb:-")), upright), 4);
 
     Bytes small(100);
-    EXPECT_THAT(WriteJPG({rgb, 1, 2}, 90, small).Error().message, HasSubstr("insufficient size of 100 bytes"));
+    EXPECT_THAT(SaveJPGToBuffer({rgb, 1, 2}, 90, small).Error().message, HasSubstr("insufficient size of 100 bytes"));
 }
 
 /// Fills each face with its index, and fails at the operation that it is told to.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/command_buffer.h"
+#include "engine/core/legacy_command.h"
 #include "engine/renderer/model/animations.h"
 #include "engine/renderer/model/registry.h"
 #include "standin/content/models.h"
@@ -12,10 +13,18 @@ namespace {
 
 using namespace Testing;
 
-/// A pak with the sample models, and an empty table.
+/// A pak with the sample models, an empty table, and the listing commands that the renderer adds at its start.
 class ModelRegistry : public testing::Test {
 protected:
-    void SetUp() override { R_InitModels(); }
+    void SetUp() override {
+        R_InitModels();
+        Cmd_AddCommands(LISTINGS);
+    }
+
+    void TearDown() override { Cmd_RemoveCommands(LISTINGS); }
+
+    static constexpr LegacyCommand LISTINGS[] = {{"listModels", R_ListModels_f},
+                                                 {"listAnimations", R_ListAnimations_f}};
 
     void Mount(std::vector<PakFile> files) {
         fs.Mount(files);
