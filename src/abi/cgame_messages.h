@@ -8,7 +8,7 @@
 // What the client says to cgame, beyond what both modules have in common. cgame's own calls are in cgame_syscalls.h.
 //
 // The module starts afresh for the menu, for every map and after every restart of the renderer. It gets
-// CGameStaticInitMsg and CGameRocketInitMsg; on entering a map, CGameInitMsg and GetNetcodeTablesMsg. A frame is
+// CGameStaticInitMsg and CGameRocketInitMsg; on entering a map, CGameInitMsg and CGameGetNetcodeTables. A frame is
 // CGameDrawFrameMsg, in a map only, and then CGameRocketFrameMsg. Input arrives between frames.
 namespace VM {
 
@@ -20,6 +20,8 @@ using CGameStaticInitMsg = IPC::SyncMessage<CGameId<0>, IPC::Args<int32_t>>;
 /// (number of the last server message, client number, window, config strings). Snapshots have higher numbers.
 using CGameInitMsg = IPC::SyncMessage<CGameId<1>, IPC::Args<int32_t, int32_t, glconfig_t, ConfigStrings>>;
 using CGameShutdownMsg = IPC::SyncMessage<CGameId<2>>;
+/// () -> (the fields of its player state, the state's size): the message that both modules answer alike.
+using CGameGetNetcodeTables = GetNetcodeTablesMsg;
 /// (the server time to show, a demo is playing)
 using CGameDrawFrameMsg = IPC::SyncMessage<CGameId<3>, IPC::Args<int32_t, bool>>;
 /// (key, repeat) -> consumed. One press can come twice: as a character or key number, then as a scan code.

@@ -60,7 +60,7 @@ void Module::Serve(IPC::Dispatcher& message) {
     message.On<CGameStaticInitMsg>(ignore);
     message.On<CGameRocketInitMsg>(StartInterface);
     message.On<CGameInitMsg>(EnterMap);
-    message.On<GetNetcodeTablesMsg>(Game::NetcodeTables);
+    message.On<CGameGetNetcodeTables>(Game::NetcodeTables);
     message.On<CGameShutdownMsg>(ignore);
 
     message.On<CGameDrawFrameMsg>(DrawGame);

@@ -143,7 +143,7 @@ void CL_InitCGame() {
 
     cls.state = ConnectionState::LOADING;
     cgvm.SendMsg<VM::CGameInitMsg>(clc.serverMessageSequence, clc.clientNum, cls.glconfig, cl.gameState);
-    auto [fields, playerStateSize] = cgvm.SendMsg<VM::GetNetcodeTablesMsg>();
+    auto [fields, playerStateSize] = cgvm.SendMsg<VM::CGameGetNetcodeTables>();
     MSG_InitNetcodeTables(std::move(fields), playerStateSize);
     cls.state = ConnectionState::PRIMED;
     Log::Debug("CL_InitCGame: %5.2fs", (Sys::Milliseconds() - startTime) * 0.001);
