@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bindless_driver.h"
+#include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/glsl/setup.h"
@@ -267,7 +270,7 @@ protected:
             R_CommandList().ForEach([&](const auto& command) {
                 using Command = std::decay_t<decltype(command)>;
                 if constexpr (std::is_same_v<Command, PreparePortalCommand>)
-                    through += static_cast<char>('a' + (command.surface - materialSystem.portalDrawSurfs.data()));
+                    through += command.surface->shader->name.back();
                 if constexpr (std::is_same_v<Command, DrawViewCommand>) {
                     if (!command.depthPass && command.viewParms.portalLevel == 0)
                         mainSurfaces.assign(command.viewParms.drawSurfs.begin(), command.viewParms.drawSurfs.end());
@@ -320,7 +323,7 @@ protected:
 };
 
 // No distance is read, and no portal is looked through: those that the world walk would find are drawn closed, as
-// the ordinary path draws them.
+// the ordinary path draws them, which each case also asks of that path.
 TEST_F(GpuPortalViewsWithRenderThread, ThePortalsThatTheWalkWouldFindAreDrawnClosed) {
     ASSERT_TRUE(glConfig2.materialSystemInUse);
     GLimp_AwaitRenderThread();
@@ -333,23 +336,44 @@ TEST_F(GpuPortalViewsWithRenderThread, ThePortalsThatTheWalkWouldFindAreDrawnClo
     const struct {
         const char* name;
         refdef_t view;
+        std::vector<std::pair<const char*, const char*>> settings;
         std::string closed;
     } cases[] = {
-        {"in sight", Viewer(), "abcde"},
-        {"half turned away, c on the edge", Viewer({-200, 0, 96}, 45), "cde"},
-        {"turned away", Viewer({-200, 0, 96}, 180), ""},
-        {"from their backs", Viewer({300, 0, 96}, 180), ""},
-        {"from a room that cannot see theirs", Viewer({-200, 150, 96}), ""},
-        {"their area hidden", hidingArea(2), ""},
-        {"another area hidden", hidingArea(1), "abcde"},
+        {"in sight", Viewer(), {}, "abcde"},
+        {"half turned away, c on the edge", Viewer({-200, 0, 96}, 45), {}, "cde"},
+        {"turned away", Viewer({-200, 0, 96}, 180), {}, ""},
+        {"turned away, r_nocull", Viewer({-200, 0, 96}, 180), {{"r_nocull", "1"}}, "abcde"},
+        {"from their backs", Viewer({300, 0, 96}, 180), {}, ""},
+        {"from their backs, facing not judged", Viewer({300, 0, 96}, 180), {{"r_facePlaneCull", "0"}}, "bcd"},
+        {"from a room that cannot see theirs", Viewer({-200, 150, 96}), {}, ""},
+        {"from a room that cannot see theirs, r_novis", Viewer({-200, 150, 96}), {{"r_novis", "1"}}, "abcde"},
+        {"their area hidden", hidingArea(2), {}, ""},
+        {"their area hidden, r_novis", hidingArea(2), {{"r_novis", "1"}}, "abcde"},
+        {"another area hidden", hidingArea(1), {}, "abcde"},
+        {"no world drawn", Viewer(), {{"r_drawworld", "0"}}, ""},
     };
-    for (const auto& [name, view, closed] : cases) {
+    const auto sorted = [](std::string letters) {
+        std::ranges::sort(letters);
+        return letters;
+    };
+    for (const auto& [name, view, settings, closed] : cases) {
+        std::vector<std::string> former;
+        for (const auto& [setting, value] : settings) {
+            former.push_back(Cvar::GetValue(setting));
+            Cvar::SetValueForce(setting, value);
+        }
+        materialSystem.worldRefused = true;
+        const auto [walked, unusedWalked] = Draw(view);
+        materialSystem.worldRefused = false;
         Draw(view);
         host_.Log().Clear();
         const auto [through, unused] = Draw(view);
         EXPECT_EQ(through, closed) << name;
+        EXPECT_EQ(sorted(walked), sorted(through)) << name << ": as the ordinary path";
         EXPECT_EQ(materialSystem.portalViewCount, 0u) << name;
         EXPECT_EQ(host_.Log().Count("portals are not compatible with r_smp"), std::ssize(closed)) << name;
+        for (size_t i = 0; i < settings.size(); i++)
+            Cvar::SetValueForce(settings[i].first, former[i]);
     }
 }
 
