@@ -111,18 +111,9 @@ std::vector<Material*> HoldingOthers(MaterialPacks& packs, const Material& mater
 }
 
 /// Makes resident each of the material's textures that is not, up to the first that the driver finds no room for.
-/// Whether none was refused.
+/// Whether none was refused. They count as given out by binding, which can take them back for room of its own.
 bool TakeTextures(const Material& material) {
-    for (const image_t* image : material.textures) {
-        if (image->bindlessResident)
-            continue;
-        GL_MakeHandle(*image);
-        glMakeTextureHandleResidentARB(image->bindlessHandle);
-        image->bindlessResident = glIsTextureHandleResidentARB(image->bindlessHandle);
-        if (!image->bindlessResident)
-            return false;
-    }
-    return true;
+    return std::ranges::all_of(material.textures, [](const image_t* image) { return GL_MakeResidentIfRoom(*image); });
 }
 
 } // namespace

@@ -62,13 +62,20 @@ void MakeResident(const image_t& image) {
     image.bindlessResident = true;
 }
 
-uint64_t ResidentHandle(const image_t& image) {
+/// Counts the image's handle as given out now. Whether it is resident already.
+bool GiveOut(const image_t& image) {
     image.bindlessLastBinding = ++bindings;
     if (image.bindlessResident)
-        return image.bindlessHandle;
+        return true;
     if (std::find(residentImages.begin(), residentImages.end(), &image) == residentImages.end())
         residentImages.push_back(&image);
     GL_MakeHandle(image);
+    return false;
+}
+
+uint64_t ResidentHandle(const image_t& image) {
+    if (GiveOut(image))
+        return image.bindlessHandle;
     MakeResident(image);
     GL_CheckErrors();
     return image.bindlessHandle;
@@ -82,6 +89,14 @@ void GL_MakeHandle(const image_t& image) {
     image.bindlessHandle = glGetTextureHandleARB(image.glTextureName);
     if (image.bindlessHandle == 0)
         Sys::Drop("Failed to generate bindless texture handle");
+}
+
+bool GL_MakeResidentIfRoom(const image_t& image) {
+    if (GiveOut(image))
+        return true;
+    glMakeTextureHandleResidentARB(image.bindlessHandle);
+    image.bindlessResident = glIsTextureHandleResidentARB(image.bindlessHandle);
+    return image.bindlessResident;
 }
 
 void GL_Bind(const image_t* image) {

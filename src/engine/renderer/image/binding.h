@@ -17,6 +17,11 @@ void GL_Unbind(const image_t* image);
 /// the image's bindless handle, made resident. Drops when no handle can be made or made resident.
 uint64_t GL_BindToTMU(int unit, const image_t* image);
 
+/// Makes the image's bindless handle resident where the driver has room for it, without making room, and counts it as
+/// given out now, so that binding can make room from it later. Whether it is resident. Drops when no handle can be
+/// made.
+bool GL_MakeResidentIfRoom(const image_t& image);
+
 /// Gives the image its bindless handle when it has none, which freezes its texture. Drops when none can be made.
 void GL_MakeHandle(const image_t& image);
 

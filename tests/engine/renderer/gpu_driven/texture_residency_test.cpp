@@ -9,6 +9,7 @@
 #include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/gpu_driven/render.h"
 #include "engine/renderer/image/binding.h"
 #include "engine/renderer/image/tr_images.h"
 #include "standin/content/map_builder.h"
@@ -180,6 +181,30 @@ TEST_F(TextureResidency, AMaterialWithoutRoomIsLeftOut) {
     EXPECT_GT(DifferentPixels(picture, all_), 0) << "a material is missing";
     EXPECT_LE(DifferentPixels(picture, all_), panelPixels) << "only panels are missing";
     EXPECT_GE(picture.Count(GREY, 2), all_.Count(GREY, 2));
+}
+
+// Binding makes room also from the textures that world materials hold, rather than drop the frame while they hold
+// it all; a material gets its room back from what was bound before its draw.
+TEST_F(TextureResidency, BindingAndMaterialsTakeRoomFromEachOther) {
+    host_.Restart();
+    ResidencyRoom::resident.clear();
+    ResidencyRoom::room = 2;
+    Material walls;
+    walls.textures = {trImages.redImage, trImages.greenImage};
+    MaterialPacks packs;
+    EXPECT_TRUE(MakeTexturesResident(walls, {}, packs, GL_HandlesGivenOut()));
+    EXPECT_EQ(ResidencyRoom::resident.size(), 2u);
+
+    uint64_t handle = 0;
+    EXPECT_EQ(Testing::DropMessage([&] { handle = GL_BindToTMU(0, trImages.blueImage); }), "");
+    EXPECT_TRUE(trImages.blueImage->bindlessResident);
+    EXPECT_NE(std::ranges::find(ResidencyRoom::resident, handle), ResidencyRoom::resident.end());
+    EXPECT_FALSE(trImages.redImage->bindlessResident) << "the one bound the longest ago is given up";
+    EXPECT_TRUE(trImages.greenImage->bindlessResident);
+
+    EXPECT_TRUE(MakeTexturesResident(walls, {}, packs, GL_HandlesGivenOut()));
+    EXPECT_TRUE(trImages.redImage->bindlessResident && trImages.greenImage->bindlessResident);
+    EXPECT_FALSE(trImages.blueImage->bindlessResident);
 }
 
 } // namespace
