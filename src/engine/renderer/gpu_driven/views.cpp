@@ -128,6 +128,8 @@ void CullingQueued() {
 } // namespace
 
 gpuWorldViews_t R_MaterialSystemWorldViews() {
+    // A new start counts its frames from 0 again, which would find the former start's choice of scene.
+    gpuScene = {};
     return {.drawsWorld = DrawsWorld,
             .beginScene = BeginScene,
             .addWorld = AddWorld,
