@@ -8,6 +8,9 @@
 #include "common/math.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/backend/back_end.h"
+#include "engine/renderer/backend/depth_pyramid.h"
+#include "engine/renderer/backend/frame.h"
+#include "engine/renderer/backend/view.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/render_thread.h"
 #include "engine/renderer/gl/settings.h"
@@ -16,7 +19,10 @@
 #include "engine/renderer/gpu_driven/buffers.h"
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/gpu_driven/render.h"
+#include "engine/renderer/image/binding.h"
+#include "engine/renderer/scene/render_view.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/scene/world_recording.h"
 #include "read_back.h"
 #include "support/core/log_capture.h"
 
@@ -296,6 +302,13 @@ TEST(MaterialDrawing, TheYardLooksAsTheOrdinaryPathDrawsItWithBindlessTextures) 
         // A few pixels on the edges of triangles may be rasterized either way.
         EXPECT_LE(DifferentPixels(gpuDriven, ordinary, 8), 16) << "occlusion culling " << occlusion;
     }
+
+    // A start without it leaves nothing pointing at the material system.
+    host.Restart({{"r_materialSystem", "0"}});
+    host.re.LoadWorldMap("maps/yard.bsp");
+    EXPECT_EQ(DifferentPixels(DrawYard(host), ordinary, 8), 0);
+    EXPECT_FALSE(R_PrepareWorldMaterials || R_TextureRenewed || RB_StartWorldMaterialFrame || RB_RenderWorldMaterials ||
+                 RB_CullWorldSurfaces || r_gpuWorldViews.drawsWorld || r_gpuWorldViews.takeCulling);
 }
 
 /// The yard while the view turns a third of the way round each frame, with no wait for the render thread between
