@@ -115,10 +115,10 @@ void GL_Unbind(const image_t* image) {
 
 uint64_t GL_BindToTMU(int unit, const image_t* image) {
     const image_t& wanted = OrDefault(image, "GL_BindToTMU");
-    if (unit < 0 || unit >= glConfig2.maxTextureUnits)
-        Sys::Drop("GL_BindToTMU: unit %i is out of range\n", unit);
     if (glConfig2.bindlessTexturesInUse)
         return ResidentHandle(Sampled(wanted));
+    if (unit < 0 || unit >= glConfig2.maxTextureUnits)
+        Sys::Drop("GL_BindToTMU: unit %i is out of range\n", unit);
     if (glState.boundTextures[unit] != wanted.glTextureName) {
         GL_SelectTexture(unit);
         GL_Bind(&wanted);

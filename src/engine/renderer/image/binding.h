@@ -14,7 +14,8 @@ void GL_BindStorage(const image_t& image);
 void GL_Unbind(const image_t* image);
 
 /// GL_Bind on a given unit. Returns what a sampler uniform is to be set to: 0 when textures are bound to units, else
-/// the image's bindless handle, made resident. Drops when no handle can be made or made resident.
+/// the image's bindless handle, made resident, whatever the unit. Drops when no handle can be made or made resident,
+/// and on a unit out of range when textures are bound to units.
 uint64_t GL_BindToTMU(int unit, const image_t* image);
 
 /// Makes the image's bindless handle resident where the driver has room for it, without making room, and counts it as

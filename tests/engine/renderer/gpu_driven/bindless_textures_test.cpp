@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "../backend/canvas.h"
 #include "bindless_driver.h"
 #include "common/format.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/config.h"
+#include "engine/renderer/image/binding.h"
+#include "engine/renderer/image/tr_images.h"
+#include "support/drop.h"
 #include "support/images/image_files.h"
 #include "support/images/roq_files.h"
 
@@ -53,6 +57,9 @@ TEST(BindlessTextures, ArePassedOnlyWhenInUse) {
         Canvas canvas(OnTheDriver({{"r_preferBindlessTextures", wanted}}));
         EXPECT_EQ(glConfig2.bindlessTexturesInUse, std::string(wanted) == "1");
         EXPECT_TRUE(IsNear(canvas.DrawFrame([&] { Fill({0, 0, 64, 64}, canvas.quarters); }).At(16, 16), RED));
+        // A handle is sampled from no unit, so none is out of range.
+        const std::string dropped = Testing::DropMessage([] { GL_BindToTMU(-1, trImages.whiteImage); });
+        EXPECT_EQ(dropped.empty(), glConfig2.bindlessTexturesInUse) << dropped;
     }
     // Without them the material system cannot run either, and the world is drawn as without it.
     Canvas fallback(
