@@ -302,12 +302,15 @@ void Selection::AddVisibleFrom(Vec3 origin) {
     const std::span<std::byte> records = gameData.EntityRecords();
     const size_t stride = gameData.EntityStride();
     const int count = gameData.EntityCount();
-    // A block is first judged by a pass without side effects, which runs far ahead in the records; then its
-    // entities are taken in order, the few that the quick test leaves open by the full rules. Portals and dummies
-    // met there change what is added, so "added" is asked in the second pass, and the full rules read afresh.
+    // A block is first judged by a pass without side effects, which runs far ahead in the records and keeps, without
+    // a branch, the entities that it does not skip; then those are taken in order, the few that the quick test leaves
+    // open by the full rules. Portals and dummies met there change what is added, so "added" is asked in the second
+    // pass, and the full rules read afresh.
     for (int first = 0; first < count; first += VERDICT_BLOCK) {
         const int end = std::min(count, first + VERDICT_BLOCK);
+        std::array<int, VERDICT_BLOCK> kept;
         std::array<Verdict, VERDICT_BLOCK> verdicts;
+        int keptCount = 0;
         for (int n = first; n < end; n++) {
             const std::byte* record = records.data() + n * stride;
             if (n + PREFETCH_AHEAD < count) {
@@ -317,17 +320,17 @@ void Selection::AddVisibleFrom(Vec3 origin) {
                 __builtin_prefetch(ahead + Offset::CLUSTER_COUNT);
                 __builtin_prefetch(ahead + Offset::AREA);
             }
-            verdicts[n - first] = novis_ ? Verdict::FULL : QuickVerdict(record, n, areas, row);
+            const Verdict verdict = novis_ ? Verdict::FULL : QuickVerdict(record, n, areas, row);
+            kept[keptCount] = n;
+            verdicts[keptCount] = verdict;
+            keptCount += verdict != Verdict::SKIP;
         }
-        for (int n = first; n < end; n++) {
-            switch (verdicts[n - first]) {
-            case Verdict::SKIP: break;
-            case Verdict::SEEN:
-                if (!Added(n))
-                    Add(n);
-                break;
-            case Verdict::FULL: Consider(records.data() + n * stride, n, areas, row, origin); break;
-            }
+        for (int i = 0; i < keptCount; i++) {
+            const int n = kept[i];
+            if (verdicts[i] == Verdict::FULL)
+                Consider(records.data() + n * stride, n, areas, row, origin);
+            else if (!Added(n))
+                Add(n);
         }
     }
 }
