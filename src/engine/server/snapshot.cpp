@@ -302,12 +302,15 @@ void Selection::AddVisibleFrom(Vec3 origin) {
     const std::span<std::byte> records = gameData.EntityRecords();
     const size_t stride = gameData.EntityStride();
     const int count = gameData.EntityCount();
-    // A block is first judged by a pass without side effects, which runs far ahead in the records; then its
-    // entities are taken in order, the few that the quick test leaves open by the full rules. Portals and dummies
-    // met there change what is added, so "added" is asked in the second pass, and the full rules read afresh.
+    // A block is first judged by a pass without side effects, which runs far ahead in the records and keeps, without
+    // a branch, the entities that it does not skip; then those are taken in order, the few that the quick test leaves
+    // open by the full rules. Portals and dummies met there change what is added, so "added" is asked in the second
+    // pass, and the full rules read afresh.
     for (int first = 0; first < count; first += VERDICT_BLOCK) {
         const int end = std::min(count, first + VERDICT_BLOCK);
+        std::array<int, VERDICT_BLOCK> kept;
         std::array<Verdict, VERDICT_BLOCK> verdicts;
+        int keptCount = 0;
         for (int n = first; n < end; n++) {
             const std::byte* record = records.data() + n * stride;
             if (n + PREFETCH_AHEAD < count) {
@@ -317,17 +320,17 @@ void Selection::AddVisibleFrom(Vec3 origin) {
                 __builtin_prefetch(ahead + Offset::CLUSTER_COUNT);
                 __builtin_prefetch(ahead + Offset::AREA);
             }
-            verdicts[n - first] = novis_ ? Verdict::FULL : QuickVerdict(record, n, areas, row);
+            const Verdict verdict = novis_ ? Verdict::FULL : QuickVerdict(record, n, areas, row);
+            kept[keptCount] = n;
+            verdicts[keptCount] = verdict;
+            keptCount += verdict != Verdict::SKIP;
         }
-        for (int n = first; n < end; n++) {
-            switch (verdicts[n - first]) {
-            case Verdict::SKIP: break;
-            case Verdict::SEEN:
-                if (!Added(n))
-                    Add(n);
-                break;
-            case Verdict::FULL: Consider(records.data() + n * stride, n, areas, row, origin); break;
-            }
+        for (int i = 0; i < keptCount; i++) {
+            const int n = kept[i];
+            if (verdicts[i] == Verdict::FULL)
+                Consider(records.data() + n * stride, n, areas, row, origin);
+            else if (!Added(n))
+                Add(n);
         }
     }
 }
@@ -403,21 +406,21 @@ struct KeptDelta {
 };
 std::vector<KeptDelta> keptDeltas;
 
-void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot) {
-    const uint64_t from = svs.snapshotEntityRing.Stamp(oldSlot), to = svs.snapshotEntityRing.Stamp(newSlot);
+void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
+    const SnapshotRing& ring = svs.snapshotEntityRing;
+    const uint64_t from = ring.Stamp(oldSlot), to = ring.Stamp(newSlot);
     // The same stamp is the same state, and an unchanged entity is not written.
     if (from == to)
         return;
-    const entityState_t& old = svs.snapshotEntityRing[oldSlot];
-    const entityState_t& now = svs.snapshotEntityRing[newSlot];
-    if (now.number < 0 || now.number >= MAX_GENTITIES)
-        return MSG_WriteDeltaEntity(msg, &old, &now, false);
+    if (number < 0 || number >= MAX_GENTITIES)
+        return MSG_WriteDeltaEntity(msg, &ring[oldSlot], &ring[newSlot], false);
     if (keptDeltas.empty())
         keptDeltas.resize(MAX_GENTITIES);
-    KeptDelta& kept = keptDeltas[now.number];
+    KeptDelta& kept = keptDeltas[number];
+    // A repeat reads neither state.
     if (kept.from == from && kept.to == to && MSG_RepeatDeltaEntity(msg, kept.delta))
         return;
-    MSG_WriteDeltaEntity(msg, old, now, kept.delta);
+    MSG_WriteDeltaEntity(msg, ring[oldSlot], ring[newSlot], kept.delta);
     kept.from = from;
     kept.to = to;
 }
@@ -426,23 +429,22 @@ void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapsho
     const int oldCount = from ? from->entityCount : 0;
     int oldIndex = 0, newIndex = 0;
     RingCursor newCursor(to.firstEntity), oldCursor(from ? from->firstEntity : 0);
+    const SnapshotRing& ring = svs.snapshotEntityRing;
     while (oldIndex < oldCount || newIndex < to.entityCount) {
         const size_t newSlot = newIndex < to.entityCount ? *newCursor : 0;
         const size_t oldSlot = oldIndex < oldCount ? *oldCursor : 0;
-        const entityState_t* newState = newIndex < to.entityCount ? &svs.snapshotEntityRing[newSlot] : nullptr;
-        const entityState_t* oldState = oldIndex < oldCount ? &svs.snapshotEntityRing[oldSlot] : nullptr;
-        const int newNum = newState ? newState->number : MAX_GENTITIES;
-        const int oldNum = oldState ? oldState->number : MAX_GENTITIES;
+        const int newNum = newIndex < to.entityCount ? ring.Number(newSlot) : MAX_GENTITIES;
+        const int oldNum = oldIndex < oldCount ? ring.Number(oldSlot) : MAX_GENTITIES;
         if (newNum == oldNum) {
-            WriteChange(msg, oldSlot, newSlot);
+            WriteChange(msg, oldSlot, newSlot, newNum);
             oldIndex++, newIndex++;
             oldCursor.Next(), newCursor.Next();
         } else if (newNum < oldNum) {
-            MSG_WriteDeltaEntity(msg, &sv.baselines[newNum], newState, true);
+            MSG_WriteDeltaEntity(msg, &sv.baselines[newNum], &ring[newSlot], true);
             newIndex++;
             newCursor.Next();
         } else {
-            MSG_WriteDeltaEntity(msg, oldState, nullptr, true);
+            MSG_WriteDeltaEntity(msg, &ring[oldSlot], nullptr, true);
             oldIndex++;
             oldCursor.Next();
         }

@@ -24,6 +24,7 @@ public:
         // States are stamped in a row, which the span above relies on, from a range that is this filling's alone.
         nextStamp_ = ++fillings_ << 40;
         slots_.assign(count, nextStamp_++);
+        numbers_.assign(count, fill.number);
         lastStored_.assign(MAX_GENTITIES, 0);
     }
 
@@ -31,6 +32,8 @@ public:
 
     const entityState_t& operator[](size_t slot) const { return pool_[slots_[slot] & mask_]; }
     uint64_t Stamp(size_t slot) const { return slots_[slot]; }
+    /// The number of the state in `slot`, without a look at the state.
+    int Number(size_t slot) const { return numbers_[slot]; }
 
     /// Puts a copy of `state`, whose number is `number`, in `slot`; read once.
     void Put(size_t slot, int number, const void* state) {
@@ -41,6 +44,8 @@ public:
             std::memcpy(&pool_[last & mask_], state, sizeof(entityState_t));
         }
         slots_[slot] = last;
+        // As stored, which is what the state says even where the caller's copy was changed while it was read.
+        numbers_[slot] = pool_[last & mask_].number;
     }
 
 private:
@@ -49,6 +54,8 @@ private:
     size_t slotCount_ = 0;
     /// The stamp of each slot's state, which is at stamp & mask_ in `pool_`.
     std::vector<uint64_t> slots_;
+    /// The number of each slot's state, kept beside the stamps so that walking snapshots in step reads no state.
+    std::vector<int32_t> numbers_;
     std::vector<entityState_t> pool_;
     uint64_t mask_ = 0;
     size_t reuseSpan_ = 0;

@@ -157,13 +157,14 @@ TEST_F(TwoRooms, ReachClustersUpToTheLastOneListed) {
 
 namespace {
 
-/// Over many rounds of the states it keeps: each slot gives back what was put in it while the slot lasts, and a
-/// state put again unchanged is stored once.
+/// Over many rounds of the states it keeps: each slot gives back what was put in it, and its number, while the slot
+/// lasts, and a state put again unchanged is stored once.
 TEST(SnapshotRing, KeepsEverySlotUntilItIsReused) {
     for (size_t size : {1u, 4u, 5u}) {
         SnapshotRing ring;
         ring.assign(size, {.number = 77});
         EXPECT_EQ(ring[size - 1].number, 77);
+        EXPECT_EQ(ring.Number(size - 1), 77);
         std::vector<entityState_t> expected(size);
         uint64_t stillStamp = 0;
         int shared = 0;
@@ -174,8 +175,10 @@ TEST(SnapshotRing, KeepsEverySlotUntilItIsReused) {
             const size_t slot = put % size;
             ring.Put(slot, number, &state);
             expected[slot] = state;
-            for (size_t s = 0; s < std::min<size_t>(size, put + 1); s++)
+            for (size_t s = 0; s < std::min<size_t>(size, put + 1); s++) {
                 ASSERT_EQ(std::memcmp(&ring[s], &expected[s], sizeof(entityState_t)), 0) << size << " " << put;
+                ASSERT_EQ(ring.Number(s), expected[s].number) << size << " " << put;
+            }
             if (number == 2) {
                 shared += put > 1 && ring.Stamp(slot) == stillStamp;
                 stillStamp = ring.Stamp(slot);
