@@ -11,6 +11,7 @@
 #include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/image/registry.h"
+#include "small_programs.h"
 
 namespace {
 
@@ -138,24 +139,6 @@ std::string ProgramText(const Sampling& sampling) {
         int(sampling.ways.size()), DECLARATIONS, sampling.body);
 }
 
-GLuint ComputeProgram(const char* source) {
-    const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint done = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &done);
-    std::string log(4096, '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    EXPECT_TRUE(done) << log;
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, shader);
-    glLinkProgram(program);
-    glGetProgramiv(program, GL_LINK_STATUS, &done);
-    EXPECT_TRUE(done);
-    glDeleteShader(shader);
-    return program;
-}
-
 GLuint StorageBuffer(GLuint binding, size_t size, const void* data) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
@@ -168,7 +151,7 @@ GLuint StorageBuffer(GLuint binding, size_t size, const void* data) {
 std::vector<std::vector<Texel>> Sample(const Sampling& sampling, GLuint cube,
                                        const std::vector<Direction>& directions) {
     const size_t ways = sampling.ways.size();
-    const GLuint program = ComputeProgram(ProgramText(sampling).c_str());
+    const GLuint program = Testing::LinkProgram({{GL_COMPUTE_SHADER, ProgramText(sampling)}});
     const GLuint64 handle = glGetTextureHandleARB(cube);
     glMakeTextureHandleResidentARB(handle);
     // What the choice could take in place of the cube map, and never does.

@@ -11,6 +11,7 @@
 #include "common/format.h"
 #include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/config.h"
+#include "small_programs.h"
 
 namespace {
 
@@ -57,39 +58,13 @@ void main() {
 const std::vector<const char*> WAYS = {"through its unit", "through a handle in a vector uniform",
                                        "through a handle in a buffer", "through a bindless sampler uniform"};
 
-GLuint Shader(GLenum stage, const std::string& text) {
-    const GLuint shader = glCreateShader(stage);
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint done = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &done);
-    std::string log(4096, '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    EXPECT_TRUE(done) << log;
-    return shader;
-}
-
 /// The sampling as a compute program, or as the fragment stage of a program that draws one point.
 GLuint Program(bool fragment) {
     const std::string header = HEADER + Str::Format("#define WAYS %d\n", int(WAYS.size()));
-    std::vector<GLuint> shaders;
-    if (fragment) {
-        shaders.push_back(Shader(GL_VERTEX_SHADER, header + "void main() { gl_Position = vec4(0, 0, 0, 1); }\n"));
-        shaders.push_back(Shader(GL_FRAGMENT_SHADER, header + SAMPLING));
-    } else {
-        shaders.push_back(Shader(GL_COMPUTE_SHADER, header + "layout(local_size_x = 1) in;\n" + SAMPLING));
-    }
-    const GLuint program = glCreateProgram();
-    for (GLuint shader : shaders)
-        glAttachShader(program, shader);
-    glLinkProgram(program);
-    GLint done = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &done);
-    EXPECT_TRUE(done);
-    for (GLuint shader : shaders)
-        glDeleteShader(shader);
-    return program;
+    if (fragment)
+        return Testing::LinkProgram({{GL_VERTEX_SHADER, header + "void main() { gl_Position = vec4(0, 0, 0, 1); }\n"},
+                                     {GL_FRAGMENT_SHADER, header + SAMPLING}});
+    return Testing::LinkProgram({{GL_COMPUTE_SHADER, header + "layout(local_size_x = 1) in;\n" + SAMPLING}});
 }
 
 /// A texture of one texel, made with the least GL.
