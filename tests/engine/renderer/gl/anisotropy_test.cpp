@@ -12,15 +12,8 @@
 namespace {
 
 constexpr int TEXTURE_SIDE = 256;
-constexpr int TARGET_SIDE = 32;
 
-// The whole target, with the texture stretched along x `u_Stretch` times as far as along y.
-constexpr const char* VERTEX = R"(#version 330
-void main() {
-    vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
-    gl_Position = vec4(4.0 * corner - 1.0, 0.0, 1.0);
-}
-)";
+// The texture stretched along x `u_Stretch` times as far as along y.
 constexpr const char* FRAGMENT = R"(#version 330
 uniform sampler2D u_Map;
 uniform float u_Stretch;
@@ -46,23 +39,12 @@ GLuint StripedTexture(float anisotropy) {
     return texture;
 }
 
-/// The milliseconds that the driver takes to draw the target once, sampling the texture so stretched.
+/// The milliseconds that the driver takes to fill a target of 32 x 32 pixels once, sampling the texture so stretched.
 double DrawMilliseconds(float anisotropy, float stretch) {
-    const GLuint program = Testing::LinkProgram({{GL_VERTEX_SHADER, VERTEX}, {GL_FRAGMENT_SHADER, FRAGMENT}});
+    const GLuint program =
+        Testing::LinkProgram({{GL_VERTEX_SHADER, Testing::WHOLE_TARGET_VERTICES}, {GL_FRAGMENT_SHADER, FRAGMENT}});
     const GLuint texture = StripedTexture(anisotropy);
-    GLuint target = 0, framebuffer = 0, vertices = 0;
-    glGenTextures(1, &target);
-    glBindTexture(GL_TEXTURE_2D, target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TARGET_SIDE, TARGET_SIDE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    glGenVertexArrays(1, &vertices);
-    glBindVertexArray(vertices);
-    glViewport(0, 0, TARGET_SIDE, TARGET_SIDE);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
+    const Testing::SmallTarget target(32);
     glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -79,12 +61,7 @@ double DrawMilliseconds(float anisotropy, float stretch) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     glUseProgram(0);
-    glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteVertexArrays(1, &vertices);
-    glDeleteFramebuffers(1, &framebuffer);
-    GLuint textures[] = {texture, target};
-    glDeleteTextures(2, textures);
+    glDeleteTextures(1, &texture);
     glDeleteProgram(program);
     return taken.count();
 }
@@ -92,9 +69,9 @@ double DrawMilliseconds(float anisotropy, float stretch) {
 // A fault of the system's driver: with anisotropic filtering, the work for a pixel grows with how far the texture is
 // stretched across it, not with the anisotropy asked for, where the extension allows at most as many samples as the
 // anisotropy (here 4). Stretched a hundred times further, the draw takes about a hundred times as long; without
-// anisotropy it takes no longer. Where a draw gives a few pixels texture coordinates that run away, such as those beside
-// a surface that nears its horizon, one draw can take minutes: it is what now and then stalls the light pass of the
-// exponential shadow mode on that driver. This records what the driver does now.
+// anisotropy it takes no longer. Where a draw gives a few pixels texture coordinates that run away, such as those
+// beside a surface that nears its horizon, one draw can take minutes: it is what now and then stalls the light pass of
+// the exponential shadow mode on that driver. This records what the driver does now.
 TEST(Anisotropy, CostsWithoutBoundOnTheSystemsDriver) {
     Testing::RendererHost host;
     ASSERT_TRUE(glConfig2.textureAnisotropyAvailable);
