@@ -25,8 +25,8 @@ Bytes WithChecksums(ByteSpan input) {
     return file;
 }
 
-/// A fiftieth of a second of a tone, as ffmpeg writes it in each kind, with a tag or in one or six channels. Bit-exact, so
-/// that every run gives the same bytes.
+/// A fiftieth of a second of a tone, as ffmpeg writes it in each kind, with a tag or in one or six channels.
+/// Bit-exact, so that every run gives the same bytes.
 std::vector<Bytes> OutsideFiles() {
     constexpr std::string_view writers[] = {
         "-metadata title=tone out.wav",
