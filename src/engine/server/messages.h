@@ -27,6 +27,10 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame);
 /// Sends the head, and a snapshot to an active slot or a zombie. Defined with the snapshots.
 void SV_SendClientSnapshot(client_t& client);
 
+/// The frame's messages: a snapshot, or the next fragment of a message in fragments, to each slot whose time has come.
+/// Returns how many slots were due. Defined with the frame.
+int SV_SendDueMessages();
+
 /// The reliable commands that carry a config string: one "cs", or pieces of at most 991 escaped characters.
 std::vector<std::string> SV_ConfigStringCommands(int index, std::string_view text);
 
