@@ -134,6 +134,7 @@ void ReportBandwidth(int counted) {
 } // namespace
 
 int SV_SendDueMessages() {
+    const SnapshotFrame frame;
     int counted = 0;
     for (client_t& client : svs.clients) {
         if (client.state == CS_FREE || IsActiveBot(client) || client.nextSnapshotAt > svs.time)

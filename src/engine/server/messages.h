@@ -20,6 +20,16 @@ void SV_SendMessageToClient(msg_t& msg, client_t& client);
 /// Sends the game state; the slot becomes primed.
 void SV_SendClientGameState(client_t& client);
 
+/// While one lives, the snapshots built share one reading of the game's entities, made for the first of them and again
+/// after any message to the game. Without one, each snapshot reads them for itself.
+class SnapshotFrame {
+public:
+    SnapshotFrame();
+    ~SnapshotFrame();
+    SnapshotFrame(const SnapshotFrame&) = delete;
+    SnapshotFrame& operator=(const SnapshotFrame&) = delete;
+};
+
 /// Fills the frame with what the client sees now, and stores its entities in the ring. A zombie's frame has no
 /// entities.
 void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame);
