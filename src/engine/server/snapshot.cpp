@@ -386,13 +386,37 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
 
 namespace {
 
-/// Per entity number, the last delta written between two stored states. Clients that see the same entity and
-/// acknowledged the same snapshot are sent the same delta, which is then coded once.
-struct KeptDelta {
-    uint64_t from = 0, to = 0;
-    KeptEntityDelta delta;
+/// Per entity number, the last deltas written between two stored states, for a few bases at once: clients that see the
+/// same entity and acknowledged the same snapshot are sent the same delta, which is then coded once. Clients acknowledge
+/// snapshots some frames apart, by their round trips, so the clients of a frame ask for one entity's delta from a few
+/// bases.
+constexpr int KEPT_BASES = 4;
+struct KeptDeltas {
+    std::array<uint64_t, KEPT_BASES> from{}, to{};
+    std::array<KeptEntityDelta, KEPT_BASES> deltas;
+    /// The next to be replaced when none holds a delta to an older state.
+    uint8_t next = 0;
+
+    KeptEntityDelta* Find(uint64_t fromStamp, uint64_t toStamp) {
+        for (int base = 0; base < KEPT_BASES; base++) {
+            if (from[base] == fromStamp && to[base] == toStamp)
+                return &deltas[base];
+        }
+        return nullptr;
+    }
+
+    KeptEntityDelta& Replace(uint64_t fromStamp, uint64_t toStamp) {
+        int base = 0;
+        while (base < KEPT_BASES && to[base] == toStamp)
+            base++;
+        if (base == KEPT_BASES)
+            base = next++ % KEPT_BASES;
+        from[base] = fromStamp;
+        to[base] = toStamp;
+        return deltas[base];
+    }
 };
-std::vector<KeptDelta> keptDeltas;
+std::vector<KeptDeltas> keptDeltas;
 
 void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
     const SnapshotRing& ring = svs.snapshotEntityRing;
@@ -404,13 +428,11 @@ void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
         return MSG_WriteDeltaEntity(msg, &ring[oldSlot], &ring[newSlot], false);
     if (keptDeltas.empty())
         keptDeltas.resize(MAX_GENTITIES);
-    KeptDelta& kept = keptDeltas[number];
+    KeptDeltas& kept = keptDeltas[number];
     // A repeat reads neither state.
-    if (kept.from == from && kept.to == to && MSG_RepeatDeltaEntity(msg, kept.delta))
+    if (const KeptEntityDelta* delta = kept.Find(from, to); delta && MSG_RepeatDeltaEntity(msg, *delta))
         return;
-    MSG_WriteDeltaEntity(msg, ring[oldSlot], ring[newSlot], kept.delta);
-    kept.from = from;
-    kept.to = to;
+    MSG_WriteDeltaEntity(msg, ring[oldSlot], ring[newSlot], kept.Replace(from, to));
 }
 
 void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapshot_t& to) {
