@@ -163,11 +163,18 @@ struct Level {
         return seconds;
     }
 
-    double SendFrames() {
+    double SendFrames(int frames = FRAMES) {
         double seconds = 0;
-        for (int f = 0; f < FRAMES; f++)
+        for (int f = 0; f < frames; f++)
             seconds += SendFrame();
         return seconds;
+    }
+
+    /// The seconds of one client's snapshot, over frames that send as many snapshots at any size, so that both sizes are
+    /// timed as long and a busy machine interrupts them alike.
+    static double PerSnapshot(int clients) {
+        const int frames = FRAMES * 64 / clients;
+        return Level(clients).SendFrames(frames) / (frames * clients);
     }
 
     /// Whether the watched client's latest snapshot is this frame's, coded against the one that it acknowledged, and
@@ -226,7 +233,7 @@ const Bench::Case frame("server-frame", 10, [] {
 
 const Bench::Case growth("server-growth", 1.3, [] {
     OpenSockets();
-    return Bench::CompareMeasured([] { return Level(64).SendFrames() / 64; }, [] { return Level(8).SendFrames() / 8; });
+    return Bench::CompareMeasured([] { return Level::PerSnapshot(64); }, [] { return Level::PerSnapshot(8); });
 });
 
 } // namespace
