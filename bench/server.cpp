@@ -170,8 +170,8 @@ struct Level {
         return seconds;
     }
 
-    /// The seconds of one client's snapshot, over frames that send as many snapshots at any size, so that both sizes are
-    /// timed as long and a busy machine interrupts them alike.
+    /// The seconds of one client's snapshot, over frames that send as many snapshots at any size, so that both sizes
+    /// are timed as long and a busy machine interrupts them alike.
     static double PerSnapshot(int clients) {
         const int frames = FRAMES * 64 / clients;
         return Level(clients).SendFrames(frames) / (frames * clients);
@@ -183,13 +183,12 @@ struct Level {
         const clSnapshot_t& snap = cl.snap;
         const int sequence = svs.clients[WATCHED].netchan.outgoingSequence - 1;
         if (!snap.valid || snap.messageNum != sequence || snap.serverTime != sv.time ||
-            snap.deltaNum != sequence - AcknowledgementLag(WATCHED, frame) ||
-            snap.ps.origin != Player(WATCHED).origin)
+            snap.deltaNum != sequence - AcknowledgementLag(WATCHED, frame) || snap.ps.origin != Player(WATCHED).origin)
             return false;
         std::vector<int> expected;
         for (int n = 0; n < Clients() + movers; n++) {
-            const bool inRoom = n < Clients() ? RoomOfPlayer(n) == RoomOfPlayer(WATCHED)
-                                              : RoomOfMover(n) == RoomOfPlayer(WATCHED);
+            const bool inRoom =
+                n < Clients() ? RoomOfPlayer(n) == RoomOfPlayer(WATCHED) : RoomOfMover(n) == RoomOfPlayer(WATCHED);
             if (inRoom && n != WATCHED)
                 expected.push_back(n);
         }
@@ -212,7 +211,7 @@ void OpenSockets() {
     NET_Config(true);
 }
 
-const Bench::Case frame("server-frame", 10, [] {
+const Bench::Case frame("server-frame", 4.5, [] {
     OpenSockets();
     Level level(64);
     level.SendFrames();
@@ -231,7 +230,7 @@ const Bench::Case frame("server-frame", 10, [] {
     return Bench::CompareMeasured([&] { return level.SendFrames(); }, [&] { return Bench::Time(bare); });
 });
 
-const Bench::Case growth("server-growth", 1.3, [] {
+const Bench::Case growth("server-growth", 1.2, [] {
     OpenSockets();
     return Bench::CompareMeasured([] { return Level::PerSnapshot(64); }, [] { return Level::PerSnapshot(8); });
 });

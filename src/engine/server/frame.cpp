@@ -107,7 +107,6 @@ void CheckTimeouts() {
     }
 }
 
-
 /// Logs the bytes sent per second over windows of 20 frames, against what they would be without compression.
 void ReportBandwidth(int counted) {
     Bandwidth& b = sv.bandwidth;

@@ -387,9 +387,9 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
 namespace {
 
 /// Per entity number, the last deltas written between two stored states, for a few bases at once: clients that see the
-/// same entity and acknowledged the same snapshot are sent the same delta, which is then coded once. Clients acknowledge
-/// snapshots some frames apart, by their round trips, so the clients of a frame ask for one entity's delta from a few
-/// bases.
+/// same entity and acknowledged the same snapshot are sent the same delta, which is then coded once. Clients
+/// acknowledge snapshots some frames apart, by their round trips, so the clients of a frame ask for one entity's delta
+/// from a few bases.
 constexpr int KEPT_BASES = 4;
 struct KeptDeltas {
     std::array<uint64_t, KEPT_BASES> from{}, to{};
@@ -430,9 +430,11 @@ void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
         keptDeltas.resize(MAX_GENTITIES);
     KeptDeltas& kept = keptDeltas[number];
     // A repeat reads neither state.
-    if (const KeptEntityDelta* delta = kept.Find(from, to); delta && MSG_RepeatDeltaEntity(msg, *delta))
+    KeptEntityDelta* delta = kept.Find(from, to);
+    if (delta && MSG_RepeatDeltaEntity(msg, *delta))
         return;
-    MSG_WriteDeltaEntity(msg, ring[oldSlot], ring[newSlot], kept.Replace(from, to));
+    // One that was not kept whole is written again in its place.
+    MSG_WriteDeltaEntity(msg, ring[oldSlot], ring[newSlot], delta ? *delta : kept.Replace(from, to));
 }
 
 void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapshot_t& to) {
