@@ -198,13 +198,17 @@ TEST(Tess, WhichBatchesAreOutlined) {
     }
 }
 
-// The sky test takes the material that is drawn, after remapping, and then whatever iterator was asked for.
-TEST(Tess, AMaterialRemappedOntoASkyIsDrawnAsTheSky) {
-    Canvas canvas({}, {"skyparms - 512 -"});
+// The sky test takes the material that is drawn, after remapping, and replaces whatever iterator was asked for.
+TEST(Tess, TheSkyTestTakesTheMaterialThatIsDrawn) {
+    Canvas canvas({}, {"skyparms - 512 -", "skyparms - 512 -"});
     R_RemapShader("plain", "material0", "0");
+    R_RemapShader("material1", "quarters", "0");
     for (StageIterator iterator : {Tess_StageIteratorColor, Tess_StageIteratorLighting, Tess_StageIteratorPortal}) {
         Begin(canvas.plain, iterator);
         EXPECT_EQ(tess.stageIteratorFunc, Tess_StageIteratorSky);
+        Tess_Clear();
+        Begin(canvas.materials[1], iterator);
+        EXPECT_EQ(tess.stageIteratorFunc, iterator) << "a sky remapped onto another material";
         Tess_Clear();
     }
     // A batch that is only read back still gets memory that may be read.
