@@ -205,7 +205,7 @@ public:
                             "textures/room/pillar\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"
                             "textures/room/post\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"
                             // Its condition is infinity less infinity.
-                            "textures/room/undecided\n{\n{\nstage diffuseMap\nmap $whiteimage\nif 1e39 - 1e39\n}\n}\n"}});
+                            "textures/room/nan\n{\n{\nstage diffuseMap\nmap $whiteimage\nif 1e39 - 1e39\n}\n}\n"}});
         host_.Restart(settings);
         if (beforeMap)
             beforeMap();
@@ -522,7 +522,7 @@ TEST_F(Lights, ForwardLightsLightOnlyTheirOwnSpots) {
 // The colour pass draws a stage whose condition is not a number, as it is not 0, but no light is added to it.
 TEST_F(Lights, AStageWhoseConditionIsNotANumberTakesNoForwardLight) {
     MapBuilder map = DimRoom();
-    map.world.surfaces[4].material = "textures/room/undecided"; // The floor.
+    map.world.surfaces[4].material = "textures/room/nan"; // The floor.
     Load({{"r_realtimeLightingRenderer", "0"}}, map);
     std::vector<trRefLight_t> lights = {OmniLight({64, 0, 16}, 24, {1, 0, 0})};
     const Picture picture = DrawForward(lights);
