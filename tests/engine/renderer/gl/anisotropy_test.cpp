@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -54,16 +55,21 @@ double DrawMilliseconds(float anisotropy, float stretch) {
     // The first draw also builds the driver's code for the program.
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glFinish();
-    const auto start = std::chrono::steady_clock::now();
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glFinish();
-    const std::chrono::duration<double, std::milli> taken = std::chrono::steady_clock::now() - start;
+    // The least of a few draws, so that a busy machine cannot lengthen a short draw against a long one.
+    double least = 0;
+    for (int draw = 0; draw < 3; draw++) {
+        const auto start = std::chrono::steady_clock::now();
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glFinish();
+        const std::chrono::duration<double, std::milli> taken = std::chrono::steady_clock::now() - start;
+        least = draw == 0 ? taken.count() : std::min(least, taken.count());
+    }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     glUseProgram(0);
     glDeleteTextures(1, &texture);
     glDeleteProgram(program);
-    return taken.count();
+    return least;
 }
 
 // A fault of the system's driver: with anisotropic filtering, the work for a pixel grows with how far the texture is
