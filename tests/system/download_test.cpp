@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "common/format.h"
 #include "standin/content/pak.h"
 #include "support/http_site.h"
 #include "support/temp_dir.h"
@@ -14,6 +15,7 @@
 
 using namespace Testing;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -300,4 +302,55 @@ TEST(PakDownload, ALargePakGoesToDiskAsItComesWhileFramesGoOn) {
     EXPECT_LT(MemoryOf(pid, "VmHWM:") - before, 40 << 10) << "kilobytes more than before the download";
     guest.WaitFor("Entered yard");
     EXPECT_EQ(guest.Home().Read("pkg/noise_1.0.tvx"), pak);
+}
+
+namespace {
+
+constexpr std::string_view NEWER_BASE_MARKER = "the newer base pak has run";
+
+/// The base pak under a newer version, whose default.cfg says when it runs.
+Fetched NewerBasePak() {
+    const TempDir scratch;
+    Shell(Str::Format("unzip -q '%s' -d '%s'", BuildPath("pkg/graventhorpe_0.55.tvx"), scratch.Path("base")));
+    Content::Pak pak;
+    pak.AddFolder(scratch.Path("base"));
+    pak.Add("default.cfg", scratch.Read("base/default.cfg") + Str::Format("\necho \"%s\"\n", NEWER_BASE_MARKER));
+    return {"pkg/graventhorpe_0.99.tvx", pak.Zip(), "graventhorpe_0.99_"};
+}
+
+/// The line with which an engine reports the load of a pak whose file name begins so.
+std::string LoadOf(Engine& engine, std::string_view pak) {
+    for (;;) {
+        if (std::string line = engine.WaitFor("Loading pak '"); line.find(pak) != std::string::npos)
+            return line;
+    }
+}
+
+} // namespace
+
+TEST(PakDownload, APakFromAServerServesOnlyTheServersThatNameIt) {
+    Host host({}, {}, NewerBasePak());
+    const HttpSite site(
+        {{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + host.remoteName, {.body = host.fetched.content}}});
+    host.engine.Run("set sv_wwwBaseURL \"" + site.Address() + "/pkg\"");
+    const TempDir home;
+    {
+        Engine guest({.settings = {{"name", "Guest"}}, .home = &home});
+        guest.Send("connect " + host.address);
+        EXPECT_THAT(LoadOf(guest, "graventhorpe_0.99"), HasSubstr(home.Path("pkg/downloads/graventhorpe_0.99.tvx")));
+        guest.WaitFor("Entered yard");
+        EXPECT_EQ(home.Read("pkg/downloads/graventhorpe_0.99.tvx"), host.fetched.content);
+
+        // The menu, once the guest has left.
+        guest.Send("disconnect");
+        EXPECT_THAT(LoadOf(guest, "graventhorpe_"), HasSubstr(BuildPath("pkg/graventhorpe_0.55.tvx")));
+    }
+    // The next start, and the next visit, which fetches nothing.
+    Engine guest({.settings = {{"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}}, .home = &home});
+    EXPECT_THAT(LoadOf(guest, "graventhorpe_"), HasSubstr(BuildPath("pkg/graventhorpe_0.55.tvx")));
+    guest.Send("connect " + host.address);
+    EXPECT_THAT(LoadOf(guest, "graventhorpe_0.99"), HasSubstr(home.Path("pkg/downloads/graventhorpe_0.99.tvx")));
+    guest.WaitFor("Entered yard");
+    EXPECT_THAT(guest.Log(), Not(HasSubstr("Requesting the download")));
+    EXPECT_THAT(guest.Log(), Not(HasSubstr(NEWER_BASE_MARKER)));
 }

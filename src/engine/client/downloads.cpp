@@ -132,8 +132,6 @@ void ClearNames() {
 /// A pak that came over HTTP but does not load is deleted, and will not be taken from a web site again.
 void DeletePaksWithBadChecksum() {
     for (const missingPak_t& missing : fs_missingPaks) {
-        if (!FS::FindPak(missing.name, missing.version))
-            continue;
         const std::string remote = FS::MakePakName(missing.name, missing.version, missing.checksum);
         const PakDownload* fetched = dl.redirected.Find(remote);
         if (!fetched)
@@ -148,21 +146,23 @@ void DeletePaksWithBadChecksum() {
         }
         downloadLogger.Debug("bad checksums: %s", dl.badChecksums.Text());
         std::error_code err;
-        FS::HomePath::DeleteFile(fetched->local, err);
+        if (FS::HomePath::FileExists(fetched->local))
+            FS::HomePath::DeleteFile(fetched->local, err);
         if (err)
             Sys::Drop("FS_DeletePaksWithBadChecksum: couldn't delete %s: %s", fetched->local, err.message());
     }
 }
 
-/// The names come from the server, so each must stay a file of "pkg/".
+/// The names come from the server, so each must stay a file of the folder for downloaded paks.
 void BuildDownloadList() {
     dl.list.clear();
     for (const missingPak_t& missing : fs_missingPaks) {
+        const std::string folder = std::string(FS::DOWNLOADED_PAKS_FOLDER) + '/';
         PakDownload pak{.remote = FS::MakePakName(missing.name, missing.version, missing.checksum),
-                        .local = "pkg/" + FS::MakePakName(missing.name, missing.version)};
+                        .local = folder + FS::MakePakName(missing.name, missing.version)};
         // A pak of that name is there but is not the one that the server has: keep it.
         if (FS::HomePath::FileExists(pak.local))
-            pak.local = "pkg/" + pak.remote;
+            pak.local = folder + pak.remote;
         if (!FS::Path::IsValid(pak.remote, false) || !FS::Path::IsValid(pak.local, false) ||
             pak.local.size() + TEMPORARY_SUFFIX.size() > MAX_DOWNLOAD_NAME)
             Sys::Drop("Invalid pak name from server: %s", pak.remote);

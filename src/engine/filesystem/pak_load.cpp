@@ -144,6 +144,12 @@ void InternalLoadPak(const PakInfo& pak, std::optional<uint32_t> expectedChecksu
         Report(err, filesystem_error::wrong_pak_checksum, pak.path);
 }
 
+void WithdrawLoads(size_t first) {
+    for (size_t index = first; index < loadedPaks.size(); index++)
+        loadedPaks[index].failed = true;
+    std::erase_if(fileMap, [&](const auto& entry) { return entry.second.pak >= first; });
+}
+
 void ClearPaks() {
     fsLogs.Verbose("^5Unloading all paks");
     ClearDeletions();

@@ -59,18 +59,26 @@ void LoadServerFolder(const FS::PakName& wanted, bool isDemo) {
 } // namespace
 
 bool FS_LoadPak(std::string_view name) {
-    const FS::PakInfo* pak = FS::FindPak(name);
-    if (!pak) {
+    const std::vector<const FS::PakInfo*> versions = FS::FindPaks(name);
+    if (versions.empty()) {
         Log::Warn("Pak not found: '%s'", name);
         return false;
     }
-    try {
-        FS::PakPath::InternalLoadPak(*pak, std::nullopt, "", true);
-        return true;
-    } catch (const std::system_error& error) {
-        Log::Warn("Failed to load pak '%s': %s", name, error.what());
-        return false;
+    // A file that does not load, such as half a copy, leaves no trace, and the next version stands in.
+    for (const FS::PakInfo* pak : versions) {
+        const size_t first = FS::PakPath::loadedPaks.size();
+        try {
+            FS::PakPath::InternalLoadPak(*pak, std::nullopt, "", true);
+            return true;
+        } catch (const std::system_error& error) {
+            FS::PakPath::WithdrawLoads(first);
+            if (pak == versions.back())
+                Log::Warn("Failed to load pak '%s': %s", name, error.what());
+            else
+                Log::Warn("Skipping pak '%s', which failed to load: %s", pak->path, error.what());
+        }
     }
+    return false;
 }
 
 void FS_LoadBasePak() {
