@@ -150,6 +150,18 @@ void WithdrawLoads(size_t first) {
     std::erase_if(fileMap, [&](const auto& entry) { return entry.second.pak >= first; });
 }
 
+uint32_t ArchiveChecksum(const std::string& path) {
+    const UniqueFd fd = RawPath::OpenDescriptor(path, MODE_READ);
+    ZipArchive archive(fd.Get());
+    // As AddArchive computes it with no prefix.
+    ByteWriter crcs;
+    archive.ForEachMember([&](const ZipArchive::Member& member) {
+        if (!member.name.ends_with('/') && Path::IsValid(member.name, false))
+            crcs.Write(member.isLink ? member.crc ^ LINK_CRC_FLIP : member.crc);
+    });
+    return crc32_z(0, reinterpret_cast<const Bytef*>(crcs.View().data()), crcs.Size());
+}
+
 void ClearPaks() {
     fsLogs.Verbose("^5Unloading all paks");
     ClearDeletions();

@@ -49,6 +49,10 @@ void InternalLoadPak(const PakInfo& pak, std::optional<uint32_t> expectedChecksu
 /// failed, so that another may stand in for a pak whose load failed. Deletions that they applied stay.
 void WithdrawLoads(size_t first);
 
+/// The checksum that a whole load of the archive at this host path computes. Throws std::system_error
+/// when it cannot be read as an archive.
+uint32_t ArchiveChecksum(const std::string& path);
+
 /// Unloads every pak and looks for new ones.
 void ClearPaks();
 
