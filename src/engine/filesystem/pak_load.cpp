@@ -86,8 +86,15 @@ private:
 
     void AddFolder() {
         fsLogs.Notice(pak_.IsLegacy() ? "Loading legacy pakdir '%s'..." : "Loading pakdir '%s'...", pak_.path);
+        std::string error;
+        const std::string root = GetRealPath(pak_.path, error).value_or(pak_.path);
         for (const std::string& name : RawPath::ListFilesRecursive(pak_.path)) {
-            if (IsWanted(name))
+            if (!IsWanted(name))
+                continue;
+            // A link may lead anywhere on the host; what it leads to out of the folder is not the pak's.
+            if (!LiesInside(Path::Build(pak_.path, name), root))
+                fsLogs.Warn("Ignoring '%s' in pakdir '%s': it leads out of the pakdir", name, pak_.path);
+            else
                 AddFile(name, 0);
         }
     }
