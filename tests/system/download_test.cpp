@@ -270,8 +270,8 @@ TEST(PakDownload, AnInBandPakThatIsNotTheServersIsRefusedAndLeavesNoFile) {
         guest.Send("connect " + host.address);
         guest.WaitFor("Refused the download of " + host.remoteName);
         guest.Run("");
-        for (const std::string& file :
-             {Downloaded(host.fetched.local), Downloaded(host.fetched.local) + ".tmp", "pkg/downloads/" + host.remoteName})
+        for (const std::string& file : {Downloaded(host.fetched.local), Downloaded(host.fetched.local) + ".tmp",
+                                        "pkg/downloads/" + host.remoteName})
             EXPECT_FALSE(guest.Home().Exists(file)) << file;
     }
 }
@@ -295,7 +295,8 @@ TEST(PakDownload, AnInBandPakThatBreaksOffLeavesNoPartialFile) {
 
 TEST(PakDownload, AnInBandDownloadThatStandsStillIsGivenUp) {
     Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {}, ExtraPak());
-    Engine guest({.settings = {{"name", "Guest"}, {"cl_downloadTimeout", "2"}, {"logs.level.client.pakDownload", "debug"}}});
+    Engine guest(
+        {.settings = {{"name", "Guest"}, {"cl_downloadTimeout", "2"}, {"logs.level.client.pakDownload", "debug"}}});
     guest.Send("connect " + host.address);
     guest.WaitFor("Received block");
     host.engine.Run("set com_dropsim 1");

@@ -13,7 +13,8 @@ TEST(PakFolder, HoldsNoFileThatALinkBringsFromOutside) {
     const std::string folder = "pkg/mine_1.tvxdir/";
     home.Write(folder + "own.cfg", "echo own script ran\n");
     std::filesystem::create_symlink("own.cfg", home.Path(folder + "alias.cfg"));
-    std::filesystem::create_symlink(outside.Write("host.cfg", "echo host script ran\n"), home.Path(folder + "host.cfg"));
+    std::filesystem::create_symlink(outside.Write("host.cfg", "echo host script ran\n"),
+                                    home.Path(folder + "host.cfg"));
     outside.Write("scripts/deep.cfg", "echo deep script ran\n");
     std::filesystem::create_symlink(outside.Path("scripts"), home.Path(folder + "scripts"));
 

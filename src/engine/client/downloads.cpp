@@ -399,7 +399,8 @@ void CL_WWWDownload() {
         return;
     // A transfer over HTTP times out by itself.
     const int timeout = cl_downloadTimeout.Get();
-    if ((!dl.http || dl.httpAborting) && !dl.tempName.empty() && cls.realtime - dl.lastProgress > timeout * 1000) {
+    if ((!dl.http || dl.httpAborting) && !dl.tempName.empty() &&
+        cls.realtime - dl.lastProgress > int64_t{timeout} * 1000) {
         DeleteTemporary();
         Sys::Drop("The download of %s made no progress for %d seconds", dl.remoteName, timeout);
     }
