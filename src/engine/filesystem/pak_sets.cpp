@@ -21,9 +21,10 @@ Cvar::Cvar<std::string> fs_extrapaks("fs_extrapaks", "space-seperated list of pa
 Cvar::Cvar<bool> allowRemotePakDir("client.allowRemotePakDir",
                                    "Connect to servers that load game data from directories", Cvar::TEMPORARY, false);
 
+/// One that is absent is fatal; one whose every version fails to load has been warned of, and stops nothing.
 void LoadExtraPaks(std::string_view failureFormat) {
     for (const std::string& name : Cmd::Args(fs_extrapaks.Get())) {
-        if (!FS_LoadPak(name))
+        if (!FS_LoadPak(name) && FS::FindPaks(name).empty())
             Sys::Error(failureFormat, name);
     }
 }

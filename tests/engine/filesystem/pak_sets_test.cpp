@@ -82,6 +82,17 @@ TEST_F(PakSets, AMissingBaseOrExtraPakIsFatal) {
     EXPECT_TRUE(FS_LoadServerPaks("", false));
 }
 
+TEST_F(PakSets, AnExtraPakThatIsThereButDoesNotLoadStopsNothing) {
+    files.AddPak("graventhorpe_1.tvx", {{"x", "base"}});
+    home.Write("pkg/broken_1.tvx", "not a zip");
+    FS::RefreshPaks();
+    RunCommands("set fs_extrapaks broken");
+    FS_LoadBasePak();
+    EXPECT_EQ(FS::PakPath::ReadFile("x"), "base");
+    EXPECT_TRUE(log.Contains("Failed to load pak 'broken': "));
+    EXPECT_TRUE(FS_LoadServerPaks("", true));
+}
+
 TEST_F(PakSets, AClientLoadsExactlyWhatAServerPublishes) {
     RunCommands("set fs_legacypaks on");
     files.AddPak("map_1.tvx", {{"x", "map"}, {"DEPS", "base"}});
