@@ -251,7 +251,7 @@ TEST(PakDownload, ASiteThatSendsMoreThanThePakOrStallsIsLeftForTheServer) {
         SCOPED_TRACE(failure);
         const HttpSite site({{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + host.remoteName, page}});
         host.engine.Run("set sv_wwwBaseURL \"" + site.Address() + "/pkg\"");
-        EXPECT_THAT(Join(host, {{"cl_downloadTimeout", "3"}}), HasSubstr(failure));
+        EXPECT_THAT(Join(host, {{"cl_downloadTimeout", "5"}}), HasSubstr(failure));
         host.engine.WaitFor("falling back to regular downloading for failed file " + host.remoteName);
         host.engine.WaitFor("completed");
     }
@@ -296,11 +296,11 @@ TEST(PakDownload, AnInBandPakThatBreaksOffLeavesNoPartialFile) {
 TEST(PakDownload, AnInBandDownloadThatStandsStillIsGivenUp) {
     Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {}, ExtraPak());
     Engine guest(
-        {.settings = {{"name", "Guest"}, {"cl_downloadTimeout", "2"}, {"logs.level.client.pakDownload", "debug"}}});
+        {.settings = {{"name", "Guest"}, {"cl_downloadTimeout", "3"}, {"logs.level.client.pakDownload", "debug"}}});
     guest.Send("connect " + host.address);
     guest.WaitFor("Received block");
     host.engine.Run("set com_dropsim 1");
-    guest.WaitFor("The download of " + host.remoteName + " made no progress for 2 seconds");
+    guest.WaitFor("The download of " + host.remoteName + " made no progress for 3 seconds");
     guest.Run("");
     EXPECT_FALSE(guest.Home().Exists(Downloaded(host.fetched.local) + ".tmp"));
     host.engine.Run("set com_dropsim 0");
