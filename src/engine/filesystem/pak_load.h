@@ -35,7 +35,7 @@ struct FileLocation {
 
 using FileMap = std::unordered_map<std::string, FileLocation, Str::IHash, Str::IEqual>;
 
-/// In the order in which their loads began. Only the two functions below change these.
+/// In the order in which their loads began. Only the three functions below change these.
 extern std::vector<LoadedPakInfo> loadedPaks;
 extern FileMap fileMap;
 
@@ -44,6 +44,14 @@ extern FileMap fileMap;
 /// a failed load had added stays until ClearPaks.
 void InternalLoadPak(const PakInfo& pak, std::optional<uint32_t> expectedChecksum, std::string_view pathPrefix,
                      bool loadDeps, std::error_code& err = throw_err);
+
+/// Takes the names of every pak from the record `first` on out of the file map, and counts those paks as
+/// failed, so that another may stand in for a pak whose load failed. Deletions that they applied stay.
+void WithdrawLoads(size_t first);
+
+/// The checksum that a whole load of the archive at this host path computes. Throws std::system_error
+/// when it cannot be read as an archive.
+uint32_t ArchiveChecksum(const std::string& path);
 
 /// Unloads every pak and looks for new ones.
 void ClearPaks();
