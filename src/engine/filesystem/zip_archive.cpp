@@ -158,6 +158,7 @@ void ZipArchive::ReadDirectory() {
     CheckZip(uint64_t(count) == directorySize);
 
     entries_.reserve(std::min<uint64_t>(entries, directorySize / ENTRY_SIZE));
+    offsets_.reserve(entries_.capacity());
     ByteReader reader(AsBytes(directory_));
     for (uint64_t i = 0; i < entries; i++) {
         Entry& entry = entries_.emplace_back();
@@ -182,6 +183,7 @@ void ZipArchive::ReadDirectory() {
         CheckZip(reader.Ok());
         if (entry.size == SEE_ZIP64 || entry.packedSize == SEE_ZIP64 || entry.localHeader == SEE_ZIP64)
             entry.zip64 = ApplyZip64Field(extra, {&entry.size, &entry.packedSize, &entry.localHeader});
+        offsets_.push_back(entry.offset);
     }
 }
 
@@ -191,9 +193,9 @@ void ZipArchive::ForEachMember(const std::function<void(const Member&)>& visit) 
 }
 
 const ZipArchive::Entry& ZipArchive::EntryAt(int64_t offset) const {
-    auto entry = std::ranges::lower_bound(entries_, offset, {}, &Entry::offset);
-    CheckZip(entry != entries_.end() && entry->offset == offset);
-    return *entry;
+    auto found = std::ranges::lower_bound(offsets_, offset);
+    CheckZip(found != offsets_.end() && *found == offset);
+    return entries_[found - offsets_.begin()];
 }
 
 uint64_t ZipArchive::CheckLocalHeader(const Entry& entry) {
@@ -273,13 +275,16 @@ std::string ZipArchive::Unpack(const Entry& entry, uint64_t dataStart, uint64_t 
             data.resize(start + wanted);
             inflater_.next_out = reinterpret_cast<Bytef*>(wanted ? data.data() + start : &more);
             inflater_.avail_out = wanted ? wanted : 1;
-            const int result = inflate(&inflater_, Z_NO_FLUSH);
+            const uInt inputBefore = inflater_.avail_in, outputBefore = inflater_.avail_out;
+            // Finishing at every call keeps no window when the member ends within this call's room.
+            const int result = inflate(&inflater_, Z_FINISH);
+            const bool progressed = inflater_.avail_in != inputBefore || inflater_.avail_out != outputBefore;
             data.resize(start + wanted - (wanted ? inflater_.avail_out : 0));
             if (wanted == 0 && inflater_.avail_out == 0)
                 ThrowBadZip();
             if (result == Z_STREAM_END)
                 ended = true;
-            else if (result != Z_OK)
+            else if (result != Z_OK && !(result == Z_BUF_ERROR && progressed))
                 throw std::system_error(result, minizip_category());
         }
     }

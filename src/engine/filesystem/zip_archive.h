@@ -75,6 +75,8 @@ private:
     uint64_t fileSize_ = 0;
     std::string directory_;
     std::vector<Entry> entries_;
+    /// Those of the entries, rising, apart from them so that finding one touches little memory.
+    std::vector<int64_t> offsets_;
     /// What a read has taken from the file and not yet used.
     Bytes buffer_;
     uint64_t bufferStart_ = 0;
