@@ -97,13 +97,12 @@ public:
         const UniqueFd file(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
         const off_t end = lseek(file.Get(), 0, SEEK_END);
         char last[END_SIZE];
-        Bench::Check(pread(file.Get(), last, END_SIZE, end - off_t{END_SIZE}) == END_SIZE &&
-                         word(last, 4) == END_MARK,
+        Bench::Check(pread(file.Get(), last, END_SIZE, end - off_t{END_SIZE}) == END_SIZE && word(last, 4) == END_MARK,
                      "no end record");
         directory_.resize(word(last + 12, 4));
-        Bench::Check(pread(file.Get(), directory_.data(), directory_.size(), word(last + 16, 4)) ==
-                         ssize_t(directory_.size()),
-                     "short directory");
+        Bench::Check(
+            pread(file.Get(), directory_.data(), directory_.size(), word(last + 16, 4)) == ssize_t(directory_.size()),
+            "short directory");
 
         std::vector<std::string_view> names;
         names.reserve(word(last + 10, 2));

@@ -56,7 +56,8 @@ std::vector<ByteSpan> Packets(const Bytes& file) {
     size_t start = 0;
     for (size_t at = ROQ_CHUNK_HEADER; at + ROQ_CHUNK_HEADER <= file.size();) {
         const auto byte = [&](size_t i) { return std::to_integer<size_t>(file[at + i]); };
-        const size_t id = byte(0) | byte(1) << 8, end = at + ROQ_CHUNK_HEADER + (byte(2) | byte(3) << 8 | byte(4) << 16);
+        const size_t id = byte(0) | byte(1) << 8,
+                     end = at + ROQ_CHUNK_HEADER + (byte(2) | byte(3) << 8 | byte(4) << 16);
         if (id == CODEBOOK)
             start = at;
         else if (id == QUADS)
@@ -110,7 +111,8 @@ public:
 
     /// The last frame as RGBA rows, from its full-range YCbCr planes.
     std::vector<uint8_t> LastFrame() const {
-        Bench::Check(last_->format == AV_PIX_FMT_YUVJ444P && last_->width == SIDE, Str::Format("an unexpected picture of format %d", last_->format));
+        Bench::Check(last_->format == AV_PIX_FMT_YUVJ444P && last_->width == SIDE,
+                     Str::Format("an unexpected picture of format %d", last_->format));
         std::vector<uint8_t> rgba;
         for (int y = 0; y < SIDE; y++) {
             for (int x = 0; x < SIDE; x++) {
@@ -141,8 +143,8 @@ const Bench::Case videoDecode("video-decode", 1.5, [] {
     const std::vector<uint8_t> last = Decode(file);
     library.Decode(file);
     const std::vector<uint8_t> theirs = library.LastFrame();
-    Bench::Check(theirs.size() == last.size() &&
-                     std::equal(last.begin(), last.end(), theirs.begin(), [](int a, int b) { return std::abs(a - b) <= 3; }),
+    Bench::Check(theirs.size() == last.size() && std::equal(last.begin(), last.end(), theirs.begin(),
+                                                            [](int a, int b) { return std::abs(a - b) <= 3; }),
                  "the last frame differs from libavcodec's");
     return Bench::Compare([&] { Bench::DoNotOptimize(Decode(file)); }, [&] { library.Decode(file); });
 });

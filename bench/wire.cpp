@@ -28,7 +28,8 @@ struct Field {
 /// Fields as a snapshot's delta coding writes them: mostly flags of one bit, then small numbers, entity numbers,
 /// coordinates and whole words, about 800 bytes of them once coded.
 std::vector<Field> SnapshotLikeFields() {
-    constexpr Field KINDS[] = {{1, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {5, 8}, {300, 10}, {1200, 13}, {40, 16}, {0, 32}};
+    constexpr Field KINDS[] = {{1, 1}, {1, 1},    {0, 1},     {0, 1},   {0, 1},
+                               {5, 8}, {300, 10}, {1200, 13}, {40, 16}, {0, 32}};
     std::mt19937 random(1);
     std::vector<Field> fields;
     for (size_t bits = 0; bits < MESSAGE_BYTES * 8 * 24 / 25;) {
@@ -121,8 +122,9 @@ struct Coders {
         BareEncode();
         Bench::Check(msg.cursize >= MESSAGE_BYTES * 9 / 10 && msg.cursize <= MESSAGE_BYTES * 11 / 10,
                      Str::Format("a message of %d bytes is not of the size of a snapshot", msg.cursize));
-        Bench::Check(bareBits / 8 + 1 == size_t(msg.cursize) && std::equal(msg.data, msg.data + msg.cursize, bare.begin()),
-                     "the bare coder wrote other bytes");
+        Bench::Check(
+            bareBits / 8 + 1 == size_t(msg.cursize) && std::equal(msg.data, msg.data + msg.cursize, bare.begin()),
+            "the bare coder wrote other bytes");
     }
 
     void Encode() {

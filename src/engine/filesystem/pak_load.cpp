@@ -18,15 +18,20 @@ namespace FS::PakPath {
 std::vector<LoadedPakInfo> loadedPaks;
 FileMap fileMap;
 
-FileMap::const_iterator FileMap::find(std::string_view name) const {
+void FileMap::Fold(std::string_view name) const {
     folded_.resize(name.size());
     std::ranges::transform(name, folded_.begin(), [](char c) { return Str::ToLower(c); });
+}
+
+FileMap::const_iterator FileMap::find(std::string_view name) const {
+    Fold(name);
     return map_.find(folded_);
 }
 
 void FileMap::try_emplace(std::string_view name, uint32_t pak, int64_t offset) {
-    if (find(name) == end())
-        map_.emplace(folded_, FileLocation{pak, offset, std::string(name)});
+    Fold(name);
+    if (auto [added, isNew] = map_.try_emplace(folded_, FileLocation{pak, offset, {}}); isNew)
+        added->second.name = name;
 }
 
 namespace {

@@ -57,6 +57,9 @@ public:
     const_iterator end() const { return map_.end(); }
 
 private:
+    /// Into `folded_`.
+    void Fold(std::string_view name) const;
+
     Map map_;
     /// The last name looked for, folded; kept so that a lookup allocates nothing.
     mutable std::string folded_;
