@@ -50,7 +50,7 @@ refdef_t Overview() {
 
 // Grouping the world's stages into materials, listing their textures, laying out the culling's records and writing
 // the buffers should not slow down per surface as the world grows.
-const Bench::Case generateGrowth("generate-growth", 1.5, [] {
+const Bench::Case generateGrowth("generate-growth", 1.3, [] {
     Testing::RendererHost host(OnTheDriver());
     host.files.Mount(
         {{"maps/small.bsp", Content::LargeMap(SMALL).Write()}, {"maps/large.bsp", Content::LargeMap(LARGE).Write()}});

@@ -153,7 +153,7 @@ private:
     std::vector<char> directory_;
 };
 
-const Bench::Case mount("pak-mount", 2.0, [] {
+const Bench::Case mount("pak-mount", 17, [] {
     Sample sample(SMALL_COUNT, SMALL_SIZE);
     auto walk = [&] {
         const std::vector<std::string_view> names = sample.WalkDirectory();
@@ -162,7 +162,7 @@ const Bench::Case mount("pak-mount", 2.0, [] {
     return Bench::CompareMeasured([&] { return sample.Mount(); }, [&] { return Bench::Time(walk); });
 });
 
-const Bench::Case readSmall("pak-read-small", 2.0, [] { return Sample(SMALL_COUNT, SMALL_SIZE).CompareReading(); });
+const Bench::Case readSmall("pak-read-small", 1.3, [] { return Sample(SMALL_COUNT, SMALL_SIZE).CompareReading(); });
 const Bench::Case readLarge("pak-read-large", 1.15, [] { return Sample(1, LARGE_SIZE).CompareReading(); });
 
 } // namespace

@@ -64,7 +64,7 @@ void BlendFirst(const md5Surface_t& surface, std::span<const Mat4> bones, tessVe
     }
 }
 
-const Bench::Case skinning("skinning", 1.3, [] {
+const Bench::Case skinning("skinning", 1.2, [] {
     const md5Surface_t surface = Surface();
     const std::vector<transform_t> pose = Pose();
     refSkeleton_t skeleton{};

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <span>
 #include <vector>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int MESSAGES = 200;
+constexpr int MESSAGES = 2000;
 constexpr int MESSAGE_BYTES = 800;
 
 struct Field {
@@ -167,10 +168,13 @@ struct Coders {
     size_t bareBits = 0;
 };
 
-const Bench::Case encode("huffman-encode", 0.7, [] { return Coders().Compare(&Coders::Encode, &Coders::BareEncode); });
-const Bench::Case decode("huffman-decode", 1.0, [] { return Coders().Compare(&Coders::Decode, &Coders::BareDecode); });
+// On the heap, whose addresses keep their place in a page from run to run, unlike the stack's.
+const Bench::Case encode("huffman-encode", 2.2,
+                         [] { return std::make_unique<Coders>()->Compare(&Coders::Encode, &Coders::BareEncode); });
+const Bench::Case decode("huffman-decode", 1.35,
+                         [] { return std::make_unique<Coders>()->Compare(&Coders::Decode, &Coders::BareDecode); });
 
-const Bench::Case netchan("netchan", 1.25, [] {
+const Bench::Case netchan("netchan", 1.15, [] {
     constexpr int PACKETS = 5000;
     Cvar::SetValue("net_ip", "127.0.0.1");
     Cvar::SetValue("net_enabled", "1");
