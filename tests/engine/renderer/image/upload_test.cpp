@@ -47,8 +47,11 @@ TEST(ImageUpload, SettingsAndLimitsDecideTheSize) {
         for (const auto& setting : c.settings)
             Cvar::SetValue(setting.first, "0");
     }
-    // Unlike the others, this setting needs no restart.
+    // Like the others, this setting waits for the next start.
+    host.Restart({{"r_imageFitScreen", "2"}});
     Cvar::SetValue("r_imageFitScreen", "1");
+    EXPECT_EQ(Create(Image(PixelFormat::RGBA8, 2048, 8, 12), fit)->gpuWidth, 256);
+    host.Restart();
     EXPECT_EQ(Create(Image(PixelFormat::RGBA8, 2048, 8, 12), fit)->gpuWidth, 512);
 }
 
