@@ -1,10 +1,10 @@
 // The GPU-driven path's generation of the world, as the first frame of a map runs it, at two sizes of map. It needs the
 // driver with bindless textures, whose libraries scripts/bench puts first in the search path.
 
-#include <string>
 #include <utility>
 
 #include "common/format.h"
+#include "engine/renderer/gpu_driven/bindless_driver.h"
 #include "engine/renderer/gpu_driven/generation.h"
 #include "engine/renderer/gpu_driven/material_system.h"
 #include "engine/renderer/scene/world_recording.h"
@@ -18,16 +18,6 @@ namespace {
 constexpr int SMALL = 1000;
 constexpr int LARGE = 20000;
 constexpr int ROUNDS = 5;
-
-Testing::RendererHost::Options OnTheDriver() {
-    const std::string driver = BINDLESS_DRIVER;
-    // Unmerged, so that generation has every surface of the map to group.
-    return {.settings = {{"r_materialSystem", "1"}, {"r_realtimeLightingRenderer", "0"}, {"r_mergeLeafSurfaces", "0"}},
-            .environment = {{"VK_ICD_FILENAMES", driver + "/usr/share/vulkan/icd.d/lvp_icd.json"},
-                            {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                            {"GALLIUM_DRIVER", "zink"},
-                            {"MESA_LOADER_DRIVER_OVERRIDE", "zink"}}};
-}
 
 /// The seconds of the engine's generation, timed around the hook that the first frame of a map calls.
 double timed = 0;
@@ -51,7 +41,8 @@ refdef_t Overview() {
 // Grouping the world's stages into materials, listing their textures, laying out the culling's records and writing
 // the buffers should not slow down per surface as the world grows.
 const Bench::Case generateGrowth("generate-growth", 1.3, [] {
-    Testing::RendererHost host(OnTheDriver());
+    // Unmerged, so that generation has every surface of the map to group.
+    Testing::RendererHost host(Testing::MaterialSystemOnTheDriver({{"r_mergeLeafSurfaces", "0"}}));
     host.files.Mount(
         {{"maps/small.bsp", Content::LargeMap(SMALL).Write()}, {"maps/large.bsp", Content::LargeMap(LARGE).Write()}});
     auto perSurface = [&](const char* name, int surfaces) {

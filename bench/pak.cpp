@@ -153,7 +153,7 @@ private:
     std::vector<char> directory_;
 };
 
-const Bench::Case mount("pak-mount", 17, [] {
+const Bench::Case mount("pak-mount", 24, [] {
     Sample sample(SMALL_COUNT, SMALL_SIZE);
     auto walk = [&] {
         const std::vector<std::string_view> names = sample.WalkDirectory();

@@ -58,12 +58,14 @@ std::vector<ByteSpan> Packets(const Bytes& file) {
         const auto byte = [&](size_t i) { return std::to_integer<size_t>(file[at + i]); };
         const size_t id = byte(0) | byte(1) << 8,
                      end = at + ROQ_CHUNK_HEADER + (byte(2) | byte(3) << 8 | byte(4) << 16);
-        if (id == CODEBOOK)
+        Bench::Check(end <= file.size(), "a chunk is cut short");
+        if (id == CODEBOOK) {
             start = at;
-        else if (id == QUADS)
-            packets.push_back(ByteSpan(file).subspan(start ? start : at, end - (start ? start : at)));
-        if (id == QUADS)
+        } else if (id == QUADS) {
+            const size_t first = start ? start : at;
+            packets.push_back(ByteSpan(file).subspan(first, end - first));
             start = 0;
+        }
         at = end;
     }
     return packets;
