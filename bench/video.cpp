@@ -136,7 +136,7 @@ private:
     std::vector<uint8_t> buffer_;
 };
 
-const Bench::Case videoDecode("video-decode", 1.15, [] {
+const Bench::Case videoDecode("video-decode", 1.2, [] {
     RoQInitTables();
     const Bytes file =
         Repeat(Testing::EncodeRoQ(Str::Format("testsrc2=s=%dx%d", SIDE, SIDE), CLIP_FRAMES), FRAMES / CLIP_FRAMES);
