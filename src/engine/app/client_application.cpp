@@ -110,7 +110,7 @@ void ClientApplication::Initialize() {
     SV_Setup();
     Net::serverHooks.running = SV_Running;
     Net::serverHooks.networkChanged = [] { SV_ResolveMasterServers(0); };
-    Net::packetHandlers.server = SV_PacketEvent;
+    Net::packetHandlers.server = Com_TimedServerPacket;
     Net::packetHandlers.client = CL_PacketEvent;
     localClientHooks.mapLoading = CL_MapLoading;
     clientHooks.eventLoop = Com_EventLoop;
@@ -163,6 +163,7 @@ void ClientApplication::Shutdown(bool error, std::string_view message) {
     } else {
         IgnoreDrops([&] { SV_FastShutdown(reason); });
     }
+    GLimp_DeleteContextForExit();
     SDL_Quit();
 }
 

@@ -119,8 +119,8 @@ TEST(ImageUpload, BlocksOfAnOutsideCompressorKeepTheirColours) {
         std::string_view format, channels;
         bool rgtc = true;
     };
-    const Case cases[] = {{"bc1", "rgb1"}, {"bc2", "rgba"},        {"bc3", "rgba"},       {"bc4", "r001"},
-                          {"bc5", "rg01"}, {"bc4", "r001", false}, {"bc5", "1g0r", false}};
+    const Case cases[] = {{"bc1", "rgb1"}, {"bc2", "rgba"},        {"bc3", "rgba"},        {"bc4", "r001"},
+                          {"bc5", "rg01"}, {"bc4", "r001", false}, {"bc5", "1g0r", false}, {"rgb", "rgba"}};
     RendererHost host;
     TempDir dir;
     std::string source = dir.Write("in.tga", MakeTga(16, 16, picture));
