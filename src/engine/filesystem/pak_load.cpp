@@ -1,5 +1,6 @@
 #include "engine/filesystem/pak_load.h"
 
+#include <algorithm>
 #include <forward_list>
 
 #include <zlib.h>
@@ -16,6 +17,22 @@ namespace FS::PakPath {
 
 std::vector<LoadedPakInfo> loadedPaks;
 FileMap fileMap;
+
+void FileMap::Fold(std::string_view name) const {
+    folded_.resize(name.size());
+    std::ranges::transform(name, folded_.begin(), [](char c) { return Str::ToLower(c); });
+}
+
+FileMap::const_iterator FileMap::find(std::string_view name) const {
+    Fold(name);
+    return map_.find(folded_);
+}
+
+void FileMap::try_emplace(std::string_view name, uint32_t pak, int64_t offset) {
+    Fold(name);
+    if (auto [added, isNew] = map_.try_emplace(folded_, FileLocation{pak, offset, {}}); isNew)
+        added->second.name = name;
+}
 
 namespace {
 
@@ -81,7 +98,7 @@ private:
         else if (FileIsDeleted(pak_, name))
             Log::Debug("Ignoring deleted file %s from %s", name, pak_.path);
         else
-            fileMap.try_emplace(std::string(name), FileLocation{index_, offset});
+            fileMap.try_emplace(name, index_, offset);
     }
 
     void AddFolder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,11 +30,40 @@ struct LoadedPakInfo : PakInfo {
 namespace PakPath {
 
 struct FileLocation {
-    uint32_t pak;   ///< An index into loadedPaks
-    int64_t offset; ///< Of the member's entry in the central directory; 0 in a folder
+    uint32_t pak;     ///< An index into loadedPaks
+    int64_t offset;   ///< Of the member's entry in the central directory; 0 in a folder
+    std::string name; ///< As the pak gives it
 };
 
-using FileMap = std::unordered_map<std::string, FileLocation, Str::IHash, Str::IEqual>;
+/// The files of the loaded paks by name, ignoring ASCII case. Each name is folded to lower case once, as it is
+/// added, so that a lookup folds only the name that it looks for. Iterating gives the folded names.
+class FileMap {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view folded) const noexcept { return std::hash<std::string_view>()(folded); }
+    };
+    using Map = std::unordered_map<std::string, FileLocation, Hash, std::equal_to<>>;
+
+public:
+    using const_iterator = Map::const_iterator;
+
+    const_iterator find(std::string_view name) const;
+    bool contains(std::string_view name) const { return find(name) != end(); }
+    /// Keeps the location that a name already has.
+    void try_emplace(std::string_view name, uint32_t pak, int64_t offset);
+    void clear() { map_.clear(); }
+    size_t size() const { return map_.size(); }
+    const_iterator begin() const { return map_.begin(); }
+    const_iterator end() const { return map_.end(); }
+
+private:
+    /// Into `folded_`.
+    void Fold(std::string_view name) const;
+
+    Map map_;
+    /// The last name looked for, folded; kept so that a lookup allocates nothing.
+    mutable std::string folded_;
+};
 
 /// In the order in which their loads began. Only the three functions below change these.
 extern std::vector<LoadedPakInfo> loadedPaks;

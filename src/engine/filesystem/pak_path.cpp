@@ -79,7 +79,8 @@ std::vector<std::string> List(std::string_view folder, bool recursive) {
         prefix += '/';
 
     std::vector<std::string> names;
-    for (const auto& [name, location] : fileMap) {
+    for (const auto& [folded, location] : fileMap) {
+        const std::string& name = location.name;
         if (name.starts_with(prefix) && (recursive || name.find('/', prefix.size()) == name.npos))
             names.push_back(name.substr(prefix.size()));
     }
@@ -98,10 +99,10 @@ std::string ReadFile(std::string_view name, std::error_code& err) {
 
     std::string content;
     ReportOutcome(err, [&] {
-        const auto& [storedName, location] = *file;
+        const FileLocation& location = file->second;
         const LoadedPakInfo& pak = loadedPaks[location.pak];
-        content = pak.type == PAK_DIR ? ReadFromFolder(pak, storedName)
-                                      : ReadFromArchive(*pak.archive, storedName, location.offset);
+        content = pak.type == PAK_DIR ? ReadFromFolder(pak, location.name)
+                                      : ReadFromArchive(*pak.archive, location.name, location.offset);
     });
     return content;
 }
