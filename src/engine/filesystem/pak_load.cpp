@@ -171,7 +171,7 @@ void InternalLoadPak(const PakInfo& pak, std::optional<uint32_t> expectedChecksu
 void WithdrawLoads(size_t first) {
     for (size_t index = first; index < loadedPaks.size(); index++)
         loadedPaks[index].failed = true;
-    std::erase_if(fileMap, [&](const auto& entry) { return entry.second.pak >= first; });
+    fileMap.erase_if([&](const FileLocation& location) { return location.pak >= first; });
 }
 
 uint32_t ArchiveChecksum(const std::string& path) {

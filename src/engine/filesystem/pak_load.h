@@ -52,6 +52,11 @@ public:
     /// Keeps the location that a name already has.
     void try_emplace(std::string_view name, uint32_t pak, int64_t offset);
     void clear() { map_.clear(); }
+    /// Drops every file whose location passes `drop`.
+    template <typename Predicate>
+    void erase_if(Predicate drop) {
+        std::erase_if(map_, [&](const Map::value_type& entry) { return drop(entry.second); });
+    }
     size_t size() const { return map_.size(); }
     const_iterator begin() const { return map_.begin(); }
     const_iterator end() const { return map_.end(); }
