@@ -5,6 +5,7 @@
 
 #include "abi/ipc/channel.h"
 #include "engine/filesystem/handles.h"
+#include "engine/vm/log_limiter.h"
 
 namespace IPC {
 class Dispatcher;
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<ProxyCmd> commandProxy_;
     std::set<std::string> registeredCommands_;
     std::vector<std::unique_ptr<ProxyCvar>> registeredCvars_;
+    LogLimiter logLimiter_;
 };
 
 } // namespace VM

@@ -23,5 +23,8 @@ struct VMParams {
 };
 
 extern Cvar::Cvar<bool> loaderQualification;
+/// Seconds that a module in its own process may take to answer one message, the calls that it makes meanwhile
+/// included.
+extern Cvar::Range<Cvar::Cvar<int>> replyTimeout;
 
 } // namespace VM

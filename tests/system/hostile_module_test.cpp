@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "common/format.h"
+#include "system/harness/engine.h"
+
+using namespace Testing;
+using testing::HasSubstr;
+
+namespace {
+
+/// A library path where the sandboxed `module` is the hostile one, and all else is the build's.
+struct HostileLibrary {
+    explicit HostileLibrary(std::string_view module) {
+        for (const char* file : {"nacl_loader", "irt_core-amd64.nexe", "pkg"})
+            std::filesystem::create_symlink(BuildPath(file), folder.Path(file));
+        std::filesystem::create_symlink(BuildPath("bin/hostile-amd64.nexe"),
+                                        folder.Path(Str::Format("%s-amd64.nexe", module)));
+    }
+
+    /// What starts an engine that runs the hostile module as `module` with the act given.
+    EngineOptions Options(std::string_view module, std::string_view act,
+                          std::map<std::string, std::string> settings = {}) const {
+        settings.emplace(Str::Format("vm.%s.type", module), "1");
+        settings.emplace("hostile.act", act);
+        return {.settings = settings, .arguments = {"-libpath", folder.Path()}};
+    }
+
+    TempDir folder;
+};
+
+size_t Count(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size()))
+        count++;
+    return count;
+}
+
+} // namespace
+
+// However much it says meanwhile, a module that does not answer is killed once its time is up, and only its game ends.
+TEST(HostileModule, ThatKeepsTalkingIsStoppedAndItsLogBounded) {
+    HostileLibrary library("sgame");
+    for (const char* act : {"talk", "ask"}) {
+        SCOPED_TRACE(act);
+        Engine engine(library.Options("sgame", act, {{"vm.replyTimeout", "3"}}));
+        engine.Send("map yard");
+        engine.WaitFor("IPC: The sgame VM kept the engine waiting for its answer for more than 3 seconds");
+        EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+        const std::string log = engine.Log();
+        if (act == std::string("talk")) {
+            EXPECT_THAT(log, HasSubstr("SGame VM logged too much: "));
+            EXPECT_LT(Count(log, "hostile talk"), 5 * 500u);
+        }
+    }
+}
+
+// As the menu's module, it would otherwise keep the engine from ever finishing its start.
+TEST(HostileModule, ThatKeepsTalkingAtTheStartEndsIt) {
+    HostileLibrary library("cgame");
+    Engine engine(library.Options("cgame", "ask", {{"vm.replyTimeout", "3"}}));
+    EXPECT_EQ(engine.Wait(), 1);
+    EXPECT_THAT(engine.Log(), HasSubstr("IPC: The cgame VM kept the engine waiting for its answer for more than 3 seconds"));
+}
