@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "common/format.h"
@@ -62,4 +64,45 @@ TEST(HostileModule, ThatKeepsTalkingAtTheStartEndsIt) {
     Engine engine(library.Options("cgame", "ask", {{"vm.replyTimeout", "3"}}));
     EXPECT_EQ(engine.Wait(), 1);
     EXPECT_THAT(engine.Log(), HasSubstr("IPC: The cgame VM kept the engine waiting for its answer for more than 3 seconds"));
+}
+
+TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
+    const struct {
+        const char* limit;
+        int megabytes;
+        const char* outcome;
+    } cases[] = {
+        {"2048", 1024, "allocated"},
+        {"2048", 3072, "could not allocate"},
+        {"512", 1000, "could not allocate"},
+        {"0", 3000, "allocated"},
+    };
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", ""));
+    for (const auto& [limit, megabytes, outcome] : cases) {
+        SCOPED_TRACE(limit);
+        engine.Send(Str::Format("set vm.nacl.memoryLimit %s; set hostile.act \"allocate %d\"; map yard", limit, megabytes));
+        // Each row asks for a size of its own.
+        EXPECT_THAT(engine.WaitFor(Str::Format(" %d MiB", megabytes)),
+                    HasSubstr(Str::Format("hostile %s %d MiB", outcome, megabytes)));
+    }
+}
+
+// What a module writes to standard error ends in its loader's log, which it can neither fill without end nor write over.
+TEST(HostileModule, InTheSandboxWritesABoundedLogThatItCannotRewrite) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "scribble 4096"));
+    engine.Send("map yard");
+    engine.WaitFor("hostile scribbled\n");
+    // The loader's helper writes the log as the module's words come; it ends with the module.
+    engine.WaitFor("Unhandled message");
+    std::string log;
+    for (int i = 0; i < 1000 && log.find("the log is full") == log.npos; i++) {
+        usleep(10000);
+        log = engine.Home().Read("sgame.nacl_loader.log");
+    }
+    EXPECT_THAT(log, testing::StartsWith("nacl_loader: running "));
+    EXPECT_THAT(log, testing::EndsWith("\nnacl_loader: the log is full; what the module writes next is left out\n"));
+    EXPECT_LT(log.size(), (1 << 20) + 1024);
+    EXPECT_THAT(log, testing::Not(HasSubstr("hostile overwrote")));
 }

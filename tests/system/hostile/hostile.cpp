@@ -10,6 +10,7 @@
 #include "abi/common_messages.h"
 #include "common/command_args.h"
 #include "common/errors.h"
+#include "common/scope_exit.h"
 #include "common/format.h"
 #include "standin/sdk/module.h"
 
@@ -61,6 +62,8 @@ const std::map<std::string, void (*)(const Args&)> ACTS = {
 } // namespace
 
 void Module::Serve(IPC::Dispatcher&) {
+    // The engine's first message to either module awaits an answer, so the engine serves calls meanwhile.
+    const ScopedValue calling(Module::EngineChannel().maySend.sync, true);
     const Args act(Module::Call<VM::GetCvarMsg>("hostile.act"));
     if (const auto found = ACTS.find(act.Argv(0)); found != ACTS.end())
         found->second(act);
