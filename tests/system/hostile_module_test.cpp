@@ -63,7 +63,8 @@ TEST(HostileModule, ThatKeepsTalkingAtTheStartEndsIt) {
     HostileLibrary library("cgame");
     Engine engine(library.Options("cgame", "ask", {{"vm.replyTimeout", "3"}}));
     EXPECT_EQ(engine.Wait(), 1);
-    EXPECT_THAT(engine.Log(), HasSubstr("IPC: The cgame VM kept the engine waiting for its answer for more than 3 seconds"));
+    EXPECT_THAT(engine.Log(),
+                HasSubstr("IPC: The cgame VM kept the engine waiting for its answer for more than 3 seconds"));
 }
 
 TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
@@ -81,14 +82,16 @@ TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
     Engine engine(library.Options("sgame", ""));
     for (const auto& [limit, megabytes, outcome] : cases) {
         SCOPED_TRACE(limit);
-        engine.Send(Str::Format("set vm.nacl.memoryLimit %s; set hostile.act \"allocate %d\"; map yard", limit, megabytes));
+        engine.Send(
+            Str::Format("set vm.nacl.memoryLimit %s; set hostile.act \"allocate %d\"; map yard", limit, megabytes));
         // Each row asks for a size of its own.
         EXPECT_THAT(engine.WaitFor(Str::Format(" %d MiB", megabytes)),
                     HasSubstr(Str::Format("hostile %s %d MiB", outcome, megabytes)));
     }
 }
 
-// What a module writes to standard error ends in its loader's log, which it can neither fill without end nor write over.
+// What a module writes to standard error ends in its loader's log, which it can neither fill without end nor write
+// over.
 TEST(HostileModule, InTheSandboxWritesABoundedLogThatItCannotRewrite) {
     HostileLibrary library("sgame");
     Engine engine(library.Options("sgame", "scribble 4096"));

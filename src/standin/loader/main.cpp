@@ -1,6 +1,7 @@
 // Runs a module, which is a static executable, inside the sandbox:
 //
-//     nacl_loader [-Q] [-g] [-v...] -B <runtime> [-e] -i <module's descriptor>:<ours> [-m <MiB>] -- <module> [argument...]
+//     nacl_loader [-Q] [-g] [-v...] -B <runtime> [-e] -i <module's descriptor>:<ours> [-m <MiB>] -- <module>
+//     [argument...]
 //
 // A module may have come from any server, so nothing of it runs unless the sandbox stands. -m bounds its address
 // space. What it writes to standard error passes through a helper that keeps at most LOG_LIMIT bytes of it.
@@ -153,7 +154,8 @@ void WriteAll(int fd, const char* bytes, size_t size) {
         const size_t taken = std::min(static_cast<size_t>(got), LOG_LIMIT - std::min(kept, LOG_LIMIT));
         WriteAll(STDERR_FILENO, buffer, taken);
         if (kept <= LOG_LIMIT && kept + got > LOG_LIMIT) {
-            constexpr std::string_view FULL = "\nnacl_loader: the log is full; what the module writes next is left out\n";
+            constexpr std::string_view FULL =
+                "\nnacl_loader: the log is full; what the module writes next is left out\n";
             WriteAll(STDERR_FILENO, FULL.data(), FULL.size());
         }
         kept += got;

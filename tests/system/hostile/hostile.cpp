@@ -10,8 +10,8 @@
 #include "abi/common_messages.h"
 #include "common/command_args.h"
 #include "common/errors.h"
-#include "common/scope_exit.h"
 #include "common/format.h"
+#include "common/scope_exit.h"
 #include "standin/sdk/module.h"
 
 namespace {
@@ -34,7 +34,8 @@ void Ask(const Args&) {
 void Allocate(const Args& args) {
     const size_t size = std::stoul(args.Argv(1)) << 20;
     void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    Sys::Notice(Str::Format("hostile %s %s MiB", region == MAP_FAILED ? "could not allocate" : "allocated", args.Argv(1)));
+    Sys::Notice(
+        Str::Format("hostile %s %s MiB", region == MAP_FAILED ? "could not allocate" : "allocated", args.Argv(1)));
     if (region != MAP_FAILED)
         munmap(region, size);
 }
@@ -47,8 +48,9 @@ void Scribble(const Args& args) {
             break;
     }
     constexpr std::string_view OVER = "hostile overwrote this\n";
-    const bool overwrote = pwrite(STDERR_FILENO, OVER.data(), OVER.size(), 0) > 0 ||
-                           (lseek(STDERR_FILENO, 0, SEEK_SET) == 0 && write(STDERR_FILENO, OVER.data(), OVER.size()) > 0);
+    const bool overwrote =
+        pwrite(STDERR_FILENO, OVER.data(), OVER.size(), 0) > 0 ||
+        (lseek(STDERR_FILENO, 0, SEEK_SET) == 0 && write(STDERR_FILENO, OVER.data(), OVER.size()) > 0);
     Sys::Notice(Str::Format("hostile scribbled%s", overwrote ? ", and wrote at the start" : ""));
 }
 
