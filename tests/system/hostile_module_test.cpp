@@ -75,18 +75,17 @@ TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
     } cases[] = {
         {"2048", 1024, "allocated"},
         {"2048", 3072, "could not allocate"},
-        {"512", 1000, "could not allocate"},
-        {"0", 3000, "allocated"},
+        {"512", 1024, "could not allocate"},
+        {"0", 3072, "allocated"},
     };
     HostileLibrary library("sgame");
-    Engine engine(library.Options("sgame", ""));
+    // An engine for each, since games that end in quick succession would be fatal.
     for (const auto& [limit, megabytes, outcome] : cases) {
         SCOPED_TRACE(limit);
-        engine.Send(
-            Str::Format("set vm.nacl.memoryLimit %s; set hostile.act \"allocate %d\"; map yard", limit, megabytes));
-        // Each row asks for a size of its own.
-        EXPECT_THAT(engine.WaitFor(Str::Format(" %d MiB", megabytes)),
-                    HasSubstr(Str::Format("hostile %s %d MiB", outcome, megabytes)));
+        Engine engine(
+            library.Options("sgame", Str::Format("allocate %d", megabytes), {{"vm.nacl.memoryLimit", limit}}));
+        engine.Send("map yard");
+        EXPECT_THAT(engine.WaitFor(" MiB\n"), HasSubstr(Str::Format("hostile %s %d MiB", outcome, megabytes)));
     }
 }
 
