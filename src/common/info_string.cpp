@@ -72,17 +72,19 @@ void Info_SetValueForKey(std::string& info, std::string_view key, std::string_vi
         return;
 
     std::string pair = value.empty() ? "" : Str::Format("\\%s\\%s", key, value);
-    Info_RemoveKey(info, key, big);
+    // Every pair of the key goes, as the text may come from elsewhere with the key twice in other cases.
+    while (std::optional<Pair> old = FindPair(info, key))
+        info.erase(old->whole.data() - info.data(), old->whole.size());
     if (info.size() + pair.size() < Limit(big))
         info += pair;
     else
         Sys::Notice("Info string length exceeded");
 }
 
-void Info_Print(std::string_view info) {
+void Info_Print(std::string_view info, void (*print)(std::string_view line)) {
     while (!info.empty() && info != "\\") {
         Pair pair = TakePair(info);
-        Sys::Notice(Str::Format("%-20s%s", pair.key, pair.value.value_or("MISSING VALUE")));
+        print(Str::Format("%-20s%s", pair.key, pair.value.value_or("MISSING VALUE")));
     }
 }
 
@@ -96,6 +98,12 @@ InfoMap InfoStringToMap(std::string_view info) {
             map[std::string(key)] = value;
     }
     return map;
+}
+
+void InfoMapSet(InfoMap& map, std::string_view key, std::string_view value) {
+    std::erase_if(map, [&](const auto& pair) { return Str::IsIEqual(pair.first, key); });
+    if (!value.empty())
+        map.emplace(key, value);
 }
 
 std::string InfoMapToString(const InfoMap& map) {

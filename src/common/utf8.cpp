@@ -36,7 +36,71 @@ char32_t TakeCodePoint(std::string_view& text) {
     return value > LAST_CODE_POINT || EncodedWidth(value) != width ? REPLACEMENT : value;
 }
 
+/// The bytes of the well-formed character at the start of a text that is not empty, or 0.
+size_t WellFormedWidth(std::string_view text) {
+    const auto lead = static_cast<uint8_t>(text.front());
+    const size_t width = UTF8Width(text.front());
+    if (width == 1)
+        return lead < 0x80;
+    if (text.size() < width)
+        return 0;
+    // The second byte's range excludes the overlong forms, the surrogates and what lies beyond Unicode.
+    const auto second = static_cast<uint8_t>(text[1]);
+    const uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high)
+        return 0;
+    for (size_t i = 2; i < width; i++) {
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return width;
+}
+
+/// C0, DEL and C1, which a terminal may take as the start of a command.
+bool IsControl(std::string_view character) {
+    const auto lead = static_cast<uint8_t>(character.front());
+    if (character.size() == 1)
+        return lead < 0x20 || lead == 0x7F;
+    return lead == 0xC2 && static_cast<uint8_t>(character[1]) < 0xA0;
+}
+
+void AppendEscaped(std::string& out, std::string_view bytes) {
+    constexpr std::string_view HEX = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        out += "\\x";
+        out += HEX[byte >> 4];
+        out += HEX[byte & 0xF];
+    }
+}
+
 } // namespace
+
+bool IsValidUTF8(std::string_view text) {
+    while (!text.empty()) {
+        const size_t width = WellFormedWidth(text);
+        if (width == 0)
+            return false;
+        text.remove_prefix(width);
+    }
+    return true;
+}
+
+std::string EscapeControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const size_t width = WellFormedWidth(text);
+        const std::string_view character = text.substr(0, std::max<size_t>(width, 1));
+        if (character == "\t" || character == "\n" || (width && !IsControl(character)))
+            out += character;
+        else
+            AppendEscaped(out, character);
+        text.remove_prefix(character.size());
+    }
+    return out;
+}
 
 std::u32string UTF8To32(std::string_view text) {
     std::u32string result;

@@ -19,6 +19,14 @@ std::u32string UTF8To32(std::string_view text);
 /// Surrogates and values beyond Unicode become U+FFFD.
 std::string UTF32To8(std::u32string_view text);
 
+/// Whether the text is well-formed UTF-8: no stray or missing continuation byte, overlong form, surrogate or value
+/// beyond Unicode.
+bool IsValidUTF8(std::string_view text);
+
+/// The text as it may reach a terminal or a log file: every control character but tab and newline, and every byte
+/// that is not part of well-formed UTF-8, is shown as "\xNN", one for each of its bytes. Colour codes stay.
+std::string EscapeControlCharacters(std::string_view text);
+
 } // namespace Str
 
 /// The code point at the start of the text, 0 if it is empty. Nothing is validated: malformed bytes give some value.

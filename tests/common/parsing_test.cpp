@@ -56,6 +56,19 @@ TEST(InfoString, ASetMovesTheKeyToTheEndOrIsRefused) {
     EXPECT_EQ(Info_ValueForKey(R"(name\Bob\rate\25000\loner)", "RATE"), "25000");
 }
 
+TEST(InfoString, AKeyThatTheEngineSetsReplacesItInEveryCase) {
+    // A reader takes the first pair whose key matches in any case, so a sender's copies must all go.
+    std::string info = R"(\IP\9.9.9.9\name\x\Ip\8.8.8.8\ip\7.7.7.7)";
+    Info_SetValueForKey(info, "ip", "127.0.0.1");
+    EXPECT_EQ(info, R"(\name\x\ip\127.0.0.1)");
+
+    InfoMap map = InfoStringToMap(R"(\IP\9.9.9.9\name\x\iP\8.8.8.8\PubKey\k)");
+    InfoMapSet(map, "ip", "127.0.0.1");
+    InfoMapSet(map, "pubkey", "");
+    EXPECT_EQ(InfoMapToString(map), R"(\ip\127.0.0.1\name\x)");
+    EXPECT_EQ(Info_ValueForKey(InfoMapToString(map), "IP"), "127.0.0.1");
+}
+
 TEST(InfoString, APairThatNoLongerFitsIsLost) {
     std::string info = R"(\k\123\pad\)" + std::string(1009, 'x');
     Info_SetValueForKey(info, "k", "123456");

@@ -79,6 +79,35 @@ TEST(Utf8, MalformedInputBecomesTheReplacementCharacter) {
         EXPECT_EQ(G_UTF8_CodePoint(bytes), code);
 }
 
+TEST(Utf8, ValidityRefusesWhatADecoderWouldReplace) {
+    using namespace std::literals;
+    for (auto [bytes, valid] : {
+             std::pair{"a\0\xC3\xA9\xE2\x82\xAC\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"sv, true},
+             {""sv, true},
+             {"\x80"sv, false},
+             {"\xC3"sv, false},
+             {"\xC1\xBF"sv, false},
+             {"\xE0\x9F\xBF"sv, false},
+             {"\xED\xA0\x80"sv, false},
+             {"\xF4\x90\x80\x80"sv, false},
+             {"\xF5\x80\x80\x80"sv, false},
+             {"\xE2\x82z"sv, false},
+         })
+        EXPECT_EQ(Str::IsValidUTF8(bytes), valid) << bytes;
+}
+
+TEST(Utf8, EscapingLeavesNoControlCharacterButTabAndNewline) {
+    using namespace std::literals;
+    for (auto [bytes, shown] : {
+             std::pair{"name\t^1red\ncaf\xC3\xA9 \xE2\x82\xAC"sv, "name\t^1red\ncaf\xC3\xA9 \xE2\x82\xAC"sv},
+             {"\x1B[2J\r\x07\0\x7F"sv, "\\x1B[2J\\x0D\\x07\\x00\\x7F"sv},
+             // C1 controls, as UTF-8 and as stray bytes, and the rest of what is not UTF-8.
+             {"\xC2\x9B[2J\xC2\xA0"sv, "\\xC2\\x9B[2J\xC2\xA0"sv},
+             {"\x9B[2J\xFF\xE2\x82"sv, "\\x9B[2J\\xFF\\xE2\\x82"sv},
+         })
+        EXPECT_EQ(Str::EscapeControlCharacters(bytes), shown);
+}
+
 TEST(Color, CodesSelectTheirColours) {
     for (auto [code, color] : {std::pair{"^7", Color::White},
                                {"^a", {1, 0.6f, 0.1f}},

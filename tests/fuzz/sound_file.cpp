@@ -25,14 +25,15 @@ Bytes WithChecksums(ByteSpan input) {
     return file;
 }
 
-/// A fiftieth of a second of a tone, as ffmpeg writes it in each kind, with a tag or in one channel. Bit-exact, so that
-/// every run gives the same bytes.
+/// A fiftieth of a second of a tone, as ffmpeg writes it in each kind, with a tag or in one or six channels.
+/// Bit-exact, so that every run gives the same bytes.
 std::vector<Bytes> OutsideFiles() {
     constexpr std::string_view writers[] = {
         "-metadata title=tone out.wav",
         "-ac 1 -ar 11025 -c:a pcm_u8 out.wav",
         "-metadata title=tone out.opus",
         "-ac 1 out.ogg",
+        "-ac 6 out.ogg",
     };
     Testing::TempDir dir;
     std::vector<Bytes> files;

@@ -24,12 +24,22 @@ void LetTheServerListen() {
     std::this_thread::sleep_for(std::chrono::milliseconds(650));
 }
 
-/// The Base64 text of `plain` as `openssl enc` seals it under the digest of `password`.
+/// The Base64 text of the bytes of `plain` as `openssl enc` seals them under the digest of `password`.
 std::string Sealed(std::string_view plain, std::string_view password) {
+    std::string octal;
+    for (const char c : plain)
+        octal += Str::Format("\\%03o", static_cast<unsigned char>(c));
     return Shell(
-        Str::Format("printf '%%s' '%s' | openssl enc -aes-256-ecb -nosalt -K \"$(printf '%%s' '%s' | "
+        Str::Format("printf '%s' | openssl enc -aes-256-ecb -nosalt -K \"$(printf '%%s' '%s' | "
                     "sha256sum | cut -c1-64)\" | base64 -w0",
-                    plain, password));
+                    octal, password));
+}
+
+int Occurrences(std::string_view text, std::string_view part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1))
+        count++;
+    return count;
 }
 
 struct RconServer {
@@ -91,4 +101,54 @@ TEST(RemoteConsole, ShowsAnotherEnginesCommandAtTheStrictestLevel) {
     server.engine.WaitFor("Rcon from 127.0.0.1:\necho from afar");
     // The output comes back on a line of its own.
     client.WaitFor("\nfrom afar");
+}
+
+TEST(RemoteConsole, RunsNoDecryptedCommandThatIsNotText) {
+    using namespace std::literals;
+    RconServer server;
+    server.engine.Run("set rcon.server.secure 1");
+    const UdpPeer admin(server.port);
+    // What another key decrypts to is noise like this whenever its padding happens to come out right.
+    for (const std::string_view noise :
+         {"echo noise\x1B[2J"sv, "echo noise\x01"sv, "echo noise\xFF\xFE"sv, "echo noise\0after"sv, "echo noise\x7F"sv})
+        EXPECT_EQ(server.Ask(admin, "srcon PLAIN " + Sealed(noise, PASSWORD)), "error\nError during decryption");
+    EXPECT_THAT(server.engine.Log(), Not(HasSubstr("noise")));
+
+    EXPECT_THAT(server.Ask(admin, "srcon PLAIN " + Sealed("echo\tcaf\xC3\xA9\r\n", PASSWORD)),
+                StartsWith("print\ncaf\xC3\xA9"));
+}
+
+TEST(RemoteConsole, ReturnsTheListingsWhole) {
+    RconServer server;
+    const UdpPeer admin(server.port);
+    const std::string serverinfo = server.Ask(admin, "rcon hunter2 serverinfo");
+    EXPECT_THAT(serverinfo, StartsWith("print\nServer info settings:\n"));
+    EXPECT_THAT(serverinfo, HasSubstr("\nmapname             yard\n"));
+    EXPECT_THAT(server.Ask(admin, "rcon hunter2 systeminfo"), StartsWith("print\nSystem info settings:\nsv_"));
+
+    const std::string fields = server.Ask(admin, "rcon hunter2 fieldinfo");
+    EXPECT_EQ(Occurrences(fields, "\n{ NETF ("), 61);
+    EXPECT_THAT(fields, HasSubstr("\nnetField_t playerStateFields[] = {\n{ PSF("));
+    EXPECT_THAT(fields, testing::EndsWith("},\n};\n"));
+
+    // The same listing on the server's own console is whole too, though it is longer than the log lets through of one
+    // kind of message.
+    server.engine.Run("set logs.suppression.enabled 1");
+    const std::string local = server.engine.Run("fieldinfo");
+    EXPECT_EQ(Occurrences(local, "\n{ NETF ("), 61);
+    EXPECT_THAT(local, testing::EndsWith("},\n};"));
+}
+
+TEST(RemoteConsole, EveryReplyShowsAfterABurstOfThem) {
+    Engine admin({.settings = {{"logs.suppression.enabled", "1"}}});
+    const UdpPeer server(static_cast<uint16_t>(std::stoi(admin.Get("net_currentPort"))));
+    admin.Run(Str::Format("set rcon.client.destination 127.0.0.1:%d", server.Port()));
+    // More lines than the log lets through of one kind, each of them different.
+    for (int i = 0; i < 12; i++)
+        server.SendOutOfBand(Str::Format("print\nline %d\n", i));
+    server.SendOutOfBand("error\nnot this way");
+    server.SendOutOfBand("print\nHELLO1\n");
+    admin.WaitFor("\nHELLO1");
+    EXPECT_EQ(Occurrences(admin.Log(), "\nline "), 12);
+    EXPECT_THAT(admin.Log(), HasSubstr("^3Warn: not this way"));
 }

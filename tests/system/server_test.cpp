@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "abi/game_limits.h"
+#include "common/command_args.h"
 #include "common/format.h"
 #include "common/info_string.h"
 #include "standin/game/game.h"
@@ -263,6 +264,42 @@ TEST(Server, KeepsItsClientsAcrossAChangedPortARestartAndAMapChange) {
         message = client.Receive();
     EXPECT_TRUE(HasCommand(message, "print \"Server was killed.\""));
     EXPECT_TRUE(HasCommand(message, "disconnect"));
+}
+
+TEST(Server, SetsTheAddressThatTheGameReadsWhateverTheCaseOfTheClientsOwn) {
+    YardServer server;
+    ScriptedClient player(server.port, "\\name\\Spoofer\\IP\\9.9.9.9\\iP\\8.8.8.8\\rate\\90000\\snaps\\40");
+    EXPECT_EQ(player.Connect(), "connectResponse");
+    EXPECT_THAT(server.engine.WaitFor("is Spoofer^* from "), testing::EndsWith("from 127.0.0.1"));
+
+    player.ReceiveGameState();
+    player.Send({"userinfo " + Cmd_QuoteString("\\Ip\\9.9.9.9\\name\\Spoofer\\ip\\8.8.8.8")});
+    EXPECT_THAT(server.engine.WaitFor("is Spoofer^* from "), testing::EndsWith("from 127.0.0.1"));
+    EXPECT_THAT(server.engine.Log(), testing::Not(HasSubstr("from 9.9.9.9")));
+}
+
+TEST(Server, APlayersNameCannotDriveTheTerminalOrTheLogFile) {
+    YardServer server;
+    ScriptedClient player(server.port, "\\name\\Mallory\x1B[2J\x1B]0;owned\x07\x7F\\rate\\90000\\snaps\\40");
+    EXPECT_EQ(player.Connect(), "connectResponse");
+    constexpr std::string_view SHOWN = "Mallory\\x1B[2J\\x1B]0;owned\\x07\\x7F";
+    EXPECT_THAT(server.engine.Run("status"), HasSubstr(SHOWN));
+    EXPECT_EQ(server.engine.Quit(), 0);
+
+    const auto control = [](char c) { return (c >= 0 && c < ' ' && c != '\t' && c != '\n') || c == 0x7F; };
+    for (const std::string& text : {server.engine.Log(), server.engine.Home().Read("torvex.log")}) {
+        EXPECT_THAT(text, HasSubstr(SHOWN));
+        EXPECT_EQ(std::ranges::count_if(text, control), 0);
+    }
+}
+
+TEST(Server, TimesEachPacketWhileAskedTo) {
+    YardServer server;
+    server.engine.Run("set com_speeds 3");
+    const UdpPeer browser(server.port);
+    browser.SendOutOfBand("getinfo x");
+    browser.ReceiveOutOfBand();
+    EXPECT_THAT(server.engine.WaitFor("SV_PacketEvent time: "), MatchesRegex("SV_PacketEvent time: [0-9]+"));
 }
 
 TEST(Server, PrintsWhatItRunsOnlyWhileItRuns) {

@@ -133,7 +133,7 @@ void ClientApplication::Initialize() {
     SV_Setup();
     Net::serverHooks.running = SV_Running;
     Net::serverHooks.networkChanged = [] { SV_ResolveMasterServers(0); };
-    Net::packetHandlers.server = SV_PacketEvent;
+    Net::packetHandlers.server = Com_TimedServerPacket;
     Net::packetHandlers.client = CL_PacketEvent;
     localClientHooks.mapLoading = CL_MapLoading;
     clientHooks.eventLoop = Com_EventLoop;

@@ -8,10 +8,14 @@
 #include "engine/app/terminal.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/key_events.h"
+#include "engine/core/clock.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/console_field.h"
 #include "engine/core/event_queue.h"
+#include "engine/core/frame_state.h"
+#include "engine/core/log.h"
 #include "engine/network/packet.h"
+#include "engine/server/server.h"
 #include "engine/sys/input/events.h"
 
 namespace {
@@ -102,4 +106,13 @@ void Com_RunCommands() {
     }
     Cmd::ExecuteCommandBuffer();
     typedLinesBuffered = false;
+}
+
+void Com_TimedServerPacket(const netadr_t& from, msg_t& message) {
+    if (!com_speeds->intValue)
+        return SV_PacketEvent(from, message);
+    const int start = Sys::Milliseconds();
+    SV_PacketEvent(from, message);
+    if (com_speeds->intValue == 3)
+        Log::Notice("SV_PacketEvent time: %i", Sys::Milliseconds() - start);
 }

@@ -4,6 +4,7 @@
 
 #include "common/cvar_flags.h"
 #include "common/errors.h"
+#include "common/utf8.h"
 #include "engine/core/cvar.h"
 #include "engine/core/immortal.h"
 #include "engine/core/log.h"
@@ -40,7 +41,8 @@ public:
             return false;
         for (const Event& line : lines) {
             std::error_code err;
-            file_.Write(line.text + '\n', err);
+            // What others wrote, such as a player's name, must not drive the terminal of whoever reads the file.
+            file_.Write(Str::EscapeControlCharacters(line.text) + '\n', err);
             if (err)
                 failed_ = true;
         }

@@ -65,11 +65,12 @@ void CON_Show(const Screen& screen) {
     WriteToStdout(std::string(PROMPT) + Str::UTF32To8(screen.inputLine));
 }
 
+/// Log lines may carry what others wrote, such as a player's name, so they cannot drive the terminal.
 class TTYTarget final : public Log::Target {
 public:
     bool Process(const std::vector<Log::Event>& lines) override {
         for (const Log::Event& line : lines)
-            CON_Print(line.text + '\n');
+            CON_Print(Str::EscapeControlCharacters(line.text) + '\n');
         return true;
     }
 };

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <opusfile.h>
@@ -37,6 +41,67 @@ int OpusCallbackRead(void* source, unsigned char* destination, int size) {
     return static_cast<int>(ReadFrom(source, destination, std::max(size, 0)));
 }
 
+/// Brings the frames of Vorbis's layouts of 3 to 8 channels down to stereo. A centre or rear centre speaker goes to
+/// both sides at half power, a side or rear one to its own side at half power, and the low-frequency channel to
+/// neither. Each side is then scaled so that its weights sum to 1, so that no sum can overflow.
+class StereoDownmix {
+public:
+    static constexpr int MAX_CHANNELS = 8;
+
+    /// Nothing for a count whose order Vorbis does not define.
+    static std::optional<StereoDownmix> Of(int channels) {
+        if (channels < 3 || channels > MAX_CHANNELS)
+            return std::nullopt;
+        return StereoDownmix(std::span(LAYOUTS[channels - 3]).first(channels));
+    }
+
+    /// Interleaved frames of 16-bit samples, to stereo ones; the result lasts until the next call.
+    ByteSpan Apply(ByteSpan frames) {
+        const size_t channels = weights_.size();
+        stereo_.clear();
+        for (ByteReader input(frames); input.Remaining() >= channels * BYTE_DEPTH;) {
+            float left = 0, right = 0;
+            for (const Speaker& speaker : weights_) {
+                const float sample = input.Read<int16_t>();
+                left += speaker.left * sample;
+                right += speaker.right * sample;
+            }
+            stereo_.push_back(SaturateCast<int16_t>(std::lround(left)));
+            stereo_.push_back(SaturateCast<int16_t>(std::lround(right)));
+        }
+        return std::as_bytes(std::span(stereo_));
+    }
+
+private:
+    struct Speaker {
+        float left, right;
+    };
+    static constexpr float HALF = 0.70710678f;
+    static constexpr Speaker L{1, 0}, R{0, 1}, C{HALF, HALF}, SL{HALF, 0}, SR{0, HALF}, LFE{0, 0};
+    /// By count, from 3, in the order in which Vorbis stores them.
+    static constexpr std::array<std::array<Speaker, MAX_CHANNELS>, MAX_CHANNELS - 2> LAYOUTS = {{
+        {L, C, R},
+        {L, R, SL, SR},
+        {L, C, R, SL, SR},
+        {L, C, R, SL, SR, LFE},
+        {L, C, R, SL, SR, C, LFE},
+        {L, C, R, SL, SR, SL, SR, LFE},
+    }};
+
+    explicit StereoDownmix(std::span<const Speaker> layout) : weights_(layout.begin(), layout.end()) {
+        Speaker sum{0, 0};
+        for (const Speaker& speaker : layout) {
+            sum.left += speaker.left;
+            sum.right += speaker.right;
+        }
+        for (Speaker& speaker : weights_)
+            speaker = {speaker.left / sum.left, speaker.right / sum.right};
+    }
+
+    std::vector<Speaker> weights_;
+    std::vector<int16_t> stereo_;
+};
+
 /// Gathers the blocks that `decode` gives until it gives an empty one.
 Result<AudioData> Gather(AudioData data, std::string_view path, auto decode) {
     for (ByteSpan block; !(block = decode()).empty();) {
@@ -60,15 +125,34 @@ Result<AudioData> LoadOggCodec(ByteSpan file, std::string_view path) {
         return Failure("Could not read vorbis_info in %s.", path);
 
     const vorbis_info first = *ov_info(&vorbis, 0);
+    std::optional<StereoDownmix> downmix = StereoDownmix::Of(first.channels);
+    if (first.channels > 2 && !downmix)
+        return Failure("%s has an unsupported number of channels.", path);
+
     std::array<char, 4096> buffer;
-    return Gather({SaturateCast<int>(first.rate), BYTE_DEPTH, first.channels}, path, [&] {
+    int link = 0;
+    auto read = [&] {
         constexpr int LOW_BYTE_FIRST = 0, SIGNED = 1;
-        long size = ov_read(&vorbis, buffer.data(), buffer.size(), LOW_BYTE_FIRST, BYTE_DEPTH, SIGNED, nullptr);
-        // A chained stream may go on in another format.
-        const vorbis_info* link = ov_info(&vorbis, -1);
-        bool usable = size > 0 && link->rate == first.rate && link->channels == first.channels;
-        return std::as_bytes(std::span(buffer).first(usable ? size : 0));
+        return ov_read(&vorbis, buffer.data(), buffer.size(), LOW_BYTE_FIRST, BYTE_DEPTH, SIGNED, &link);
+    };
+    bool linksDiffer = false;
+    const AudioData format{SaturateCast<int>(first.rate), BYTE_DEPTH, std::min(first.channels, 2)};
+    Result<AudioData> data = Gather(format, path, [&] {
+        const int previousLink = link;
+        long size = read();
+        // The library reports a gap where one link of a chain ends; any other gap ends the sound, as an error does.
+        if (size == OV_HOLE) {
+            size = read();
+            size = link == previousLink ? 0 : size;
+        }
+        const vorbis_info* info = ov_info(&vorbis, -1);
+        linksDiffer = size > 0 && (info->rate != first.rate || info->channels != first.channels);
+        ByteSpan block = std::as_bytes(std::span(buffer).first(size > 0 && !linksDiffer ? size : 0));
+        return downmix ? downmix->Apply(block) : block;
     });
+    if (linksDiffer)
+        return Failure("The links chained in %s differ in rate or channels.", path);
+    return data;
 }
 
 Result<AudioData> LoadOpusCodec(ByteSpan file, std::string_view path) {

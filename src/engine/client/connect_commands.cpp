@@ -10,6 +10,7 @@
 #include "engine/client/cls.h"
 #include "engine/client/connection.h"
 #include "engine/client/console/console.h"
+#include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/legacy_command.h"
@@ -151,12 +152,12 @@ void CL_Configstrings_f() {
 }
 
 void CL_Clientinfo_f() {
-    Log::Notice("--------- Client Information ---------");
-    Log::Notice("state: %s", std::to_string(static_cast<int>(cls.state)));
-    Log::Notice("Server: %s", cls.servername);
-    Log::Notice("User info settings:");
-    Info_Print(Cvar_InfoString(Cvar::USER_INFO, false));
-    Log::Notice("--------------------------------------");
+    Cmd::Print("--------- Client Information ---------");
+    Cmd::Print("state: %s", std::to_string(static_cast<int>(cls.state)));
+    Cmd::Print("Server: %s", cls.servername);
+    Cmd::Print("User info settings:");
+    Info_Print(Cvar_InfoString(Cvar::USER_INFO, false), Cmd::Print);
+    Cmd::Print("--------------------------------------");
 }
 
 void CL_ShowIP_f() {

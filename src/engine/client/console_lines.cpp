@@ -1,6 +1,7 @@
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/console/console.h"
 #include "engine/client/console/log_target.h"
+#include "engine/core/legacy_command.h"
 
 void Con_RunConsole() {
     Con_Animate();
@@ -8,8 +9,12 @@ void Con_RunConsole() {
         const ConsoleLineUse use = Con_PrepareLine(line);
         if (use == ConsoleLineUse::DROP)
             continue;
-        if (use == ConsoleLineUse::CGAME_TOO)
+        if (use == ConsoleLineUse::CGAME_TOO) {
+            // Whatever runs while the module has the line leaves the running command its arguments.
+            Cmd_SaveArgs();
             cgvm.CGameConsoleLine(line);
+            Cmd_RestoreArgs();
+        }
         Con_AddLine(line);
     }
 }

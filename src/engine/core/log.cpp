@@ -130,8 +130,10 @@ std::string Logger::Prefix(std::string_view message) const {
 }
 
 void Logger::Dispatch(std::string_view message, Level level, std::string_view format) const {
+    // A format that is nothing but its argument, such as what a server prints, tells no two messages apart: they are
+    // told apart by their text.
     if (suppress_ && level != Level::DEBUG && suppressionEnabled)
-        DispatchWithSuppression(Prefix(message), level, format);
+        DispatchWithSuppression(Prefix(message), level, format == "%s" ? message : format);
     else
         DispatchByLevel(Prefix(message), level);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/errors.h"
+#include "common/utf8.h"
 #include "engine/core/clock.h"
 #include "engine/core/cvar.h"
 #include "engine/core/log.h"
@@ -49,7 +50,7 @@ bool DropsAreLooping() {
     if (const ShutdownHook hook = shutdownHook)
         hook(true, message);
     else
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+        std::fprintf(stderr, "%s\n", Str::EscapeControlCharacters(message).c_str());
     OSExit(EXIT_FAILURE);
 }
 

@@ -160,7 +160,8 @@ std::span<const netField_t> EntityStateFields() {
 }
 
 std::vector<std::string> MSG_EntityFieldListing() {
-    return Delta::Listing(entityStateFields, "Entitystate fields in order of priority", "entityStateFields");
+    return Delta::Listing(entityStateFields, "Entitystate fields in order of priority", "entityStateFields",
+                          "{ NETF (%s), %i },");
 }
 
 void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entityState_t* to, bool force) {

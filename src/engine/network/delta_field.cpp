@@ -36,7 +36,8 @@ int32_t ReadValue(msg_t& msg, const netField_t& field, bool trace) {
     return isFloat ? std::bit_cast<int32_t>(static_cast<float>(value)) : value;
 }
 
-std::vector<std::string> Listing(std::span<const netField_t> fields, std::string_view heading, std::string_view table) {
+std::vector<std::string> Listing(std::span<const netField_t> fields, std::string_view heading, std::string_view table,
+                                 std::string_view entry) {
     std::vector<const netField_t*> sorted;
     for (const netField_t& field : fields)
         sorted.push_back(&field);
@@ -44,7 +45,7 @@ std::vector<std::string> Listing(std::span<const netField_t> fields, std::string
 
     std::vector<std::string> lines = {std::string(heading), Str::Format("netField_t %s[] = {", table)};
     for (const netField_t* field : sorted)
-        lines.push_back(Str::Format("{ NETF (%s), %i },", field->name, field->bits));
+        lines.push_back(Str::Format(entry, field->name, field->bits));
     lines.emplace_back("};");
     return lines;
 }

@@ -26,7 +26,9 @@ inline void SetWord(void* record, int offset, int32_t word) {
 void WriteValue(MessageBits& out, const netField_t& field, int32_t word);
 int32_t ReadValue(msg_t& msg, const netField_t& field, bool trace);
 
-/// A heading, then the fields by their use counts as the source of a table named `table`.
-std::vector<std::string> Listing(std::span<const netField_t> fields, std::string_view heading, std::string_view table);
+/// A heading, then the fields by their use counts as the source of a table named `table`, each line made from `entry`
+/// with the field's name and bits.
+std::vector<std::string> Listing(std::span<const netField_t> fields, std::string_view heading, std::string_view table,
+                                 std::string_view entry);
 
 } // namespace Delta

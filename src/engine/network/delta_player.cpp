@@ -74,7 +74,8 @@ std::span<const netField_t> PlayerStateFields() {
 }
 
 std::vector<std::string> MSG_PlayerStateFieldListing() {
-    return Delta::Listing(playerStateFields, "Playerstate fields in order of priority", "playerStateFields");
+    return Delta::Listing(playerStateFields, "Playerstate fields in order of priority", "playerStateFields",
+                          "{ PSF(%s), %i },");
 }
 
 int PlayerStateSize() {

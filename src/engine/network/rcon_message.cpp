@@ -1,6 +1,9 @@
 #include "engine/network/rcon_message.h"
 
+#include <algorithm>
+
 #include "common/format.h"
+#include "common/utf8.h"
 #include "engine/network/crypto.h"
 
 namespace Rcon {
@@ -29,6 +32,17 @@ std::optional<std::string> Unpad(ByteSpan plain) {
             return std::nullopt;
     }
     return std::string(AsText(plain.first(plain.size() - count)));
+}
+
+/// Whether decrypted bytes are a command line that someone wrote: UTF-8, with no control byte but tab, newline and
+/// carriage return. The padding check lets about one key in 256 other than the sender's through, and what that gives is
+/// noise, which must not run.
+bool IsText(std::string_view plain) {
+    const auto control = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < ' ' && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F;
+    };
+    return Str::IsValidUTF8(plain) && std::ranges::none_of(plain, control);
 }
 
 bool IsSpace(char c) {
@@ -98,7 +112,7 @@ Message Decode(const Cmd::Args& request, std::string_view serverPassword, const 
         return Failed("Error during decryption", from);
     const std::optional<std::string> plain =
         Unpad(Crypto::Aes256DecryptBlocks(Crypto::Sha256(serverPassword), *sealed));
-    if (!plain)
+    if (!plain || !IsText(*plain))
         return Failed("Error during decryption", from);
 
     Message message{.password = std::string(serverPassword), .remote = from};

@@ -86,10 +86,8 @@ void SV_UserinfoChanged(client_t& client) {
     const std::string snaps = Info_ValueForKey(client.userinfo, "snaps");
     client.snapshotInterval = snaps.empty() ? 50 : 1000 / std::clamp(Str::Atoi(snaps), 1, SV_FrameRate());
 
-    // The client's own "ip" keys, in any case, give way to the real one.
     InfoMap info = InfoStringToMap(client.userinfo);
-    std::erase_if(info, [](const auto& pair) { return Str::IsIEqual(pair.first, "ip"); });
-    info["ip"] = NET_AdrToString(client.netchan.remoteAddress);
+    InfoMapSet(info, "ip", NET_AdrToString(client.netchan.remoteAddress));
     std::string text = InfoMapToString(info);
     if (text.size() > MAX_USERINFO)
         return SV_DropClient(client, "userinfo string length exceeded");

@@ -134,7 +134,7 @@ void SetUpSlot(client_t& client, const netadr_t& from, int qport, InfoMap info) 
     client.hasEntity = true;
     Netchan_Setup(client.netchan, NETSRC_SERVER, from, qport);
     client.publicKey = info["pubkey"].substr(0, MAX_PUBLIC_KEY);
-    info.erase("pubkey");
+    InfoMapSet(info, "pubkey", "");
     client.userinfo = InfoMapToString(info).substr(0, MAX_INFO_STRING - 1);
 }
 
@@ -171,12 +171,13 @@ void ConnectRequest(const netadr_t& from, const Cmd::Args& args) {
     // The same request again: its answer was lost, and the challenge was used up by the first.
     const bool repeated = client && client->state == CS_CONNECTED && !client->challenge.empty() &&
                           Str::IsIEqual(client->challenge, info["challenge"]);
+    // The module reads the first "ip" whatever its case, so the client's own give way.
     if (from.type == NETADR_LOOPBACK) {
-        info["ip"] = "loopback";
+        InfoMapSet(info, "ip", "loopback");
     } else {
         if (!repeated && !ChallengeManager::MatchString(from, info["challenge"]))
             return Reply(from, "print\n[err_dialog]No or bad challenge for address.");
-        info["ip"] = NET_AdrToString(from);
+        InfoMapSet(info, "ip", NET_AdrToString(from));
     }
 
     if (client) {

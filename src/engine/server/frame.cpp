@@ -107,29 +107,6 @@ void CheckTimeouts() {
     }
 }
 
-/// Returns how many clients were due.
-int SendDueMessages() {
-    int counted = 0;
-    for (client_t& client : svs.clients) {
-        if (client.state == CS_FREE || IsActiveBot(client) || client.nextSnapshotAt > svs.time)
-            continue;
-        counted++;
-        if (!client.netchan.unsentFragments) {
-            SV_SendClientSnapshot(client);
-            continue;
-        }
-        const int rate = SV_RateOf(client);
-        const int left = std::min(client.netchan.unsentLength - client.netchan.unsentFragmentStart, 1500);
-        client.nextSnapshotAt = svs.time + (left * 1000 + 48000) / rate;
-        Netchan_TransmitNextFragment(client.netchan);
-        while (!client.netchan.unsentFragments && !client.sendQueue.empty()) {
-            Netchan_Transmit(client.netchan, client.sendQueue.front());
-            client.sendQueue.pop_front();
-        }
-    }
-    return counted;
-}
-
 /// Logs the bytes sent per second over windows of 20 frames, against what they would be without compression.
 void ReportBandwidth(int counted) {
     Bandwidth& b = sv.bandwidth;
@@ -154,6 +131,29 @@ void ReportBandwidth(int counted) {
 }
 
 } // namespace
+
+int SV_SendDueMessages() {
+    const SnapshotFrame frame;
+    int counted = 0;
+    for (client_t& client : svs.clients) {
+        if (client.state == CS_FREE || IsActiveBot(client) || client.nextSnapshotAt > svs.time)
+            continue;
+        counted++;
+        if (!client.netchan.unsentFragments) {
+            SV_SendClientSnapshot(client);
+            continue;
+        }
+        const int rate = SV_RateOf(client);
+        const int left = std::min(client.netchan.unsentLength - client.netchan.unsentFragmentStart, 1500);
+        client.nextSnapshotAt = svs.time + (left * 1000 + 48000) / rate;
+        Netchan_TransmitNextFragment(client.netchan);
+        while (!client.netchan.unsentFragments && !client.sendQueue.empty()) {
+            Netchan_Transmit(client.netchan, client.sendQueue.front());
+            client.sendQueue.pop_front();
+        }
+    }
+    return counted;
+}
 
 int SV_RateOf(const client_t& client) {
     if (sv_maxRate->intValue >= 1 && sv_maxRate->intValue <= 999)
@@ -249,7 +249,7 @@ void SV_Frame(int msec) {
     CheckTimeouts();
     sv.frameSentBytes = sv.frameRawBytes = 0;
     SV_UpdateConfigStrings();
-    if (const int counted = SendDueMessages(); counted && sv_showAverageBPS->intValue)
+    if (const int counted = SV_SendDueMessages(); counted && sv_showAverageBPS->intValue)
         ReportBandwidth(counted);
     SV_MasterHeartbeat(HEARTBEAT_GAME);
     MeasureLoad(loadStart, frameMsec);

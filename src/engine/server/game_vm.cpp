@@ -121,18 +121,18 @@ void GameVM::Start() {
     commonServices_.reset();
     commonServices_ = std::make_unique<VM::CommonVMServices>(*this, "SGame", FS::Owner::SGAME, Cmd::FLAG_SGAME);
     Create();
-    SendMsg<VM::GameStaticInitMsg>(Sys::Milliseconds());
+    Send<VM::GameStaticInitMsg>(Sys::Milliseconds());
 }
 
 void GameVM::GameInit(int levelTime, int randomSeed) {
-    SendMsg<VM::GameInitMsg>(levelTime, randomSeed, Cvar::CheatsAllowed(), Com_IsClient());
-    auto [fields, playerStateSize] = SendMsg<VM::GameGetNetcodeTablesMsg>();
+    Send<VM::GameInitMsg>(levelTime, randomSeed, Cvar::CheatsAllowed(), Com_IsClient());
+    auto [fields, playerStateSize] = Send<VM::GameGetNetcodeTablesMsg>();
     MSG_InitNetcodeTables(std::move(fields), playerStateSize);
 }
 
 void GameVM::GameShutdown(bool restart) {
     try {
-        SendMsg<VM::GameShutdownMsg>(restart);
+        Send<VM::GameShutdownMsg>(restart);
     } catch (const Sys::DropErr& drop) {
         Log::Notice("Error during sgame shutdown: %s", drop.message);
     }
@@ -147,34 +147,34 @@ void GameVM::GameShutdown(bool restart) {
 }
 
 std::optional<std::string> GameVM::GameClientConnect(int clientNum, bool firstTime, bool isBot) {
-    auto [denied, reason] = SendMsg<VM::GameClientConnectMsg>(clientNum, firstTime, int32_t{isBot});
+    auto [denied, reason] = Send<VM::GameClientConnectMsg>(clientNum, firstTime, int32_t{isBot});
     if (!denied)
         return std::nullopt;
     return Cut(reason, MAX_STRING_CHARS);
 }
 
 void GameVM::GameClientBegin(int clientNum) {
-    SendMsg<VM::GameClientBeginMsg>(clientNum);
+    Send<VM::GameClientBeginMsg>(clientNum);
 }
 
 void GameVM::GameClientUserinfoChanged(int clientNum) {
-    SendMsg<VM::GameClientUserinfoChangedMsg>(clientNum);
+    Send<VM::GameClientUserinfoChangedMsg>(clientNum);
 }
 
 void GameVM::GameClientDisconnect(int clientNum) {
-    SendMsg<VM::GameClientDisconnectMsg>(clientNum);
+    Send<VM::GameClientDisconnectMsg>(clientNum);
 }
 
 void GameVM::GameClientCommand(int clientNum, std::string_view line) {
-    SendMsg<VM::GameClientCommandMsg>(clientNum, line);
+    Send<VM::GameClientCommandMsg>(clientNum, line);
 }
 
 void GameVM::GameClientThink(int clientNum) {
-    SendMsg<VM::GameClientThinkMsg>(clientNum);
+    Send<VM::GameClientThinkMsg>(clientNum);
 }
 
 void GameVM::GameRunFrame(int levelTime) {
-    SendMsg<VM::GameRunFrameMsg>(levelTime);
+    Send<VM::GameRunFrameMsg>(levelTime);
 }
 
 void GameVM::Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) {

@@ -28,11 +28,13 @@ bool RequireRunning() {
     return false;
 }
 
+// The listings print to the command's output, which a remote console sends back.
+
 void PrintInfo(std::string_view title, int flag) {
     if (!RequireRunning())
         return;
-    Log::Notice("%s", title);
-    Info_Print(Cvar_InfoString(flag, false));
+    Cmd::Print(title);
+    Info_Print(Cvar_InfoString(flag, false), Cmd::Print);
 }
 
 void SV_Serverinfo_f() {
@@ -46,7 +48,7 @@ void SV_Systeminfo_f() {
 void SV_FieldInfo_f() {
     for (const auto& listing : {MSG_EntityFieldListing(), MSG_PlayerStateFieldListing()}) {
         for (const std::string& line : listing)
-            Log::Notice("%s", line);
+            Cmd::Print(line);
     }
 }
 

@@ -112,6 +112,7 @@ void SV_SendServerCommand(client_t* client, std::string_view text) {
 }
 
 void SV_FinalCommand(std::string_view command, bool disconnect) {
+    const SnapshotFrame frame;
     for (int pass = 0; pass < 2; pass++) {
         for (client_t& client : svs.clients) {
             if (client.state < CS_CONNECTED)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "engine/core/cvar.h"
 #include "engine/network/delta.h"
@@ -10,6 +11,8 @@
 #include "engine/server/cvars.h"
 #include "engine/server/downloads.h"
 #include "engine/server/game_data.h"
+#include "engine/server/game_vm.h"
+#include "engine/server/linked_entities.h"
 #include "engine/server/messages.h"
 #include "engine/server/state.h"
 
@@ -46,12 +49,6 @@ constexpr size_t SECOND_AREA = offsetof(sharedEntity_t, placement.secondArea);
 constexpr size_t ORIGIN = offsetof(entityState_t, origin);
 } // namespace Offset
 
-/// The flags that limit who is sent an entity.
-constexpr int32_t ADDRESSED = SVF_NEVER_SEND | SVF_CLIENT_MASK | SVF_ONLY_SINGLE_CLIENT | SVF_ALL_BUT_SINGLE_CLIENT;
-/// The flags that take an entity past the area and cluster tests, or add others in its place.
-constexpr int32_t WALK_FLAGS = ADDRESSED | SVF_DUMMY | SVF_ALWAYS_SEND | SVF_PORTAL | SVF_DUMMY_OF_SEVERAL |
-                               SVF_SEEN_BY_ORIGIN | SVF_ALWAYS_SEND_IN_RANGE;
-
 template <typename T>
 T StateField(int n, size_t offset) {
     return GameData::Read<T>(gameData.Entity(n), offset);
@@ -79,6 +76,26 @@ void FixNumber(int n, std::span<std::byte> record, std::string_view message) {
         netLog.Debug("%s", message);
         GameData::Write<int32_t>(record, 0, n);
     }
+}
+
+/// The game's entities as the snapshots of this frame see them. The game changes them only when it is sent a message,
+/// so they are read again after one.
+struct Gathering {
+    LinkedEntities entities;
+    int frames = 0;
+    bool gathered = false;
+    uint64_t gameMessages = 0;
+};
+Gathering gathering;
+
+const LinkedEntities& FrameEntities() {
+    if (!gathering.gathered || gathering.gameMessages != gvm.MessagesSent()) {
+        gathering.gathered = false;
+        gathering.entities.Gather(cm.visibility.numClusters, static_cast<int>(cm.areas.size()));
+        gathering.gathered = true;
+        gathering.gameMessages = gvm.MessagesSent();
+    }
+    return gathering.entities;
 }
 
 /// Whether it touches a visible cluster. A cluster outside the map is not visible.
@@ -115,9 +132,7 @@ struct AreaTest {
             joined_[area + 1] = everywhere || (flood >= 0 && areas[area].floodNum == flood);
     }
 
-    /// Whether the number may be asked of Joins without a drop.
-    bool Valid(int area) const { return area < static_cast<int>(areas.size()); }
-    /// Joins, or everywhere, without a branch, for a valid number.
+    /// Joins, or everywhere, without a branch, for a number below that of the map's areas.
     bool Joined(int area) const { return joined_[std::max(area, -1) + 1]; }
 
     bool Joins(int area) const {
@@ -136,12 +151,6 @@ private:
     std::array<bool, MAX_MAP_AREAS + 1> joined_;
 };
 
-/// Row.Sees without a branch, for a row of at least one cluster.
-bool SeesOne(const ClusterRow& row, int32_t cluster) {
-    const bool inside = static_cast<uint32_t>(cluster) < static_cast<uint32_t>(row.numClusters);
-    return inside & (row.bits[inside ? cluster >> 3 : 0] >> (cluster & 7) & 1);
-}
-
 /// What one client is sent in one snapshot.
 class Selection {
 public:
@@ -153,13 +162,6 @@ public:
     std::vector<int>& Numbers() { return numbers_; }
 
 private:
-    /// SEEN and SKIP settle an entity whatever was added before it; FULL leaves it to the full rules.
-    enum class Verdict : uint8_t { SKIP, SEEN, FULL };
-    static constexpr int VERDICT_BLOCK = 64;
-    /// Records asked for ahead of the quick pass: the lines of the words that it reads.
-    static constexpr int PREFETCH_AHEAD = 8;
-
-    Verdict QuickVerdict(const std::byte* record, int n, const AreaTest& areas, const ClusterRow& row) const;
     void Consider(std::byte* record, int n, const AreaTest& areas, const ClusterRow& row, Vec3 origin);
     bool SentToViewer(const std::byte* record, int32_t flags) const;
     bool IsVisible(const std::byte* record, int32_t flags, const AreaTest& areas, const ClusterRow& row) const;
@@ -175,11 +177,21 @@ private:
     int viewer_;
     Vec3 viewerOrigin_;
     bool novis_;
+    /// How many passes are under way: each portal seen from another pass starts one.
+    int depth_ = 0;
     /// The list of one snapshot at a time, kept so that building one allocates nothing.
     static std::vector<int>& Scratch() {
         static std::vector<int> numbers;
         numbers.clear();
         return numbers;
+    }
+    /// The entities that a pass at a depth may see, a bit for each, cleared.
+    static std::span<uint64_t> Marks(int depth) {
+        static std::vector<std::vector<uint64_t>> marks;
+        if (static_cast<int>(marks.size()) <= depth)
+            marks.resize(depth + 1);
+        marks[depth].assign((gameData.EntityCount() + 63) / 64, 0);
+        return marks[depth];
     }
 
     std::vector<int>& numbers_;
@@ -249,32 +261,7 @@ void Selection::AddVisible(int n, int flags, Vec3 origin) {
     AddVisibleFrom(SecondOrigin(n));
 }
 
-Selection::Verdict Selection::QuickVerdict(const std::byte* record, int n, const AreaTest& areas,
-                                           const ClusterRow& row) const {
-    if (!Load<uint8_t>(record, Offset::LINKED))
-        return Verdict::SKIP;
-    const int32_t number = Load<int32_t>(record, 0);
-    const int32_t flags = Load<int32_t>(record, Offset::FLAGS);
-    const int32_t area = Load<int32_t>(record, Offset::AREA);
-    const int32_t secondArea = Load<int32_t>(record, Offset::SECOND_AREA);
-    const int32_t clusterCount = Load<int32_t>(record, Offset::CLUSTER_COUNT);
-    const int32_t firstCluster = Load<int32_t>(record, Offset::CLUSTERS);
-    const int32_t lastCluster = Load<int32_t>(record, Offset::LAST_CLUSTER);
-    // Bitwise, not logical: most entities go one way here, and branches on each value cost more than the tests.
-    const bool validFirst = areas.Valid(area);
-    const bool validSecond = areas.Valid(secondArea);
-    if (!((number == n) & ((flags & WALK_FLAGS) == 0) & (n != ENTITYNUM_NONE) & validFirst & validSecond))
-        return Verdict::FULL;
-    const bool joinedFirst = areas.Joined(area);
-    const bool joinedSecond = areas.Joined(secondArea);
-    const bool joined = joinedFirst | joinedSecond;
-    if ((clusterCount == 1) & (lastCluster == 0) & (row.numClusters > 0)) {
-        const bool seen = SeesOne(row, firstCluster);
-        return (joined & seen) ? Verdict::SEEN : Verdict::SKIP;
-    }
-    return joined && SeesClusters(record, row) ? Verdict::SEEN : Verdict::SKIP;
-}
-
+/// The full rules, for an entity that the gathering could not settle alone.
 void Selection::Consider(std::byte* record, int n, const AreaTest& areas, const ClusterRow& row, Vec3 origin) {
     if (!Load<uint8_t>(record, Offset::LINKED))
         return;
@@ -284,7 +271,7 @@ void Selection::Consider(std::byte* record, int n, const AreaTest& areas, const 
     }
     const int32_t flags = Load<int32_t>(record, Offset::FLAGS);
     // The number that ends the list cannot be sent as an entity.
-    if (n == ENTITYNUM_NONE || ((flags & ADDRESSED) && !SentToViewer(record, flags)) || Added(n))
+    if (n == ENTITYNUM_NONE || ((flags & ADDRESSED_FLAGS) && !SentToViewer(record, flags)) || Added(n))
         return;
     if (IsVisible(record, flags, areas, row))
         AddVisible(n, flags, origin);
@@ -298,41 +285,29 @@ void Selection::AddVisibleFrom(Vec3 origin) {
     frame_.areaBytes = CM_WriteAreaBits(bits, leaf.area);
     const ClusterRow row = CM_ClusterPVS(leaf.cluster);
     const AreaTest areas(leaf.area);
+    const LinkedEntities& linked = FrameEntities();
+    if (novis_) {
+        for (int n : linked.All())
+            Consider(gameData.Entity(n).data(), n, areas, row, origin);
+        return;
+    }
 
-    const std::span<std::byte> records = gameData.EntityRecords();
-    const size_t stride = gameData.EntityStride();
-    const int count = gameData.EntityCount();
-    // A block is first judged by a pass without side effects, which runs far ahead in the records and keeps, without
-    // a branch, the entities that it does not skip; then those are taken in order, the few that the quick test leaves
-    // open by the full rules. Portals and dummies met there change what is added, so "added" is asked in the second
-    // pass, and the full rules read afresh.
-    for (int first = 0; first < count; first += VERDICT_BLOCK) {
-        const int end = std::min(count, first + VERDICT_BLOCK);
-        std::array<int, VERDICT_BLOCK> kept;
-        std::array<Verdict, VERDICT_BLOCK> verdicts;
-        int keptCount = 0;
-        for (int n = first; n < end; n++) {
-            const std::byte* record = records.data() + n * stride;
-            if (n + PREFETCH_AHEAD < count) {
-                const std::byte* ahead = record + PREFETCH_AHEAD * stride;
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + Offset::LINKED);
-                __builtin_prefetch(ahead + Offset::CLUSTER_COUNT);
-                __builtin_prefetch(ahead + Offset::AREA);
-            }
-            const Verdict verdict = novis_ ? Verdict::FULL : QuickVerdict(record, n, areas, row);
-            kept[keptCount] = n;
-            verdicts[keptCount] = verdict;
-            keptCount += verdict != Verdict::SKIP;
-        }
-        for (int i = 0; i < keptCount; i++) {
-            const int n = kept[i];
-            if (verdicts[i] == Verdict::FULL)
-                Consider(records.data() + n * stride, n, areas, row, origin);
-            else if (!Added(n))
+    // In the order of their numbers, as a walk over all entities would meet them: the entities that this viewer may
+    // see by the gathering, of which it settles most alone. The others, and those that a portal or a dummy met
+    // here changes, are read afresh by the full rules.
+    const std::span<uint64_t> marks = Marks(depth_);
+    linked.Mark(row, marks);
+    depth_++;
+    for (size_t word = 0; word < marks.size(); word++) {
+        for (uint64_t bits = marks[word]; bits; bits &= bits - 1) {
+            const int n = static_cast<int>(word * 64) + std::countr_zero(bits);
+            if (!linked.Plain(n))
+                Consider(gameData.Entity(n).data(), n, areas, row, origin);
+            else if (!Added(n) && (areas.Joined(linked.Area(n)) || areas.Joined(linked.SecondArea(n))))
                 Add(n);
         }
     }
+    depth_--;
 }
 
 /// The ring slots of a run of entity states, in order: the slot of count n is n mod size, stepped without a division.
@@ -353,7 +328,17 @@ private:
 
 } // namespace
 
+SnapshotFrame::SnapshotFrame() {
+    gathering.frames++;
+}
+
+SnapshotFrame::~SnapshotFrame() {
+    if (--gathering.frames == 0)
+        gathering.gathered = false;
+}
+
 void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
+    const SnapshotFrame alone;
     sv.snapshotCount++;
     frame.areaBits.fill(0);
     frame.entityCount = 0;
@@ -388,7 +373,10 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
         byte = ~byte;
     RingCursor ring(svs.nextSnapshotEntities);
     for (int n : numbers) {
-        svs.snapshotEntityRing.Put(*ring, n, gameData.Entity(n).data());
+        // The entities of a frame were read once, for the first snapshot; the number that is sent is read now.
+        const std::span<std::byte> record = gameData.Entity(n);
+        FixNumber(n, record, "FIXING ENT->S.NUMBER!!!");
+        svs.snapshotEntityRing.Put(*ring, n, record.data());
         ring.Next();
         if (++svs.nextSnapshotEntities >= MAX_RING_COUNT)
             Sys::Error("svs.nextSnapshotEntities wrapped");
@@ -398,13 +386,37 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
 
 namespace {
 
-/// Per entity number, the last delta written between two stored states. Clients that see the same entity and
-/// acknowledged the same snapshot are sent the same delta, which is then coded once.
-struct KeptDelta {
-    uint64_t from = 0, to = 0;
-    KeptEntityDelta delta;
+/// Per entity number, the last deltas written between two stored states, for a few bases at once: clients that see the
+/// same entity and acknowledged the same snapshot are sent the same delta, which is then coded once. Clients
+/// acknowledge snapshots some frames apart, by their round trips, so the clients of a frame ask for one entity's delta
+/// from a few bases.
+constexpr int KEPT_BASES = 4;
+struct KeptDeltas {
+    std::array<uint64_t, KEPT_BASES> from{}, to{};
+    std::array<KeptEntityDelta, KEPT_BASES> deltas;
+    /// The next to be replaced when none holds a delta to an older state.
+    uint8_t next = 0;
+
+    KeptEntityDelta* Find(uint64_t fromStamp, uint64_t toStamp) {
+        for (int base = 0; base < KEPT_BASES; base++) {
+            if (from[base] == fromStamp && to[base] == toStamp)
+                return &deltas[base];
+        }
+        return nullptr;
+    }
+
+    KeptEntityDelta& Replace(uint64_t fromStamp, uint64_t toStamp) {
+        int base = 0;
+        while (base < KEPT_BASES && to[base] == toStamp)
+            base++;
+        if (base == KEPT_BASES)
+            base = next++ % KEPT_BASES;
+        from[base] = fromStamp;
+        to[base] = toStamp;
+        return deltas[base];
+    }
 };
-std::vector<KeptDelta> keptDeltas;
+std::vector<KeptDeltas> keptDeltas;
 
 void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
     const SnapshotRing& ring = svs.snapshotEntityRing;
@@ -416,13 +428,13 @@ void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
         return MSG_WriteDeltaEntity(msg, &ring[oldSlot], &ring[newSlot], false);
     if (keptDeltas.empty())
         keptDeltas.resize(MAX_GENTITIES);
-    KeptDelta& kept = keptDeltas[number];
+    KeptDeltas& kept = keptDeltas[number];
     // A repeat reads neither state.
-    if (kept.from == from && kept.to == to && MSG_RepeatDeltaEntity(msg, kept.delta))
+    KeptEntityDelta* delta = kept.Find(from, to);
+    if (delta && MSG_RepeatDeltaEntity(msg, *delta))
         return;
-    MSG_WriteDeltaEntity(msg, ring[oldSlot], ring[newSlot], kept.delta);
-    kept.from = from;
-    kept.to = to;
+    // One that was not kept whole is written again in its place.
+    MSG_WriteDeltaEntity(msg, ring[oldSlot], ring[newSlot], delta ? *delta : kept.Replace(from, to));
 }
 
 void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapshot_t& to) {

@@ -1,5 +1,6 @@
 #include "standin/sgame/players.h"
 
+#include "common/format.h"
 #include "common/info_string.h"
 #include "standin/sdk/module.h"
 #include "standin/sgame/movement.h"
@@ -26,7 +27,11 @@ void Players::Connect(int client, bool isBot) {
 }
 
 void Players::ReadUserinfo(int client) {
-    slots_[client].name = Info_ValueForKey(Module::Call<VM::GetUserinfoMsg>(client, TEXT_SIZE), "name");
+    const std::string userinfo = Module::Call<VM::GetUserinfoMsg>(client, TEXT_SIZE);
+    slots_[client].name = Info_ValueForKey(userinfo, "name");
+    // The engine sets the address; an admin reads it here to tell players apart.
+    Sys::Notice(
+        Str::Format("Client %i is %s^* from %s", client, slots_[client].name, Info_ValueForKey(userinfo, "ip")));
 }
 
 void Players::Begin(int client) {

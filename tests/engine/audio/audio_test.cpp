@@ -105,6 +105,15 @@ protected:
         return Listen().left.Peak();
     }
 
+    /// Six channels in the order of Vorbis: 400 Hz from the front left, 1000 Hz from the rear right.
+    static Content::Sound Surround() {
+        Content::Sound surround{{}, 6};
+        const Content::Sound low = Tone(400, 1), high = Tone(1000, 1);
+        for (size_t i = 0; i < low.samples.size(); i++)
+            surround.samples.insert(surround.samples.end(), {low.samples[i], 0, 0, 0, high.samples[i], 0});
+        return surround;
+    }
+
     static Bytes Microphone() {
         // At the capture's 16 kHz this is 500 Hz.
         return ToBytes(ByteSpan(WriteWav(Tone(1500, 1))).subspan(44));
@@ -122,7 +131,8 @@ protected:
         {"low.wav", WriteWav(Tone(400, 30))},
         {"low-loop.wav", WriteWav(Tone(400, 0.1f))},
         {"high-loop.ogg", Content::WriteVorbis(Tone(1000, 0.1f))},
-        {"Surround.ogg", Content::WriteVorbis({Tone(400, 0.1f).samples, 6})},
+        {"Surround.ogg", Content::WriteVorbis(Surround())},
+        {"Wide.ogg", Content::WriteVorbis({Tone(400, 0.1f).samples, 9})},
         {"junk.wav", "junk"},
     }};
     Testing::LogCapture log;
@@ -281,7 +291,7 @@ TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
     Start();
     int error = RegisterSample("sound/null");
     for (auto [name, warning] : {std::pair{"junk", "The format label in junk.wav"},
-                                 {"Surround", "Surround.ogg has an unsupported number of channels."},
+                                 {"Wide", "Wide.ogg has an unsupported number of channels."},
                                  {"bare.mp3", "No codec available for opening bare."},
                                  {"missing", ""}}) {
         EXPECT_EQ(RegisterSample(name), error);
@@ -302,6 +312,16 @@ TEST_F(AudioMix, WhatCannotBeLoadedIsTheErrorSample) {
     for (int sfx = -1; sfx <= high; sfx++)
         StartLocalSound(sfx);
     EXPECT_EQ(Listen().left.Peak(), 0);
+}
+
+TEST_F(AudioMix, ASurroundSoundIsHeardOnTheSidesOfItsSpeakers) {
+    Start();
+    StartLocalSound(RegisterSample("Surround"));
+    Mix mix = Listen();
+    EXPECT_GT(mix.left.Level(400), 0.15f);
+    EXPECT_GT(mix.left.Level(400), 10 * mix.right.Level(400));
+    EXPECT_GT(mix.right.Level(1000), 0.1f);
+    EXPECT_GT(mix.right.Level(1000), 10 * mix.left.Level(1000));
 }
 
 TEST_F(AudioMix, AnErrorLeftByAnotherCallDoesNotFailALoad) {

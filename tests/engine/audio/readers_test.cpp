@@ -18,6 +18,19 @@ Bytes Encoded(std::string_view extension, std::string_view options = "") {
     return ToBytes(Testing::ReadFile(path));
 }
 
+/// Half a second from an outside Vorbis encoder, which puts the channels of an ffmpeg layout in Vorbis's order.
+/// `channels` are their expressions of the time t, between bars. Each file has a serial number of its own, so that
+/// files can be chained.
+Bytes VorbisOf(std::string_view layout, std::string_view channels, int rate = 48000) {
+    static int serial = 1;
+    Testing::TempDir dir;
+    Testing::Shell(
+        Str::Format("ffmpeg -v error -f lavfi -i 'aevalsrc=%s:c=%s:s=%d:d=0.5' -fflags +bitexact %s && "
+                    "oggenc -Q -s %d %s -o %s",
+                    channels, layout, rate, dir.Path("in.wav"), serial++, dir.Path("in.wav"), dir.Path("out.ogg")));
+    return ToBytes(Testing::ReadFile(dir.Path("out.ogg")));
+}
+
 TEST(SoundReaders, KeepPitchLengthAndSide) {
     struct Case {
         std::string_view extension, options;
@@ -55,13 +68,91 @@ TEST(SoundReaders, ADamagedStreamIsCutShortAndJunkIsRefused) {
     }
 }
 
-TEST(SoundReaders, AChainEndsWhereItsFormatChanges) {
-    for (auto [write, load] : {std::pair{&Content::WriteVorbis, &LoadOggCodec}, {Content::WriteOpus, LoadOpusCodec}}) {
-        Bytes chain = write(Tone(440, 0.5f));
-        Bytes stereo = Encoded(load == LoadOggCodec ? ".ogg" : ".opus");
-        chain.insert(chain.end(), stereo.begin(), stereo.end());
-        EXPECT_EQ(load(chain, "chain")->rawSamples.size(), 24000u * 2);
+TEST(SoundReaders, AnOpusChainEndsWhereItsFormatChanges) {
+    Bytes chain = Content::WriteOpus(Tone(440, 0.5f));
+    Bytes stereo = Encoded(".opus");
+    chain.insert(chain.end(), stereo.begin(), stereo.end());
+    EXPECT_EQ(LoadOpusCodec(chain, "chain")->rawSamples.size(), 24000u * 2);
+}
+
+std::string ErrorOf(const Result<AudioData>& data) {
+    return data ? "" : data.Error().message;
+}
+
+TEST(SoundReaders, AVorbisChainPlaysWholeOnlyIfItsLinksAgree) {
+    const std::string_view tone = "0.5*sin(440*2*PI*t)";
+    const Bytes mono = VorbisOf("mono", tone);
+    auto chain = [](std::initializer_list<Bytes> links) {
+        Bytes file;
+        for (const Bytes& link : links)
+            file.insert(file.end(), link.begin(), link.end());
+        return file;
+    };
+
+    Result<AudioData> whole = LoadOggCodec(chain({mono, VorbisOf("mono", tone), VorbisOf("mono", tone)}), "chain");
+    ASSERT_TRUE(whole) << whole.Error().message;
+    EXPECT_EQ(whole->numberOfChannels, 1);
+    EXPECT_NEAR(whole->rawSamples.size(), 3 * 24000u * 2, 2 * 1024);
+    for (const Bytes& other : {VorbisOf("stereo", Str::Format("%s|%s", tone, tone)), VorbisOf("mono", tone, 22050)}) {
+        EXPECT_EQ(ErrorOf(LoadOggCodec(chain({mono, other}), "chain")),
+                  "The links chained in chain differ in rate or channels.");
     }
+}
+
+TEST(SoundReaders, MoreThanTwoVorbisChannelsComeDownToStereo) {
+    // Speakers as ffmpeg names them, with their share of each side before the sides are scaled to stay in range.
+    struct Speaker {
+        std::string_view name;
+        float left, right;
+    };
+    constexpr float HALF_POWER = 0.70710678f;
+    constexpr Speaker FL{"FL", 1, 0}, FR{"FR", 0, 1}, FC{"FC", HALF_POWER, HALF_POWER}, LFE{"LFE", 0, 0},
+        BL{"BL", HALF_POWER, 0}, BR{"BR", 0, HALF_POWER}, SL{"SL", HALF_POWER, 0}, SR{"SR", 0, HALF_POWER},
+        BC{"BC", HALF_POWER, HALF_POWER};
+    const std::pair<std::string_view, std::vector<Speaker>> layouts[] = {
+        {"3.0", {FL, FR, FC}},
+        {"quad", {FL, FR, BL, BR}},
+        {"5.0", {FL, FR, FC, BL, BR}},
+        {"5.1", {FL, FR, FC, LFE, BL, BR}},
+        {"6.1", {FL, FR, FC, LFE, BC, SL, SR}},
+        {"7.1", {FL, FR, FC, LFE, BL, BR, SL, SR}},
+    };
+    constexpr float AMPLITUDE = 0.3f;
+    auto pitch = [](size_t channel) { return 300.0f + 200.0f * static_cast<float>(channel); };
+    for (const auto& [layout, speakers] : layouts) {
+        SCOPED_TRACE(layout);
+        std::string tones;
+        float leftSum = 0, rightSum = 0;
+        for (const Speaker& speaker : speakers) {
+            tones += Str::Format("%s%g*sin(%g*2*PI*t)", tones.empty() ? "" : "|", AMPLITUDE,
+                                 pitch(&speaker - speakers.data()));
+            leftSum += speaker.left;
+            rightSum += speaker.right;
+        }
+        Result<AudioData> data = LoadOggCodec(VorbisOf(layout, tones), "surround");
+        ASSERT_TRUE(data) << data.Error().message;
+        EXPECT_EQ(std::tie(data->sampleRate, data->numberOfChannels), std::tuple(48000, 2));
+        Mix mix(data->rawSamples);
+        EXPECT_NEAR(mix.left.samples.size(), 24000, 200);
+        for (size_t channel = 0; channel < speakers.size(); channel++) {
+            SCOPED_TRACE(speakers[channel].name);
+            EXPECT_NEAR(mix.left.Level(pitch(channel)), AMPLITUDE * speakers[channel].left / leftSum, 0.01f);
+            EXPECT_NEAR(mix.right.Level(pitch(channel)), AMPLITUDE * speakers[channel].right / rightSum, 0.01f);
+        }
+    }
+
+    // The same sound from every speaker is as loud on each side, so nothing can overflow.
+    Content::Sound everywhere{{}, 6};
+    for (float sample : Tone(440, 0.5f, 0.9f).samples)
+        everywhere.samples.insert(everywhere.samples.end(), 6, sample);
+    Mix mix(LoadOggCodec(Content::WriteVorbis(everywhere), "loud")->rawSamples);
+    for (const Channel& side : {mix.left, mix.right}) {
+        EXPECT_NEAR(side.Level(440), 0.9f, 0.03f);
+        EXPECT_LT(side.Peak(), 0.99f);
+    }
+
+    const Bytes nine = Content::WriteVorbis({Tone(440, 0.1f).samples, 9});
+    EXPECT_EQ(ErrorOf(LoadOggCodec(nine, "nine")), "nine has an unsupported number of channels.");
 }
 
 TEST(SoundReaders, SayWhatIsWrongWithAWav) {

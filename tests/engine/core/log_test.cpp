@@ -86,7 +86,12 @@ TEST(Logger, SuppressesARepeatedFormatUnlessExempt) {
         logger.Notice("spam %d", i);
         logger.Debug("trace %d", i);
         logger.WithoutSuppression().Notice("row %d", i);
+        // Text that is its own format, as a peer's is, counts by its text.
+        logger.Notice("%s", Str::Format("peer %d", i));
+        logger.Notice("%s", "again");
     }
+    EXPECT_EQ(log.Count("peer"), 20);
+    EXPECT_EQ(log.Count("again"), 10);
     EXPECT_EQ(log.Count("spam"), 10);
     EXPECT_TRUE(log.Contains("spam 10 [further messages like this will be suppressed]"));
     EXPECT_EQ(log.Count("trace") + log.Count("row"), 40);

@@ -331,8 +331,8 @@ TEST(PlayerDelta, FollowsTheModulesTable) {
 
     EXPECT_EQ(MSG_PlayerStateFieldListing(),
               (std::vector<std::string>{"Playerstate fields in order of priority", "netField_t playerStateFields[] = {",
-                                        "{ NETF (x), 0 },", "{ NETF (stats), 99 },", "{ NETF (height), -8 },",
-                                        "{ NETF (ping), 10 },", "{ NETF (time), 32 },", "};"}));
+                                        "{ PSF(x), 0 },", "{ PSF(stats), 99 },", "{ PSF(height), -8 },",
+                                        "{ PSF(ping), 10 },", "{ PSF(time), 32 },", "};"}));
 }
 
 TEST(PlayerDelta, RefusesATableThatLeavesTheRecord) {

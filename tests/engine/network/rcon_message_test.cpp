@@ -136,10 +136,33 @@ TEST(RconMessage, RefusesWhatCannotBeDecoded) {
     EXPECT_EQ(reason, "rcon.server.password not set");
 }
 
-TEST(RconMessage, APlainTextEndingInZeroKeepsAllItsBytes) {
-    const Bytes block =
-        Crypto::Aes256EncryptBlocks(Crypto::Sha256("key"), AsBytes(std::string("echo hi\0\0\0\0\0\0\0\0\0", 16)));
-    const Message decoded = Decode(Cmd::Args("srcon PLAIN " + Crypto::Encoding::Base64Encode(block)), "key", SENDER);
-    EXPECT_EQ(decoded.command.size(), 16u);
-    EXPECT_TRUE(decoded.command.starts_with("echo hi"));
+/// The request whose blocks decrypt, under "key", to exactly these bytes: no padding is added.
+std::string SealedBlocks(std::string_view plain) {
+    return "srcon PLAIN " +
+           Crypto::Encoding::Base64Encode(Crypto::Aes256EncryptBlocks(Crypto::Sha256("key"), AsBytes(plain)));
+}
+
+TEST(RconMessage, APlainTextEndingInZeroKeepsAllItsBytesAndSoIsNoText) {
+    // A last byte of 0 is no padding, so the zeros stay; a command with zeros in it never runs.
+    std::string reason;
+    EXPECT_FALSE(
+        Decode(Cmd::Args(SealedBlocks(std::string("echo hi\0\0\0\0\0\0\0\0\0", 16))), "key", SENDER).Valid(&reason));
+    EXPECT_EQ(reason, "Error during decryption");
+}
+
+TEST(RconMessage, RunsOnlyADecryptedCommandThatIsText) {
+    // Each is one block with one byte of padding, as noise under another key comes out now and then.
+    using namespace std::literals;
+    const std::pair<std::string_view, bool> cases[] = {
+        {"echo caf\xC3\xA9!!\t\r\n\x01"sv, true}, {"\x1B[2Jecho now!!!\x01"sv, false},
+        {"echo \x7Fzyxwvutsr\x01"sv, false},      {"echo\x9Dhi\xFEzyxwvut\x01"sv, false},
+        {"echo \xC0\xA0overlong\x01"sv, false},   {"echo\x00hidden!!!!\x01"sv, false},
+    };
+    for (const auto& [plain, runs] : cases) {
+        ASSERT_EQ(plain.size(), 16u);
+        std::string reason;
+        const Message decoded = Decode(Cmd::Args(SealedBlocks(plain)), "key", SENDER);
+        EXPECT_EQ(decoded.Valid(&reason), runs) << plain;
+        EXPECT_EQ(reason, runs ? "" : "Error during decryption") << plain;
+    }
 }

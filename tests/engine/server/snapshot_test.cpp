@@ -155,6 +155,67 @@ TEST_F(TwoRooms, ReachClustersUpToTheLastOneListed) {
     EXPECT_THAT(Seen(), ElementsAre(1));
 }
 
+TEST_F(TwoRooms, FindEachEntityByTheClustersThatItsTestsAsk) {
+    // Rooms that see only themselves, in one area; the viewer stands in room 0.
+    Content::MapBuilder map;
+    map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 0}};
+    map.sees = [](int from, int to) { return from == to; };
+    cm = CM_ParseMap("rooms", map.Write(), "");
+    CM_FloodAreaConnections();
+    auto lists = [](std::vector<int> clusters) {
+        entityPlacement_t placement{.linked = 1, .clusterCount = static_cast<int>(clusters.size()), .area = 0};
+        std::copy_n(clusters.begin(), std::min<size_t>(clusters.size(), MAX_LISTED_CLUSTERS), placement.clusters);
+        return placement;
+    };
+    std::vector<int> seventeen(16, 1);
+    seventeen.push_back(0); // counted, but not listed
+    const struct {
+        entityPlacement_t placement;
+        bool seen;
+    } cases[] = {
+        {lists({1, 0}), true},
+        {lists({1, 1}), false},
+        {lists({-1, 1000, 0}), true},
+        {lists(seventeen), false},
+        {{.linked = 1, .flags = SVF_SEEN_BY_ORIGIN, .clusterCount = 1, .clusters = {1}, .originCluster = 0}, true},
+        {{.linked = 1, .flags = SVF_SEEN_BY_ORIGIN, .clusterCount = 1, .clusters = {0}, .originCluster = 1}, false},
+        {{.linked = 1, .flags = SVF_SEEN_BY_ORIGIN, .clusterCount = 1, .originCluster = -1, .area = 5}, false},
+        {{.linked = 1, .flags = SVF_ALWAYS_SEND, .clusterCount = 0, .area = -1}, true},
+        {{.linked = 1, .flags = SVF_ALWAYS_SEND_IN_RANGE, .broadcastRange = 1000, .clusterCount = 0}, true},
+        {{.linked = 1, .flags = SVF_ALWAYS_SEND_IN_RANGE, .broadcastRange = 10, .clusterCount = 1, .clusters = {1}},
+         false},
+        {{.linked = 0, .flags = SVF_ALWAYS_SEND}, false},
+    };
+    std::vector<int> expected;
+    for (int n = 1; n <= static_cast<int>(std::size(cases)); n++) {
+        Entity(n).state.origin = {200, 0, 32};
+        Entity(n).placement = cases[n - 1].placement;
+        if (cases[n - 1].seen)
+            expected.push_back(n);
+    }
+    EXPECT_THAT(Seen(), ElementsAreArray(expected));
+}
+
+TEST_F(TwoRooms, ShareOneReadingOfTheEntitiesInAFrame) {
+    Content::MapBuilder map;
+    map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 1}};
+    map.sees = [](int from, int to) { return from == to; };
+    cm = CM_ParseMap("rooms", map.Write(), "");
+    CM_FloodAreaConnections();
+    Place(1, {-64, 0, 32});
+    Place(2, {64, 0, 32});
+    {
+        const SnapshotFrame frame;
+        EXPECT_THAT(Seen(), ElementsAre(1));
+        Player().origin = {128, 0, 32}; // another viewer in the same frame
+        EXPECT_THAT(Seen(), ElementsAre(2));
+        Entity(2).state.number = 5; // each snapshot sends the state as it is now
+        EXPECT_THAT(Seen(), ElementsAre(2));
+    }
+    Place(3, {128, 0, 32});
+    EXPECT_THAT(Seen(), ElementsAre(2, 3)) << "the next frame reads the entities again";
+}
+
 namespace {
 
 /// Over many rounds of the states it keeps: each slot gives back what was put in it, and its number, while the slot

@@ -17,6 +17,7 @@
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/network/delta.h"
 #include "engine/sys/input/input.h"
@@ -137,7 +138,8 @@ void CL_InitCGame() {
     if (!cgvm.IsActive())
         return;
     const int startTime = Sys::Milliseconds();
-    Con_Close();
+    if (com_cl_running && com_cl_running->intValue)
+        Con_Close();
     cl.mapname =
         Str::Format("maps/%s.bsp", Info_ValueForKey(cl.gameState[CS_SERVERINFO], "mapname")).substr(0, MAX_GPATH - 1);
 

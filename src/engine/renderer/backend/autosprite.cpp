@@ -13,9 +13,9 @@
 
 namespace {
 
-Cvar::Cvar<int> r_autosprite2Style("r_autosprite2Style",
-                                   "autosprite2 quads face: 0: the view direction, 1: the viewer's position",
-                                   Cvar::NONE, 1);
+Cvar::Range<Cvar::Cvar<int>> r_autosprite2Style(
+    "r_autosprite2Style", "display autosprite2 surfaces facing (0) in view direction or (1) toward viewer", Cvar::NONE,
+    1, 0, 1);
 
 /// One side of a triangle.
 struct TriSide {

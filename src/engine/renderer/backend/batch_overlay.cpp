@@ -3,6 +3,7 @@
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/stage_generic.h"
 #include "engine/renderer/backend/stage_iterators.h"
+#include "engine/renderer/backend/stage_sky.h"
 #include "engine/renderer/backend/tess.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/state.h"
@@ -14,10 +15,13 @@ Vec4 ToVec4(const Color::Color& color) {
 }
 
 bool WantsOverlay(StageIterator iterator) {
-    if (!r_showTris.Get() && !r_showBatches.Get())
+    if (iterator == Tess_StageIteratorDummy || iterator == Tess_StageIteratorShadowFill ||
+        iterator == Tess_StageIteratorDebug)
         return false;
-    return iterator != Tess_StageIteratorDummy && iterator != Tess_StageIteratorShadowFill &&
-           iterator != Tess_StageIteratorDebug;
+    // The sky's own iterator outlines its box; the sky's surfaces are not what is drawn.
+    if (r_showTris.Get() || r_showBatches.Get())
+        return iterator != Tess_StageIteratorSky;
+    return iterator == Tess_StageIteratorLighting && r_showLightBatches.Get();
 }
 
 Vec4 OverlayColor() {

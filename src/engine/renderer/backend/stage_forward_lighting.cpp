@@ -1,5 +1,7 @@
 // The forward renderer's light passes: one draw for each lit stage of the surface and each XY stage of the light.
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/renderer/backend/autosprite.h"
 #include "engine/renderer/backend/back_end.h"
@@ -168,6 +170,13 @@ void RenderForwardLighting(const shaderStage_t& stage, const shaderStage_t& ligh
     Tess_DrawWithProgram(program);
 }
 
+/// A surface stage takes the light only while its condition is a number other than 0. The colour pass, which asks
+/// only that it is not 0, may still draw a stage whose condition is not a number.
+bool TakesLight(const shaderStage_t& stage) {
+    const float condition = RB_EvalExpression(stage.ifExp, 1);
+    return condition != 0 && !std::isnan(condition);
+}
+
 } // namespace
 
 void Tess_StageIteratorLighting() {
@@ -188,7 +197,7 @@ void Tess_StageIteratorLighting() {
     const PolygonOffsetScope polygonOffset;
 
     for (const shaderStage_t& stage : tess.stages) {
-        if (!RB_StageIsActive(stage))
+        if (!TakesLight(stage))
             continue;
         Tess_ComputeTexMatrices(stage);
         for (const shaderStage_t& lightStage : tess.lightShader->stages) {

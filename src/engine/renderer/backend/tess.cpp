@@ -54,10 +54,7 @@ void Tess_Begin(StageIterator stageIteratorFunc, const shader_t* surfaceShader, 
     tess.numVertexes = tess.numIndexes = 0;
     tess.multiDrawPrimitives = 0;
 
-    // A sky is drawn around the eye, whatever its surfaces are.
-    if (surfaceShader && surfaceShader->isSky && stageIteratorFunc == Tess_StageIteratorColor)
-        stageIteratorFunc = Tess_StageIteratorSky;
-    tess.stageIteratorFunc = stageIteratorFunc;
+    tess.requestedIterator = stageIteratorFunc;
     tess.requestedShader = surfaceShader;
     tess.lightShader = lightShader;
     tess.skipTangents = skipTangents;
@@ -70,8 +67,10 @@ void Tess_Begin(StageIterator stageIteratorFunc, const shader_t* surfaceShader, 
         surfaceShader = surfaceShader->remappedShader;
     tess.surfaceShader = surfaceShader;
     tess.stages = surfaceShader ? surfaceShader->stages : std::span<const shaderStage_t>();
+    // A sky is drawn around the eye, whatever its surfaces are and whichever pass asks for them.
+    tess.stageIteratorFunc = surfaceShader && surfaceShader->isSky ? Tess_StageIteratorSky : stageIteratorFunc;
 
-    // The autosprite deforms read the batch back, and a batch that is never drawn is only read.
+    // The autosprite deforms read the batch back, and a batch that is never drawn is only read, sky or not.
     Tess_MapVBOs((surfaceShader && surfaceShader->autoSpriteMode != 0) || stageIteratorFunc == Tess_StageIteratorDummy);
     if (!tess.stageIteratorFunc)
         Sys::Error("tess.stageIteratorFunc == NULL");
@@ -99,7 +98,7 @@ void Tess_End() {
 void Tess_Restart() {
     const bool twoSided = tess.twoSided;
     Tess_End();
-    Tess_Begin(tess.stageIteratorFunc, tess.requestedShader, tess.lightShader, tess.skipTangents, tess.lightmapNum,
+    Tess_Begin(tess.requestedIterator, tess.requestedShader, tess.lightShader, tess.skipTangents, tess.lightmapNum,
                tess.fogNum, tess.worldSurface);
     tess.twoSided = twoSided;
 }

@@ -42,7 +42,7 @@ struct tessBatch_t {
     uint32_t numIndexes;
 
     // The arguments of Tess_Begin.
-    StageIterator stageIteratorFunc;
+    StageIterator requestedIterator;
     const shader_t* requestedShader;
     const shader_t* lightShader;
     bool skipTangents;
@@ -50,7 +50,8 @@ struct tessBatch_t {
     int16_t fogNum;
     bool worldSurface;
 
-    const shader_t* surfaceShader; ///< The requested one, or what that is remapped to.
+    const shader_t* surfaceShader;   ///< The requested one, or what that is remapped to.
+    StageIterator stageIteratorFunc; ///< The requested one, or the sky's if `surfaceShader` is a sky.
     std::span<const shaderStage_t> stages;
     bool twoSided; ///< Whatever the material says.
     const drawSurf_t* drawSurface;

@@ -41,6 +41,12 @@ constexpr std::pair<std::string_view, PixelFormat> BLOCK_FORMATS[] = {
     {"BC5U", PixelFormat::RGTC2},
 };
 
+/// Of red, green, blue and alpha in turn, the byte of a stored pixel that holds it; none gives an opaque alpha.
+using ChannelBytes = std::array<std::optional<int>, 4>;
+
+constexpr ChannelBytes STORED_ORDER = {0, 1, 2, 3};
+constexpr size_t ALPHA = 3;
+
 /// Zero counts as one.
 bool IsPowerOfTwo(uint32_t value) {
     return std::popcount(value) <= 1;
@@ -92,6 +98,44 @@ std::optional<PixelFormat> FindFormat(const DdsHeader& header, std::string_view 
     return PixelFormat::RGBA8;
 }
 
+/// Each mask must be one whole byte of its own, but alpha may have none, and is then opaque. Files that give no masks
+/// at all have always been read in their stored order, so they still are.
+std::optional<ChannelBytes> FindChannels(const DdsHeader& header, std::string_view name, ImageReport& report) {
+    const auto& masks = header.channelMasks;
+    if (std::ranges::all_of(masks, [](uint32_t mask) { return mask == 0; }))
+        return STORED_ORDER;
+
+    ChannelBytes channels;
+    uint32_t taken = 0;
+    bool readable = true;
+    for (size_t channel = 0; channel < channels.size(); channel++) {
+        const uint32_t mask = masks[channel];
+        if (mask == 0 && channel == ALPHA)
+            continue;
+        const int shift = mask == 0 ? 0 : std::countr_zero(mask);
+        readable &= mask != 0 && shift % 8 == 0 && mask >> shift == 0xFF && !(taken & mask);
+        taken |= mask;
+        channels[channel] = shift / 8;
+    }
+    if (!readable)
+        return report.Warn(
+            "DDS image '%s' is not compressed, but channel masks (0x%08x 0x%08x 0x%08x 0x%08x) are "
+            "unsupported",
+            name, masks[0], masks[1], masks[2], masks[3]);
+    return channels;
+}
+
+/// Puts the bytes of every pixel in the order red, green, blue, alpha.
+void Rearrange(std::span<std::byte> pixels, const ChannelBytes& channels) {
+    if (channels == STORED_ORDER)
+        return;
+    for (auto pixel = pixels.begin(); pixel + 4 <= pixels.end(); pixel += 4) {
+        const std::array stored = {pixel[0], pixel[1], pixel[2], pixel[3]};
+        for (size_t channel = 0; channel < channels.size(); channel++)
+            pixel[channel] = channels[channel] ? stored[*channels[channel]] : std::byte{0xFF};
+    }
+}
+
 /// Of pixels, only the first level is read, so only that one has to be there.
 std::optional<Image> ReadLevels(ByteReader& input, PixelFormat format, int width, int height, int numMips) {
     int delivered = format == PixelFormat::RGBA8 ? 1 : numMips;
@@ -129,13 +173,17 @@ std::optional<Image> LoadDDS(const ImageFile& file, ImageReport& report) {
         return report.Warn("DDS image '%s' is unsupported compressed volume texture", file.name);
 
     std::optional<PixelFormat> format = FindFormat(header, file.name, report);
-    if (!format || !CheckImageSize("DDS", file, header.width, header.height, report))
+    if (!format)
+        return std::nullopt;
+    std::optional<ChannelBytes> channels = header.Compressed() ? STORED_ORDER : FindChannels(header, file.name, report);
+    if (!channels || !CheckImageSize("DDS", file, header.width, header.height, report))
         return std::nullopt;
 
     std::optional<Image> image = ReadLevels(input, *format, static_cast<int>(header.width),
                                             static_cast<int>(header.height), static_cast<int>(numMips));
     if (!image)
         return report.Warn("DDS image '%s' is truncated", file.name);
+    Rearrange(image->Data(0), *channels);
     image->numLayers = static_cast<int>(*numLayers);
     return image;
 }

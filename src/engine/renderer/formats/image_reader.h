@@ -54,7 +54,8 @@ std::optional<Image> LoadPNG(const ImageFile& file, ImageReport& report);
 std::optional<Image> LoadJPG(const ImageFile& file, ImageReport& report);
 std::optional<Image> LoadTGA(const ImageFile& file, ImageReport& report);
 std::optional<Image> LoadWEBP(const ImageFile& file, ImageReport& report);
-/// Of an uncompressed file, only the first level of the first layer is delivered.
+/// Of an uncompressed file, only the first level of the first layer is delivered, its bytes placed by the channel
+/// masks.
 std::optional<Image> LoadDDS(const ImageFile& file, ImageReport& report);
 std::optional<Image> LoadKTX(const ImageFile& file, ImageReport& report);
 /// Refuses every file, as the engine has no transcoder; see crn.h.

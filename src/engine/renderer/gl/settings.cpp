@@ -42,7 +42,7 @@ IntSetting r_exportTextures("r_exportTextures", "0");
 IntSetting r_showImages("r_showImages", "0", TEMPORARY);
 Latched<BoolCvar> r_preferBindlessTextures("r_preferBindlessTextures",
                                            "use bindless textures even when material system is off", NONE, false);
-RangeCvar r_imageFitScreen(
+Latched<RangeCvar> r_imageFitScreen(
     "r_imageFitScreen",
     "downscale “fitscreen” images to fit the screen size: 0: disable, 1: downscale as much as possible without being "
     "smaller than screen size (default), 2: downscale to never be larger then screen size",

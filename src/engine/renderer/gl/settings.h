@@ -20,7 +20,7 @@ extern IntSetting r_picMip, r_imageMaxDimension, r_ignoreMaterialMinDimension, r
     r_replaceMaterialMinDimensionIfPresentWithMaxDimension, r_exportTextures, r_showImages;
 extern TextSetting r_textureMode;
 extern Latched<BoolCvar> r_preferBindlessTextures;
-extern RangeCvar r_imageFitScreen;
+extern Latched<RangeCvar> r_imageFitScreen;
 
 // Lighting.
 extern IntSetting r_realtimeLightingCastShadows, r_precomputedLighting, r_lightStyles, r_lightScissors,

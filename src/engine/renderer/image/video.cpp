@@ -25,10 +25,10 @@ namespace {
 constexpr double FRAMES_PER_MILLISECOND = 0.03;
 constexpr double MILLISECONDS_PER_FRAME = 33.333332;
 
-/// Stops a video for good; its surfaces show the default image.
+/// Stops a video for good; its surfaces show the default image. It keeps its name, and with it its slot: asking for
+/// it again gives the same handle, not another of the few that a level has.
 void Stop(roqVideo_t& video) {
     videoLog.Verbose("stopping video %s due to error", video.name);
-    video.name.clear();
     video.state = ROQ_STOPPED;
 }
 

@@ -69,9 +69,9 @@ float shaderTable_t::Lookup(float input) const {
         return values[clamp ? std::clamp<int64_t>(index, 0, count - 1) : (index % count + count) % count];
     };
 
-    // The index is truncated toward zero, while the weight of the next value is the distance from the floor.
+    // The index is the floor, so that a negative input of a wrapping table reads from its end.
     float position = static_cast<float>(count) * input;
-    int64_t index = SaturateCast<int32_t>(std::trunc(position));
+    int64_t index = SaturateCast<int32_t>(std::floor(position));
     if (snap || !std::isfinite(position))
         return at(index);
     return at(index) + (at(index + 1) - at(index)) * (position - std::floor(position));

@@ -112,7 +112,8 @@ void R_RemapShader(std::string_view oldName, std::string_view newName, std::stri
         return Log::Warn("R_RemapShader: shaders %s and %s have different autoSprite modes", oldName, newName);
 
     PrepareForChange();
-    // A name remapped onto itself is undone for all its kinds, not only for the one that was found.
+    // Only the new material itself draws as it is: so a name remapped onto itself undoes the remap of the kind that
+    // its name finds, and sends its other kinds there.
     for (shader_t* shader : MaterialsNamed(source->name))
-        shader->remappedShader = source == target ? nullptr : target;
+        shader->remappedShader = shader == target ? nullptr : target;
 }

@@ -63,5 +63,5 @@ int RE_RegisterShaderFromImage(std::string_view name, image_t* image);
 
 std::string_view RE_GetShaderNameFromHandle(int handle);
 
-/// Makes every kind of `oldName` draw as `newName`; the same name twice undoes that. The offset is ignored.
+/// Makes every kind of `oldName` draw as `newName`, except the material of `newName` itself. The offset is ignored.
 void R_RemapShader(std::string_view oldName, std::string_view newName, std::string_view timeOffset);

@@ -51,14 +51,22 @@ void CloseTiedRange() {
         light.lastTiedEntity = r_numEntities - 1 - r_firstSceneEntity;
 }
 
-/// Only a scene that walks the world replaces the area mask, so that the next can tell whether it has changed.
+bool HasPixels(const refdef_t& definition) {
+    return definition.width > 0 && definition.height > 0;
+}
+
+/// Only a scene that walks the world replaces the area mask, so that the next can tell whether it has changed. One
+/// without pixels marks no leaves, so a change that it brings is news still to the scenes after it.
 void TakeDefinition(const refdef_t& definition) {
     trRefdef_t& scene = tr.refdef;
     const areaMask_t lastMask = scene.areaMask;
     static_cast<refdef_t&>(scene) = definition;
-    if (scene.rdflags & REFDEF_NOWORLD || (scene.rdflags & REFDEF_LEAFLIST && trWorld.world->numLeafList > 0))
+    const bool takesMask =
+        !(scene.rdflags & REFDEF_NOWORLD || (scene.rdflags & REFDEF_LEAFLIST && trWorld.world->numLeafList > 0));
+    if (!takesMask)
         scene.areaMask = lastMask;
-    scene.areaMaskModified = scene.areaMask != lastMask;
+    scene.areaMaskModified = scene.areaMask != lastMask || tr.areaMaskChangeUnmarked;
+    tr.areaMaskChangeUnmarked = scene.areaMaskModified && !(takesMask && HasPixels(scene));
     scene.floatTime = static_cast<float>(scene.time * 0.001);
 }
 
@@ -237,21 +245,20 @@ void RE_RenderScene(const refdef_t& definition) {
 
     if (tr.tiedRangeOpen)
         CloseTiedRange();
+    TakeDefinition(definition);
+    TakeContents();
     tr.frameSceneNum++;
     tr.sceneCount++;
     tr.viewNum = -1;
-
-    // Without a view of its own, the scene's post-processing would run over the view before.
-    if (definition.width > 0 && definition.height > 0) {
-        TakeDefinition(definition);
-        TakeContents();
-        // Before the scene's commands are queued, so that taking the context for the run issues none of them.
-        if (R_PrepareWorldMaterials && !(tr.refdef.rdflags & REFDEF_NOWORLD))
-            R_PrepareWorldMaterials();
+    // Before the scene's commands are queued, so that taking the context for the run issues none of them.
+    if (R_PrepareWorldMaterials && !(tr.refdef.rdflags & REFDEF_NOWORLD))
+        R_PrepareWorldMaterials();
+    // A view without pixels draws nothing, and leaves the view before it in tr.viewParms, over which its
+    // post-processing would run again: such a scene queues no commands.
+    if (HasPixels(tr.refdef))
         QueueScene();
-        r_firstSceneDrawSurf = tr.refdef.numDrawSurfs;
-        r_firstSceneInteraction = tr.refdef.numInteractions;
-    }
+    r_firstSceneDrawSurf = tr.refdef.numDrawSurfs;
+    r_firstSceneInteraction = tr.refdef.numInteractions;
     RE_ClearScene();
     tr.frontEndMsec += Sys::Milliseconds() - start;
     ShowCubeProbeFace(definition);

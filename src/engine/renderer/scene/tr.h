@@ -43,6 +43,8 @@ struct trGlobals_t {
     int lightCount;    ///< The same for each light.
 
     bool tiedRangeOpen; ///< The light added last is tied to entities, and no light has been offered since.
+    /// A scene that marks no leaves took a new area mask, so the next scene must mark them anew whatever its mask.
+    bool areaMaskChangeUnmarked;
 
     trRefdef_t refdef;
     viewParms_t viewParms;

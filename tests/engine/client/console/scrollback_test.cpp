@@ -9,6 +9,7 @@
 #include "engine/client/console/log_target.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
+#include "engine/core/legacy_command.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/core/log.h"
 #include "support/core/log_capture.h"
@@ -187,6 +188,19 @@ TEST_F(Scrollback, DumpWritesPlainLines) {
 
     EXPECT_THAT(RunCommands("condump a b"), testing::HasSubstr("usage"));
     EXPECT_THAT(RunCommands("condump ../out.txt"), testing::HasSubstr("couldn't open."));
+}
+
+TEST_F(Scrollback, ALineThatGoesToTheGameLeavesTheRunningCommandItsArguments) {
+    Con_RunConsole();
+    Cmd_TokenizeText("running a b");
+    Log::Notice("for the game");
+    Con_RunConsole();
+    EXPECT_EQ(Lines().back(), "for the game");
+    EXPECT_EQ(Cmd_ArgsFrom(0), "running a b");
+    // They were kept aside as the previous arguments, for whatever splits another text meanwhile.
+    Cmd_TokenizeText("other");
+    Cmd_RestoreArgs();
+    EXPECT_EQ(Cmd_ArgsFrom(0), "running a b");
 }
 
 TEST_F(Scrollback, ToggleFollowsTheStateOfTheLastFrame) {

@@ -1,6 +1,7 @@
 #include "engine/renderer/backend/autosprite.h"
 
 #include "canvas.h"
+#include "engine/core/cvar_registry.h"
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/stage_iterators.h"
 #include "engine/renderer/backend/tess.h"
@@ -68,6 +69,31 @@ TEST_F(Autosprite, ASpriteKeepsTheSizeOfItsSquare) {
     const Vec3 centre(0, 1, 1);
     EXPECT_NEAR(glm::length(tess.vertexArray[0].position - centre), std::sqrt(2.0f), 1e-4f);
     EXPECT_NEAR(glm::length(tess.vertexArray[0].position - tess.vertexArray[2].position), 2 * std::sqrt(2.0f), 1e-4f);
+}
+
+// An autosprite2 quad keeps its long side and turns about it: toward the view's direction, or by default the eye's
+// position. The eye stands off to one side, so only facing it turns the quad out of its plane.
+TEST_F(Autosprite, Autosprite2FacesTheViewDirectionOrTheEye) {
+    backEnd.viewParms.orientation.origin = Vec3(-10, 20, 5);
+    for (auto [style, turned] : {std::pair{"0", false}, {"1", true}, {"2", true}}) {
+        RunCommands(std::string("set r_autosprite2Style ") + style);
+        Tess_Clear();
+        Tess_MapVBOs(true);
+        for (const Vec3 corner : {Vec3(0, 0, 0), Vec3(0, 2, 0), Vec3(0, 2, 10), Vec3(0, 0, 10)})
+            Tess_AddVertex({corner, {255, 255, 255, 255}, QTANGENT_IDENTITY, Vec4(0)});
+        for (const uint32_t index : {0, 1, 2, 0, 2, 3})
+            tess.indexArray[tess.numIndexes++] = index;
+        Tess_AutospriteDeform(2);
+
+        float outOfPlane = 0;
+        for (uint32_t i = 0; i < tess.numVertexes; i++)
+            outOfPlane = std::max(outOfPlane, std::abs(tess.vertexArray[i].position.x));
+        EXPECT_EQ(outOfPlane > 0.1f, turned) << "style " << style << " (2 is out of range)";
+    }
+    EXPECT_EQ(Cvar::GetValue("r_autosprite2Style"), "1");
+    EXPECT_NE(RunCommands("r_autosprite2Style")
+                  .find("display autosprite2 surfaces facing (0) in view direction or (1) toward viewer"),
+              std::string::npos);
 }
 
 } // namespace

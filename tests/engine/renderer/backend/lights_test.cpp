@@ -203,7 +203,9 @@ public:
                             "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n"
                             // Alpha-tested, so that it is drawn into the maps in a batch apart from the walls.
                             "textures/room/pillar\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"
-                            "textures/room/post\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"}});
+                            "textures/room/post\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"
+                            // Its condition is infinity less infinity.
+                            "textures/room/nan\n{\n{\nstage diffuseMap\nmap $whiteimage\nif 1e39 - 1e39\n}\n}\n"}});
         host_.Restart(settings);
         if (beforeMap)
             beforeMap();
@@ -515,6 +517,18 @@ TEST_F(Lights, ForwardLightsLightOnlyTheirOwnSpots) {
     EXPECT_GT(blue.blue, blue.green + 30) << blue;
     const Rgb unlit = At(picture, 90, 120);
     EXPECT_TRUE(Testing::IsNear(At(picture, 0, 0), unlit)) << At(picture, 0, 0) << " against " << unlit;
+}
+
+// The colour pass draws a stage whose condition is not a number, as it is not 0, but no light is added to it.
+TEST_F(Lights, AStageWhoseConditionIsNotANumberTakesNoForwardLight) {
+    MapBuilder map = DimRoom();
+    map.world.surfaces[4].material = "textures/room/nan"; // The floor.
+    Load({{"r_realtimeLightingRenderer", "0"}}, map);
+    std::vector<trRefLight_t> lights = {OmniLight({64, 0, 16}, 24, {1, 0, 0})};
+    const Picture picture = DrawForward(lights);
+    const Rgb underLight = At(picture, 64, 0), unlit = At(picture, 90, 120);
+    EXPECT_TRUE(Testing::IsNear(unlit, {16, 16, 16}, 3)) << unlit;
+    EXPECT_TRUE(Testing::IsNear(underLight, unlit)) << underLight << " against " << unlit;
 }
 
 // A light between four pillars: behind each, through its own side of the cube, the floor gets none of the light; on

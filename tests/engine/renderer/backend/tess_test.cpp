@@ -4,6 +4,7 @@
 #include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/stage_generic.h"
 #include "engine/renderer/backend/stage_iterators.h"
+#include "engine/renderer/backend/stage_sky.h"
 #include "engine/renderer/backend/stamps.h"
 #include "engine/renderer/gl/buffers.h"
 #include "engine/renderer/gl/state.h"
@@ -162,6 +163,58 @@ TEST(Tess, OverlaysAndTheSortLimit) {
     RunCommands("set r_debugSort 5");
     EXPECT_EQ(canvas.DrawFrame(draw).Count(WHITE), 0);
     RunCommands("set r_debugSort 0");
+}
+
+// r_showTris and r_showBatches outline no sky batch, and r_showLightBatches alone outlines only a light's passes.
+// Without a world the sky draws nothing, and without a light neither does a light's pass: what shows is the outline.
+TEST(Tess, WhichBatchesAreOutlined) {
+    Canvas canvas({}, {"skyparms - 512 -"});
+    const int sky = canvas.materials[0];
+    const struct {
+        const char* setting;
+        int material;
+        StageIterator iterator;
+        bool outlined;
+    } cases[] = {
+        {"r_showTris", canvas.plain, Tess_StageIteratorColor, true},
+        {"r_showTris", sky, Tess_StageIteratorColor, false},
+        {"r_showBatches", canvas.plain, Tess_StageIteratorLighting, true},
+        {"r_showBatches", sky, Tess_StageIteratorColor, false},
+        {"r_showLightBatches", canvas.plain, Tess_StageIteratorLighting, true},
+        {"r_showLightBatches", canvas.plain, Tess_StageIteratorColor, false},
+        {"r_showLightBatches", sky, Tess_StageIteratorLighting, false},
+    };
+    for (const auto& c : cases) {
+        const auto draw = [&] {
+            Begin(c.material, c.iterator);
+            Tess_AddQuadStampExt2(Square(100, 50), Color::Black);
+            Tess_End();
+        };
+        const Picture plain = canvas.DrawFrame(draw);
+        RunCommands(std::string("set ") + c.setting + " 1");
+        const Picture shown = canvas.DrawFrame(draw);
+        RunCommands(std::string("set ") + c.setting + " 0");
+        EXPECT_EQ(shown != plain, c.outlined) << c.setting << " " << c.material << " " << (&c - cases);
+    }
+}
+
+// The sky test takes the material that is drawn, after remapping, and replaces whatever iterator was asked for.
+TEST(Tess, TheSkyTestTakesTheMaterialThatIsDrawn) {
+    Canvas canvas({}, {"skyparms - 512 -", "skyparms - 512 -"});
+    R_RemapShader("plain", "material0", "0");
+    R_RemapShader("material1", "quarters", "0");
+    for (StageIterator iterator : {Tess_StageIteratorColor, Tess_StageIteratorLighting, Tess_StageIteratorPortal}) {
+        Begin(canvas.plain, iterator);
+        EXPECT_EQ(tess.stageIteratorFunc, Tess_StageIteratorSky);
+        Tess_Clear();
+        Begin(canvas.materials[1], iterator);
+        EXPECT_EQ(tess.stageIteratorFunc, iterator) << "a sky remapped onto another material";
+        Tess_Clear();
+    }
+    // A batch that is only read back still gets memory that may be read.
+    Begin(canvas.plain, Tess_StageIteratorDummy);
+    EXPECT_EQ(tess.vertexArray, Tess_CPUVertexArray().data());
+    Tess_Clear();
 }
 
 TEST(Tess, DebugBatchesAndInstantQuadsUseTheCallersProgram) {

@@ -1,6 +1,9 @@
 #include "canvas.h"
+#include "common/format.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/renderer/image/tr_images.h"
 #include "engine/renderer/image/video.h"
+#include "support/images/image_files.h"
 #include "support/images/roq_files.h"
 
 namespace {
@@ -49,6 +52,31 @@ TEST(VideoStage, ShowsEachNewFrameOnItsSurface) {
 
 TEST(VideoStage, PlaysOnTheRenderThread) {
     ShowEachNewFrameOnItsSurface({{"r_smp", "1"}});
+}
+
+TEST(VideoStage, AVideoThatFailsKeepsItsSlotForItsName) {
+    // Its first frame is 24 pixels wide, which is no multiple of 16.
+    constexpr uint16_t INFO = 0x1001;
+    const Bytes broken = Join({RoQFileHeader(), RoQChunk(INFO, 0, MakeBytes({24, 0, 16, 0, 8, 0, 4, 0}))});
+    std::string script;
+    for (int i = 0; i <= MAX_IN_GAME_VIDEOS; i++)
+        script += Str::Format("broken%d\n{\n{\nvideoMap broken\n}\n}\n", i);
+    script += "red\n{\n{\nvideoMap red\n}\n}\n";
+    Canvas canvas({.files = {{"video/broken.roq", broken},
+                             {"video/red.roq", EncodeRoQ("color=c=red:s=32x32", 1)},
+                             {"scripts/videos.shader", script}}});
+
+    // Each material that shows the video asks for it by name after it has failed.
+    for (int i = 0; i <= MAX_IN_GAME_VIDEOS; i++) {
+        const int material = RE_RegisterShader(Str::Format("broken%d", i), 0);
+        EXPECT_FALSE(IsNear(canvas.DrawFrame([&] { Fill({0, 0, 64, 64}, material); }).At(32, 32), RED, 60));
+    }
+    EXPECT_EQ(cinTable.size(), 1u);
+    EXPECT_EQ(canvas.Log().Count("error during ROQ video playback of video/broken.roq: invalid dimensions"), 1);
+
+    const int red = RE_RegisterShader("red", 0);
+    EXPECT_TRUE(IsNear(canvas.DrawFrame([&] { Fill({0, 0, 64, 64}, red); }).At(32, 32), RED, 3));
+    EXPECT_FALSE(canvas.Log().Contains("exceeded limit"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "engine/renderer/scene/tr.h"
 #include "engine/renderer/world/tr_world.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
@@ -191,6 +192,28 @@ TEST_F(WorldView, AClosedAreaIsNotDrawnAndReturnsWithNovis) {
         Load(map, materials, {}, {{"r_novis", novis}, {"r_clear", "1"}});
         EXPECT_TRUE(IsNear(Draw(view).At(x, y), expected, 3)) << "r_novis " << novis;
     }
+}
+
+// A scene without pixels takes the area mask as every scene of the world does, and marks no leaves: the next scene,
+// which does, must still see the change.
+TEST_F(WorldView, AnAreaOpenedByASceneWithoutPixelsIsDrawnByTheNext) {
+    MapBuilder map = LitRoom(0);
+    map.rooms = {{{{-256, -256, 0}, {86, 256, 256}}, 0}, {{{86, -256, 0}, {256, 256, 256}}, 1}};
+    Load(map, "textures/room/wall\n{\ndiffuseMap $whiteimage\n}\n", {}, {{"r_clear", "1"}});
+    const refdef_t open = ViewFrom({-200, 0, 128}, {0, 0, 0}, 30);
+    refdef_t closed = open, empty = open;
+    closed.areaMask[0] = 1 << 1;
+    empty.width = 0;
+    const int x = RendererHost::WIDTH / 2, y = RendererHost::HEIGHT / 2;
+    ASSERT_TRUE(IsNear(Draw(closed).At(x, y), {0, 0, 0}, 3));
+
+    const Picture picture = host_.DrawFrame([&] {
+        host_.re.RenderScene(empty);
+        EXPECT_EQ(tr.refdef.areaMask, open.areaMask);
+        EXPECT_TRUE(tr.refdef.areaMaskModified);
+        host_.re.RenderScene(open);
+    });
+    EXPECT_TRUE(IsNear(picture.At(x, y), {100, 50, 25}, 3)) << picture.At(x, y);
 }
 
 TEST_F(WorldView, ANormalMapLitFromTheLeftAndFromTheRightSwapsSides) {

@@ -63,6 +63,10 @@ TEST(ImageReaders, AgreeWithOutsideTools) {
         {LoadWEBP, "cwebp -quiet in.png -o out", 0, "dwebp -quiet out -pam -o - | convert pam:- rgba:-"},
         {LoadTGA, "ffmpeg -v error -i in.png -y -pix_fmt bgra -c targa -rle 1 -f image2 out", 0,
          "convert in.png -depth 8 rgba:-"},
+        // Blue, green, red and alpha bytes, with masks that say so.
+        {LoadDDS, "nvcompress -nocuda -rgb in.png out >/dev/null", 0, "convert in.png -depth 8 rgba:-"},
+        {LoadDDS, "nvcompress -nocuda -rgb -nomips in.png out >/dev/null", 0, "convert in.png -depth 8 rgba:-"},
+        {LoadDDS, "convert in.png -define dds:compression=none dds:out", 0, "convert in.png -depth 8 rgba:-"},
     };
     TempDir dir;
     auto run = [&](std::string_view command) { return Shell(Str::Format("cd '%s' && %s", dir.Path(), command)); };
@@ -102,6 +106,11 @@ TEST(ImageReaders, RefuseBadFilesAndSayWhy) {
         {LoadDDS, WithWords(raw, {{112, 0x200000}, {8, 0x800000}, {24, 257}}), "too many layers (257 > 256)"},
         {LoadDDS, MakeDds("DX10", 4, 4), "FOURCC 0x30315844 is unsupported"},
         {LoadDDS, WithWords(raw, {{88, 24}}), "RGB bit depth (24) is unsupported"},
+        {LoadDDS, WithWords(raw, {{92, 0x3FF00000}, {96, 0xFFC00}, {100, 0x3FF}, {104, 0xC0000000}}),
+         "channel masks (0x3ff00000 0x000ffc00 0x000003ff 0xc0000000) are unsupported"},
+        {LoadDDS, WithWords(raw, {{92, 0xFF}, {96, 0xFF}, {100, 0xFF0000}}),
+         "channel masks (0x000000ff 0x000000ff 0x00ff0000 0x00000000) are unsupported"},
+        {LoadDDS, WithWords(raw, {{104, 0xFF000000}}), "channel masks (0x00000000 0x00000000 0x00000000 0xff000000)"},
         {LoadKTX, Cut(ktx, 63), "has an invalid format"},
         {LoadKTX, Cut(ktx, 64), "bad bytesOfKeyValueData"},
         {LoadKTX, WithWords(ktx, {{60, 0xFFFFFFF0}}), "bad bytesOfKeyValueData"},
@@ -136,6 +145,28 @@ TEST(ImageReaders, RefuseBadFilesAndSayWhy) {
         ASSERT_FALSE(reading.report.messages.empty());
         EXPECT_THAT(reading.report.messages.back().text, testing::AllOf(HasSubstr("'f'"), HasSubstr(c.text)));
         EXPECT_EQ(reading.report.messages.back().severity, c.severity);
+    }
+}
+
+TEST(DdsReader, PlacesUncompressedChannelsByTheirMasks) {
+    const struct {
+        uint32_t red, green, blue, alpha;
+        Rgba pixel;
+    } cases[] = {
+        {0xFF, 0xFF00, 0xFF0000, 0xFF000000, {1, 2, 3, 4}},
+        {0xFF0000, 0xFF00, 0xFF, 0xFF000000, {3, 2, 1, 4}},
+        {0xFF0000, 0xFF00, 0xFF, 0, {3, 2, 1, 255}},
+        {0xFF00, 0xFF0000, 0xFF000000, 0xFF, {2, 3, 4, 1}},
+        // Without masks, the bytes are taken in the order in which they are stored.
+        {0, 0, 0, 0, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Bytes file = WithWords(MakeDds("", 2, 1), {{92, c.red}, {96, c.green}, {100, c.blue}, {104, c.alpha}});
+        file = WithWords(file, {{128, 0x04030201}, {132, 0x04030201}});
+        Reading reading(LoadDDS, file);
+        EXPECT_THAT(ToPixels(reading.image.value().Data()), ElementsAre(c.pixel, c.pixel));
+        EXPECT_TRUE(reading.report.messages.empty());
     }
 }
 

@@ -47,8 +47,11 @@ TEST(ImageUpload, SettingsAndLimitsDecideTheSize) {
         for (const auto& setting : c.settings)
             Cvar::SetValue(setting.first, "0");
     }
-    // Unlike the others, this setting needs no restart.
+    // Like the others, this setting waits for the next start.
+    host.Restart({{"r_imageFitScreen", "2"}});
     Cvar::SetValue("r_imageFitScreen", "1");
+    EXPECT_EQ(Create(Image(PixelFormat::RGBA8, 2048, 8, 12), fit)->gpuWidth, 256);
+    host.Restart();
     EXPECT_EQ(Create(Image(PixelFormat::RGBA8, 2048, 8, 12), fit)->gpuWidth, 512);
 }
 
@@ -116,8 +119,8 @@ TEST(ImageUpload, BlocksOfAnOutsideCompressorKeepTheirColours) {
         std::string_view format, channels;
         bool rgtc = true;
     };
-    const Case cases[] = {{"bc1", "rgb1"}, {"bc2", "rgba"},        {"bc3", "rgba"},       {"bc4", "r001"},
-                          {"bc5", "rg01"}, {"bc4", "r001", false}, {"bc5", "1g0r", false}};
+    const Case cases[] = {{"bc1", "rgb1"}, {"bc2", "rgba"},        {"bc3", "rgba"},        {"bc4", "r001"},
+                          {"bc5", "rg01"}, {"bc4", "r001", false}, {"bc5", "1g0r", false}, {"rgb", "rgba"}};
     RendererHost host;
     TempDir dir;
     std::string source = dir.Write("in.tga", MakeTga(16, 16, picture));

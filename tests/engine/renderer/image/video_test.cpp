@@ -160,7 +160,8 @@ TEST_F(Videos, StopWithAWarningWhenDamaged) {
         log.Clear();
         EXPECT_FALSE(R_AdvanceVideo(video, 100)) << name;
         EXPECT_EQ(video.state, ROQ_STOPPED) << name;
-        EXPECT_TRUE(video.name.empty()) << name;
+        // It keeps its name, so that asking for it again finds it rather than taking another slot.
+        EXPECT_EQ(video.name, name);
         const std::vector<std::string> lines = log.Lines();
         ASSERT_GE(lines.size(), 3u);
         if (!before.empty()) {

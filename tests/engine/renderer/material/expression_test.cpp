@@ -83,16 +83,20 @@ TEST_F(Expression, WarnsOfFaults) {
 TEST_F(Expression, LooksUpTables) {
     Start(
         "table wraps { { 0, 1 } } table clamps { clamp { 0, 1 } } table snaps { snap { 2, 3, 4 } } "
-        "table time { { 7 } }");
+        "table time { { 7 } } table four { snap { 1, 2, 3, 4 } }");
     const std::pair<std::string, float> cases[] = {
         {"wraps[0.25]", 0.5},
         {"wraps[0.75]", 0.5},
-        {"wraps[-0.375]", 0.25},
+        // The index is the floor of the position, so a negative input wraps round from the end.
+        {"wraps[-0.375]", 0.75},
         {"CLAMPS[0.75]", 1},
-        {"clamps[-0.25]", 0.5},
+        {"clamps[-0.25]", 0},
         {"clamps[-5]", 0},
         {"clamps[1e30]", 1},
-        {"snaps[-0.1]", 2},
+        {"snaps[-0.1]", 4},
+        {"four[-0.1]", 4},
+        {"four[0.99]", 4},
+        {"four[1.1]", 1},
         {"snaps[0.5] - 0.5", 2.5},
         {"2 * snaps[wraps[0.25]]", 6},
         {"wraps[1e99 - 1e99]", 0},

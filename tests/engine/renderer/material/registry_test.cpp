@@ -145,9 +145,11 @@ TEST_F(Registry, RemapsEveryKindOfAName) {
     EXPECT_TRUE(log.Contains("R_RemapShader: new shader missing2 not found"));
     EXPECT_TRUE(log.Contains("R_RemapShader: shaders old and sprite have different autoSprite modes"));
 
+    // Onto itself: the kind that the name finds draws as it is again, and the other kinds draw as that one.
     R_RemapShader("old", "old", "0");
-    for (const shader_t* kind : kinds)
-        EXPECT_FALSE(kind->remappedShader);
+    EXPECT_EQ(R_FindShaderByName("old"), kinds[0]);
+    EXPECT_FALSE(kinds[0]->remappedShader);
+    EXPECT_EQ(kinds[1]->remappedShader, kinds[0]);
 }
 
 TEST_F(Registry, KeepsDynamicTexts) {

@@ -131,6 +131,24 @@ TEST_F(Scene, ViewsQueueTheirCommands) {
     EXPECT_EQ(tr.viewCount, views);
 }
 
+// It queues nothing, but it is a scene all the same: it takes its definition and closes what was added for it.
+TEST_F(Scene, ASceneWithoutPixelsTakesItsDefinition) {
+    refEntity_t entity{};
+    host_.re.AddRefEntityToScene(entity);
+    refdef_t empty = View();
+    empty.height = -5;
+    empty.time = 1500;
+    const int scenes = tr.sceneCount;
+    const size_t queued = R_CommandList().Size();
+    host_.re.RenderScene(empty);
+    EXPECT_EQ(R_CommandList().Size(), queued);
+    EXPECT_EQ(tr.sceneCount, scenes + 1);
+    EXPECT_EQ(tr.refdef.height, -5);
+    EXPECT_FLOAT_EQ(tr.refdef.floatTime, 1.5f);
+    EXPECT_EQ(tr.refdef.entities.size(), 1u);
+    EXPECT_EQ(r_firstSceneEntity, 1);
+}
+
 TEST_F(Scene, AWorldSceneNeedsAMap) {
     EXPECT_EQ(Testing::DropMessage([&] { host_.re.RenderScene(View(0)); }), "R_RenderScene: NULL worldmodel");
 }
