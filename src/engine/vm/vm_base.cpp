@@ -130,7 +130,8 @@ void VMBase::OnMessage(uint32_t id, Util::Reader reader) {
 void VMBase::EnforceDeadline() {
     if (!deadline_ || std::chrono::steady_clock::now() <= *deadline_)
         return;
-    runner_->Kill();
+    if (runner_)
+        runner_->Kill();
     Sys::Drop("IPC: The %s VM kept the engine waiting for its answer for more than %d seconds (vm.replyTimeout)", name_,
               replyTimeout.Get());
 }
