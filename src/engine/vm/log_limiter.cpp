@@ -18,8 +18,8 @@ LogLimiter::~LogLimiter() {
     Report();
 }
 
-bool LogLimiter::Admit(std::string& text) {
-    if (const Clock::time_point now = Clock::now(); now - windowStart_ >= std::chrono::seconds(1)) {
+bool LogLimiter::Admit(std::string& text, Clock::time_point now) {
+    if (!windowStart_ || now - *windowStart_ >= std::chrono::seconds(1)) {
         Report();
         windowStart_ = now;
         lines_ = 0;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace VM {
@@ -11,6 +12,8 @@ namespace VM {
 /// once its second is over, or when the limiter goes. Main thread only.
 class LogLimiter {
 public:
+    using Clock = std::chrono::steady_clock;
+
     static constexpr size_t MAX_LINE_BYTES = 8 << 10;
     static constexpr int LINES_PER_SECOND = 500;
     static constexpr size_t BYTES_PER_SECOND = 64 << 10;
@@ -21,16 +24,14 @@ public:
     LogLimiter(const LogLimiter&) = delete;
     LogLimiter& operator=(const LogLimiter&) = delete;
 
-    /// Whether `text` may go to the log now, cut as it must be.
-    bool Admit(std::string& text);
+    /// Whether `text` may go to the log at `now`, cut as it must be. The first line begins the first second.
+    bool Admit(std::string& text, Clock::time_point now = Clock::now());
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void Report();
 
     std::string vmName_;
-    Clock::time_point windowStart_ = Clock::now();
+    std::optional<Clock::time_point> windowStart_;
     int lines_ = 0;
     size_t bytes_ = 0;
     uint64_t droppedLines_ = 0;
