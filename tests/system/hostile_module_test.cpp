@@ -44,16 +44,20 @@ size_t Count(std::string_view text, std::string_view part) {
 // However much it says meanwhile, a module that does not answer is killed once its time is up, and only its game ends.
 TEST(HostileModule, ThatKeepsTalkingIsStoppedAndItsLogBounded) {
     HostileLibrary library("sgame");
-    for (const char* act : {"talk", "ask"}) {
+    const struct {
+        const char* act;
+        const char* said;
+    } cases[] = {{"talk", "hostile talk"}, {"print", "print"}, {"ask", nullptr}};
+    for (const auto& [act, said] : cases) {
         SCOPED_TRACE(act);
         Engine engine(library.Options("sgame", act, {{"vm.replyTimeout", "3"}}));
         engine.Send("map yard");
         engine.WaitFor("IPC: The sgame VM kept the engine waiting for its answer for more than 3 seconds");
         EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
-        const std::string log = engine.Log();
-        if (act == std::string("talk")) {
+        if (said) {
+            const std::string log = engine.Log();
             EXPECT_THAT(log, HasSubstr("SGame VM logged too much: "));
-            EXPECT_LT(Count(log, "hostile talk"), 5 * 500u);
+            EXPECT_LT(Count(log, said), 5 * 500u);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "abi/common_messages.h"
+#include "abi/sgame_messages.h"
 #include "common/command_args.h"
 #include "common/errors.h"
 #include "common/format.h"
@@ -22,6 +23,12 @@ using Cmd::Args;
 void Talk(const Args&) {
     for (;;)
         Sys::Notice("hostile talk");
+}
+
+/// Writes to the server's log without end, as sgame.
+void Print(const Args&) {
+    for (;;)
+        Module::Call<VM::SendServerCommandMsg>(VM::TO_SERVER_LOG, "hostile print");
 }
 
 /// Asks the engine without end.
@@ -55,10 +62,7 @@ void Scribble(const Args& args) {
 }
 
 const std::map<std::string, void (*)(const Args&)> ACTS = {
-    {"talk", Talk},
-    {"ask", Ask},
-    {"allocate", Allocate},
-    {"scribble", Scribble},
+    {"talk", Talk}, {"print", Print}, {"ask", Ask}, {"allocate", Allocate}, {"scribble", Scribble},
 };
 
 } // namespace
