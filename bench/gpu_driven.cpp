@@ -1,58 +1,71 @@
-#include <random>
-#include <vector>
+// The GPU-driven path's generation of the world, as the first frame of a map runs it, at two sizes of map. It needs the
+// driver with bindless textures, whose libraries scripts/bench puts first in the search path.
 
-#include "engine/renderer/gpu_driven/world_surfaces.h"
-#include "engine/renderer/scene/draw_surface.h"
+#include <utility>
+
+#include "common/format.h"
+#include "engine/renderer/gpu_driven/bindless_driver.h"
+#include "engine/renderer/gpu_driven/generation.h"
+#include "engine/renderer/gpu_driven/material_system.h"
+#include "engine/renderer/scene/world_recording.h"
+#include "engine/renderer/world/tr_world.h"
 #include "harness/bench.h"
+#include "standin/content/map_builder.h"
+#include "support/renderer/renderer_host.h"
 
 namespace {
 
-// Few materials, so that each lists many surfaces.
-constexpr uint32_t PROGRAMS = 6;
-constexpr size_t IMAGES = 256;
-constexpr int MAX_STAGES = 4;
+constexpr int SMALL = 1000;
+constexpr int LARGE = 20000;
+constexpr int ROUNDS = 5;
 
-/// The bookkeeping of world generation for `count` surfaces of one to three stages, the GL left out: grouping the
-/// stages into materials, listing their images, and laying out the blocks, commands and descriptors. Seconds per
-/// surface.
-double GeneratePerSurface(uint32_t count) {
-    std::vector<image_t> images(IMAGES);
-    std::vector<drawSurf_t> drawSurfaces(count);
-    std::mt19937 random(7);
-    std::vector<shaderStage_t> stages(3);
-    stages[1].rgbGen = colorGen_t::WAVEFORM;
-    stages[2].bundle[BUNDLE_COLOR].texMods.push_back({.texModType = TexModType::SCROLL});
+/// The seconds of the engine's generation, timed around the hook that the first frame of a map calls.
+double timed = 0;
+void (*generate)() = nullptr;
 
-    const double seconds = Bench::Time([&] {
-        WorldGrouping grouping;
-        for (uint32_t surface = 0; surface < count; surface++) {
-            const uint32_t packIndex = surface % MATERIAL_PACKS;
-            GroupedSurface& grouped = grouping.surfaces.emplace_back();
-            grouped.drawSurface = &drawSurfaces[surface];
-            grouped.range = {.firstIndex = 6 * surface, .count = 6, .sphere = {.radius = 1}};
-            uint32_t previous = 0;
-            for (uint32_t s = 0, n = 1 + random() % 3; s < n; s++) {
-                const bool dynamic = StageDynamicsOf(stages[s], false).dynamic;
-                const MaterialKey key{.program = static_cast<uint32_t>(random() % PROGRAMS), .vbo = 1, .ibo = 1};
-                Material& material = grouping.packs[packIndex].Find(key, 4 + key.program % 5, previous);
-                previous = material.id;
-                material.AddStage(surface, dynamic);
-                material.AddTexture(&images[random() % IMAGES]);
-                grouped.stages.push_back(
-                    {.drawn = true, .pack = packIndex, .materialID = material.id, .dynamic = dynamic});
-            }
-        }
-        grouping.descriptors = count;
-        const WorldLayout layout = LayOutWorld(grouping, MAX_STAGES);
-        Bench::Check(layout.descriptors.size() == size_t(layout.descriptorWords) * count, "descriptors are missing");
-    });
-    return seconds / count;
+void TimedGeneration() {
+    timed += Bench::Time(generate);
 }
 
-// Finding a stage's material, listing its surfaces and textures and laying out the world should not slow down per
-// surface as the world grows.
-const Bench::Case generateGrowth("generate-growth", 1.5, [] {
-    return Bench::CompareMeasured([] { return GeneratePerSurface(20000); }, [] { return GeneratePerSurface(1000); });
+refdef_t Overview() {
+    refdef_t view{};
+    view.width = Testing::RendererHost::WIDTH;
+    view.height = Testing::RendererHost::HEIGHT;
+    view.fovX = view.fovY = 90;
+    view.viewOrigin = {0, 0, 48};
+    view.viewAxis = AnglesToAxis({10, 0, 0});
+    view.gradingWeights = {1, 0, 0, 0};
+    return view;
+}
+
+// Grouping the world's stages into materials, listing their textures, laying out the culling's records and writing
+// the buffers should not slow down per surface as the world grows.
+const Bench::Case generateGrowth("generate-growth", 1.3, [] {
+    // Unmerged, so that generation has every surface of the map to group.
+    Testing::RendererHost host(Testing::MaterialSystemOnTheDriver({{"r_mergeLeafSurfaces", "0"}}));
+    host.files.Mount(
+        {{"maps/small.bsp", Content::LargeMap(SMALL).Write()}, {"maps/large.bsp", Content::LargeMap(LARGE).Write()}});
+    auto perSurface = [&](const char* name, int surfaces) {
+        host.Restart();
+        host.re.LoadWorldMap(name);
+        // Each start sets the hook anew.
+        generate = std::exchange(R_PrepareWorldMaterials, TimedGeneration);
+        timed = 0;
+        host.DrawFrame([&] {
+            host.re.ClearScene();
+            host.re.RenderScene(Overview());
+        });
+        R_PrepareWorldMaterials = generate;
+        Bench::Check(timed > 0, "the frame did not generate the world");
+        Bench::Check(materialSystem.DrawsWorld(), "the material system does not draw the world");
+        Bench::Check(materialSystem.surfaceDescriptorsCount >= uint32_t(surfaces) &&
+                         MaterialCount(materialSystem.materialPacks) > 1,
+                     Str::Format("%u of %d surfaces in %u materials", materialSystem.surfaceDescriptorsCount, surfaces,
+                                 MaterialCount(materialSystem.materialPacks)));
+        return timed / surfaces;
+    };
+    return Bench::CompareMeasured([&] { return perSurface("maps/large.bsp", LARGE); },
+                                  [&] { return perSurface("maps/small.bsp", SMALL); }, ROUNDS);
 });
 
 } // namespace

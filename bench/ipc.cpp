@@ -48,7 +48,7 @@ private:
     UniqueFd socket_;
 };
 
-const Bench::Case ipcCall("ipc-call", 1.5, [] {
+const Bench::Case ipcCall("ipc-call", 1.3, [] {
     PinToThisCore();
     const Echo echo;
     Testing::ScriptedHost host;

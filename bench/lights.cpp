@@ -53,7 +53,7 @@ bool ListsAreSorted(std::span<const trRefLight_t> lights) {
 }
 
 // The cost of a light's interactions should not grow with the number of lights in the scene.
-const Bench::Case lightGrowth("light-growth", 1.3, [] {
+const Bench::Case lightGrowth("light-growth", 1.15, [] {
     Testing::RendererHost host({.settings = {{"r_skipBackEnd", "1"}, {"r_realtimeLightingRenderer", "0"}}});
     host.files.Mount({{"maps/large.bsp", Content::LargeMap(SURFACES).Write()}});
     host.re.LoadWorldMap("maps/large.bsp");

@@ -10,7 +10,7 @@ constexpr int LARGE = 50000;
 constexpr int ROUNDS = 5;
 
 // Loading ten times the surfaces should take ten times as long; what grows faster shows here.
-const Bench::Case growth("map-growth", 1.5, [] {
+const Bench::Case growth("map-growth", 1.2, [] {
     Testing::RendererHost host;
     host.files.Mount(
         {{"maps/small.bsp", Content::LargeMap(SMALL).Write()}, {"maps/large.bsp", Content::LargeMap(LARGE).Write()}});

@@ -27,7 +27,7 @@ textures/set%d/wall%d
 }
 )";
 
-const Bench::Case scan("material-scan", 5, [] {
+const Bench::Case scan("material-scan", 2.0, [] {
     Testing::FakeAssets assets;
     std::string whole;
     for (int file = 0; file < FILES; file++) {

@@ -1,11 +1,16 @@
 // Loading paks and reading from them, against the bare libraries underneath.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 
 #include <unzip.h>
 
+#include "common/unique_fd.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_path.h"
@@ -78,6 +83,38 @@ public:
         return seconds;
     }
 
+    /// The floor of a mount: one read of the central directory, then a walk over its records in memory. Returns the
+    /// members' names, which stay valid until the next call.
+    std::vector<std::string_view> WalkDirectory() {
+        // The archive has no comment, so its end record takes the last bytes.
+        constexpr size_t END_SIZE = 22, RECORD_SIZE = 46;
+        constexpr uint32_t END_MARK = 0x06054b50, RECORD_MARK = 0x02014b50;
+        const auto word = [](const char* at, int bytes) {
+            uint32_t value = 0;
+            std::memcpy(&value, at, bytes);
+            return value;
+        };
+        const UniqueFd file(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+        const off_t end = lseek(file.Get(), 0, SEEK_END);
+        char last[END_SIZE];
+        Bench::Check(pread(file.Get(), last, END_SIZE, end - off_t{END_SIZE}) == END_SIZE && word(last, 4) == END_MARK,
+                     "no end record");
+        directory_.resize(word(last + 12, 4));
+        Bench::Check(
+            pread(file.Get(), directory_.data(), directory_.size(), word(last + 16, 4)) == ssize_t(directory_.size()),
+            "short directory");
+
+        std::vector<std::string_view> names;
+        names.reserve(word(last + 10, 2));
+        for (const char* record = directory_.data(); record + RECORD_SIZE <= directory_.data() + directory_.size();) {
+            Bench::Check(word(record, 4) == RECORD_MARK, "not a directory record");
+            const uint32_t nameSize = word(record + 28, 2);
+            names.emplace_back(record + RECORD_SIZE, nameSize);
+            record += RECORD_SIZE + nameSize + word(record + 30, 2) + word(record + 32, 2);
+        }
+        return names;
+    }
+
     Bench::Figures CompareReading() const {
         Mount();
         for (const Member& member : members_)
@@ -113,19 +150,19 @@ private:
     Testing::TempDir folder_;
     std::string path_ = folder_.Path("a_1.tvx");
     std::vector<Member> members_;
+    std::vector<char> directory_;
 };
 
-const Bench::Case mount("pak-mount", 2.0, [] {
+const Bench::Case mount("pak-mount", 24, [] {
     Sample sample(SMALL_COUNT, SMALL_SIZE);
     auto walk = [&] {
-        size_t count = 0;
-        sample.Walk([&](auto&&...) { count++; });
-        Bench::Check(count == SMALL_COUNT, "the walk ended early");
+        const std::vector<std::string_view> names = sample.WalkDirectory();
+        Bench::Check(names.size() == SMALL_COUNT && names.back().ends_with(".dat"), "the walk ended early");
     };
     return Bench::CompareMeasured([&] { return sample.Mount(); }, [&] { return Bench::Time(walk); });
 });
 
-const Bench::Case readSmall("pak-read-small", 2.0, [] { return Sample(SMALL_COUNT, SMALL_SIZE).CompareReading(); });
+const Bench::Case readSmall("pak-read-small", 1.3, [] { return Sample(SMALL_COUNT, SMALL_SIZE).CompareReading(); });
 const Bench::Case readLarge("pak-read-large", 1.15, [] { return Sample(1, LARGE_SIZE).CompareReading(); });
 
 } // namespace

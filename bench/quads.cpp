@@ -100,7 +100,7 @@ void Repeat(const std::function<void()>& frame) {
     glFinish();
 }
 
-const Bench::Case quads("quads", 1.5, [] {
+const Bench::Case quads("quads", 1.35, [] {
     Testing::RendererHost host(
         {.files = {{"tile.tga", Testing::MakeTga(8, 8, {200, 100, 50, 254})}}, .settings = {{"r_checkGLErrors", "0"}}});
     const int material = host.re.RegisterShader("tile", 0);

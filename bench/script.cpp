@@ -23,7 +23,7 @@ double TimePerLine(int lines) {
     return seconds / lines;
 }
 
-const Bench::Case scriptGrowth("script-growth", 1.3, [] {
+const Bench::Case scriptGrowth("script-growth", 1.25, [] {
     return Bench::CompareMeasured([] { return TimePerLine(100'000); }, [] { return TimePerLine(10'000); });
 });
 

@@ -48,27 +48,23 @@ Vec3 Unit(Vec3 v) {
     return length == 0 ? v : v / length;
 }
 
-/// Each bone as a matrix, four of them to a vertex.
-void FourMatrices(const md5Surface_t& surface, std::span<const Mat4> bones, tessVertex_t* out) {
+/// The plainest loop that blends first: one matrix from a vertex's four bones, then each vector through it.
+void BlendFirst(const md5Surface_t& surface, std::span<const Mat4> bones, tessVertex_t* out) {
     for (const md5Vertex_t& vertex : surface.verts) {
-        Vec3 position(0), tangent(0), binormal(0), normal(0);
-        for (int k = 0; k < 4; k++) {
-            const Mat4& m = bones[vertex.boneIndexes[k]];
-            const float w = vertex.boneWeights[k];
-            position += w * Vec3(m * vertex.position);
-            tangent += w * Vec3(m * vertex.tangent);
-            binormal += w * Vec3(m * vertex.binormal);
-            normal += w * Vec3(m * vertex.normal);
-        }
+        Mat4 m(0);
+        for (int k = 0; k < 4; k++)
+            m += vertex.boneWeights[k] * bones[vertex.boneIndexes[k]];
+        const Mat3 directions(m);
         tessVertex_t& v = *out++;
-        v.position = position;
+        v.position = Vec3(m * vertex.position);
         v.color = {};
         v.texCoords = Vec4(vertex.texCoords, 0, 0);
-        v.qtangent = R_TBNtoQtangents(Unit(tangent), Unit(binormal), Unit(normal));
+        v.qtangent = R_TBNtoQtangents(Unit(directions * Vec3(vertex.tangent)), Unit(directions * Vec3(vertex.binormal)),
+                                      Unit(directions * Vec3(vertex.normal)));
     }
 }
 
-const Bench::Case skinning("skinning", 1.3, [] {
+const Bench::Case skinning("skinning", 1.2, [] {
     const md5Surface_t surface = Surface();
     const std::vector<transform_t> pose = Pose();
     refSkeleton_t skeleton{};
@@ -95,7 +91,7 @@ const Bench::Case skinning("skinning", 1.3, [] {
         Bench::DoNotOptimize(ours.data());
     };
     const auto skinTheirs = [&] {
-        FourMatrices(surface, matrices, theirs.data());
+        BlendFirst(surface, matrices, theirs.data());
         Bench::DoNotOptimize(theirs.data());
     };
     skinOurs();

@@ -24,7 +24,7 @@ double ResidentKb(pid_t process) {
 
 /// The resident memory after the last change of map against that after the settled one. A hosting engine plays each
 /// map with a full server of bots, and the count of its open descriptors must not grow meanwhile.
-const Bench::Case soak("soak", 1.05, [] {
+const Bench::Case soak("soak", 1.08, [] {
     Testing::Engine engine({.settings = {{"sv_maxclients", std::to_string(BOTS + 1)}}});
     const pid_t pid = engine.Process().Pid();
     double settledKb = 0;

@@ -1,18 +1,22 @@
-// Decoding a RoQ video against ffmpeg's own decoding and conversion to RGBA, as it reports its time.
+// Decoding a RoQ video against libavcodec's decoder of the same frames.
 
 #include <algorithm>
-#include <regex>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include "common/format.h"
 #include "engine/renderer/formats/roq.h"
 #include "harness/bench.h"
 #include "support/images/roq_files.h"
-#include "support/temp_dir.h"
 
 namespace {
 
 constexpr int FRAMES = 3000;
-/// The size of a video on a wall. ffmpeg's encoder takes seconds for each second of it, so a short clip is encoded and
+/// The size of a video on a wall. The encoder takes seconds for each second of it, so a short clip is encoded and
 /// played over and over in one stream.
 constexpr int SIDE = 256;
 constexpr int CLIP_FRAMES = 60;
@@ -45,36 +49,106 @@ std::vector<uint8_t> Decode(const Bytes& file) {
     return std::move(video->currentFrame);
 }
 
-double FfmpegSeconds(const std::string& path) {
-    const std::string output =
-        Testing::Shell("ffmpeg -nostdin -benchmark -threads 1 -i '" + path + "' -pix_fmt rgba -f null - 2>&1");
-    Bench::Check(std::regex_search(output, std::regex(Str::Format("frame= *%d ", FRAMES))), "ffmpeg missed frames");
-    std::smatch match;
-    Bench::Check(std::regex_search(output, match, std::regex("rtime=([0-9.]+)s")), "ffmpeg gave no time");
-    return std::stod(match[1]);
+/// The frames of a file as the library takes them: each quad chunk with the codebook before it. No sound is in it.
+std::vector<ByteSpan> Packets(const Bytes& file) {
+    constexpr uint16_t CODEBOOK = 0x1002, QUADS = 0x1011;
+    std::vector<ByteSpan> packets;
+    size_t start = 0;
+    for (size_t at = ROQ_CHUNK_HEADER; at + ROQ_CHUNK_HEADER <= file.size();) {
+        const auto byte = [&](size_t i) { return std::to_integer<size_t>(file[at + i]); };
+        const size_t id = byte(0) | byte(1) << 8,
+                     end = at + ROQ_CHUNK_HEADER + (byte(2) | byte(3) << 8 | byte(4) << 16);
+        Bench::Check(end <= file.size(), "a chunk is cut short");
+        if (id == CODEBOOK) {
+            start = at;
+        } else if (id == QUADS) {
+            const size_t first = start ? start : at;
+            packets.push_back(ByteSpan(file).subspan(first, end - first));
+            start = 0;
+        }
+        at = end;
+    }
+    return packets;
 }
 
-/// ffmpeg's last frame as RGBA rows; the whole video would not fit in memory as pictures.
-Bytes FfmpegLastFrame(const std::string& path) {
-    return ToBytes(Testing::Shell(
-        Str::Format("ffmpeg -v quiet -i '%s' -f rawvideo -pix_fmt rgba - | tail -c %d", path, SIDE * SIDE * 4)));
-}
+/// libavcodec's own RoQ decoder, in this process, with one thread and no conversion of its planes.
+class LibraryDecoder {
+public:
+    LibraryDecoder() {
+        context_ = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_ROQ));
+        Bench::Check(context_ != nullptr, "libavcodec has no RoQ decoder");
+        context_->width = context_->height = SIDE;
+        context_->thread_count = 1;
+        Bench::Check(avcodec_open2(context_, nullptr, nullptr) == 0, "libavcodec did not open its decoder");
+        packet_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        last_ = av_frame_alloc();
+    }
+    ~LibraryDecoder() {
+        av_frame_free(&last_);
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+        avcodec_free_context(&context_);
+    }
 
-const Bench::Case videoDecode("video-decode", 1.5, [] {
+    /// Decodes every frame and leaves the last one in the decoder. The packets are copied, since the library reads
+    /// past their end.
+    void Decode(const Bytes& file) {
+        avcodec_flush_buffers(context_);
+        int frames = 0;
+        for (const ByteSpan packet : Packets(file)) {
+            buffer_.assign(packet.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            std::memcpy(buffer_.data(), packet.data(), packet.size());
+            packet_->data = buffer_.data();
+            packet_->size = static_cast<int>(packet.size());
+            Bench::Check(avcodec_send_packet(context_, packet_) == 0, "libavcodec refused a frame");
+            while (avcodec_receive_frame(context_, frame_) == 0) {
+                av_frame_unref(last_);
+                av_frame_move_ref(last_, frame_);
+                frames++;
+            }
+        }
+        Bench::Check(frames == FRAMES, "libavcodec missed frames");
+    }
+
+    /// The last frame as RGBA rows, from its full-range YCbCr planes.
+    std::vector<uint8_t> LastFrame() const {
+        Bench::Check(last_->format == AV_PIX_FMT_YUVJ444P && last_->width == SIDE,
+                     Str::Format("an unexpected picture of format %d", last_->format));
+        std::vector<uint8_t> rgba;
+        for (int y = 0; y < SIDE; y++) {
+            for (int x = 0; x < SIDE; x++) {
+                const auto plane = [&](int p) { return float(last_->data[p][y * last_->linesize[p] + x]); };
+                const float luma = plane(0), cb = plane(1) - 128, cr = plane(2) - 128;
+                for (const float c : {luma + 1.402f * cr, luma - 0.344136f * cb - 0.714136f * cr, luma + 1.772f * cb})
+                    rgba.push_back(static_cast<uint8_t>(std::clamp(std::lround(c), 0l, 255l)));
+                rgba.push_back(255);
+            }
+        }
+        return rgba;
+    }
+
+private:
+    AVCodecContext* context_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVFrame* last_ = nullptr;
+    std::vector<uint8_t> buffer_;
+};
+
+const Bench::Case videoDecode("video-decode", 1.2, [] {
     RoQInitTables();
-    Testing::TempDir dir;
     const Bytes file =
         Repeat(Testing::EncodeRoQ(Str::Format("testsrc2=s=%dx%d", SIDE, SIDE), CLIP_FRAMES), FRAMES / CLIP_FRAMES);
-    const std::string path = dir.Write("v.roq", file);
 
+    LibraryDecoder library;
     const std::vector<uint8_t> last = Decode(file);
-    const Bytes theirs = FfmpegLastFrame(path);
-    Bench::Check(
-        theirs.size() == last.size() && std::equal(last.begin(), last.end(), theirs.begin(),
-                                                   [](uint8_t a, std::byte b) { return std::abs(a - int(b)) <= 3; }),
-        "the last frame differs from ffmpeg's");
-    return Bench::CompareMeasured([&] { return Bench::Time([&] { Bench::DoNotOptimize(Decode(file)); }); },
-                                  [&] { return FfmpegSeconds(path); });
+    library.Decode(file);
+    const std::vector<uint8_t> theirs = library.LastFrame();
+    Bench::Check(theirs.size() == last.size() && std::equal(last.begin(), last.end(), theirs.begin(),
+                                                            [](int a, int b) { return std::abs(a - b) <= 3; }),
+                 "the last frame differs from libavcodec's");
+    return Bench::Compare([&] { Bench::DoNotOptimize(Decode(file)); }, [&] { library.Decode(file); });
 });
 
 } // namespace

@@ -1,9 +1,10 @@
 #include <algorithm>
 #include <functional>
-#include <random>
 #include <vector>
 
 #include "engine/core/cvar_registry.h"
+#include "engine/renderer/material/material.h"
+#include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
 #include "engine/renderer/world/tr_world.h"
 #include "harness/allocations.h"
@@ -25,6 +26,18 @@ bool SettlesWithoutAllocating(const std::function<double()>& frame) {
     return false;
 }
 
+/// The view's sort keys in the order that the walk added them. The key of an opaque surface ends with its index in
+/// the frame, that of any other with the index counted from the end.
+void KeysInWalkOrder(std::span<const drawSurf_t> surfaces, std::vector<uint64_t>& keys) {
+    const ptrdiff_t viewStart = surfaces.data() - tr.refdef.drawSurfs;
+    keys.resize(surfaces.size());
+    for (const drawSurf_t& surface : surfaces) {
+        const auto order = static_cast<ptrdiff_t>(surface.sortKey & (MAX_DRAWSURFS - 1));
+        const ptrdiff_t index = surface.shader->sort <= SS_OPAQUE ? order : MAX_DRAWSURFS - 1 - order;
+        keys.at(index - viewStart) = surface.sortKey;
+    }
+}
+
 refdef_t Overview() {
     refdef_t view{};
     view.width = Testing::RendererHost::WIDTH;
@@ -38,21 +51,22 @@ refdef_t Overview() {
 }
 
 // Walking the tree and sorting what it finds should cost little more than sorting the keys alone.
-const Bench::Case view("view", 3, [] {
+const Bench::Case view("view", 3.3, [] {
     // Unmerged, so that the sort has every surface to order.
     Testing::RendererHost host({.settings = {{"r_skipBackEnd", "1"}, {"r_mergeLeafSurfaces", "0"}}});
     host.files.Mount({{"maps/large.bsp", Content::LargeMap(SURFACES).Write()}});
     host.re.LoadWorldMap("maps/large.bsp");
     Bench::Check(trWorld.world != nullptr, "the map did not load");
 
-    std::vector<uint64_t> keys;
+    // What the view holds: its keys as the walk made them, and as the sort left them.
+    std::vector<uint64_t> keys, ordered;
     // The frame around the scene is not part of the walk.
     auto walkAndSort = [&] {
         host.re.BeginFrame();
         const double seconds = Bench::Time([&] { host.re.RenderScene(Overview()); });
-        keys.clear();
-        for (const drawSurf_t& surface : tr.viewParms.drawSurfs)
-            keys.push_back(surface.sortKey);
+        KeysInWalkOrder(tr.viewParms.drawSurfs, keys);
+        ordered.resize(keys.size());
+        std::ranges::transform(tr.viewParms.drawSurfs, ordered.begin(), &drawSurf_t::sortKey);
         host.re.EndFrame(nullptr, nullptr);
         return seconds;
     };
@@ -62,17 +76,16 @@ const Bench::Case view("view", 3, [] {
     Bench::Check(SettlesWithoutAllocating(walkAndSort), "a steady frame allocates");
     Cvar::SetValueForce("r_skipBackEnd", "1");
     Bench::Check(keys.size() >= IN_SIGHT, "too few surfaces in sight");
-    Bench::Check(std::is_sorted(keys.begin(), keys.end()), "the surfaces are not sorted");
+    Bench::Check(std::is_sorted(ordered.begin(), ordered.end()), "the surfaces are not sorted");
 
-    const std::vector<uint64_t> shuffled = [&] {
-        std::vector<uint64_t> copy = keys;
-        std::shuffle(copy.begin(), copy.end(), std::mt19937(7));
-        return copy;
-    }();
+    // The same keys in the same order, sorted alone.
+    const std::vector<uint64_t> walked = keys;
     std::vector<uint64_t> sorted;
     return Bench::CompareMeasured(walkAndSort, [&] {
-        sorted = shuffled;
-        return Bench::Time([&] { std::sort(sorted.begin(), sorted.end()); });
+        sorted = walked;
+        const double seconds = Bench::Time([&] { std::sort(sorted.begin(), sorted.end()); });
+        Bench::Check(sorted == ordered, "the keys are sorted otherwise");
+        return seconds;
     });
 });
 

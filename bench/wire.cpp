@@ -1,9 +1,15 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
 #include <random>
-
-#include <zlib.h>
+#include <span>
+#include <vector>
 
 #include "engine/core/cvar_registry.h"
 #include "engine/network/config.h"
+#include "engine/network/message.h"
+#include "engine/network/message_code.h"
 #include "engine/network/netchan.h"
 #include "engine/network/open_sockets.h"
 #include "engine/network/packet.h"
@@ -12,84 +18,163 @@
 
 namespace {
 
-constexpr int MESSAGE_BYTES = 16'000;
-constexpr int REPEATS = 100;
+constexpr int MESSAGES = 2000;
+constexpr int MESSAGE_BYTES = 800;
 
-/// 45% zeros, 35% small values and 20% noise.
-Bytes GameLikeBytes() {
+struct Field {
+    uint32_t value;
+    int bits;
+};
+
+/// Fields as a snapshot's delta coding writes them: mostly flags of one bit, then small numbers, entity numbers,
+/// coordinates and whole words, about 800 bytes of them once coded.
+std::vector<Field> SnapshotLikeFields() {
+    constexpr Field KINDS[] = {{1, 1}, {1, 1},    {0, 1},     {0, 1},   {0, 1},
+                               {5, 8}, {300, 10}, {1200, 13}, {40, 16}, {0, 32}};
     std::mt19937 random(1);
-    Bytes bytes(MESSAGE_BYTES);
-    for (std::byte& byte : bytes) {
-        uint32_t share = random() % 100;
-        byte = std::byte(share < 45 ? 0 : share < 80 ? 1 + random() % 15 : random());
+    std::vector<Field> fields;
+    for (size_t bits = 0; bits < MESSAGE_BYTES * 8 * 24 / 25;) {
+        Field field = KINDS[random() % std::size(KINDS)];
+        if (field.bits > 1)
+            field.value = field.bits == 32 ? random() : field.value + random() % 64;
+        fields.push_back(field);
+        bits += field.bits;
     }
-    return bytes;
+    return fields;
 }
 
-/// Runs one whole raw stream through deflate or inflate, and returns the size of the result.
-size_t Pump(z_stream& stream, int (*step)(z_streamp, int), ByteSpan in, std::span<std::byte> out) {
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(in.data()));
-    stream.avail_in = static_cast<uInt>(in.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    Bench::Check(step(&stream, Z_FINISH) == Z_STREAM_END, "zlib did not finish");
-    return stream.total_out;
-}
+/// The floor: the same fixed code with nothing around it, each code from a table on the way out, and each byte from a
+/// table of every run of 11 bits on the way in.
+class BareCoder {
+public:
+    BareCoder() {
+        for (size_t symbol = 0; symbol < MESSAGE_CODES.size(); symbol++) {
+            const HuffmanCode code = MESSAGE_CODES[symbol];
+            for (uint32_t rest = 0; rest < 1u << (MAX_CODE_BITS - code.length); rest++)
+                decode_[code.bits | rest << code.length] = {static_cast<uint16_t>(symbol), code.length};
+        }
+    }
 
-/// The same bytes, coded and decoded by the engine and by zlib.
+    /// Returns the bits written; the buffer must have 8 bytes to spare.
+    size_t Encode(std::span<const Field> fields, std::byte* out) const {
+        std::byte* const start = out;
+        uint64_t pending = 0;
+        int count = 0;
+        const auto put = [&](uint64_t bits, int length) {
+            pending |= bits << count;
+            count += length;
+            if (count >= 32) {
+                std::memcpy(out, &pending, sizeof(pending));
+                out += 4;
+                pending >>= 32;
+                count -= 32;
+            }
+        };
+        for (const Field& field : fields) {
+            const int odd = field.bits & 7;
+            put(field.value & ((1u << odd) - 1), odd);
+            for (int at = odd; at < field.bits; at += 8) {
+                const HuffmanCode code = MESSAGE_CODES[field.value >> at & 0xFF];
+                put(code.bits, code.length);
+            }
+        }
+        std::memcpy(out, &pending, sizeof(pending));
+        return size_t(out - start) * 8 + count;
+    }
+
+    /// The input must have 8 bytes to spare. Returns the sum of the fields, so that nothing is left out.
+    uint64_t Decode(std::span<const int> widths, const std::byte* in) const {
+        uint64_t sum = 0;
+        size_t bit = 0;
+        for (const int bits : widths) {
+            uint64_t stream;
+            std::memcpy(&stream, in + (bit >> 3), sizeof(stream));
+            stream >>= bit & 7;
+            const int odd = bits & 7;
+            uint32_t value = stream & ((1u << odd) - 1);
+            int length = odd;
+            for (int at = odd; at < bits; at += 8) {
+                const Decoded code = decode_[(stream >> length) & ((1u << MAX_CODE_BITS) - 1)];
+                value |= uint32_t{code.symbol} << at;
+                length += code.length;
+            }
+            bit += length;
+            sum += value;
+        }
+        return sum;
+    }
+
+private:
+    struct Decoded {
+        uint16_t symbol;
+        uint16_t length;
+    };
+    std::array<Decoded, 1 << MAX_CODE_BITS> decode_;
+};
+
+/// The fields of many messages, written and read by the engine's messages and by the bare coder.
 struct Coders {
     Coders() {
-        deflateInit2(&deflater, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_HUFFMAN_ONLY);
-        inflateInit2(&inflater, -MAX_WBITS);
+        for (const Field& field : fields) {
+            widths.push_back(field.bits);
+            sum += field.value;
+        }
         Encode();
-        Deflate();
-    }
-    ~Coders() {
-        deflateEnd(&deflater);
-        inflateEnd(&inflater);
+        BareEncode();
+        Bench::Check(msg.cursize >= MESSAGE_BYTES * 9 / 10 && msg.cursize <= MESSAGE_BYTES * 11 / 10,
+                     Str::Format("a message of %d bytes is not of the size of a snapshot", msg.cursize));
+        Bench::Check(
+            bareBits / 8 + 1 == size_t(msg.cursize) && std::equal(msg.data, msg.data + msg.cursize, bare.begin()),
+            "the bare coder wrote other bytes");
     }
 
     void Encode() {
-        MSG_Init(msg, msg.storage);
-        MSG_WriteData(msg, plain);
+        for (int m = 0; m < MESSAGES; m++) {
+            MSG_Init(msg, msg.storage);
+            for (const Field& field : fields)
+                MSG_WriteBits(msg, static_cast<int32_t>(field.value), field.bits);
+            Bench::Check(!msg.overflowed, "the message overflowed");
+        }
     }
     void Decode() {
-        MSG_BeginReading(msg);
-        MSG_ReadData(msg, decoded);
+        for (int m = 0; m < MESSAGES; m++) {
+            MSG_BeginReading(msg);
+            uint64_t read = 0;
+            for (const int bits : widths)
+                read += static_cast<uint32_t>(MSG_ReadBits(msg, bits));
+            Bench::Check(read == sum && !msg.RanOut(), "the fields did not come back");
+        }
     }
-    void Deflate() {
-        deflateReset(&deflater);
-        deflatedSize = Pump(deflater, deflate, plain, deflated);
+    void BareEncode() {
+        for (int m = 0; m < MESSAGES; m++)
+            bareBits = coder.Encode(fields, bare.data());
+        Bench::DoNotOptimize(bare.data());
     }
-    void Inflate() {
-        inflateReset(&inflater);
-        Pump(inflater, inflate, ByteSpan(deflated).first(deflatedSize), inflated);
+    void BareDecode() {
+        for (int m = 0; m < MESSAGES; m++)
+            Bench::Check(coder.Decode(widths, bare.data()) == sum, "the bare coder read other fields");
     }
 
     Bench::Figures Compare(void (Coders::*ours)(), void (Coders::*yardstick)()) {
-        auto repeat = [this](void (Coders::*step)()) {
-            return [this, step] {
-                for (int i = 0; i < REPEATS; i++)
-                    (this->*step)();
-            };
-        };
-        Bench::Figures figures = Bench::Compare(repeat(ours), repeat(yardstick));
-        Decode();
-        Inflate();
-        Bench::Check(decoded == plain && inflated == plain, "the bytes did not come back");
-        return figures;
+        return Bench::Compare([&] { (this->*ours)(); }, [&] { (this->*yardstick)(); });
     }
 
-    Bytes plain = GameLikeBytes(), decoded = Bytes(MESSAGE_BYTES), inflated = decoded, deflated = Bytes(MAX_MSGLEN);
-    size_t deflatedSize = 0;
+    const std::vector<Field> fields = SnapshotLikeFields();
+    std::vector<int> widths;
+    uint64_t sum = 0;
     MessageBuffer msg;
-    z_stream deflater{}, inflater{};
+    BareCoder coder;
+    std::array<std::byte, MAX_MSGLEN> bare{};
+    size_t bareBits = 0;
 };
 
-const Bench::Case encode("huffman-encode", 0.7, [] { return Coders().Compare(&Coders::Encode, &Coders::Deflate); });
-const Bench::Case decode("huffman-decode", 1.0, [] { return Coders().Compare(&Coders::Decode, &Coders::Inflate); });
+// On the heap, whose addresses keep their place in a page from run to run, unlike the stack's.
+const Bench::Case encode("huffman-encode", 2.2,
+                         [] { return std::make_unique<Coders>()->Compare(&Coders::Encode, &Coders::BareEncode); });
+const Bench::Case decode("huffman-decode", 1.35,
+                         [] { return std::make_unique<Coders>()->Compare(&Coders::Decode, &Coders::BareDecode); });
 
-const Bench::Case netchan("netchan", 1.25, [] {
+const Bench::Case netchan("netchan", 1.15, [] {
     constexpr int PACKETS = 5000;
     Cvar::SetValue("net_ip", "127.0.0.1");
     Cvar::SetValue("net_enabled", "1");

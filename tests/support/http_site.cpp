@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace Testing {
@@ -86,6 +87,11 @@ void HttpSite::Answer(int connection) {
     const size_t declared = page.declaredLength.value_or(page.body.size());
     WriteAll(connection, "HTTP/1.1 " + std::to_string(page.status) + " Answer\r\nContent-Length: " +
                              std::to_string(declared) + "\r\nConnection: close\r\n\r\n" + page.body);
+    if (page.hold) {
+        pollfd stop{stop_.Get(), POLLIN, 0};
+        while (poll(&stop, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
     shutdown(connection, SHUT_WR);
 }
 

@@ -18,6 +18,8 @@ struct Page {
     std::string body;
     /// The length announced; a larger one than the body's makes the answer end early.
     std::optional<size_t> declaredLength;
+    /// After the body the connection stays open until the site goes, so that a longer answer stalls.
+    bool hold = false;
 };
 
 /// A web site on a free port of the loopback address, which answers each request with the page of its path (or a

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "common/format.h"
 #include "standin/content/pak.h"
 #include "support/http_site.h"
 #include "support/temp_dir.h"
@@ -14,6 +15,7 @@
 
 using namespace Testing;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -54,6 +56,11 @@ Fetched ExtraPak() {
     Content::Pak pak;
     pak.Add("extra.dat", Noise(20000));
     return {"pkg/extra_1.0.tvx", pak.Zip(), "extra_1.0_"};
+}
+
+/// Where a guest keeps a pak of the host's "pkg/" that it has fetched.
+std::string Downloaded(std::string_view local) {
+    return "pkg/downloads/" + std::string(local.substr(4));
 }
 
 /// Files of the home path, by name.
@@ -114,8 +121,8 @@ std::string Join(Host& host, std::map<std::string, std::string> settings = {}, b
     while (inBand && guest.WaitFor("Received ").find("Received EOF") == std::string::npos) {
     }
     guest.WaitFor("Entered yard");
-    EXPECT_EQ(guest.Home().Read(host.fetched.local), host.fetched.content);
-    EXPECT_FALSE(guest.Home().Exists(host.fetched.local + ".tmp"));
+    EXPECT_EQ(guest.Home().Read(Downloaded(host.fetched.local)), host.fetched.content);
+    EXPECT_FALSE(guest.Home().Exists(Downloaded(host.fetched.local) + ".tmp"));
     return guest.Log();
 }
 
@@ -142,7 +149,7 @@ TEST(PakDownload, InBandOverALossyLink) {
     host.engine.Run("set com_dropsim 0.3");
     guest.Run("set com_dropsim 0.3");
     guest.WaitFor("Entered yard");
-    EXPECT_EQ(guest.Home().Read(host.fetched.local), host.fetched.content);
+    EXPECT_EQ(guest.Home().Read(Downloaded(host.fetched.local)), host.fetched.content);
 }
 
 namespace {
@@ -233,6 +240,72 @@ TEST(PakDownload, OverHttpAndInBandAfterEachFailureOfTheSite) {
     }
 }
 
+TEST(PakDownload, ASiteThatSendsMoreThanThePakOrStallsIsLeftForTheServer) {
+    Host host({}, {}, ExtraPak());
+    const std::string pak = host.fetched.content;
+    const std::pair<Page, const char*> cases[] = {
+        {{.body = pak + Noise(1 << 20)}, "The download is larger than the server said"},
+        {{.body = pak.substr(0, 1000), .declaredLength = pak.size(), .hold = true}, "Timeout was reached"},
+    };
+    for (const auto& [page, failure] : cases) {
+        SCOPED_TRACE(failure);
+        const HttpSite site({{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + host.remoteName, page}});
+        host.engine.Run("set sv_wwwBaseURL \"" + site.Address() + "/pkg\"");
+        EXPECT_THAT(Join(host, {{"cl_downloadTimeout", "5"}}), HasSubstr(failure));
+        host.engine.WaitFor("falling back to regular downloading for failed file " + host.remoteName);
+        host.engine.WaitFor("completed");
+    }
+}
+
+TEST(PakDownload, AnInBandPakThatIsNotTheServersIsRefusedAndLeavesNoFile) {
+    // The server sends what its file holds when the guest asks, whatever it listed at the start of the map.
+    Host host(Settings{{"sv_wwwDownload", "0"}}, {}, ExtraPak());
+    Content::Pak other;
+    other.Add("extra.dat", "another");
+    const std::pair<const char*, std::string> cases[] = {{"not a zip", Noise(5000)}, {"another pak", other.Zip()}};
+    for (const auto& [name, content] : cases) {
+        SCOPED_TRACE(name);
+        host.home.Write(host.fetched.local, content);
+        Engine guest({.settings = {{"name", "Guest"}}});
+        guest.Send("connect " + host.address);
+        guest.WaitFor("Refused the download of " + host.remoteName);
+        guest.Run("");
+        for (const std::string& file : {Downloaded(host.fetched.local), Downloaded(host.fetched.local) + ".tmp",
+                                        "pkg/downloads/" + host.remoteName})
+            EXPECT_FALSE(guest.Home().Exists(file)) << file;
+    }
+}
+
+TEST(PakDownload, AnInBandPakThatBreaksOffLeavesNoPartialFile) {
+    Content::Pak large;
+    large.Add("large.dat", Noise(200000));
+    Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {},
+              {"pkg/large_1.0.tvx", large.Zip(), "large_1.0_"});
+    Engine guest({.settings = {{"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}}});
+    guest.Send("connect " + host.address);
+    guest.WaitFor("Received block");
+    // The server reads the rest of the file as the blocks are acknowledged.
+    host.home.Write(host.fetched.local, "");
+    guest.WaitFor("could not be read on the server");
+    guest.Run("");
+    EXPECT_FALSE(guest.Home().Exists(Downloaded(host.fetched.local) + ".tmp"));
+    // The host loads its paks again as it quits.
+    host.home.Write(host.fetched.local, host.fetched.content);
+}
+
+TEST(PakDownload, AnInBandDownloadThatStandsStillIsGivenUp) {
+    Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {}, ExtraPak());
+    Engine guest(
+        {.settings = {{"name", "Guest"}, {"cl_downloadTimeout", "3"}, {"logs.level.client.pakDownload", "debug"}}});
+    guest.Send("connect " + host.address);
+    guest.WaitFor("Received block");
+    host.engine.Run("set com_dropsim 1");
+    guest.WaitFor("The download of " + host.remoteName + " made no progress for 3 seconds");
+    guest.Run("");
+    EXPECT_FALSE(guest.Home().Exists(Downloaded(host.fetched.local) + ".tmp"));
+    host.engine.Run("set com_dropsim 0");
+}
+
 TEST(PakDownload, AnEmptySiteAddressAndTheFallbackSite) {
     Host host(Settings{{"sv_wwwBaseURL", ""}}, {}, ExtraPak());
     EXPECT_THAT(Join(host), HasSubstr("Bad download base path specification"));
@@ -299,5 +372,56 @@ TEST(PakDownload, ALargePakGoesToDiskAsItComesWhileFramesGoOn) {
     EXPECT_GT(counts.size(), 10u);
     EXPECT_LT(MemoryOf(pid, "VmHWM:") - before, 40 << 10) << "kilobytes more than before the download";
     guest.WaitFor("Entered yard");
-    EXPECT_EQ(guest.Home().Read("pkg/noise_1.0.tvx"), pak);
+    EXPECT_EQ(guest.Home().Read(Downloaded("pkg/noise_1.0.tvx")), pak);
+}
+
+namespace {
+
+constexpr std::string_view NEWER_BASE_MARKER = "the newer base pak has run";
+
+/// The base pak under a newer version, whose default.cfg says when it runs.
+Fetched NewerBasePak() {
+    const TempDir scratch;
+    Shell(Str::Format("unzip -q '%s' -d '%s'", BuildPath("pkg/graventhorpe_0.55.tvx"), scratch.Path("base")));
+    Content::Pak pak;
+    pak.AddFolder(scratch.Path("base"));
+    pak.Add("default.cfg", scratch.Read("base/default.cfg") + Str::Format("\necho \"%s\"\n", NEWER_BASE_MARKER));
+    return {"pkg/graventhorpe_0.99.tvx", pak.Zip(), "graventhorpe_0.99_"};
+}
+
+/// The line with which an engine reports the load of a pak whose file name begins so.
+std::string LoadOf(Engine& engine, std::string_view pak) {
+    for (;;) {
+        if (std::string line = engine.WaitFor("Loading pak '"); line.find(pak) != std::string::npos)
+            return line;
+    }
+}
+
+} // namespace
+
+TEST(PakDownload, APakFromAServerServesOnlyTheServersThatNameIt) {
+    Host host({}, {}, NewerBasePak());
+    const HttpSite site(
+        {{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + host.remoteName, {.body = host.fetched.content}}});
+    host.engine.Run("set sv_wwwBaseURL \"" + site.Address() + "/pkg\"");
+    const TempDir home;
+    {
+        Engine guest({.settings = {{"name", "Guest"}}, .home = &home});
+        guest.Send("connect " + host.address);
+        EXPECT_THAT(LoadOf(guest, "graventhorpe_0.99"), HasSubstr(home.Path("pkg/downloads/graventhorpe_0.99.tvx")));
+        guest.WaitFor("Entered yard");
+        EXPECT_EQ(home.Read("pkg/downloads/graventhorpe_0.99.tvx"), host.fetched.content);
+
+        // The menu, once the guest has left.
+        guest.Send("disconnect");
+        EXPECT_THAT(LoadOf(guest, "graventhorpe_"), HasSubstr(BuildPath("pkg/graventhorpe_0.55.tvx")));
+    }
+    // The next start, and the next visit, which fetches nothing.
+    Engine guest({.settings = {{"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}}, .home = &home});
+    EXPECT_THAT(LoadOf(guest, "graventhorpe_"), HasSubstr(BuildPath("pkg/graventhorpe_0.55.tvx")));
+    guest.Send("connect " + host.address);
+    EXPECT_THAT(LoadOf(guest, "graventhorpe_0.99"), HasSubstr(home.Path("pkg/downloads/graventhorpe_0.99.tvx")));
+    guest.WaitFor("Entered yard");
+    EXPECT_THAT(guest.Log(), Not(HasSubstr("Requesting the download")));
+    EXPECT_THAT(guest.Log(), Not(HasSubstr(NEWER_BASE_MARKER)));
 }

@@ -70,6 +70,31 @@ TEST(Ending, TheQuickExitEndsTheRenderThreadFirst) {
     }
 }
 
+// zink over lavapipe frees the context's images when the display closes, while its own threads may still be drawing
+// into them; the quick exit crashed there about every other time unless the context went first.
+TEST(Ending, TheQuickExitOnTheBindlessDriverLetsItFinishDrawing) {
+    const std::string driver = BINDLESS_DRIVER;
+    const EnvironmentChanges environment = {
+        {"LD_LIBRARY_PATH", driver + "/usr/lib/x86_64-linux-gnu"},
+        {"VK_ICD_FILENAMES", driver + "/usr/share/vulkan/icd.d/lvp_icd.json"},
+        {"LIBGL_ALWAYS_SOFTWARE", "1"},
+        {"GALLIUM_DRIVER", "zink"},
+        {"MESA_LOADER_DRIVER_OVERRIDE", "zink"},
+    };
+    for (int run = 0; run < 6; run++) {
+        SCOPED_TRACE(run);
+        Engine engine({.settings = {{"common.pedanticShutdown", "0"},
+                                    {"r_realtimeLightingRenderer", "0"},
+                                    {"r_preferBindlessTextures", "1"}},
+                       .arguments = {"+map", "yard"},
+                       .environment = environment});
+        engine.WaitFor("Entered yard");
+        engine.WaitFrames(2);
+        EXPECT_EQ(engine.Quit(), 0);
+        EXPECT_THAT(engine.Home().Read("torvex.log"), Not(HasSubstr("Crashed")));
+    }
+}
+
 TEST(Ending, BothExitsTellTheServer) {
     Engine host({.arguments = {"+map", "yard"}});
     host.WaitFor("Entered yard");

@@ -310,6 +310,14 @@ TEST(Server, PrintsWhatItRunsOnlyWhileItRuns) {
     EXPECT_THAT(engine.Run("map"), HasSubstr("map <mapname> (layoutname)"));
 }
 
+TEST(Server, NamesNoMasterAndNoDownloadSiteByDefault) {
+    // A host that nobody runs would be looked up at every heartbeat, and every downloading guest sent there first.
+    Engine engine;
+    engine.Run("reset sv_master1 sv_master2 sv_wwwBaseURL");
+    for (const char* name : {"sv_master1", "sv_master2", "sv_wwwBaseURL"})
+        EXPECT_EQ(engine.Get(name), "") << name;
+}
+
 TEST(Server, KeepsPrivateSlotsForThoseWhoKnowThePassword) {
     YardServer server({{"server.private", "0"},
                        {"sv_maxclients", "4"},

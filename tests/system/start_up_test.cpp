@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "standin/content/pak.h"
+#include "support/temp_dir.h"
 #include "system/harness/engine.h"
 
 using namespace Testing;
@@ -29,6 +31,27 @@ TEST(StartUp, FailsWithAReason) {
         Engine engine({.arguments = arguments});
         EXPECT_EQ(engine.Wait(), 1) << reason;
         EXPECT_THAT(engine.Log(), HasSubstr(reason));
+    }
+}
+
+TEST(StartUp, PassesOverABasePakOfTheHomePathThatDoesNotLoad) {
+    Content::Pak needsAbsent;
+    needsAbsent.Add("default.cfg", "echo \"the broken pak has run\"\n");
+    needsAbsent.Add("DEPS", "absent\n");
+    const std::pair<const char*, std::string> cases[] = {
+        {"not a zip", std::string(5000, '\x5a')},
+        {"a missing dependency", needsAbsent.Zip()},
+    };
+    for (const auto& [name, content] : cases) {
+        SCOPED_TRACE(name);
+        const TempDir home;
+        home.Write("pkg/graventhorpe_0.99.tvx", content);
+        Engine engine({.home = &home});
+        engine.WaitUntilReady();
+        const std::string log = engine.Log();
+        EXPECT_THAT(log, HasSubstr("Skipping pak '" + home.Path("pkg/graventhorpe_0.99.tvx") + "'"));
+        EXPECT_THAT(log, HasSubstr("Loading pak '" + BuildPath("pkg/graventhorpe_0.55.tvx") + "'"));
+        EXPECT_THAT(log, Not(HasSubstr("the broken pak has run")));
     }
 }
 

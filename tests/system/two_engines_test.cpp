@@ -55,7 +55,7 @@ TEST(TwoEngines, HostAndGuestGoThroughAnEveningOfPlay) {
                                {"rcon.client.password", std::string(PASSWORD)}}});
     guest.Send("connect " + address);
     guest.WaitFor("Entered yard");
-    EXPECT_EQ(guest.Home().Read(std::string(HOSTS_MAP)), map);
+    EXPECT_EQ(guest.Home().Read("pkg/downloads/" + std::string(HOSTS_MAP.substr(4))), map);
     EXPECT_THAT(host.WaitFor("Redirecting client 'Guest' to "), HasSubstr(remoteName));
     host.WaitFor("Guest^* joined the game");
 

@@ -186,6 +186,7 @@ void ClientApplication::Shutdown(bool error, std::string_view message) {
     } else {
         IgnoreDrops([&] { SV_FastShutdown(reason); });
     }
+    GLimp_DeleteContextForExit();
     SDL_Quit();
 }
 

@@ -77,6 +77,7 @@ void SetUpPaths(const cmdlineArgs_t& args) {
     for (const std::string& path : args.pakPaths)
         AddPakPath(path);
     AddPakPath(homePaks);
+    FS::downloadedPakPath = FS::Path::Build(FS::homePath, FS::DOWNLOADED_PAKS_FOLDER);
 
     FS::fsLogs.Notice("Lib path: %s", FS::libPath);
     FS::fsLogs.Notice("Home path: %s", FS::homePath);

@@ -28,6 +28,9 @@ DownloadHooks downloadHooks;
 const Log::Logger downloadLogger("client.pakDownload", "", Log::Level::NOTICE);
 
 Cvar::Cvar<int> cl_downloadCount("cl_downloadCount", "bytes of a file downloaded", Cvar::NONE, 0);
+Cvar::Range<Cvar::Cvar<int>> cl_downloadTimeout("cl_downloadTimeout",
+                                                "seconds without progress after which a download is given up",
+                                                Cvar::NONE, 30, 1, INT32_MAX);
 
 namespace {
 
@@ -47,6 +50,8 @@ constexpr int END_OF_FILE_PACKETS = 2;
 struct PakDownload {
     std::string remote;
     std::string local;
+    /// None for a legacy pak, which is never checked.
+    std::optional<uint32_t> checksum = {};
 };
 
 /// Paks keyed by their remote name, with no more than the room that a text of "@name" for each would have.
@@ -99,6 +104,11 @@ struct DownloadState {
     bool http = false;
     bool httpAborting = false;
     bool abortLogged = false;
+    /// What the pak being fetched must be: its checksum, and its size once the server has said it.
+    std::optional<uint32_t> checksum;
+    std::optional<int64_t> declaredSize;
+    /// cls.realtime when the download last moved on.
+    int lastProgress = 0;
     /// An in-band download, from its first block on.
     FS::File file;
     int expectedBlock = 0;
@@ -121,6 +131,39 @@ void CloseFile() {
     dl.file = FS::File();
 }
 
+/// Deletes what has come of the pak being fetched, which will not take its name.
+void DeleteTemporary() {
+    CloseFile();
+    std::error_code ignored;
+    if (!dl.tempName.empty() && FS::HomePath::FileExists(dl.tempName))
+        FS::HomePath::DeleteFile(dl.tempName, ignored);
+}
+
+/// Why the file that has come is not the pak that the server named; empty if it is.
+std::string Unlike(const std::string& file) {
+    std::error_code err;
+    const FS::File opened = FS::HomePath::OpenMode(file, FS::MODE_READ, err);
+    const int64_t length = err ? 0 : opened.Length(err);
+    if (err)
+        return err.message();
+    if (dl.declaredSize && length != *dl.declaredSize)
+        return Str::Format("%d bytes instead of %d", length, *dl.declaredSize);
+    if (!dl.checksum)
+        return "";
+    try {
+        const uint32_t checksum = FS::PakPath::ArchiveChecksum(FS::Path::Build(FS::homePath, file));
+        return checksum == *dl.checksum ? "" : Str::Format("its checksum is %08x", checksum);
+    } catch (const std::system_error& error) {
+        return error.what();
+    }
+}
+
+/// Refuses the pak being fetched in-band: the server sends what it has, so asking again would bring the same.
+[[noreturn]] void RefuseInBand(std::string_view reason) {
+    DeleteTemporary();
+    Sys::Drop("Refused the download of %s: %s", dl.remoteName, reason);
+}
+
 void ClearNames() {
     CloseFile();
     dl.remoteName.clear();
@@ -132,8 +175,6 @@ void ClearNames() {
 /// A pak that came over HTTP but does not load is deleted, and will not be taken from a web site again.
 void DeletePaksWithBadChecksum() {
     for (const missingPak_t& missing : fs_missingPaks) {
-        if (!FS::FindPak(missing.name, missing.version))
-            continue;
         const std::string remote = FS::MakePakName(missing.name, missing.version, missing.checksum);
         const PakDownload* fetched = dl.redirected.Find(remote);
         if (!fetched)
@@ -148,21 +189,25 @@ void DeletePaksWithBadChecksum() {
         }
         downloadLogger.Debug("bad checksums: %s", dl.badChecksums.Text());
         std::error_code err;
-        FS::HomePath::DeleteFile(fetched->local, err);
+        if (FS::HomePath::FileExists(fetched->local))
+            FS::HomePath::DeleteFile(fetched->local, err);
         if (err)
             Sys::Drop("FS_DeletePaksWithBadChecksum: couldn't delete %s: %s", fetched->local, err.message());
     }
 }
 
-/// The names come from the server, so each must stay a file of "pkg/".
+/// The names come from the server, so each must stay a file of the folder for downloaded paks.
 void BuildDownloadList() {
     dl.list.clear();
     for (const missingPak_t& missing : fs_missingPaks) {
+        const std::string folder = std::string(FS::DOWNLOADED_PAKS_FOLDER) + '/';
         PakDownload pak{.remote = FS::MakePakName(missing.name, missing.version, missing.checksum),
-                        .local = "pkg/" + FS::MakePakName(missing.name, missing.version)};
+                        .local = folder + FS::MakePakName(missing.name, missing.version)};
+        if (!missing.version.empty())
+            pak.checksum = missing.checksum;
         // A pak of that name is there but is not the one that the server has: keep it.
         if (FS::HomePath::FileExists(pak.local))
-            pak.local = "pkg/" + pak.remote;
+            pak.local = folder + pak.remote;
         if (!FS::Path::IsValid(pak.remote, false) || !FS::Path::IsValid(pak.local, false) ||
             pak.local.size() + TEMPORARY_SUFFIX.size() > MAX_DOWNLOAD_NAME)
             Sys::Drop("Invalid pak name from server: %s", pak.remote);
@@ -194,9 +239,12 @@ void DownloadsComplete() {
     ClearNames();
 }
 
+/// The server then sends the pak in-band, or from its fallback site.
 void FailHttp() {
+    DeleteTemporary();
     CL_QueueReliableCommand("wwwdl fail");
     dl.httpAborting = true;
+    dl.lastProgress = cls.realtime;
 }
 
 /// The server sends us to a web site for the pak.
@@ -208,6 +256,8 @@ void BeginRedirect(const DownloadRecord& record) {
     downloadLogger.Debug("Server sent us a new WWW DL '%s', size %i, prefix len %i", dl.downloadName, record.size,
                          record.basePathLength);
     Cvar_Set("cl_downloadSize", std::to_string(record.size));
+    // A size that 32 bits cannot hold comes as 0.
+    dl.declaredSize = record.size > 0 ? std::optional<int64_t>(record.size) : std::nullopt;
     dl.http = true;
     CL_QueueReliableCommand("wwwdl ack");
     cls.state = ConnectionState::DOWNLOADING;
@@ -216,7 +266,7 @@ void BeginRedirect(const DownloadRecord& record) {
         Log::Notice("refusing redirect to %s by server (bad checksum)", dl.downloadName);
         return FailHttp();
     }
-    if (!DL_BeginDownload(dl.downloadName, record.basePathLength, dl.tempName)) {
+    if (!DL_BeginDownload(dl.downloadName, record.basePathLength, dl.tempName, dl.declaredSize.value_or(0))) {
         FailHttp();
         Log::Notice("Failed to initialize download for '%s'", dl.downloadName);
     }
@@ -229,6 +279,8 @@ void EndOfFile() {
     dl.file = FS::File();
     if (err)
         Sys::Drop("Error writing to download file: %s", err.message());
+    if (const std::string reason = Unlike(dl.tempName); !reason.empty())
+        RefuseInBand(reason);
     Store(dl.tempName, dl.downloadName);
     ClearNames();
     Cvar_Set("cl_downloadName", "");
@@ -243,6 +295,8 @@ void ReceiveBlock(const DownloadRecord& record) {
         Cvar_Set("cl_downloadSize", std::to_string(record.size));
         if (record.size < 0)
             Sys::Drop("%s", record.text);
+        if (dl.expectedBlock == 0)
+            dl.declaredSize = record.size;
     }
     downloadLogger.Debug("Received block of size %i", static_cast<int>(record.chunk.size()));
     if (record.block != dl.expectedBlock) {
@@ -259,6 +313,8 @@ void ReceiveBlock(const DownloadRecord& record) {
             return CL_NextDownload();
         }
     }
+    if (dl.declaredSize && dl.count + static_cast<int64_t>(record.chunk.size()) > *dl.declaredSize)
+        RefuseInBand(Str::Format("more than the %d bytes that the server declared", *dl.declaredSize));
     if (!record.chunk.empty()) {
         std::error_code err;
         dl.file.Write(record.chunk.data(), record.chunk.size(), err);
@@ -266,6 +322,7 @@ void ReceiveBlock(const DownloadRecord& record) {
             Sys::Drop("Error writing to download file: %s", err.message());
     }
     CL_QueueReliableCommand(Str::Format("nextdl %d", record.block));
+    dl.lastProgress = cls.realtime;
     dl.expectedBlock++;
     dl.count += static_cast<int>(record.chunk.size());
     cl_downloadCount.Set(dl.count);
@@ -309,6 +366,9 @@ void CL_NextDownload() {
     dl.tempName = pak.local + std::string(TEMPORARY_SUFFIX);
     dl.remoteName = pak.remote;
     dl.finalName.clear();
+    dl.checksum = pak.checksum;
+    dl.declaredSize.reset();
+    dl.lastProgress = cls.realtime;
     Cvar_Set("cl_downloadName", pak.remote);
     Cvar_Set("cl_downloadSize", "0");
     cl_downloadCount.Set(0);
@@ -335,7 +395,16 @@ void CL_ParseDownload(msg_t& msg) {
 }
 
 void CL_WWWDownload() {
-    if (cls.state != ConnectionState::DOWNLOADING || !dl.http)
+    if (cls.state != ConnectionState::DOWNLOADING)
+        return;
+    // A transfer over HTTP times out by itself.
+    const int timeout = cl_downloadTimeout.Get();
+    if ((!dl.http || dl.httpAborting) && !dl.tempName.empty() &&
+        cls.realtime - dl.lastProgress > int64_t{timeout} * 1000) {
+        DeleteTemporary();
+        Sys::Drop("The download of %s made no progress for %d seconds", dl.remoteName, timeout);
+    }
+    if (!dl.http)
         return;
     if (dl.httpAborting) {
         if (!dl.abortLogged)
@@ -355,7 +424,13 @@ void CL_WWWDownload() {
     }
     downloadLogger.Debug("Finished WWW download of '%s', moving it to '%s'", dl.tempName, dl.finalName);
     CloseFile();
-    Store(dl.tempName, dl.finalName);
+    if (const std::string reason = Unlike(dl.tempName); reason.empty()) {
+        Store(dl.tempName, dl.finalName);
+    } else {
+        // The next game state names the pak still; the site is then refused for it, and the server sends it in-band.
+        Log::Warn("Download of %s from '%s' refused: %s", dl.remoteName, dl.downloadName, reason);
+        DeleteTemporary();
+    }
     const PakDownload fetched{.remote = dl.remoteName, .local = dl.finalName};
     ClearNames();
     Cvar_Set("cl_downloadName", "");
@@ -371,7 +446,7 @@ bool CL_DownloadInProgress() {
 }
 
 void CL_ClearDownloads() {
-    CloseFile();
+    DeleteTemporary();
     ClearNames();
     Cvar_Set("cl_downloadName", "");
     downloadLogger.Debug("Clearing the download info");

@@ -13,6 +13,9 @@ extern const Log::Logger downloadLogger;
 /// Bytes of the pak being fetched that have arrived.
 extern Cvar::Cvar<int> cl_downloadCount;
 
+/// Seconds in which a download must make progress, or be given up.
+extern Cvar::Range<Cvar::Cvar<int>> cl_downloadTimeout;
+
 /// Run at the end of each game state: fetches what is missing, or ends the phase at once.
 void CL_InitDownloads();
 
@@ -20,16 +23,18 @@ void CL_InitDownloads();
 void CL_NextDownload();
 
 /// What follows svc_download: a block of the pak that we asked for, or the server's word that it is on a web site.
-/// Drops on a malformed record and when the server refuses the pak.
+/// Drops on a malformed record, when the server refuses the pak, and when what came is not the pak: larger or smaller
+/// than the server said, or of another checksum. A pak takes its name only once it is known to be the server's.
 void CL_ParseDownload(msg_t& msg);
 
-/// Advances a download over HTTP, once a frame, and tells the server how it ended.
+/// Advances a download over HTTP, once a frame, and tells the server how it ended. Drops when an in-band download has
+/// made no progress for cl_downloadTimeout.
 void CL_WWWDownload();
 
 /// Whether a pak is being fetched, so that its acknowledgements go out often.
 bool CL_DownloadInProgress();
 
-/// Forgets every download of the connection; closes and leaves any partial file.
+/// Forgets every download of the connection, and deletes any partial file.
 void CL_ClearDownloads();
 
 /// What the phase needs of the rest of the client, which sets it. Until then each does nothing.

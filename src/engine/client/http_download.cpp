@@ -72,6 +72,7 @@ CurlDownload::CurlDownload(const std::string& url) {
 bool CurlDownload::Configure(const std::string& url) {
     const std::string userAgent = Str::Format("%s %s", "Graventhorpe/0.55", curl_version());
     const std::string referer = std::string(URI_SCHEME) + Cvar::GetValue("cl_currentServerIP");
+    const long timeout = cl_downloadTimeout.Get();
     const auto set = [this](CURLoption option, auto value, const char* failure) {
         if (curl_easy_setopt(easy_, option, value) == CURLE_OK)
             return true;
@@ -84,7 +85,11 @@ bool CurlDownload::Configure(const std::string& url) {
            set(CURLOPT_PROTOCOLS_STR, "http", "Setting CURLOPT_PROTOCOLS failed") &&
            set(CURLOPT_WRITEFUNCTION, &LibcurlWriteCallback, "Setting CURLOPT_WRITEFUNCTION failed") &&
            set(CURLOPT_WRITEDATA, this, "Setting CURLOPT_WRITEDATA failed") &&
-           set(CURLOPT_FAILONERROR, 1L, "Setting CURLOPT_FAILONERROR failed");
+           set(CURLOPT_FAILONERROR, 1L, "Setting CURLOPT_FAILONERROR failed") &&
+           // Less than a byte a second for that long, the wait for the connection and the answer included.
+           set(CURLOPT_CONNECTTIMEOUT, timeout, "Setting CURLOPT_CONNECTTIMEOUT failed") &&
+           set(CURLOPT_LOW_SPEED_LIMIT, 1L, "Setting CURLOPT_LOW_SPEED_LIMIT failed") &&
+           set(CURLOPT_LOW_SPEED_TIME, timeout, "Setting CURLOPT_LOW_SPEED_TIME failed");
 }
 
 CurlDownload::~CurlDownload() {
@@ -159,10 +164,11 @@ private:
     std::string_view expected_ = PAKSERVER_FILE_CONTENT_PREFIX;
 };
 
-/// The pak itself, written to a file as it comes.
+/// The pak itself, written to a file as it comes, and no more of it than the server said.
 class FileDownload : public CurlDownload {
 public:
-    FileDownload(const std::string& url, FS::File file) : CurlDownload(url), file_(std::move(file)) {}
+    FileDownload(const std::string& url, FS::File file, int64_t maxBytes)
+        : CurlDownload(url), file_(std::move(file)), left_(maxBytes ? maxBytes : INT64_MAX) {}
     ~FileDownload() override {
         std::error_code ignored;
         file_.Close(ignored);
@@ -170,6 +176,11 @@ public:
 
 private:
     Status WriteCallback(const char* data, size_t length) override {
+        if (static_cast<uint64_t>(left_) < length) {
+            downloadLogger.Notice("The download is larger than the server said");
+            return FAILED;
+        }
+        left_ -= static_cast<int64_t>(length);
         std::error_code err;
         file_.Write(data, length, err);
         if (err) {
@@ -182,6 +193,7 @@ private:
     bool Completed(long) const override { return true; }
 
     FS::File file_;
+    int64_t left_;
 };
 
 /// The transfer of the moment.
@@ -190,6 +202,7 @@ struct DownloadState {
     std::unique_ptr<FileDownload> file;
     std::string url;
     std::string destination;
+    int64_t maxBytes = 0;
 };
 
 DownloadState download;
@@ -202,7 +215,7 @@ bool ValidBase(std::string_view url, int basePathLength) {
 
 } // namespace
 
-bool DL_BeginDownload(std::string_view url, int basePathLength, std::string_view destination) {
+bool DL_BeginDownload(std::string_view url, int basePathLength, std::string_view destination, int64_t maxBytes) {
     download = DownloadState();
     if (!dl_initialized) {
         if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
@@ -221,6 +234,7 @@ bool DL_BeginDownload(std::string_view url, int basePathLength, std::string_view
     download.check = std::make_unique<PakserverCheck>(base + std::string(PAKSERVER_FILE_NAME));
     download.url = url;
     download.destination = destination;
+    download.maxBytes = maxBytes;
     Cvar::SetValue("cl_downloadName", download.url);
     return true;
 }
@@ -246,7 +260,7 @@ DownloadStatus DL_DownloadLoop() {
             return DownloadStatus::FAILED;
         }
         downloadLogger.Debug("Starting HTTP download of %s", download.url);
-        download.file = std::make_unique<FileDownload>(download.url, std::move(file));
+        download.file = std::make_unique<FileDownload>(download.url, std::move(file), download.maxBytes);
         return DownloadStatus::RUNNING;
     }
     if (!download.file) {

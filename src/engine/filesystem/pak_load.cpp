@@ -1,5 +1,6 @@
 #include "engine/filesystem/pak_load.h"
 
+#include <algorithm>
 #include <forward_list>
 
 #include <zlib.h>
@@ -16,6 +17,22 @@ namespace FS::PakPath {
 
 std::vector<LoadedPakInfo> loadedPaks;
 FileMap fileMap;
+
+void FileMap::Fold(std::string_view name) const {
+    folded_.resize(name.size());
+    std::ranges::transform(name, folded_.begin(), [](char c) { return Str::ToLower(c); });
+}
+
+FileMap::const_iterator FileMap::find(std::string_view name) const {
+    Fold(name);
+    return map_.find(folded_);
+}
+
+void FileMap::try_emplace(std::string_view name, uint32_t pak, int64_t offset) {
+    Fold(name);
+    if (auto [added, isNew] = map_.try_emplace(folded_, FileLocation{pak, offset, {}}); isNew)
+        added->second.name = name;
+}
 
 namespace {
 
@@ -81,13 +98,20 @@ private:
         else if (FileIsDeleted(pak_, name))
             Log::Debug("Ignoring deleted file %s from %s", name, pak_.path);
         else
-            fileMap.try_emplace(std::string(name), FileLocation{index_, offset});
+            fileMap.try_emplace(name, index_, offset);
     }
 
     void AddFolder() {
         fsLogs.Notice(pak_.IsLegacy() ? "Loading legacy pakdir '%s'..." : "Loading pakdir '%s'...", pak_.path);
+        std::string error;
+        const std::string root = GetRealPath(pak_.path, error).value_or(pak_.path);
         for (const std::string& name : RawPath::ListFilesRecursive(pak_.path)) {
-            if (IsWanted(name))
+            if (!IsWanted(name))
+                continue;
+            // A link may lead anywhere on the host; what it leads to out of the folder is not the pak's.
+            if (!LiesInside(Path::Build(pak_.path, name), root))
+                fsLogs.Warn("Ignoring '%s' in pakdir '%s': it leads out of the pakdir", name, pak_.path);
+            else
                 AddFile(name, 0);
         }
     }
@@ -142,6 +166,24 @@ void InternalLoadPak(const PakInfo& pak, std::optional<uint32_t> expectedChecksu
         ReportOutcome(err, [&] { PakLoader(pak, pathPrefix).Load(expectedChecksum, loadDeps); });
     else if (!PassesChecksum(*loaded, expectedChecksum))
         Report(err, filesystem_error::wrong_pak_checksum, pak.path);
+}
+
+void WithdrawLoads(size_t first) {
+    for (size_t index = first; index < loadedPaks.size(); index++)
+        loadedPaks[index].failed = true;
+    fileMap.erase_if([&](const FileLocation& location) { return location.pak >= first; });
+}
+
+uint32_t ArchiveChecksum(const std::string& path) {
+    const UniqueFd fd = RawPath::OpenDescriptor(path, MODE_READ);
+    ZipArchive archive(fd.Get());
+    // As AddArchive computes it with no prefix.
+    ByteWriter crcs;
+    archive.ForEachMember([&](const ZipArchive::Member& member) {
+        if (!member.name.ends_with('/') && Path::IsValid(member.name, false))
+            crcs.Write(member.isLink ? member.crc ^ LINK_CRC_FLIP : member.crc);
+    });
+    return crc32_z(0, reinterpret_cast<const Bytef*>(crcs.View().data()), crcs.Size());
 }
 
 void ClearPaks() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,13 +30,47 @@ struct LoadedPakInfo : PakInfo {
 namespace PakPath {
 
 struct FileLocation {
-    uint32_t pak;   ///< An index into loadedPaks
-    int64_t offset; ///< Of the member's entry in the central directory; 0 in a folder
+    uint32_t pak;     ///< An index into loadedPaks
+    int64_t offset;   ///< Of the member's entry in the central directory; 0 in a folder
+    std::string name; ///< As the pak gives it
 };
 
-using FileMap = std::unordered_map<std::string, FileLocation, Str::IHash, Str::IEqual>;
+/// The files of the loaded paks by name, ignoring ASCII case. Each name is folded to lower case once, as it is
+/// added, so that a lookup folds only the name that it looks for. Iterating gives the folded names.
+class FileMap {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view folded) const noexcept { return std::hash<std::string_view>()(folded); }
+    };
+    using Map = std::unordered_map<std::string, FileLocation, Hash, std::equal_to<>>;
 
-/// In the order in which their loads began. Only the two functions below change these.
+public:
+    using const_iterator = Map::const_iterator;
+
+    const_iterator find(std::string_view name) const;
+    bool contains(std::string_view name) const { return find(name) != end(); }
+    /// Keeps the location that a name already has.
+    void try_emplace(std::string_view name, uint32_t pak, int64_t offset);
+    void clear() { map_.clear(); }
+    /// Drops every file whose location passes `drop`.
+    template <typename Predicate>
+    void erase_if(Predicate drop) {
+        std::erase_if(map_, [&](const Map::value_type& entry) { return drop(entry.second); });
+    }
+    size_t size() const { return map_.size(); }
+    const_iterator begin() const { return map_.begin(); }
+    const_iterator end() const { return map_.end(); }
+
+private:
+    /// Into `folded_`.
+    void Fold(std::string_view name) const;
+
+    Map map_;
+    /// The last name looked for, folded; kept so that a lookup allocates nothing.
+    mutable std::string folded_;
+};
+
+/// In the order in which their loads began. Only the three functions below change these.
 extern std::vector<LoadedPakInfo> loadedPaks;
 extern FileMap fileMap;
 
@@ -44,6 +79,14 @@ extern FileMap fileMap;
 /// a failed load had added stays until ClearPaks.
 void InternalLoadPak(const PakInfo& pak, std::optional<uint32_t> expectedChecksum, std::string_view pathPrefix,
                      bool loadDeps, std::error_code& err = throw_err);
+
+/// Takes the names of every pak from the record `first` on out of the file map, and counts those paks as
+/// failed, so that another may stand in for a pak whose load failed. Deletions that they applied stay.
+void WithdrawLoads(size_t first);
+
+/// The checksum that a whole load of the archive at this host path computes. Throws std::system_error
+/// when it cannot be read as an archive.
+uint32_t ArchiveChecksum(const std::string& path);
 
 /// Unloads every pak and looks for new ones.
 void ClearPaks();

@@ -12,7 +12,12 @@ namespace FS::PakPath {
 namespace {
 
 std::string ReadFromFolder(const LoadedPakInfo& pak, std::string_view name) {
-    File file = RawPath::OpenRead(Path::Build(pak.path, name));
+    // The folder is read anew each time, and a member may have become a link out of it since the load.
+    const std::string path = Path::Build(pak.path, name);
+    std::string error;
+    if (!LiesInside(path, GetRealPath(pak.path, error).value_or(pak.path)))
+        throw filesystem_exception(filesystem_error::no_such_file, name);
+    File file = RawPath::OpenRead(path);
     std::string content(file.Length(), '\0');
     if (file.Read(content.data(), content.size()) != content.size())
         throw filesystem_exception(filesystem_error::io_error, name);
@@ -74,7 +79,8 @@ std::vector<std::string> List(std::string_view folder, bool recursive) {
         prefix += '/';
 
     std::vector<std::string> names;
-    for (const auto& [name, location] : fileMap) {
+    for (const auto& [folded, location] : fileMap) {
+        const std::string& name = location.name;
         if (name.starts_with(prefix) && (recursive || name.find('/', prefix.size()) == name.npos))
             names.push_back(name.substr(prefix.size()));
     }
@@ -93,10 +99,10 @@ std::string ReadFile(std::string_view name, std::error_code& err) {
 
     std::string content;
     ReportOutcome(err, [&] {
-        const auto& [storedName, location] = *file;
+        const FileLocation& location = file->second;
         const LoadedPakInfo& pak = loadedPaks[location.pak];
-        content = pak.type == PAK_DIR ? ReadFromFolder(pak, storedName)
-                                      : ReadFromArchive(*pak.archive, storedName, location.offset);
+        content = pak.type == PAK_DIR ? ReadFromFolder(pak, location.name)
+                                      : ReadFromArchive(*pak.archive, location.name, location.offset);
     });
     return content;
 }

@@ -10,11 +10,13 @@
 namespace FS {
 
 std::vector<std::string> pakPaths;
+std::string downloadedPakPath;
 std::vector<PakInfo> availablePaks;
+std::vector<PakInfo> downloadedPaks;
 
 namespace {
 
-void AddPak(pakType_t type, const std::string& relativePath, const std::string& basePath) {
+void AddPak(std::vector<PakInfo>& paks, pakType_t type, const std::string& relativePath, const std::string& basePath) {
     std::string path = Path::Build(basePath, relativePath);
     std::optional<PakName> name = ParsePakName(relativePath);
     if (!name || (type == PAK_DIR && name->checksum)) {
@@ -25,21 +27,21 @@ void AddPak(pakType_t type, const std::string& relativePath, const std::string& 
         fsLogs.Verbose(name->IsLegacy() ? "Found legacy pakdir: '%s'..." : "Found pakdir: '%s'...", path);
     else
         fsLogs.Verbose(name->IsLegacy() ? "Found legacy pak: '%s'..." : "Found pak: '%s'...", path);
-    availablePaks.push_back({std::move(*name), type, std::move(path)});
+    paks.push_back({std::move(*name), type, std::move(path)});
 }
 
-void FindPaksInPath(const std::string& basePath, const std::string& subPath) {
+void FindPaksInPath(std::vector<PakInfo>& paks, const std::string& basePath, const std::string& subPath) {
     bool legacy = fs_legacypaks.Get();
     std::error_code ignored;
     for (const std::string& entry : RawPath::ListFiles(Path::Build(basePath, subPath), ignored)) {
         std::string relativePath = Path::Build(subPath, entry);
         if (entry.ends_with(PAK_ZIP_EXT) || (legacy && entry.ends_with(LEGACY_PAK_ZIP_EXT)))
-            AddPak(PAK_ZIP, relativePath, basePath);
+            AddPak(paks, PAK_ZIP, relativePath, basePath);
         else if (entry.ends_with(PAK_DIR_EXT) || (legacy && entry.ends_with(LEGACY_PAK_DIR_EXT)))
-            AddPak(PAK_DIR, relativePath, basePath);
-        else if (entry.ends_with('/'))
-            FindPaksInPath(basePath, relativePath);
-        else
+            AddPak(paks, PAK_DIR, relativePath, basePath);
+        else if (entry.ends_with('/') && Path::Build(basePath, relativePath) != downloadedPakPath + '/')
+            FindPaksInPath(paks, basePath, relativePath);
+        else if (!entry.ends_with('/'))
             fsLogs.Verbose("Ignoring file: %s", entry);
     }
 }
@@ -55,15 +57,24 @@ bool ComesBefore(const PakInfo& a, const PakInfo& b) {
     return a.type == PAK_DIR && b.type == PAK_ZIP;
 }
 
-/// The most preferred pak of exactly this name that passes the test.
-const PakInfo* FindPakNoPrefix(std::string_view name, auto test) {
-    auto next = std::partition_point(availablePaks.begin(), availablePaks.end(),
-                                     [&](const PakInfo& pak) { return pak.name <= name; });
-    for (auto pak = std::reverse_iterator(next); pak != availablePaks.rend() && pak->name == name; ++pak) {
-        if (test(*pak))
-            return &*pak;
+/// Calls `visit` with each pak of exactly this name, from the most preferred on, until it returns true.
+void ForEachVersion(const std::vector<PakInfo>& paks, std::string_view name, auto visit) {
+    auto next = std::partition_point(paks.begin(), paks.end(), [&](const PakInfo& pak) { return pak.name <= name; });
+    for (auto pak = std::reverse_iterator(next); pak != paks.rend() && pak->name == name; ++pak) {
+        if (visit(*pak))
+            return;
     }
-    return nullptr;
+}
+
+/// The most preferred pak of exactly this name that passes the test.
+const PakInfo* FindPakNoPrefix(std::string_view name, auto test, const std::vector<PakInfo>& paks = availablePaks) {
+    const PakInfo* found = nullptr;
+    ForEachVersion(paks, name, [&](const PakInfo& pak) {
+        if (test(pak))
+            found = &pak;
+        return found != nullptr;
+    });
+    return found;
 }
 
 const PakInfo* FindPakWithPrefixes(std::string_view name, auto test) {
@@ -79,8 +90,27 @@ const PakInfo* FindPakWithPrefixes(std::string_view name, auto test) {
 void RefreshPaks() {
     availablePaks.clear();
     for (const std::string& path : pakPaths)
-        FindPaksInPath(path, "");
+        FindPaksInPath(availablePaks, path, "");
     std::stable_sort(availablePaks.begin(), availablePaks.end(), ComesBefore);
+
+    downloadedPaks.clear();
+    if (!downloadedPakPath.empty())
+        FindPaksInPath(downloadedPaks, downloadedPakPath, "");
+    std::stable_sort(downloadedPaks.begin(), downloadedPaks.end(), ComesBefore);
+}
+
+std::vector<const PakInfo*> FindPaks(std::string_view name) {
+    std::vector<const PakInfo*> found;
+    const auto addAll = [&](std::string_view fullName) {
+        ForEachVersion(availablePaks, fullName, [&](const PakInfo& pak) {
+            found.push_back(&pak);
+            return false;
+        });
+    };
+    for (const std::string& prefix : Cmd::Args(fs_pakprefixes.Get()))
+        addAll(Path::Build(prefix, name));
+    addAll(name);
+    return found;
 }
 
 const PakInfo* FindPak(std::string_view name) {
@@ -92,17 +122,22 @@ const PakInfo* FindPak(std::string_view name, std::string_view version) {
 }
 
 const PakInfo* FindPak(std::string_view name, std::string_view version, uint32_t checksum) {
-    auto findArchive = [&](std::optional<uint32_t> inFileName) {
-        return FindPakNoPrefix(name, [&](const PakInfo& pak) {
+    for (const std::optional<uint32_t> inFileName : {std::optional(checksum), std::optional<uint32_t>()}) {
+        const auto test = [&](const PakInfo& pak) {
             return pak.type == PAK_ZIP && pak.version == version && pak.checksum == inFileName;
-        });
-    };
-    const PakInfo* exact = findArchive(checksum);
-    return exact ? exact : findArchive(std::nullopt);
+        };
+        if (const PakInfo* pak = FindPakNoPrefix(name, test))
+            return pak;
+        if (const PakInfo* pak = FindPakNoPrefix(name, test, downloadedPaks))
+            return pak;
+    }
+    return nullptr;
 }
 
 const PakInfo* FindLegacyPak(std::string_view name) {
-    return FindPakNoPrefix(name, [](const PakInfo& pak) { return pak.type == PAK_ZIP && pak.IsLegacy(); });
+    const auto test = [](const PakInfo& pak) { return pak.type == PAK_ZIP && pak.IsLegacy(); };
+    const PakInfo* pak = FindPakNoPrefix(name, test);
+    return pak ? pak : FindPakNoPrefix(name, test, downloadedPaks);
 }
 
 } // namespace FS

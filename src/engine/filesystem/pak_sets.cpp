@@ -21,9 +21,10 @@ Cvar::Cvar<std::string> fs_extrapaks("fs_extrapaks", "space-seperated list of pa
 Cvar::Cvar<bool> allowRemotePakDir("client.allowRemotePakDir",
                                    "Connect to servers that load game data from directories", Cvar::TEMPORARY, false);
 
+/// One that is absent is fatal; one whose every version fails to load has been warned of, and stops nothing.
 void LoadExtraPaks(std::string_view failureFormat) {
     for (const std::string& name : Cmd::Args(fs_extrapaks.Get())) {
-        if (!FS_LoadPak(name))
+        if (!FS_LoadPak(name) && FS::FindPaks(name).empty())
             Sys::Error(failureFormat, name);
     }
 }
@@ -59,18 +60,26 @@ void LoadServerFolder(const FS::PakName& wanted, bool isDemo) {
 } // namespace
 
 bool FS_LoadPak(std::string_view name) {
-    const FS::PakInfo* pak = FS::FindPak(name);
-    if (!pak) {
+    const std::vector<const FS::PakInfo*> versions = FS::FindPaks(name);
+    if (versions.empty()) {
         Log::Warn("Pak not found: '%s'", name);
         return false;
     }
-    try {
-        FS::PakPath::InternalLoadPak(*pak, std::nullopt, "", true);
-        return true;
-    } catch (const std::system_error& error) {
-        Log::Warn("Failed to load pak '%s': %s", name, error.what());
-        return false;
+    // A file that does not load, such as half a copy, leaves no trace, and the next version stands in.
+    for (const FS::PakInfo* pak : versions) {
+        const size_t first = FS::PakPath::loadedPaks.size();
+        try {
+            FS::PakPath::InternalLoadPak(*pak, std::nullopt, "", true);
+            return true;
+        } catch (const std::system_error& error) {
+            FS::PakPath::WithdrawLoads(first);
+            if (pak == versions.back())
+                Log::Warn("Failed to load pak '%s': %s", name, error.what());
+            else
+                Log::Warn("Skipping pak '%s', which failed to load: %s", pak->path, error.what());
+        }
     }
+    return false;
 }
 
 void FS_LoadBasePak() {

@@ -16,10 +16,12 @@ struct missingPak_t {
 /// What the last FS_LoadServerPaks could not load, in the server's order.
 extern std::vector<missingPak_t> fs_missingPaks;
 
-/// Loads the newest pak of a name whole, with its dependencies. Warns and returns false on failure.
+/// Loads the newest of the user's paks of a name that loads, whole and with its dependencies; a version
+/// that fails is passed over with a warning. Warns and returns false when none loads.
 bool FS_LoadPak(std::string_view name);
 
-/// Loads fs_extrapaks, then fs_basepak or else the default base pak. Failure is fatal.
+/// Loads fs_extrapaks, then fs_basepak or else the default base pak. An extra pak that is absent, or no
+/// loadable base pak, is fatal.
 void FS_LoadBasePak();
 
 /// Loads exactly the paks of a server's list, and for a demo fs_extrapaks after them. Returns false if

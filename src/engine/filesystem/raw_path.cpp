@@ -21,6 +21,12 @@ std::optional<std::string> GetRealPath(std::string_view path, std::string& error
     return std::nullopt;
 }
 
+bool LiesInside(std::string_view path, std::string_view root) {
+    std::string ignored;
+    const std::optional<std::string> resolved = GetRealPath(path, ignored);
+    return resolved && resolved->size() > root.size() && resolved->starts_with(root) && (*resolved)[root.size()] == '/';
+}
+
 } // namespace FS
 
 namespace FS::RawPath {

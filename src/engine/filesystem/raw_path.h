@@ -14,6 +14,9 @@ namespace FS {
 /// The canonical absolute form of a host path. On failure `error` receives the system's text.
 std::optional<std::string> GetRealPath(std::string_view path, std::string& error);
 
+/// Whether a host path, with its links followed, names something below the canonical folder `root`.
+bool LiesInside(std::string_view path, std::string_view root);
+
 } // namespace FS
 
 // Operations on host paths, which reach the operating system untested. A name that comes from a

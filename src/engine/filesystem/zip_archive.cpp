@@ -4,27 +4,34 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <utility>
-#include <vector>
 
 #include <unzip.h>
-#include <zlib.h>
 
-#include "common/bytes.h"
 #include "common/text.h"
 #include "engine/filesystem/error.h"
 
 namespace FS {
 namespace {
 
-constexpr size_t NAME_BUFFER_SIZE = 65537;
 constexpr uint64_t MAX_LINK_SIZE = 65536;
 /// A 32-bit size or offset of this value is in the zip64 extra field instead.
-constexpr uint64_t SEE_ZIP64 = 0xFFFFFFFF;
+constexpr uint32_t SEE_ZIP64 = 0xFFFFFFFF;
 constexpr uint16_t ZIP64_EXTRA_ID = 1;
-constexpr size_t MAX_EXTRA_SIZE = 65535;
+/// The member's data follows the sizes, which its local header then leaves out.
+constexpr uint16_t DATA_DESCRIPTOR_FLAG = 8;
+
+constexpr uint32_t END_MARK = 0x06054b50, ZIP64_LOCATOR_MARK = 0x07064b50, ZIP64_END_MARK = 0x06064b50;
+constexpr uint32_t ENTRY_MARK = 0x02014b50, LOCAL_HEADER_MARK = 0x04034b50;
+constexpr size_t END_SIZE = 22, ZIP64_LOCATOR_SIZE = 20, ZIP64_END_SIZE = 56, ENTRY_SIZE = 46, LOCAL_HEADER_SIZE = 30;
+constexpr size_t MAX_COMMENT_SIZE = 65535;
+
+/// What one read takes of a member's data; a small member comes whole with its local header.
+constexpr uint64_t CHUNK_SIZE = 256 * 1024;
+/// What a local header's extra field is taken to hold, so that a small member needs one read.
+constexpr size_t LOCAL_EXTRA_ALLOWANCE = 64;
+/// Beyond this many times its packed size, a member's memory is taken only as its data arrives.
+constexpr uint64_t PLAUSIBLE_RATIO = 16;
 
 class MinizipCategory final : public std::error_category {
 public:
@@ -48,31 +55,29 @@ public:
     throw std::system_error(UNZ_BADZIPFILE, minizip_category());
 }
 
-/// minizip compares the 32-bit mark with a 64-bit -1, so it never takes a size from the zip64 field. This does, in the
-/// order that the format gives them. Returns whether the member has such a field.
-bool ApplyZip64Sizes(unz_file_info64& info, ByteSpan extra) {
+void CheckZip(bool holds) {
+    if (!holds)
+        ThrowBadZip();
+}
+
+/// The sizes and the offset that an entry marks as being in the zip64 field, in the order that the format
+/// gives them. Returns whether the entry has such a field; false too when it is cut short.
+bool ApplyZip64Field(ByteSpan extra, std::initializer_list<uint64_t*> marked) {
     ByteReader reader(extra);
     while (reader.Remaining() >= 4) {
         const auto id = reader.Read<uint16_t>();
         ByteReader field(reader.Take(reader.Read<uint16_t>()));
         if (!reader.Ok())
-            ThrowBadZip();
+            return false;
         if (id != ZIP64_EXTRA_ID)
             continue;
-        for (ZPOS64_T* size : {&info.uncompressed_size, &info.compressed_size}) {
-            if (*size == SEE_ZIP64)
-                *size = field.Read<uint64_t>();
+        for (uint64_t* value : marked) {
+            if (*value == SEE_ZIP64)
+                *value = field.Read<uint64_t>();
         }
-        if (!field.Ok())
-            ThrowBadZip();
-        return true;
+        return field.Ok();
     }
     return false;
-}
-
-/// The upper half of the external attributes is a Unix file mode.
-bool IsLink(const unz_file_info64& info) {
-    return S_ISLNK(info.external_fa >> 16);
 }
 
 } // namespace
@@ -82,173 +87,212 @@ const std::error_category& minizip_category() {
     return category;
 }
 
-/// What minizip reads from. It takes headers a byte at a time, so small reads go through a cache.
-class ZipArchive::Input {
-public:
-    explicit Input(int fd) : fd_(fd) {
-        struct stat status;
-        ReportErrno(throw_err, fstat(fd, &status) == 0);
-        size_ = status.st_size;
+ZipArchive::ZipArchive(int fd) : fd_(fd) {
+    struct stat status;
+    ReportErrno(throw_err, fstat(fd, &status) == 0);
+    fileSize_ = status.st_size;
+    if (inflateInit2(&inflater_, -MAX_WBITS) != Z_OK)
+        throw std::bad_alloc();
+    try {
+        ReadDirectory();
+    } catch (...) {
+        inflateEnd(&inflater_);
+        throw;
     }
-
-    /// Null if this is no zip archive.
-    unzFile Open() {
-        zlib_filefunc64_def functions = {
-            .zopen64_file = [](void* self, const void*, int) { return self; },
-            .zread_file = [](void* self, void*, void* buffer, uLong size) { return Of(self).Read(buffer, size); },
-            .ztell64_file = [](void* self, void*) -> ZPOS64_T { return Of(self).position_; },
-            .zseek64_file = [](void* self, void*, ZPOS64_T offset, int from) { return Of(self).Seek(offset, from); },
-            .zclose_file = [](void*, void*) { return 0; },
-            // Asked after a short read. Told that all is well, minizip would go on with zeros.
-            .zerror_file = [](void*, void*) { return 1; },
-            .opaque = this,
-        };
-        return unzOpen2_64("", &functions);
-    }
-
-    uint64_t Size() const { return size_; }
-
-    /// The errno of a read that has failed since the last call, or 0.
-    int TakeError() { return std::exchange(error_, 0); }
-
-private:
-    static Input& Of(void* self) { return *static_cast<Input*>(self); }
-
-    long Seek(uint64_t offset, int origin) {
-        switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: position_ = offset; return 0;
-        case ZLIB_FILEFUNC_SEEK_CUR: position_ += offset; return 0;
-        case ZLIB_FILEFUNC_SEEK_END: position_ = size_ + offset; return 0;
-        default: error_ = EINVAL; return -1;
-        }
-    }
-
-    uLong Read(void* buffer, size_t size) {
-        if (position_ >= size_)
-            return 0;
-        size_t count = size > cache_.size() ? ReadFromDisk(buffer, size) : ReadThroughCache(buffer, size);
-        position_ += count;
-        return count;
-    }
-
-    size_t ReadThroughCache(void* buffer, size_t size) {
-        if (position_ < cacheStart_ || position_ + size > cacheEnd_) {
-            cacheStart_ = position_;
-            cacheEnd_ = position_ + ReadFromDisk(cache_.data(), cache_.size());
-        }
-        const char* cached = cache_.data() + (position_ - cacheStart_);
-        size_t count = std::min(size, cacheEnd_ - position_);
-        if (count == 1)
-            *static_cast<char*>(buffer) = *cached;
-        else
-            std::memcpy(buffer, cached, count);
-        return count;
-    }
-
-    size_t ReadFromDisk(void* buffer, size_t size) {
-        ssize_t count = TEMP_FAILURE_RETRY(pread(fd_, buffer, size, static_cast<off_t>(position_)));
-        if (count >= 0)
-            return count;
-        error_ = errno;
-        return 0;
-    }
-
-    int fd_;
-    int error_ = 0;
-    uint64_t size_ = 0;
-    uint64_t position_ = 0;
-    uint64_t cacheStart_ = 0;
-    uint64_t cacheEnd_ = 0;
-    std::array<char, 1024> cache_;
-};
-
-ZipArchive::ZipArchive(int fd) : input_(std::make_unique<Input>(fd)), handle_(input_->Open()) {
-    if (!handle_)
-        ThrowBadZip();
 }
 
 ZipArchive::~ZipArchive() {
-    unzClose(handle_);
+    inflateEnd(&inflater_);
 }
 
-int ZipArchive::Check(int result) {
-    int readError = input_->TakeError();
-    if (result >= 0)
-        return result;
-    if (readError != 0)
-        throw std::system_error(readError, std::generic_category());
-    // minizip also says "see errno" when the archive merely ends too early.
-    throw std::system_error(result == UNZ_ERRNO ? UNZ_BADZIPFILE : result, minizip_category());
+size_t ZipArchive::ReadAt(uint64_t offset, size_t size) {
+    if (buffer_.size() < size)
+        buffer_.resize(size);
+    ssize_t count = TEMP_FAILURE_RETRY(pread(fd_, buffer_.data(), size, static_cast<off_t>(offset)));
+    if (count < 0)
+        throw std::system_error(errno, std::generic_category());
+    bufferStart_ = offset;
+    bufferSize_ = count;
+    return count;
 }
 
-void ZipArchive::ForEachMember(const std::function<void(const Member&)>& visit) {
-    unz_global_info64 directory;
-    Check(unzGetGlobalInfo64(handle_, &directory));
-    if (directory.number_entry == 0)
-        ThrowBadZip();
+/// Finds the end record, in the zip64 form where there is one, and reads the whole directory at once.
+void ZipArchive::ReadDirectory() {
+    const uint64_t tailSize = std::min<uint64_t>(fileSize_, ZIP64_LOCATOR_SIZE + END_SIZE + MAX_COMMENT_SIZE);
+    const uint64_t tailStart = fileSize_ - tailSize;
+    CheckZip(ReadAt(tailStart, tailSize) == tailSize && tailSize >= END_SIZE);
+    const ByteSpan tail = ByteSpan(buffer_).first(tailSize);
+    size_t end = tailSize - END_SIZE;
+    for (; ByteReader(tail.subspan(end)).Read<uint32_t>() != END_MARK; end--)
+        CheckZip(end > 0);
 
-    std::vector<char> name(NAME_BUFFER_SIZE);
-    for (uint64_t i = 0; i < directory.number_entry; i++) {
-        Check(i == 0 ? unzGoToFirstFile(handle_) : unzGoToNextFile(handle_));
-        unz_file_info64 info;
-        Check(unzGetCurrentFileInfo64(handle_, &info, name.data(), name.size(), nullptr, 0, nullptr, 0));
-        visit({name.data(), static_cast<int64_t>(unzGetOffset64(handle_)), static_cast<uint32_t>(info.crc),
-               IsLink(info)});
+    ByteReader record(tail.subspan(end + 4));
+    uint64_t disk = record.Read<uint16_t>(), directoryDisk = record.Read<uint16_t>();
+    uint64_t entriesHere = record.Read<uint16_t>(), entries = record.Read<uint16_t>();
+    uint64_t directorySize = record.Read<uint32_t>(), directoryStart = record.Read<uint32_t>();
+    uint64_t endStart = tailStart + end;
+    if (end >= ZIP64_LOCATOR_SIZE) {
+        ByteReader locator(tail.subspan(end - ZIP64_LOCATOR_SIZE));
+        if (locator.Read<uint32_t>() == ZIP64_LOCATOR_MARK) {
+            locator.Skip(4);
+            endStart = locator.Read<uint64_t>();
+            CheckZip(ReadAt(endStart, ZIP64_END_SIZE) == ZIP64_END_SIZE);
+            ByteReader end64(ByteSpan(buffer_).first(ZIP64_END_SIZE));
+            CheckZip(end64.Read<uint32_t>() == ZIP64_END_MARK);
+            end64.Skip(12);
+            disk = end64.Read<uint32_t>();
+            directoryDisk = end64.Read<uint32_t>();
+            entriesHere = end64.Read<uint64_t>();
+            entries = end64.Read<uint64_t>();
+            directorySize = end64.Read<uint64_t>();
+            directoryStart = end64.Read<uint64_t>();
+        }
+    }
+    CheckZip(disk == 0 && directoryDisk == 0 && entriesHere == entries && entries != 0);
+    CheckZip(directoryStart <= endStart && directorySize <= endStart - directoryStart);
+
+    directory_.resize(directorySize);
+    const ssize_t count = TEMP_FAILURE_RETRY(pread(fd_, directory_.data(), directorySize, directoryStart));
+    if (count < 0)
+        throw std::system_error(errno, std::generic_category());
+    CheckZip(uint64_t(count) == directorySize);
+
+    entries_.reserve(std::min<uint64_t>(entries, directorySize / ENTRY_SIZE));
+    offsets_.reserve(entries_.capacity());
+    ByteReader reader(AsBytes(directory_));
+    for (uint64_t i = 0; i < entries; i++) {
+        Entry& entry = entries_.emplace_back();
+        entry.offset = static_cast<int64_t>(directoryStart + reader.Position());
+        CheckZip(reader.Read<uint32_t>() == ENTRY_MARK);
+        reader.Skip(4);
+        entry.flags = reader.Read<uint16_t>();
+        entry.method = reader.Read<uint16_t>();
+        reader.Skip(4);
+        entry.crc = reader.Read<uint32_t>();
+        entry.packedSize = entry.storedPackedSize = reader.Read<uint32_t>();
+        entry.size = entry.storedSize = reader.Read<uint32_t>();
+        entry.nameSize = reader.Read<uint16_t>();
+        const auto extraSize = reader.Read<uint16_t>(), commentSize = reader.Read<uint16_t>();
+        reader.Skip(4);
+        // The upper half of the external attributes is a Unix file mode.
+        entry.isLink = S_ISLNK(reader.Read<uint32_t>() >> 16);
+        entry.localHeader = reader.Read<uint32_t>();
+        entry.name = Str::UpToNul(AsText(reader.Take(entry.nameSize)));
+        const ByteSpan extra = reader.Take(extraSize);
+        reader.Skip(commentSize);
+        CheckZip(reader.Ok());
+        if (entry.size == SEE_ZIP64 || entry.packedSize == SEE_ZIP64 || entry.localHeader == SEE_ZIP64)
+            entry.zip64 = ApplyZip64Field(extra, {&entry.size, &entry.packedSize, &entry.localHeader});
+        offsets_.push_back(entry.offset);
     }
 }
 
+void ZipArchive::ForEachMember(const std::function<void(const Member&)>& visit) const {
+    for (const Entry& entry : entries_)
+        visit({entry.name, entry.offset, entry.crc, entry.isLink});
+}
+
+const ZipArchive::Entry& ZipArchive::EntryAt(int64_t offset) const {
+    auto found = std::ranges::lower_bound(offsets_, offset);
+    CheckZip(found != offsets_.end() && *found == offset);
+    return entries_[found - offsets_.begin()];
+}
+
+uint64_t ZipArchive::CheckLocalHeader(const Entry& entry) {
+    const uint64_t wanted = LOCAL_HEADER_SIZE + entry.nameSize + LOCAL_EXTRA_ALLOWANCE + entry.packedSize;
+    CheckZip(ReadAt(entry.localHeader, std::min(wanted, CHUNK_SIZE)) >= LOCAL_HEADER_SIZE);
+    ByteReader header(ByteSpan(buffer_).first(LOCAL_HEADER_SIZE));
+    CheckZip(header.Read<uint32_t>() == LOCAL_HEADER_MARK);
+    header.Skip(2);
+    const auto flags = header.Read<uint16_t>(), method = header.Read<uint16_t>();
+    header.Skip(4);
+    const auto crc = header.Read<uint32_t>(), packedSize = header.Read<uint32_t>(), size = header.Read<uint32_t>();
+    const auto nameSize = header.Read<uint16_t>(), extraSize = header.Read<uint16_t>();
+    CheckZip(method == entry.method && nameSize == entry.nameSize);
+    // A local size may be left to the local zip64 field, even where the entry gives it.
+    const auto agrees = [](uint32_t local, uint32_t stored) { return local == stored || local == SEE_ZIP64; };
+    if (!(flags & DATA_DESCRIPTOR_FLAG))
+        CheckZip(crc == entry.crc && agrees(packedSize, entry.storedPackedSize) && agrees(size, entry.storedSize));
+    const uint64_t dataStart = entry.localHeader + LOCAL_HEADER_SIZE + nameSize + extraSize;
+    CheckZip(dataStart <= fileSize_ && entry.packedSize <= fileSize_ - dataStart);
+    return dataStart;
+}
+
 ZipArchive::Content ZipArchive::Read(int64_t offset) {
-    unz_file_info64 info;
-    Check(unzSetOffset64(handle_, offset));
-    Check(unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0));
-    // minizip would hand a bzip2 member over as it is stored, and skip its CRC.
-    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
-        ThrowBadZip();
-    // With the mark left as its size, minizip waits for more data than there is, and never checks the CRC.
-    const bool zip64 = (info.uncompressed_size == SEE_ZIP64 || info.compressed_size == SEE_ZIP64) &&
-                       ApplyZip64Sizes(info, ReadExtraField());
-
-    bool isLink = IsLink(info);
-    uint64_t size = isLink ? std::min<uint64_t>(info.uncompressed_size, MAX_LINK_SIZE) : info.uncompressed_size;
-    Check(unzOpenCurrentFile(handle_));
-    std::string data = ReadOpenMember(size, info.compressed_size);
-    if (zip64 && size == info.uncompressed_size)
-        CheckEndAndCrc(data, static_cast<uint32_t>(info.crc));
-    Check(unzCloseCurrentFile(handle_));
-    if (isLink)
+    const Entry& entry = EntryAt(offset);
+    // Nothing else is unpacked: a bzip2 member would otherwise be handed over as it is stored.
+    CheckZip(entry.method == 0 || entry.method == Z_DEFLATED);
+    const uint64_t size = entry.isLink ? std::min(entry.size, MAX_LINK_SIZE) : entry.size;
+    std::string data = Unpack(entry, CheckLocalHeader(entry), size);
+    if (entry.isLink)
         data.resize(Str::UpToNul(data).size());
-    return {std::move(data), isLink};
+    return {std::move(data), entry.isLink};
 }
 
-Bytes ZipArchive::ReadExtraField() {
-    Bytes extra(MAX_EXTRA_SIZE);
-    unz_file_info64 info;
-    Check(unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, extra.data(), extra.size(), nullptr, 0));
-    extra.resize(std::min<size_t>(info.size_file_extra, extra.size()));
-    return extra;
-}
+/// Both sizes may be lies. A member read whole must match its CRC; one with its sizes in the zip64 field
+/// must also end where its size says.
+std::string ZipArchive::Unpack(const Entry& entry, uint64_t dataStart, uint64_t size) {
+    uint64_t next = dataStart, unread = entry.packedSize;
+    // The next of the member's bytes that have been read, and no more than it has.
+    const auto input = [&] {
+        if (unread == 0)
+            return ByteSpan();
+        if (next < bufferStart_ || next >= bufferStart_ + bufferSize_)
+            CheckZip(ReadAt(next, std::min(unread, CHUNK_SIZE)) > 0);
+        const ByteSpan bytes =
+            ByteSpan(buffer_).subspan(next - bufferStart_, std::min(unread, bufferStart_ + bufferSize_ - next));
+        next += bytes.size();
+        unread -= bytes.size();
+        return bytes;
+    };
 
-void ZipArchive::CheckEndAndCrc(std::string_view data, uint32_t crc) {
-    char more;
-    if (Check(unzReadCurrentFile(handle_, &more, 1)) != 0)
-        ThrowBadZip();
-    if (crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()) != crc)
-        throw std::system_error(UNZ_CRCERROR, minizip_category());
-}
-
-std::string ZipArchive::ReadOpenMember(uint64_t size, uint64_t compressedSize) {
-    constexpr uint64_t CHUNK_SIZE = 256 * 1024;
-    constexpr uint64_t PLAUSIBLE_RATIO = 16;
-
-    // Both sizes may be lies. Beyond what is plausible, memory is taken only as the data arrives.
     std::string data;
-    data.reserve(std::min(size, std::min(compressedSize, input_->Size()) * PLAUSIBLE_RATIO));
-    while (data.size() < size) {
-        size_t start = data.size();
-        auto wanted = static_cast<int>(std::min(size - start, CHUNK_SIZE));
-        data.resize(start + wanted);
-        if (Check(unzReadCurrentFile(handle_, data.data() + start, wanted)) != wanted)
-            ThrowBadZip();
+    data.reserve(std::min(size, std::min(entry.packedSize, fileSize_) * PLAUSIBLE_RATIO));
+    bool ended = false;
+    if (entry.method == 0) {
+        CheckZip(size <= entry.packedSize);
+        while (data.size() < size) {
+            const ByteSpan bytes = input();
+            CheckZip(!bytes.empty());
+            data.append(AsText(bytes.first(std::min<uint64_t>(bytes.size(), size - data.size()))));
+        }
+        ended = size == entry.packedSize;
+    } else {
+        inflateReset(&inflater_);
+        inflater_.avail_in = 0;
+        char more;
+        // Past the size, one byte more tells whether the data ends there.
+        while (!ended && data.size() <= size) {
+            if (inflater_.avail_in == 0) {
+                const ByteSpan bytes = input();
+                inflater_.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(bytes.data()));
+                inflater_.avail_in = static_cast<uInt>(bytes.size());
+            }
+            const size_t start = data.size();
+            const auto wanted = static_cast<uInt>(std::min(size - start, CHUNK_SIZE));
+            if (wanted == 0 && !entry.zip64)
+                break;
+            data.resize(start + wanted);
+            inflater_.next_out = reinterpret_cast<Bytef*>(wanted ? data.data() + start : &more);
+            inflater_.avail_out = wanted ? wanted : 1;
+            const uInt inputBefore = inflater_.avail_in, outputBefore = inflater_.avail_out;
+            // Finishing at every call keeps no window when the member ends within this call's room.
+            const int result = inflate(&inflater_, Z_FINISH);
+            const bool progressed = inflater_.avail_in != inputBefore || inflater_.avail_out != outputBefore;
+            data.resize(start + wanted - (wanted ? inflater_.avail_out : 0));
+            if (wanted == 0 && inflater_.avail_out == 0)
+                ThrowBadZip();
+            if (result == Z_STREAM_END)
+                ended = true;
+            else if (result != Z_OK && !(result == Z_BUF_ERROR && progressed))
+                throw std::system_error(result, minizip_category());
+        }
+    }
+    CheckZip(data.size() == size);
+    if (size == entry.size) {
+        CheckZip(ended || !entry.zip64);
+        if (crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()) != entry.crc)
+            throw std::system_error(UNZ_CRCERROR, minizip_category());
     }
     return data;
 }

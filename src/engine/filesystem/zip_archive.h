@@ -2,20 +2,24 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include <zlib.h>
 
 #include "common/bytes.h"
 
 namespace FS {
 
-/// The category "unzip", of minizip's result codes.
+/// The category "unzip" of the reader's result codes, which are those of minizip.
 const std::error_category& minizip_category();
 
 /// Reads a zip archive that nobody vouches for. It never moves the descriptor's offset, which the
-/// gamelogic modules share. Every failure is a std::system_error, after which it can be used again.
+/// gamelogic modules share. It reads the central directory once, when it is made, and keeps where each
+/// member lies, so that a read goes straight to the member's data. Every failure is a std::system_error,
+/// after which it can be used again.
 class ZipArchive {
 public:
     struct Member {
@@ -25,36 +29,59 @@ public:
         bool isLink;
     };
 
-    /// The descriptor must stay open for as long as the archive lives.
+    /// The descriptor must stay open for as long as the archive lives. Throws unless it is a whole archive
+    /// with at least one member.
     explicit ZipArchive(int fd);
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
     ~ZipArchive();
 
-    /// Goes through the central directory. `visit` must not use the archive, nor keep the name.
-    void ForEachMember(const std::function<void(const Member&)>& visit);
+    /// Goes through the central directory, in its order. `visit` must not keep the name.
+    void ForEachMember(const std::function<void(const Member&)>& visit) const;
 
     struct Content {
         std::string data; ///< Of a link, its target
         bool isLink;
     };
 
-    /// The member at an offset, checked against its declared size and its CRC.
+    /// The member whose entry is at an offset, checked against its declared size and its CRC.
     Content Read(int64_t offset);
 
 private:
-    class Input;
+    /// A member as its central directory entry gives it.
+    struct Entry {
+        int64_t offset;
+        uint64_t localHeader;
+        uint64_t packedSize;
+        uint64_t size;
+        uint32_t crc;
+        /// The fields that its local header must repeat.
+        uint32_t storedPackedSize, storedSize;
+        uint16_t method, flags, nameSize;
+        bool isLink;
+        bool zip64; ///< Its sizes are in the zip64 field.
+        std::string_view name;
+    };
 
-    /// Throws if a result of minizip is an error; otherwise returns it.
-    int Check(int result);
-    std::string ReadOpenMember(uint64_t size, uint64_t compressedSize);
-    /// Of the current member.
-    Bytes ReadExtraField();
-    /// For a member that minizip does not check itself: the data must end here and match its CRC.
-    void CheckEndAndCrc(std::string_view data, uint32_t crc);
+    void ReadDirectory();
+    const Entry& EntryAt(int64_t offset) const;
+    /// The offset of the member's data, once its local header agrees with its entry.
+    uint64_t CheckLocalHeader(const Entry& entry);
+    std::string Unpack(const Entry& entry, uint64_t dataStart, uint64_t size);
+    /// Reads up to `size` bytes at `offset` into `buffer_`, and returns how many there were.
+    size_t ReadAt(uint64_t offset, size_t size);
 
-    std::unique_ptr<Input> input_;
-    void* handle_;
+    int fd_;
+    uint64_t fileSize_ = 0;
+    std::string directory_;
+    std::vector<Entry> entries_;
+    /// Those of the entries, rising, apart from them so that finding one touches little memory.
+    std::vector<int64_t> offsets_;
+    /// What a read has taken from the file and not yet used.
+    Bytes buffer_;
+    uint64_t bufferStart_ = 0;
+    size_t bufferSize_ = 0;
+    z_stream inflater_{};
 };
 
 } // namespace FS

@@ -21,7 +21,7 @@ namespace {
 Cvar::Cvar<bool> sv_wwwDownload("sv_wwwDownload", "have clients download missing paks via HTTP", Cvar::NONE, true);
 Cvar::Cvar<std::string> sv_wwwBaseURL("sv_wwwBaseURL",
                                       "where clients download paks (must NOT be HTTPS, must contain PAKSERVER)",
-                                      Cvar::NONE, "http://dl.graventhorpe.net/pkg");
+                                      Cvar::NONE, "");
 Cvar::Cvar<std::string> sv_wwwFallbackURL("sv_wwwFallbackURL", "alternative download site to sv_wwwBaseURL", Cvar::NONE,
                                           "");
 

@@ -24,8 +24,8 @@ struct MasterServer {
 };
 
 std::array<MasterServer, 5> masterServers = {{
-    {.address = {"sv_master1", "address of a master server", Cvar::NONE, "master1.graventhorpe.net"}},
-    {.address = {"sv_master2", "address of a master server", Cvar::NONE, "master2.graventhorpe.net"}},
+    {.address = {"sv_master1", "address of a master server", Cvar::NONE, ""}},
+    {.address = {"sv_master2", "address of a master server", Cvar::NONE, ""}},
     {.address = {"sv_master3", "address of a master server", Cvar::NONE, ""}},
     {.address = {"sv_master4", "address of a master server", Cvar::NONE, ""}},
     {.address = {"sv_master5", "address of a master server", Cvar::NONE, ""}},

@@ -37,8 +37,8 @@ VM::FileSystemState GetState() {
         auto file = pak.fd != -1 ? std::optional(IPC::FileHandle(pak.fd)) : std::nullopt;
         state.loadedPaks.push_back({Describe(pak), pak.realChecksum, pak.timestamp, std::move(file), pak.pathPrefix});
     }
-    for (const auto& [name, location] : PakPath::fileMap)
-        state.files.push_back({name, location.pak, location.offset});
+    for (const auto& [folded, location] : PakPath::fileMap)
+        state.files.push_back({location.name, location.pak, location.offset});
     return state;
 }
 

@@ -11,7 +11,10 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
+#include "engine/filesystem/pak_load.h"
+#include "engine/filesystem/pak_name.h"
 #include "engine/network/protocol.h"
+#include "standin/content/pak.h"
 #include "support/client/server_messages.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
@@ -19,8 +22,23 @@
 #include "support/http_site.h"
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 namespace {
+
+/// A pak as a server has it: its bytes, and the name with checksum by which it asks for them.
+struct ServerPak {
+    std::string bytes;
+    std::string remote;
+};
+
+ServerPak MakePak(std::string_view name, std::string_view content) {
+    Content::Pak pak;
+    pak.Add("x", content);
+    const Testing::TempDir scratch;
+    const std::string path = scratch.Write("pak", pak.Zip());
+    return {pak.Zip(), FS::MakePakName(name, "1.0", FS::PakPath::ArchiveChecksum(path))};
+}
 
 class ClientDownloads : public testing::Test {
 public:
@@ -91,28 +109,31 @@ public:
 };
 
 TEST_F(ClientDownloads, MissingPaksComeInBlocksInTheServersOrder) {
+    const ServerPak a = MakePak("a", "hello"), b = MakePak("b", "world");
     // A pak of the same name that is not the server's stays, and the new one goes beside it.
-    files.Home().Write("pkg/b_2.0.tvx", "mine");
-    ASSERT_EQ(GameState("a_1.0_0000000a.tvx b_2.0_0000000b.tvx"), "");
+    files.Home().Write("pkg/downloads/b_1.0.tvx", "mine");
+    ASSERT_EQ(GameState(a.remote + " " + b.remote), "");
     EXPECT_EQ(cls.state, ConnectionState::DOWNLOADING);
-    EXPECT_THAT(Commands(), ElementsAre("download a_1.0_0000000a.tvx"));
+    EXPECT_THAT(Commands(), ElementsAre("download " + a.remote));
     EXPECT_TRUE(CL_DownloadInProgress());
 
-    EXPECT_EQ(Block(0, "hel", 5), "");
+    const int size = static_cast<int>(a.bytes.size());
+    EXPECT_EQ(Block(0, a.bytes.substr(0, 3), size), "");
     // A block that comes before its turn is dropped, and asked for again by what is acknowledged.
     EXPECT_EQ(Block(2, ""), "");
-    EXPECT_EQ(Block(1, "lo"), "");
-    EXPECT_EQ(Cvar::GetValue("cl_downloadCount"), "5");
+    EXPECT_EQ(Block(1, a.bytes.substr(3)), "");
+    EXPECT_EQ(Cvar::GetValue("cl_downloadCount"), std::to_string(size));
     EXPECT_EQ(Block(2, ""), "");
-    EXPECT_EQ(files.Home().Read("pkg/a_1.0.tvx"), "hello");
-    EXPECT_FALSE(files.Home().Exists("pkg/a_1.0.tvx.tmp"));
-    EXPECT_THAT(Commands(), ElementsAre("nextdl 0", "nextdl 1", "nextdl 2", "download b_2.0_0000000b.tvx"));
+    EXPECT_EQ(files.Home().Read("pkg/downloads/a_1.0.tvx"), a.bytes);
+    EXPECT_FALSE(files.Home().Exists("pkg/downloads/a_1.0.tvx.tmp"));
+    EXPECT_THAT(Commands(), ElementsAre("nextdl 0", "nextdl 1", "nextdl 2", "download " + b.remote));
 
-    // An empty first block is a whole, empty pak; then the paks are loaded again and the server asked for the map.
-    EXPECT_EQ(Block(0, "", 0), "");
-    EXPECT_EQ(files.Home().Read("pkg/b_2.0_0000000b.tvx"), "");
-    EXPECT_EQ(files.Home().Read("pkg/b_2.0.tvx"), "mine");
-    EXPECT_THAT(Commands(), ElementsAre("nextdl 0", "donedl"));
+    // A pak in one block; then the paks are loaded again and the server asked for the map.
+    EXPECT_EQ(Block(0, b.bytes, static_cast<int>(b.bytes.size())), "");
+    EXPECT_EQ(Block(1, ""), "");
+    EXPECT_EQ(files.Home().Read("pkg/downloads/" + b.remote), b.bytes);
+    EXPECT_EQ(files.Home().Read("pkg/downloads/b_1.0.tvx"), "mine");
+    EXPECT_THAT(Commands(), ElementsAre("nextdl 0", "nextdl 1", "donedl"));
     EXPECT_FALSE(CL_DownloadInProgress());
     EXPECT_EQ(entered, 0);
 
@@ -151,27 +172,28 @@ TEST_F(ClientDownloads, WithoutMissingPaksTheMapIsEnteredAtOnce) {
 }
 
 TEST_F(ClientDownloads, APakThatCannotBeStoredIsNotFetchedAgain) {
+    const ServerPak a = MakePak("a", "pak");
     // Folders stand where the pak would go, under either name.
-    files.Home().Write("pkg/a_1.0.tvx/keep", "");
-    files.Home().Write("pkg/a_1.0_0000000a.tvx/keep", "");
-    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
+    files.Home().Write("pkg/downloads/a_1.0.tvx/keep", "");
+    files.Home().Write("pkg/downloads/" + a.remote + "/keep", "");
+    ASSERT_EQ(GameState(a.remote), "");
     Commands();
-    EXPECT_EQ(Block(0, "pak", 3), "");
+    EXPECT_EQ(Block(0, a.bytes, static_cast<int>(a.bytes.size())), "");
     EXPECT_EQ(Block(1, ""), "");
-    EXPECT_TRUE(log.Contains("Failed to move 'pkg/a_1.0_0000000a.tvx.tmp'"));
+    EXPECT_TRUE(log.Contains("Failed to move 'pkg/downloads/" + a.remote + ".tmp'"));
     EXPECT_THAT(Commands(), ElementsAre("nextdl 0", "nextdl 1", "donedl"));
 
     // The server's next game state names it still.
-    EXPECT_EQ(GameState("a_1.0_0000000a.tvx"), "Could not store a_1.0_0000000a.tvx in the home path");
+    EXPECT_EQ(GameState(a.remote), "Could not store " + a.remote + " in the home path");
     EXPECT_TRUE(Commands().empty());
 
     // Nor is one asked for again whose file cannot be made.
     CL_ClearDownloads();
-    files.Home().Write("pkg/b_1.0.tvx.tmp/keep", "");
+    files.Home().Write("pkg/downloads/b_1.0.tvx.tmp/keep", "");
     ASSERT_EQ(GameState("b_1.0_0000000b.tvx"), "");
     Commands();
     EXPECT_EQ(Block(0, "pak", 3), "");
-    EXPECT_TRUE(log.Contains("Could not create pkg/b_1.0.tvx.tmp"));
+    EXPECT_TRUE(log.Contains("Could not create pkg/downloads/b_1.0.tvx.tmp"));
     EXPECT_THAT(Commands(), ElementsAre("stopdl", "donedl"));
     EXPECT_EQ(GameState("b_1.0_0000000b.tvx"), "Could not store b_1.0_0000000b.tvx in the home path");
 }
@@ -189,23 +211,26 @@ std::vector<std::string> PumpUntilCommand(auto& test) {
 }
 
 TEST_F(ClientDownloads, APakThatCameWrongFromTheSiteIsDeletedAndFetchedInBand) {
-    const Testing::HttpSite site({{"/pkg/PAKSERVER", {.body = "ALLOW_UNRESTRICTED_DOWNLOAD"}},
-                                  {"/pkg/a_1.0_0000000a.tvx", {.body = "not the pak"}}});
-    const std::string url = site.Address() + "/pkg/a_1.0_0000000a.tvx";
+    const ServerPak a = MakePak("a", "pak");
+    const Testing::HttpSite site(
+        {{"/pkg/PAKSERVER", {.body = "ALLOW_UNRESTRICTED_DOWNLOAD"}}, {"/pkg/" + a.remote, {.body = "not the pak"}}});
+    const std::string url = site.Address() + "/pkg/" + a.remote;
     const int base = static_cast<int>(site.Address().size() + 5);
 
-    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
-    EXPECT_THAT(Commands(), ElementsAre("download a_1.0_0000000a.tvx"));
+    // It never takes the pak's name.
+    ASSERT_EQ(GameState(a.remote), "");
+    EXPECT_THAT(Commands(), ElementsAre("download " + a.remote));
     EXPECT_EQ(Redirect(url, base), "");
     EXPECT_THAT(Commands(), ElementsAre("wwwdl ack"));
     EXPECT_THAT(PumpUntilCommand(*this), ElementsAre("wwwdl done", "donedl"));
-    EXPECT_EQ(files.Home().Read("pkg/a_1.0.tvx"), "not the pak");
+    EXPECT_TRUE(log.Contains("Download of " + a.remote + " from '" + url + "' refused: "));
+    EXPECT_FALSE(files.Home().Exists("pkg/downloads/a_1.0.tvx"));
+    EXPECT_FALSE(files.Home().Exists("pkg/downloads/a_1.0.tvx.tmp"));
 
-    // The server's next game state still names the pak: the bad one goes, and no web site may send it again.
-    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
-    EXPECT_TRUE(log.Contains("file a_1.0_0000000a.tvx obtained through download redirect has wrong checksum"));
-    EXPECT_FALSE(files.Home().Exists("pkg/a_1.0.tvx"));
-    EXPECT_THAT(Commands(), ElementsAre("download a_1.0_0000000a.tvx"));
+    // The server's next game state still names the pak, and no web site may send it again.
+    ASSERT_EQ(GameState(a.remote), "");
+    EXPECT_TRUE(log.Contains("file " + a.remote + " obtained through download redirect has wrong checksum"));
+    EXPECT_THAT(Commands(), ElementsAre("download " + a.remote));
     EXPECT_EQ(Redirect(url, base), "");
     EXPECT_THAT(Commands(), ElementsAre("wwwdl ack", "wwwdl fail"));
     EXPECT_TRUE(log.Contains("refusing redirect to " + url + " by server (bad checksum)"));
@@ -213,11 +238,53 @@ TEST_F(ClientDownloads, APakThatCameWrongFromTheSiteIsDeletedAndFetchedInBand) {
 
     // While the server answers, nothing is fetched; its game state starts over, and the pak comes in-band.
     CL_WWWDownload();
-    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
-    EXPECT_THAT(Commands(), ElementsAre("download a_1.0_0000000a.tvx"));
-    EXPECT_EQ(Block(0, "pak", 3), "");
+    ASSERT_EQ(GameState(a.remote), "");
+    EXPECT_THAT(Commands(), ElementsAre("download " + a.remote));
+    EXPECT_EQ(Block(0, a.bytes, static_cast<int>(a.bytes.size())), "");
     EXPECT_EQ(Block(1, ""), "");
-    EXPECT_EQ(files.Home().Read("pkg/a_1.0.tvx"), "pak");
+    EXPECT_EQ(files.Home().Read("pkg/downloads/a_1.0.tvx"), a.bytes);
+}
+
+TEST_F(ClientDownloads, AnInBandPakIsRefusedUnlessItIsWhatTheServerSaid) {
+    const ServerPak a = MakePak("a", "pak"), other = MakePak("a", "other");
+    const int size = static_cast<int>(a.bytes.size());
+    struct Case {
+        const char* name;
+        std::string first, second;
+        int declared;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"more than declared", a.bytes, "more", size, "more than the " + std::to_string(size) + " bytes"},
+        {"less than declared", a.bytes.substr(0, 10), "", size, "10 bytes instead of " + std::to_string(size)},
+        {"another pak", other.bytes, "", static_cast<int>(other.bytes.size()), "its checksum is "},
+        {"not a zip", "pak", "", 3, "Bad zip file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CL_ClearDownloads();
+        ASSERT_EQ(GameState(a.remote), "");
+        EXPECT_EQ(Block(0, c.first, c.declared), "");
+        const std::string drop = Block(1, c.second);
+        EXPECT_THAT(drop, HasSubstr("Refused the download of " + a.remote + ": "));
+        EXPECT_THAT(drop, HasSubstr(c.reason));
+        EXPECT_FALSE(files.Home().Exists("pkg/downloads/a_1.0.tvx"));
+        EXPECT_FALSE(files.Home().Exists("pkg/downloads/a_1.0.tvx.tmp"));
+    }
+}
+
+TEST_F(ClientDownloads, AnInBandDownloadThatStandsStillIsGivenUp) {
+    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
+    const auto wait = [](int milliseconds) {
+        cls.realtime += milliseconds;
+        return Testing::DropMessage([] { CL_WWWDownload(); });
+    };
+    EXPECT_EQ(wait(29000), "");
+    EXPECT_EQ(Block(0, "pa", 3), "");
+    EXPECT_EQ(wait(29000), "");
+    EXPECT_TRUE(files.Home().Exists("pkg/downloads/a_1.0.tvx.tmp"));
+    EXPECT_EQ(wait(2000), "The download of a_1.0_0000000a.tvx made no progress for 30 seconds");
+    EXPECT_FALSE(files.Home().Exists("pkg/downloads/a_1.0.tvx.tmp"));
 }
 
 TEST_F(ClientDownloads, AFailedTransferIsReportedOnceAndWaitsForTheServer) {

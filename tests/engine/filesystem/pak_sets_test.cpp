@@ -42,6 +42,37 @@ TEST_F(PakSets, ExtraPaksOverrideTheBasePakWhichFallsBack) {
     EXPECT_THAT(FS_LoadedPaks(), testing::MatchesRegex("mod_1_[0-9a-f]{8}.tvx graventhorpe_1_[0-9a-f]{8}.tvx"));
 }
 
+TEST_F(PakSets, AVersionThatFailsToLoadLeavesNoFileAndTheNextStandsIn) {
+    files.AddPak("base_1.tvx", {{"x", "1"}});
+    const std::string needsAbsent = files.AddPak("base_2.tvx", {{"x", "2"}, {"only2", ""}, {"DEPS", "absent"}});
+    home.Write("pkg/base_3.tvx", "not a zip");
+    FS::RefreshPaks();
+    ASSERT_TRUE(FS_LoadPak("base"));
+    EXPECT_EQ(FS::PakPath::ReadFile("x"), "1");
+    EXPECT_FALSE(FS::PakPath::FileExists("only2"));
+    EXPECT_THAT(FS_LoadedPaks(), testing::MatchesRegex("base_1_[0-9a-f]{8}.tvx"));
+    EXPECT_TRUE(log.Contains("Skipping pak '" + home.Path("pkg/base_3.tvx") + "', which failed to load: "));
+    EXPECT_TRUE(log.Contains("Skipping pak '" + needsAbsent + "', which failed to load: Missing dependency"));
+}
+
+TEST_F(PakSets, ADownloadedPakStandsOnlyForAServersReferenceToIt) {
+    files.AddPak("base_1.tvx", {{"x", "installed"}});
+    files.AddPak("downloads/base_2.tvx", {{"x", "downloaded"}});
+    FS::PakPath::InternalLoadPak(*FS::FindPak("base", "2", 0), std::nullopt, "", false);
+    const std::string reference = FS_LoadedPaks();
+    FS::PakPath::ClearPaks();
+
+    EXPECT_THAT(FS::FindPaks("base"), testing::SizeIs(1));
+    EXPECT_EQ(FS::FindPak("base", "2"), nullptr);
+    EXPECT_EQ(FS::FindPak("downloads/base"), nullptr);
+    ASSERT_TRUE(FS_LoadPak("base"));
+    EXPECT_EQ(FS::PakPath::ReadFile("x"), "installed");
+
+    FS::PakPath::ClearPaks();
+    EXPECT_TRUE(FS_LoadServerPaks(reference, false));
+    EXPECT_EQ(FS::PakPath::ReadFile("x"), "downloaded");
+}
+
 TEST_F(PakSets, AMissingBaseOrExtraPakIsFatal) {
     EXPECT_EXIT(FS_LoadBasePak(), testing::ExitedWithCode(1), "Could not load default base pak 'graventhorpe'");
     files.AddPak("graventhorpe_1.tvx", {{"x", ""}});
@@ -49,6 +80,17 @@ TEST_F(PakSets, AMissingBaseOrExtraPakIsFatal) {
     EXPECT_EXIT(FS_LoadBasePak(), testing::ExitedWithCode(1), "Could not load extra pak 'missing'");
     EXPECT_EXIT(FS_LoadServerPaks("", true), testing::ExitedWithCode(1), "Could not load extra pak 'missing'");
     EXPECT_TRUE(FS_LoadServerPaks("", false));
+}
+
+TEST_F(PakSets, AnExtraPakThatIsThereButDoesNotLoadStopsNothing) {
+    files.AddPak("graventhorpe_1.tvx", {{"x", "base"}});
+    home.Write("pkg/broken_1.tvx", "not a zip");
+    FS::RefreshPaks();
+    RunCommands("set fs_extrapaks broken");
+    FS_LoadBasePak();
+    EXPECT_EQ(FS::PakPath::ReadFile("x"), "base");
+    EXPECT_TRUE(log.Contains("Failed to load pak 'broken': "));
+    EXPECT_TRUE(FS_LoadServerPaks("", true));
 }
 
 TEST_F(PakSets, AClientLoadsExactlyWhatAServerPublishes) {

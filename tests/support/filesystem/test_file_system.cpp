@@ -19,7 +19,8 @@ PakFile::PakFile(std::string name, ByteSpan bytes) : PakFile(std::move(name), As
 
 TestFileSystem::TestFileSystem()
     : formerHomePath_(std::exchange(FS::homePath, home_.Path())),
-      formerPakPaths_(std::exchange(FS::pakPaths, std::vector{home_.Path("pkg")})) {
+      formerPakPaths_(std::exchange(FS::pakPaths, std::vector{home_.Path("pkg")})),
+      formerDownloadedPakPath_(std::exchange(FS::downloadedPakPath, home_.Path(FS::DOWNLOADED_PAKS_FOLDER))) {
     FS::PakPath::ClearPaks();
 }
 
@@ -32,6 +33,7 @@ TestFileSystem::~TestFileSystem() {
         FS_CloseAllForOwner(owner);
     FS::homePath = formerHomePath_;
     FS::pakPaths = formerPakPaths_;
+    FS::downloadedPakPath = formerDownloadedPakPath_;
     FS::PakPath::ClearPaks();
 }
 

@@ -18,7 +18,8 @@ struct PakFile {
     std::string content;
 };
 
-/// Gives the engine an empty temporary home path, whose "pkg" folder is the only pak search path. When
+/// Gives the engine an empty temporary home path, whose "pkg" folder is the only pak search path, and
+/// whose "pkg/downloads" holds the downloaded paks. When
 /// it goes, every pak is unloaded, every handle closed and the former paths are restored.
 ///
 ///     Testing::TestFileSystem files;
@@ -50,6 +51,7 @@ private:
     TempDir home_;
     std::string formerHomePath_;
     std::vector<std::string> formerPakPaths_;
+    std::string formerDownloadedPakPath_;
     int mounted_ = 0;
 };
 

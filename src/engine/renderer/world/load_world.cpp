@@ -1,5 +1,7 @@
 #include "engine/renderer/world/load_world.h"
 
+#include <cstring>
+
 #include "common/errors.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/path.h"
@@ -124,6 +126,21 @@ void R_LoadFogs(world_t& world, const MapFile& map) {
         Log::Debug("%i fog volumes loaded", world.fogs.size());
 }
 
+/// A word at a time: a row is ORed into another for every cluster that it sees, which a large map makes the
+/// largest part of its loading. The two rows never overlap.
+void OrInto(std::span<uint8_t> row, std::span<const uint8_t> other) {
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= row.size(); i += sizeof(uint64_t)) {
+        uint64_t word, more;
+        std::memcpy(&word, row.data() + i, sizeof(word));
+        std::memcpy(&more, other.data() + i, sizeof(more));
+        word |= more;
+        std::memcpy(row.data() + i, &word, sizeof(word));
+    }
+    for (; i < row.size(); i++)
+        row[i] |= other[i];
+}
+
 /// Whole rows are ORed, so that no cluster of a row's last bytes is lost.
 std::span<const uint8_t> R_TwoStepRows(const MapVisibility& table) {
     const auto rows = HunkCopy(table.rows);
@@ -132,10 +149,8 @@ std::span<const uint8_t> R_TwoStepRows(const MapVisibility& table) {
         const std::span<uint8_t> row = rows.subspan(from * rowBytes, rowBytes);
         const ClusterRow seen = table.Row(from);
         for (int to = 0; to < table.numClusters; to++) {
-            if (to != from && seen.Sees(to)) {
-                const std::span<const uint8_t> other = table.Row(to).bits;
-                std::transform(row.begin(), row.end(), other.begin(), row.begin(), std::bit_or());
-            }
+            if (to != from && seen.Sees(to))
+                OrInto(row, table.Row(to).bits);
         }
     }
     return rows;

@@ -11,7 +11,8 @@ const Log::Logger glconfigLog("glconfig", "", Log::Level::NOTICE);
 
 namespace {
 
-// Not destroyed at exit: by then the driver may be gone, or another thread may hold the context.
+// Not destroyed at exit, where the driver may be gone or another thread may hold the context, but for
+// GLimp_DeleteContextForExit.
 SDL_Window* window = nullptr;
 SDL_GLContext glContext = nullptr;
 
@@ -193,6 +194,13 @@ void GLimp_TakeContext() {
 
 void GLimp_ReleaseContext() {
     SDL_GL_MakeCurrent(window, nullptr);
+}
+
+void GLimp_DeleteContextForExit() {
+    if (!glContext || SDL_GL_GetCurrentContext() != glContext)
+        return;
+    SDL_GL_MakeCurrent(window, nullptr);
+    DeleteContext();
 }
 
 void GLimp_SwapBuffers() {

@@ -53,3 +53,8 @@ void GLimp_ReleaseContext();
 
 /// Presents the back buffer. For the thread that holds the context.
 void GLimp_SwapBuffers();
+
+/// Deletes the context if the calling thread holds it, which lets the driver finish its drawing. For an exit that would
+/// otherwise leave the context to the closing of the display: some drivers free its images there while their own
+/// threads still draw into them.
+void GLimp_DeleteContextForExit();

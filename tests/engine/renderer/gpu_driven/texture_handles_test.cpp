@@ -11,7 +11,7 @@
 #include "common/format.h"
 #include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/config.h"
-#include "small_programs.h"
+#include "support/renderer/small_programs.h"
 
 namespace {
 

@@ -245,6 +245,26 @@ TEST_F(MapLoad, TheTwoStepTableMarksWhatTheVisibleClustersSee) {
     EXPECT_FALSE(host_.re.inPVVS(solid, solid));
 }
 
+TEST_F(MapLoad, TheTwoStepTableOfManyClustersIsWholeInEveryByteOfARow) {
+    // Rows of more than one word and a part: each cluster sees itself and the next one along.
+    constexpr int CLUSTERS = 75;
+    MapBuilder map;
+    map.world.AddHollowBox("textures/wall", {{0, 0, 0}, {64.0f * CLUSTERS, 64, 128}});
+    for (int i = 0; i < CLUSTERS; i++)
+        map.rooms.push_back({{{64.0f * i, 0, 0}, {64.0f * (i + 1), 64, 128}}});
+    map.sees = [](int from, int to) { return to == from || to == from + 1; };
+    ASSERT_EQ(Load(map.Write()), "");
+    const world_t& world = World();
+    ASSERT_EQ(world.numClusters, CLUSTERS);
+    ASSERT_GT(world.clusterBytes, 8);
+    for (int from = 0; from < CLUSTERS; from++) {
+        for (int to = 0; to < CLUSTERS; to++) {
+            const bool seen = world.visvis[from * world.clusterBytes + (to >> 3)] >> (to & 7) & 1;
+            EXPECT_EQ(seen, to >= from && to <= from + 2) << from << " to " << to;
+        }
+    }
+}
+
 TEST_F(MapLoad, TheWorldEntitySetsTheOverbrightUnlessToldNotTo) {
     struct Row {
         std::string keys;
