@@ -10,7 +10,7 @@ namespace {
 
 constexpr int SMALL = 5000;
 constexpr int LARGE = 50000;
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 11;
 
 // Loading ten times the surfaces should take ten times as long; what grows faster shows here. A load's fixed part
 // (the map's eight lightmaps, whatever its size) would hide that, so the benchmark compares the cost of each further
