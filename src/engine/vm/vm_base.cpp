@@ -103,6 +103,11 @@ void VMBase::ReceiveHandshake() {
 }
 
 Util::Reader VMBase::Converse(uint32_t id, const Util::Writer& message) {
+    // Counted on both sides of the module's turn, and also when it ends in a drop.
+    struct CountAfter {
+        uint64_t& count;
+        ~CountAfter() { count++; }
+    } countAfter{++messagesSent_};
     LogMessage(false, true, id);
     Util::Reader reply = channel_.Converse(id, message, *this);
     LogMessage(false, false, id);
