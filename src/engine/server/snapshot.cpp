@@ -383,7 +383,8 @@ namespace {
 /// Per entity number, the last deltas written between two stored states, for a few bases at once: clients that see the
 /// same entity and acknowledged the same snapshot are sent the same delta, which is then coded once. Clients
 /// acknowledge snapshots some frames apart, by their round trips, so the clients of a frame ask for one entity's delta
-/// from a few bases.
+/// from a few bases. Those of longer lags, which make more bases than this in a frame, simply miss the cache: their
+/// delta is coded afresh in the place of one kept, and is as right.
 constexpr int KEPT_BASES = 4;
 struct KeptDeltas {
     std::array<uint64_t, KEPT_BASES> from{}, to{};
