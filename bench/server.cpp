@@ -136,8 +136,9 @@ struct Level {
     int RoomOfPlayer(int n) const { return n / CLIENTS_PER_ROOM; }
     int RoomOfMover(int n) const { return (n - Clients()) % rooms; }
 
-    /// The game's share of a frame: players and movers step along, each in its room, and sideways every other frame, so
-    /// that the delta of one entity from bases of different ages changes different fields.
+    /// The game's share of a frame: players and movers step along, each in its room, and players sideways every other
+    /// frame, so that the delta of a player from bases of different ages changes different fields. Movers keep their
+    /// line, which keeps most messages whole rather than in fragments.
     void Move() {
         frame++;
         sv.time += FRAME_MSEC;
@@ -152,10 +153,7 @@ struct Level {
         }
         for (int n = Clients(); n < Clients() + movers; n++) {
             const int room = RoomOfMover(n);
-            Place(
-                n,
-                {room * ROOM_WIDTH + 8 + (n * 7 + frame) % (ROOM_WIDTH - 16), (n % 50) * 4 - 100.0f + Sideways(n), 32},
-                room);
+            Place(n, {room * ROOM_WIDTH + 8 + (n * 7 + frame) % (ROOM_WIDTH - 16), (n % 50) * 4 - 100.0f, 32}, room);
         }
     }
 
