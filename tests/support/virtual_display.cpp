@@ -20,9 +20,12 @@ constexpr const char* RASTER_THREADS = "2";
 
 // Without -noreset the server is briefly gone whenever its last client leaves, as in a restart of the renderer.
 // With no fonts but its own, the box of a fatal error cannot open and wait for a click.
-std::vector<std::string> ServerCommand() {
+std::vector<std::string> ServerCommand(bool boxes) {
     const std::string screen = Str::Format("%dx%dx24", VirtualDisplay::WIDTH, VirtualDisplay::HEIGHT);
-    return {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-fp", "built-ins"};
+    std::vector<std::string> command{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    if (!boxes)
+        command.insert(command.end(), {"-fp", "built-ins"});
+    return command;
 }
 
 /// The server prints its number on a line of its own, perhaps after complaints about numbers that were taken.
@@ -37,7 +40,7 @@ std::string_view DisplayNumber(std::string_view output) {
 
 } // namespace
 
-VirtualDisplay::VirtualDisplay() : server_({.command = ServerCommand()}) {
+VirtualDisplay::VirtualDisplay(bool boxes) : server_({.command = ServerCommand(boxes)}) {
     if (!server_.WaitForOutput([](std::string_view output) { return !DisplayNumber(output).empty(); }))
         throw std::runtime_error("Xvfb did not start: " + server_.Output());
     name_ = Str::Format(":%s", DisplayNumber(server_.Output()));

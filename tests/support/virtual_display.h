@@ -12,8 +12,9 @@ public:
     static constexpr int WIDTH = 1280;
     static constexpr int HEIGHT = 720;
 
-    /// Returns once the server takes clients. Throws when it does not start.
-    VirtualDisplay();
+    /// Returns once the server takes clients. Throws when it does not start. With `boxes`, it has the fonts that an
+    /// error box needs to open and wait for a click.
+    explicit VirtualDisplay(bool boxes = false);
     ~VirtualDisplay();
 
     /// The value for DISPLAY, such as ":3".

@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 
+#include "support/virtual_display.h"
 #include "system/harness/engine.h"
 
 using namespace Testing;
@@ -142,6 +146,66 @@ TEST(SignalThread, TheSecondEndsAFrozenEngine) {
     EXPECT_EQ(engine.Wait(), 1);
     EXPECT_THAT(engine.Home().Read("torvex.log"), HasSubstr("Forcing shutdown from signal: Terminated"));
     EXPECT_FALSE(engine.Home().Exists("lock"));
+}
+
+namespace {
+
+/// What a file of /proc holds, or nothing once its process has gone.
+std::string ProcFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+/// Processes forked from the engine that still run: their program and their command line are the engine's.
+std::vector<pid_t> ForksOf(Engine& engine) {
+    const std::string executable = BuildPath("torvex");
+    std::vector<pid_t> forks;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != name.npos || std::stoi(name) == engine.Process().Pid())
+            continue;
+        std::error_code error;
+        const std::string status = ProcFile(entry.path() / "status");
+        if (std::filesystem::read_symlink(entry.path() / "exe", error) != std::filesystem::canonical(executable) ||
+            ProcFile(entry.path() / "cmdline").find(engine.Home().Path()) == std::string::npos ||
+            status.find("State:\tZ") != std::string::npos)
+            continue;
+        forks.push_back(std::stoi(name));
+    }
+    return forks;
+}
+
+} // namespace
+
+// The error box waits for a click, but not when the user asks the engine to end: the second signal ends it with status
+// 1 at once, whether the box was up or the engine was frozen, and the box goes with it.
+TEST(SignalThread, TheSecondEndsItAtOnceAndTakesTheErrorBoxAlong) {
+    const VirtualDisplay display(true);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* awaited;
+        bool box;
+    } cases[] = {
+        {{"+injectFault", "error"}, "Warn: error from injectFault command", true},
+        {{"+echo", "freezing", "+injectFault", "freeze", "1000"}, "\nfreezing", false},
+    };
+    for (const auto& [arguments, awaited, box] : cases) {
+        SCOPED_TRACE(awaited);
+        Engine engine({.arguments = arguments, .environment = {{"DISPLAY", display.Name()}}});
+        engine.WaitFor(awaited);
+#ifndef __SANITIZE_ADDRESS__
+        // Such a build shows no box.
+        for (int tries = 0; box && ForksOf(engine).empty() && tries < 1000; tries++)
+            usleep(10000);
+        EXPECT_EQ(ForksOf(engine).size(), box ? 1u : 0u) << "The error box does not wait";
+#endif
+        engine.Process().Signal(SIGINT);
+        engine.Process().Signal(SIGTERM);
+        EXPECT_EQ(engine.Wait(), 1);
+        for (int tries = 0; !ForksOf(engine).empty() && tries < 1000; tries++)
+            usleep(10000);
+        EXPECT_TRUE(ForksOf(engine).empty()) << "The error box outlived the engine";
+    }
 }
 
 TEST(Signals, TheThirdEndsAShutdownThatHangs) {

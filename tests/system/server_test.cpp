@@ -102,6 +102,29 @@ TEST(Server, AtTheDefaultPrivacyAnswersOnlyChallengesOfTheLan) {
     ChallengeFor(browser);
 }
 
+TEST(Server, TakesChallengeLengthsAndCountsOfSixtyFourBits) {
+    const struct {
+        const char* cvar;
+        const char* value;
+        bool taken;
+    } cases[] = {
+        {"server.challenge.length", "4294967296", true},
+        {"server.challenge.length", "9223372036854775807", true},
+        {"server.challenge.length", "9223372036854775808", false},
+        {"server.challenge.length", "0", false},
+        {"server.challenge.length", "-1", false},
+        {"server.challenge.count", "230584300921369395", true},
+        {"server.challenge.count", "230584300921369396", false},
+        {"server.challenge.count", "0", false},
+    };
+    Engine engine;
+    for (const auto& [cvar, value, taken] : cases) {
+        const std::string before = engine.Get(cvar);
+        engine.Run(Str::Format("set %s %s", cvar, value));
+        EXPECT_EQ(engine.Get(cvar), taken ? value : before) << cvar << " " << value;
+    }
+}
+
 TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
     YardServer server;
     const UdpPeer player(server.port);

@@ -1,6 +1,11 @@
 #include <SDL.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 
 #include "common/cvar_flags.h"
 #include "common/errors.h"
@@ -56,14 +61,32 @@ public:
     void OnUnhandledCommand(const Cmd::Args& args) override;
 };
 
+#ifndef __SANITIZE_ADDRESS__
+/// The engine, while one of its threads shows an error box.
+std::atomic<pid_t> boxOwner = 0;
+
+/// SDL draws the box in a child that it forks. A forced shutdown ends the engine while the box waits, and the child
+/// must then go too, not wait on with nobody to read it.
+void EndWithTheEngine() {
+    if (boxOwner == 0)
+        return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != boxOwner)
+        _exit(EXIT_FAILURE);
+}
+#endif
+
 /// Without a display there is no box, and the log has to do. Off the main thread, which may be using the window, the
 /// box stands alone. SDL draws the box in a child that it forks and that allocates; under the address sanitizer, whose
 /// allocator is not made safe for fork, that child can wait for ever on a lock that another thread held, so such a
 /// build shows no box.
 void ShowErrorBox(std::string_view message) {
 #ifndef __SANITIZE_ADDRESS__
+    static const bool bound = pthread_atfork(nullptr, nullptr, EndWithTheEngine) == 0;
+    boxOwner = bound ? getpid() : 0;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, std::string(PRODUCT_NAME).c_str(), std::string(message).c_str(),
                              Sys::OnMainThread() ? GLimp_Window() : nullptr);
+    boxOwner = 0;
 #else
     (void)message;
 #endif
@@ -146,7 +169,7 @@ void ClientApplication::OnDrop(bool error, std::string_view message) {
 }
 
 void ClientApplication::Shutdown(bool error, std::string_view message) {
-    if (error)
+    if (error && !Sys::ErrorIsForced())
         ShowErrorBox(message);
 
     // Another thread leaves the server, the client, the sockets, the hunk and the window, which the main thread may be

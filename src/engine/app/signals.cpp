@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/errors.h"
+#include "common/format.h"
 #include "engine/core/clock.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/process.h"
@@ -54,7 +55,7 @@ void SignalHandler(int) {
     sigwait(&signals, &signal);
     abort_time = Nanoseconds() + FORCED_SHUTDOWN_MILLISECONDS * NANOSECONDS_PER_MILLISECOND;
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-    Error("Forcing shutdown from signal: %s", strsignal(signal));
+    ForceError(Str::Format("Forcing shutdown from signal: %s", strsignal(signal)));
 }
 
 } // namespace

@@ -88,6 +88,8 @@ template class Cvar<int>;
 template class Cvar<float>;
 template class Cvar<std::string>;
 template class Range<Cvar<int>>;
+template class Cvar<unsigned long>;
+template class Range<Cvar<unsigned long>>;
 template class Range<Cvar<float>>;
 
 } // namespace Cvar

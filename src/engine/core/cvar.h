@@ -265,6 +265,8 @@ extern template class Cvar<int>;
 extern template class Cvar<float>;
 extern template class Cvar<std::string>;
 extern template class Range<Cvar<int>>;
+extern template class Cvar<unsigned long>;
+extern template class Range<Cvar<unsigned long>>;
 extern template class Range<Cvar<float>>;
 
 } // namespace Cvar

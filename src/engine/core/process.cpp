@@ -23,6 +23,8 @@ constexpr int FATAL_ERROR_COUNT = 4;
 
 std::atomic<ShutdownHook> shutdownHook = nullptr;
 std::atomic<bool> pedanticShutdown = false;
+std::atomic<bool> errorEntered = false;
+std::atomic<bool> errorForced = false;
 
 Cvar::Callback<Cvar::Cvar<bool>> pedanticShutdownCvar("common.pedanticShutdown",
                                                       "run useless shutdown procedures before exit", Cvar::NONE, false,
@@ -39,6 +41,17 @@ bool DropsAreLooping() {
     errorCount = lastError && now - *lastError < DROP_RUN_GAP ? errorCount + 1 : 0;
     lastError = now;
     return errorCount >= FATAL_ERROR_COUNT;
+}
+
+/// The steps of a fatal error after the first has been claimed.
+[[noreturn]] void HandleError(std::string_view message) {
+    // The last words must not be lost for having been said before, as a drop.
+    Log::defaultLogger.WithoutSuppression().Warn(message);
+    if (const ShutdownHook hook = shutdownHook)
+        hook(true, message);
+    else
+        std::fprintf(stderr, "%s\n", Str::EscapeControlCharacters(message).c_str());
+    OSExit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -65,17 +78,21 @@ void Drop(std::string_view message) {
 }
 
 void Error(std::string_view message) {
-    static std::atomic<bool> errorEntered = false;
     if (errorEntered.exchange(true))
         std::_Exit(EXIT_ABANDONED);
+    HandleError(message);
+}
 
-    // The last words must not be lost for having been said before, as a drop.
-    Log::defaultLogger.WithoutSuppression().Warn(message);
-    if (const ShutdownHook hook = shutdownHook)
-        hook(true, message);
-    else
-        std::fprintf(stderr, "%s\n", Str::EscapeControlCharacters(message).c_str());
-    OSExit(EXIT_FAILURE);
+// A fatal error that is already being handled has put its log on disk before it waits for anyone.
+void ForceError(std::string_view message) {
+    errorForced = true;
+    if (errorEntered.exchange(true))
+        std::_Exit(EXIT_FAILURE);
+    HandleError(message);
+}
+
+bool ErrorIsForced() {
+    return errorForced;
 }
 
 void Notice(std::string_view message) {

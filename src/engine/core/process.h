@@ -28,6 +28,13 @@ bool PedanticShutdown();
 /// Ends the process. Exit handlers and static destructors run only in a pedantic shutdown.
 [[noreturn]] void OSExit(int status);
 
+/// A fatal error for a user who wants the engine to end now: it shows nothing that waits for the user, and ends the
+/// process with status 1 even when another fatal error is already being handled.
+[[noreturn]] void ForceError(std::string_view message);
+
+/// Whether the fatal error being handled was forced, so that its shutdown must not wait for anyone.
+bool ErrorIsForced();
+
 /// The handler for crash signals: raises a fatal error.
 [[noreturn]] void CrashHandler(int signal);
 

@@ -11,12 +11,12 @@ namespace {
 
 Cvar::Range<Cvar::Cvar<int>> timeoutSeconds("server.challenge.timeout", "Timeout (in seconds) of a challenge",
                                             Cvar::NONE, 5, 1, INT32_MAX);
-Cvar::Range<Cvar::Cvar<int>> length(
+Cvar::Range<Cvar::Cvar<uint64_t>> length(
     "server.challenge.length",
     "Length in bytes of the challenge data (The hexadecimal representation will be twice as long)", Cvar::NONE, 8, 1,
-    INT32_MAX);
-Cvar::Range<Cvar::Cvar<int>> count("server.challenge.count", "Maximum number of active challenges kept in memory",
-                                   Cvar::NONE, 1024, 1, INT32_MAX);
+    INT64_MAX);
+Cvar::Range<Cvar::Cvar<uint64_t>> count("server.challenge.count", "Maximum number of active challenges kept in memory",
+                                        Cvar::NONE, 1024, 1, 230584300921369395);
 
 std::deque<Challenge> challenges;
 
@@ -59,7 +59,7 @@ Challenge::Challenge(const netadr_t& from, std::vector<uint8_t> data)
 
 void ChallengeManager::Add(Challenge challenge) {
     Cleanup();
-    if (challenges.size() >= static_cast<size_t>(count.Get()))
+    if (challenges.size() >= count.Get())
         challenges.pop_front();
     challenges.push_back(std::move(challenge));
 }

@@ -207,7 +207,10 @@ void GameVM::GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel)
         if (clientNum >= 0 && static_cast<size_t>(clientNum) < svs.clients.size())
             SV_DropClient(svs.clients[clientNum], reason);
     });
-    call.On<SendServerCommandMsg>(SendServerCommand);
+    call.On<SendServerCommandMsg>([this](int clientNum, std::string text) {
+        if (clientNum != TO_SERVER_LOG || commonServices_->AdmitLogLine(text))
+            SendServerCommand(clientNum, text);
+    });
     call.On<SetConfigStringMsg>([](int index, const std::string& text) { SV_SetConfigstring(index, text); });
     call.On<GetConfigStringMsg>([](int index, int size) {
         RequireSize(size, "SV_GetConfigstring: bufferSize ==");

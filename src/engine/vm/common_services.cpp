@@ -55,7 +55,11 @@ private:
 };
 
 CommonVMServices::CommonVMServices(VMBase& vm, std::string_view vmName, FS::Owner owner, int commandFlag)
-    : vm_(vm), vmName_(vmName), owner_(owner), commandProxy_(std::make_unique<ProxyCmd>(vm, commandFlag)) {}
+    : vm_(vm),
+      vmName_(vmName),
+      owner_(owner),
+      commandProxy_(std::make_unique<ProxyCmd>(vm, commandFlag)),
+      logLimiter_(vmName_) {}
 
 CommonVMServices::~CommonVMServices() {
     FS_CloseAllForOwner(owner_);
@@ -89,7 +93,10 @@ void CommonVMServices::ServeMisc(IPC::Dispatcher& call) {
 void CommonVMServices::ServeCommands(IPC::Dispatcher& call) {
     call.On<AddCommandMsg>([&](const std::string& name, const std::string& text) { AddCommand(name, text); });
     call.On<RemoveCommandMsg>([&](const std::string& name) { RemoveCommand(name); });
-    call.On<EnvPrintMsg>([](std::string_view text) { Cmd::Print(text); });
+    call.On<EnvPrintMsg>([&](std::string text) {
+        if (logLimiter_.Admit(text))
+            Cmd::Print(text);
+    });
     call.On<EnvExecuteAfterMsg>(Cmd::ExecuteAfter);
     RequireServed(call, "command");
 }
@@ -107,7 +114,10 @@ void CommonVMServices::ServeCvars(IPC::Dispatcher& call) {
 }
 
 void CommonVMServices::ServeLog(IPC::Dispatcher& call) {
-    call.On<DispatchLogEventMsg>([](std::string text, int targets) { Log::Dispatch({std::move(text)}, targets); });
+    call.On<DispatchLogEventMsg>([&](std::string text, int targets) {
+        if (logLimiter_.Admit(text))
+            Log::Dispatch({std::move(text)}, targets);
+    });
     RequireServed(call, "log");
 }
 

@@ -5,6 +5,7 @@
 
 #include "abi/ipc/channel.h"
 #include "engine/filesystem/handles.h"
+#include "engine/vm/log_limiter.h"
 
 namespace IPC {
 class Dispatcher;
@@ -25,6 +26,10 @@ public:
 
     /// Serves a call of the majors 1 to 6, and drops for any other. `reader` stands after the id.
     void Syscall(int major, int minor, Util::Reader reader, IPC::Channel& channel);
+
+    /// Whether a line from the module may go to the log now, cut as it must be. The host asks for lines that the
+    /// module logs through calls of its own.
+    bool AdmitLogLine(std::string& text) { return logLimiter_.Admit(text); }
 
     /// Whether a module that runs now gives the cvar its meaning.
     static bool IsModuleCvar(std::string_view name);
@@ -47,6 +52,7 @@ private:
     std::unique_ptr<ProxyCmd> commandProxy_;
     std::set<std::string> registeredCommands_;
     std::vector<std::unique_ptr<ProxyCvar>> registeredCvars_;
+    LogLimiter logLimiter_;
 };
 
 } // namespace VM

@@ -1,5 +1,7 @@
 #include "engine/vm/launch.h"
 
+#include <fcntl.h>
+
 #include "common/errors.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/home_path.h"
@@ -38,12 +40,17 @@ void RequireFile(std::string_view what, const std::string& path) {
         Sys::Error("%s not found: %s", what, path);
 }
 
+/// Emptied at each start. Every write goes to its end, so that what a module writes cannot go over what was there.
 UniqueFd OpenLoaderLog(const std::string& name) {
     const std::string file = name + ".nacl_loader.log";
     std::error_code err;
     UniqueFd log = FS::RawPath::OpenDescriptor(FS::Path::Build(FS::homePath, file), FS::MODE_WRITE, err);
-    if (err)
+    if (log && fcntl(log.Get(), F_SETFL, O_APPEND) != 0)
+        err.assign(errno, std::generic_category());
+    if (err) {
         Log::Warn("Couldn't open %s: %s", file, err.message());
+        return {};
+    }
     return log;
 }
 
@@ -63,8 +70,10 @@ std::vector<std::string> LoaderCommand(const std::string& module, const VMParams
         command.push_back("-g");
     if (const int verbosity = params.debugLoader.Get(); verbosity > 0)
         command.push_back('-' + std::string(verbosity, 'v'));
-    command.insert(command.end(), {"-B", runtime, "-e", "-i", Str::Format("%d:%d", SANDBOX_SOCKET, CHILD_SOCKET), "--",
-                                   module, std::to_string(SANDBOX_SOCKET)});
+    command.insert(command.end(), {"-B", runtime, "-e", "-i", Str::Format("%d:%d", SANDBOX_SOCKET, CHILD_SOCKET)});
+    if (const int megabytes = loaderMemoryLimit.Get(); megabytes > 0)
+        command.insert(command.end(), {"-m", std::to_string(megabytes)});
+    command.insert(command.end(), {"--", module, std::to_string(SANDBOX_SOCKET)});
     return command;
 }
 

@@ -30,6 +30,8 @@ public:
         }
     }
 
+    void Kill() override { kill(process_, SIGKILL); }
+
 private:
     pid_t process_;
 };

@@ -12,6 +12,9 @@ namespace VM {
 class Runner {
 public:
     virtual ~Runner() = default;
+
+    /// Ends a module in a process of its own at once. A module on a thread cannot be ended so.
+    virtual void Kill() {}
 };
 
 /// The number under which a child process finds its socket.

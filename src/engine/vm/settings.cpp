@@ -20,6 +20,12 @@ Cvar::Cvar<bool> freebsdWorkaround(
 
 Cvar::Cvar<bool> loaderQualification("vm.nacl.qualification", "Enable NaCl loader platform qualification",
                                      Cvar::SET_AT_START, true);
+Cvar::Range<Cvar::Cvar<int>> loaderMemoryLimit("vm.nacl.memoryLimit",
+                                               "MiB of address space that a sandboxed module may take, 0 for no limit",
+                                               Cvar::NONE, 2048, 0, 1 << 24);
+Cvar::Range<Cvar::Cvar<int>> replyTimeout("vm.replyTimeout",
+                                          "seconds that a module may take to answer, however much it says meanwhile",
+                                          Cvar::NONE, 30, 1, 24 * 60 * 60);
 
 VMParams::VMParams(std::string_view name, int typeFlags)
     : logSyscalls(Str::Format("vm.%s.logSyscalls", name),

@@ -23,5 +23,10 @@ struct VMParams {
 };
 
 extern Cvar::Cvar<bool> loaderQualification;
+/// The address space that a sandboxed module may take, in MiB; 0 for no limit.
+extern Cvar::Range<Cvar::Cvar<int>> loaderMemoryLimit;
+/// Seconds that a module in its own process may take to answer one message, the calls that it makes meanwhile
+/// included.
+extern Cvar::Range<Cvar::Cvar<int>> replyTimeout;
 
 } // namespace VM

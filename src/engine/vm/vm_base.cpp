@@ -5,6 +5,7 @@
 
 #include "abi/protocol.h"
 #include "common/errors.h"
+#include "common/scope_exit.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/home_path.h"
@@ -43,11 +44,14 @@ void VMBase::Create() {
     runner_ = LaunchModule(name_, type, params_, std::move(moduleEnd));
     channel_.Reset(IPC::Socket(std::move(engineEnd)));
 
+    timed_ = false;
     if (type != TYPE_NATIVE_DLL) {
-        if (params_.debug.Get())
+        if (params_.debug.Get()) {
             Log::Notice("Waiting for GDB connection on localhost:4014");
-        else
+        } else {
             channel_.socket.SetTimeout(TIMEOUT_MS);
+            timed_ = true;
+        }
     }
     ReceiveHandshake();
     Log::Notice("Loaded %s VM module in %d msec", name_, Sys::Milliseconds() - startTime);
@@ -109,15 +113,32 @@ Util::Reader VMBase::Converse(uint32_t id, const Util::Writer& message) {
         ~CountAfter() { count++; }
     } countAfter{++messagesSent_};
     LogMessage(false, true, id);
+    // A message that the engine sends while it serves a call is part of the conversation that is already timed.
+    std::optional<std::chrono::steady_clock::time_point> deadline = deadline_;
+    if (timed_ && !deadline)
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(replyTimeout.Get());
+    const ScopedValue timing(deadline_, deadline);
     Util::Reader reply = channel_.Converse(id, message, *this);
     LogMessage(false, false, id);
     return reply;
 }
 
 void VMBase::OnMessage(uint32_t id, Util::Reader reader) {
+    EnforceDeadline();
     LogMessage(true, true, id);
     Syscall(id, std::move(reader), channel_);
     LogMessage(true, false, id);
+}
+
+/// A module that keeps calling would otherwise hold the engine for as long as it liked, since each of its calls
+/// breaks the silence that the socket's time-out measures.
+void VMBase::EnforceDeadline() {
+    if (!deadline_ || std::chrono::steady_clock::now() <= *deadline_)
+        return;
+    if (runner_)
+        runner_->Kill();
+    Sys::Drop("IPC: The %s VM kept the engine waiting for its answer for more than %d seconds (vm.replyTimeout)", name_,
+              replyTimeout.Get());
 }
 
 void VMBase::LogMessage(bool fromModule, bool start, uint32_t id) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "abi/ipc/channel.h"
 #include "engine/filesystem/file.h"
@@ -29,7 +31,8 @@ public:
     bool IsActive() const { return runner_ != nullptr; }
 
     /// Sends a message, serves the module's calls until it answers, and returns the results. Drops if the
-    /// module fails, misbehaves or falls silent.
+    /// module fails, misbehaves, falls silent, or takes longer than "vm.replyTimeout" to answer, in which case
+    /// it has been killed.
     template <typename Msg, typename... Values>
     typename Msg::Result SendMsg(const Values&... values) {
         static_assert(Msg::SYNC, "a module answers every message");
@@ -53,12 +56,17 @@ private:
     Util::Reader Converse(uint32_t id, const Util::Writer& message);
     void OnMessage(uint32_t id, Util::Reader reader) final;
     void LogMessage(bool fromModule, bool start, uint32_t id);
+    void EnforceDeadline();
 
     std::string name_;
     VMParams params_;
     std::unique_ptr<Runner> runner_;
     IPC::Channel channel_;
     FS::File syscallLog_;
+    /// Whether the module's answers are awaited for a limited time: not under a debugger or on a thread.
+    bool timed_ = false;
+    /// When the answer to the outermost message that waits now is due.
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
     uint64_t messagesSent_ = 0;
 };
 

@@ -1,14 +1,22 @@
 // Runs a module, which is a static executable, inside the sandbox:
 //
-//     nacl_loader [-Q] [-g] [-v...] -B <runtime> [-e] -i <module's descriptor>:<ours> -- <module> [argument...]
+//     nacl_loader [-Q] [-g] [-v...] -B <runtime> [-e] -i <module's descriptor>:<ours> [-m <MiB>] -- <module>
+//     [argument...]
 //
-// A module may have come from any server, so nothing of it runs unless the sandbox stands.
+// A module may have come from any server, so nothing of it runs unless the sandbox stands. -m bounds its address
+// space. What it writes to standard error passes through a helper that keeps at most LOG_LIMIT bytes of it.
 
 #include <fcntl.h>
+#include <linux/seccomp.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -24,6 +32,10 @@ namespace {
 
 constexpr std::string_view RUNTIME_SIGNATURE = "Torvex sandbox runtime 1\n";
 constexpr size_t COPY_SIZE = 1 << 24;
+constexpr size_t LOG_LIMIT = 1 << 20;
+
+/// Where the loader's own words go: the log itself, which the module does not get.
+int loaderLog = STDERR_FILENO;
 
 struct Options {
     bool debug = false;
@@ -31,6 +43,7 @@ struct Options {
     const char* runtime = nullptr;
     int moduleSocket = -1;
     int ourSocket = -1;
+    rlim_t addressSpace = RLIM_INFINITY;
     char** command = nullptr; ///< The module's path and its arguments
 };
 
@@ -42,17 +55,22 @@ Options ParseOptions(int argc, char** argv) {
     Options options;
     bool valid = true;
     // -Q and -e switch off a check and switch on a facility that this loader does not have.
-    for (int option; (option = getopt(argc, argv, "+QgvB:ei:")) != -1;) {
+    for (int option; (option = getopt(argc, argv, "+QgvB:ei:m:")) != -1;) {
         options.debug |= option == 'g';
         options.verbose |= option == 'v';
         if (option == 'B')
             options.runtime = optarg;
         if (option == 'i')
             valid &= std::sscanf(optarg, "%d:%d", &options.moduleSocket, &options.ourSocket) == 2;
+        if (unsigned long megabytes; option == 'm') {
+            valid &= std::sscanf(optarg, "%lu", &megabytes) == 1 && megabytes > 0 && megabytes < (1ul << 40);
+            options.addressSpace = static_cast<rlim_t>(megabytes) << 20;
+        }
         valid &= option != '?';
     }
     if (!valid || !options.runtime || options.moduleSocket <= STDERR_FILENO || optind == argc)
-        throw std::runtime_error("usage: [-Q] [-g] [-v] -B <runtime> [-e] -i <to>:<from> -- <module> [argument...]");
+        throw std::runtime_error(
+            "usage: [-Q] [-g] [-v] -B <runtime> [-e] -i <to>:<from> [-m <MiB>] -- <module> [argument...]");
     options.command = argv + optind;
     return options;
 }
@@ -105,13 +123,85 @@ UniqueFd CopyToMemory(const char* path) {
     return copy;
 }
 
+void WriteAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes += written;
+        size -= written;
+    }
+}
+
+/// Copies what comes from `from` to standard error until the module, its only writer, has ended, and keeps only the
+/// first LOG_LIMIT bytes. It can do nothing else: it holds those two descriptors, and may only read, write and exit.
+[[noreturn]] void CopyLog(int from) {
+    if (dup2(from, STDIN_FILENO) < 0)
+        syscall(SYS_exit, EXIT_FAILURE);
+    closefrom(STDERR_FILENO + 1);
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0)
+        syscall(SYS_exit, EXIT_FAILURE);
+    char buffer[4096];
+    size_t kept = 0;
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const size_t taken = std::min(static_cast<size_t>(got), LOG_LIMIT - std::min(kept, LOG_LIMIT));
+        WriteAll(STDERR_FILENO, buffer, taken);
+        if (kept <= LOG_LIMIT && kept + got > LOG_LIMIT) {
+            constexpr std::string_view FULL =
+                "\nnacl_loader: the log is full; what the module writes next is left out\n";
+            WriteAll(STDERR_FILENO, FULL.data(), FULL.size());
+        }
+        kept += got;
+    }
+    // The C library's exit would call exit_group, which strict mode forbids.
+    syscall(SYS_exit, EXIT_SUCCESS);
+    __builtin_unreachable();
+}
+
+/// Makes the module's standard error a pipe to a helper that keeps its size bounded.
+void BoundLog() {
+    if (const int log = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1); log >= 0)
+        loaderLog = log;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        Fail("cannot make the log's pipe");
+    // The helper is left to end by itself, and is not waited for.
+    std::signal(SIGCHLD, SIG_IGN);
+    const pid_t helper = fork();
+    if (helper < 0)
+        Fail("cannot start the log's helper");
+    if (helper == 0) {
+        close(ends[1]);
+        CopyLog(ends[0]);
+    }
+    if (dup2(ends[1], STDERR_FILENO) < 0)
+        Fail("cannot give the module its log");
+    close(ends[0]);
+    close(ends[1]);
+}
+
+void LimitAddressSpace(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        Fail("cannot limit the module's address space");
+}
+
 [[noreturn]] void Load(const Options& options) {
     CheckRuntime(options.runtime);
     ArrangeDescriptors(options);
     const UniqueFd program = CopyToMemory(options.command[0]);
+    BoundLog();
+    LimitAddressSpace(options.addressSpace);
     Loader::EnterSandbox(program.Get());
     if (options.verbose)
-        std::fprintf(stderr, "nacl_loader: running %s in the sandbox\n", options.command[0]);
+        dprintf(loaderLog, "nacl_loader: running %s in the sandbox\n", options.command[0]);
 
     char* noEnvironment[] = {nullptr};
     execveat(program.Get(), "", options.command, noEnvironment, AT_EMPTY_PATH);
@@ -127,7 +217,7 @@ int main(int argc, char** argv) {
             RestartUnderDebugger(argc, argv);
         Load(options);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "nacl_loader: %s\n", error.what());
+        dprintf(loaderLog, "nacl_loader: %s\n", error.what());
     }
     return EXIT_FAILURE;
 }

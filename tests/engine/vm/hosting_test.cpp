@@ -106,9 +106,10 @@ TEST_F(Hosting, PassesItsSettingsToTheLoader) {
     Cvar::SetValue("vm.scripted.debugLoader", "3");
     Cvar::SetValueForce("vm.nacl.qualification", "off");
     host.Start();
-    EXPECT_THAT(log.Take(), HasSubstr(Str::Format("Using loader args:  %s -Q -vvv -B %s -e -i 100:3 -- %s 100\n",
-                                                  host.lib.Path("nacl_loader"), host.lib.Path("irt_core-amd64.nexe"),
-                                                  host.lib.Path("scripted-amd64.nexe"))));
+    EXPECT_THAT(log.Take(),
+                HasSubstr(Str::Format("Using loader args:  %s -Q -vvv -B %s -e -i 100:3 -m 2048 -- %s 100\n",
+                                      host.lib.Path("nacl_loader"), host.lib.Path("irt_core-amd64.nexe"),
+                                      host.lib.Path("scripted-amd64.nexe"))));
     EXPECT_THAT(host.files.Home().Read("scripted.nacl_loader.log"), HasSubstr("in the sandbox"));
 
     Cvar::SetValue("vm.scripted.debug", "on");

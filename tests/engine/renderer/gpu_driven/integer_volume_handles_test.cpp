@@ -93,6 +93,12 @@ void DrawLightTiles(bool handled) {
     glDeleteProgram(program);
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
 void DrawOnTheDriver(bool handled) {
     Testing::RendererHost host(
         {.settings = {{"r_realtimeLightingRenderer", "0"}}, .environment = Testing::BindlessDriver()});
@@ -108,8 +114,11 @@ void DrawOnTheDriver(bool handled) {
 TEST(IntegerVolumeHandles, CrashTheDriverAfterEveryCallHasSucceeded) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(DrawOnTheDriver(false), testing::ExitedWithCode(0), "linked 1, error 0.*finished");
-    EXPECT_EXIT(DrawOnTheDriver(true), testing::KilledBySignal(SIGSEGV),
-                "linked 1, error 0.*vkCreateGraphicsPipelines failed");
+    // Under the address sanitizer the crash is its report and an exit with status 1.
+    const auto crashed = [](int status) {
+        return testing::KilledBySignal(SIGSEGV)(status) || (ADDRESS_SANITIZER && testing::ExitedWithCode(1)(status));
+    };
+    EXPECT_EXIT(DrawOnTheDriver(true), crashed, "linked 1, error 0.*vkCreateGraphicsPipelines failed");
 }
 
 } // namespace

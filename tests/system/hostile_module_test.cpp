@@ -1,0 +1,114 @@
+#include <gmock/gmock.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/format.h"
+#include "system/harness/engine.h"
+
+using namespace Testing;
+using testing::HasSubstr;
+
+namespace {
+
+/// A library path where the sandboxed `module` is the hostile one, and all else is the build's.
+struct HostileLibrary {
+    explicit HostileLibrary(std::string_view module) {
+        for (const char* file : {"nacl_loader", "irt_core-amd64.nexe", "pkg"})
+            std::filesystem::create_symlink(BuildPath(file), folder.Path(file));
+        std::filesystem::create_symlink(BuildPath("bin/hostile-amd64.nexe"),
+                                        folder.Path(Str::Format("%s-amd64.nexe", module)));
+    }
+
+    /// What starts an engine that runs the hostile module as `module` with the act given.
+    EngineOptions Options(std::string_view module, std::string_view act,
+                          std::map<std::string, std::string> settings = {}) const {
+        settings.emplace(Str::Format("vm.%s.type", module), "1");
+        settings.emplace("hostile.act", act);
+        return {.settings = settings, .arguments = {"-libpath", folder.Path()}};
+    }
+
+    TempDir folder;
+};
+
+size_t Count(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size()))
+        count++;
+    return count;
+}
+
+} // namespace
+
+// However much it says meanwhile, a module that does not answer is killed once its time is up, and only its game ends.
+TEST(HostileModule, ThatKeepsTalkingIsStoppedAndItsLogBounded) {
+    HostileLibrary library("sgame");
+    const struct {
+        const char* act;
+        const char* said;
+    } cases[] = {{"talk", "hostile talk"}, {"print", "print"}, {"ask", nullptr}};
+    for (const auto& [act, said] : cases) {
+        SCOPED_TRACE(act);
+        Engine engine(library.Options("sgame", act, {{"vm.replyTimeout", "3"}}));
+        engine.Send("map yard");
+        engine.WaitFor("IPC: The sgame VM kept the engine waiting for its answer for more than 3 seconds");
+        EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+        if (said) {
+            const std::string log = engine.Log();
+            EXPECT_THAT(log, HasSubstr("SGame VM logged too much: "));
+            EXPECT_LT(Count(log, said), 5 * 500u);
+        }
+    }
+}
+
+// As the menu's module, it would otherwise keep the engine from ever finishing its start.
+TEST(HostileModule, ThatKeepsTalkingAtTheStartEndsIt) {
+    HostileLibrary library("cgame");
+    Engine engine(library.Options("cgame", "ask", {{"vm.replyTimeout", "3"}}));
+    EXPECT_EQ(engine.Wait(), 1);
+    EXPECT_THAT(engine.Log(),
+                HasSubstr("IPC: The cgame VM kept the engine waiting for its answer for more than 3 seconds"));
+}
+
+TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
+    const struct {
+        const char* limit;
+        int megabytes;
+        const char* outcome;
+    } cases[] = {
+        {"2048", 1024, "allocated"},
+        {"2048", 3072, "could not allocate"},
+        {"512", 1024, "could not allocate"},
+        {"0", 3072, "allocated"},
+    };
+    HostileLibrary library("sgame");
+    // An engine for each, since games that end in quick succession would be fatal.
+    for (const auto& [limit, megabytes, outcome] : cases) {
+        SCOPED_TRACE(limit);
+        Engine engine(
+            library.Options("sgame", Str::Format("allocate %d", megabytes), {{"vm.nacl.memoryLimit", limit}}));
+        engine.Send("map yard");
+        EXPECT_THAT(engine.WaitFor(" MiB\n"), HasSubstr(Str::Format("hostile %s %d MiB", outcome, megabytes)));
+    }
+}
+
+// What a module writes to standard error ends in its loader's log, which it can neither fill without end nor write
+// over.
+TEST(HostileModule, InTheSandboxWritesABoundedLogThatItCannotRewrite) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "scribble 4096"));
+    engine.Send("map yard");
+    engine.WaitFor("hostile scribbled\n");
+    // The loader's helper writes the log as the module's words come; it ends with the module.
+    engine.WaitFor("Unhandled message");
+    std::string log;
+    for (int i = 0; i < 1000 && log.find("the log is full") == log.npos; i++) {
+        usleep(10000);
+        log = engine.Home().Read("sgame.nacl_loader.log");
+    }
+    EXPECT_THAT(log, testing::StartsWith("nacl_loader: running "));
+    EXPECT_THAT(log, testing::EndsWith("\nnacl_loader: the log is full; what the module writes next is left out\n"));
+    EXPECT_LT(log.size(), (1 << 20) + 1024);
+    EXPECT_THAT(log, testing::Not(HasSubstr("hostile overwrote")));
+}
