@@ -1,6 +1,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
@@ -27,8 +29,9 @@ constexpr int FRAMES = 20;
 constexpr int FRAME_MSEC = 50;
 /// Frames sent before any is timed or checked, so that every client has acknowledged one.
 constexpr int FIRST_FRAMES = 6;
-/// The client whose messages are read back, as its own program would.
-constexpr int WATCHED = 0;
+/// The clients whose messages are read back, as their own programs would. They acknowledge 2 to 3 and 3 to 4 frames
+/// back, so that a delta kept for one base and sent against another shows in what they read.
+constexpr std::array WATCHED = {1, 2};
 
 /// How many messages back the newest one lies that a client has acknowledged when a frame is sent: one, and its round
 /// trip in whole frames, since an acknowledgement comes back with the client's next packet. Each client has a round
@@ -39,22 +42,33 @@ int AcknowledgementLag(int client, int frame) {
     return 1 + (roundTrip + jitter) / FRAME_MSEC;
 }
 
-/// The client's side of the watched slot: a socket of its own, and the engine's parser of server messages.
+/// The client's side of a watched slot: a socket of its own, and the engine's parser of server messages with a state of
+/// its own, which it takes in to read and gives back after.
 struct Watcher {
-    Watcher() : socket(OpenSocket()) {
+    explicit Watcher(int slot) : slot(slot), socket(OpenSocket()) {
         CL_ClearConnection();
         CL_ClearState();
         Netchan_Setup(clc.netchan, NETSRC_CLIENT, openSockets.ip_socket.address, 0);
+        Swap();
     }
 
     static UdpSocket OpenSocket() {
         auto socket = NET_IPSocket("127.0.0.1", 0);
-        Bench::Check(static_cast<bool>(socket), "no socket for the watched client");
+        Bench::Check(static_cast<bool>(socket), "no socket for a watched client");
         return *std::move(socket);
     }
 
-    /// Reads every datagram that has come, as the client does.
+    /// Exchanges the client's state with its own, through a spare on the heap since the state is large.
+    void Swap() {
+        static const auto spare = std::make_unique<std::pair<clientActive_t, clientConnection_t>>();
+        spare->first = std::move(cl), spare->second = std::move(clc);
+        cl = std::move(own->first), clc = std::move(own->second);
+        own->first = std::move(spare->first), own->second = std::move(spare->second);
+    }
+
+    /// Reads every datagram that has come, as the client does, and leaves the client's state in place to be looked at.
     void Receive() {
+        Swap();
         for (ssize_t size; (size = recv(socket.fd.Get(), packet.storage.data(), packet.storage.size(), 0)) >= 0;) {
             packet.Assign(std::span(packet.storage).first(size));
             if (Netchan_Process(clc.netchan, packet)) {
@@ -64,8 +78,11 @@ struct Watcher {
         }
     }
 
+    int slot;
     UdpSocket socket;
     MessageBuffer packet;
+    std::unique_ptr<std::pair<clientActive_t, clientConnection_t>> own =
+        std::make_unique<std::pair<clientActive_t, clientConnection_t>>();
 };
 
 /// Rooms in a row that each see only themselves, each with `CLIENTS_PER_ROOM` players and `MOVERS_PER_ROOM` moving
@@ -75,6 +92,8 @@ struct Level {
         : rooms(clients / CLIENTS_PER_ROOM),
           movers(rooms * MOVERS_PER_ROOM),
           region(GameDataSize(sizeof(sharedEntity_t), sizeof(OpaquePlayerState), clients)) {
+        for (int slot : WATCHED)
+            watchers.push_back(std::make_unique<Watcher>(slot));
         Content::MapBuilder map;
         for (int room = 0; room < rooms; room++)
             map.rooms.push_back({{{room * ROOM_WIDTH, -128, 0}, {(room + 1) * ROOM_WIDTH, 128, 128}}, 0});
@@ -100,7 +119,8 @@ struct Level {
             client.hasEntity = true;
             client.rate = 90000;
             client.snapshotInterval = FRAME_MSEC;
-            const netadr_t& to = n == WATCHED ? watcher.socket.address : openSockets.ip_socket.address;
+            const auto watcher = std::ranges::find(watchers, n, [](const auto& w) { return w->slot; });
+            const netadr_t& to = watcher != watchers.end() ? (*watcher)->socket.address : openSockets.ip_socket.address;
             Netchan_Setup(client.netchan, NETSRC_SERVER, to, n);
             Player(n).clientNum = n;
         }
@@ -116,7 +136,9 @@ struct Level {
     int RoomOfPlayer(int n) const { return n / CLIENTS_PER_ROOM; }
     int RoomOfMover(int n) const { return (n - Clients()) % rooms; }
 
-    /// The game's share of a frame: players and movers step along, each in its room.
+    /// The game's share of a frame: players and movers step along, each in its room, and players sideways every other
+    /// frame, so that the delta of a player from bases of different ages changes different fields. Movers keep their
+    /// line, which keeps most messages whole rather than in fragments.
     void Move() {
         frame++;
         sv.time += FRAME_MSEC;
@@ -126,7 +148,7 @@ struct Level {
             OpaquePlayerState& player = Player(n);
             player.commandTime = sv.time;
             player.origin = {room * ROOM_WIDTH + 16 + (n * 37 + frame * 5) % (ROOM_WIDTH - 32),
-                             (n % CLIENTS_PER_ROOM) * 24 - 96.0f, 32};
+                             (n % CLIENTS_PER_ROOM) * 24 - 96.0f + Sideways(n), 32};
             Place(n, player.origin, room);
         }
         for (int n = Clients(); n < Clients() + movers; n++) {
@@ -134,6 +156,9 @@ struct Level {
             Place(n, {room * ROOM_WIDTH + 8 + (n * 7 + frame) % (ROOM_WIDTH - 16), (n % 50) * 4 - 100.0f, 32}, room);
         }
     }
+
+    /// A step to the side, which changes on every other frame.
+    float Sideways(int n) const { return static_cast<float>((n + frame / 2) % 3); }
 
     void Place(int n, Vec3 origin, int room) {
         sharedEntity_t& entity = Entity(n);
@@ -150,16 +175,19 @@ struct Level {
         }
     }
 
-    /// One frame, of which the engine's share is timed; then the watched client reads what it was sent.
+    /// One frame, of which the engine's share is timed; then the watched clients read what they were sent.
     double SendFrame() {
         Move();
         Acknowledge();
         const double seconds = Bench::Time([] { SV_SendDueMessages(); });
         for (const client_t& client : svs.clients)
             sent.push_back(client.snapshots[(client.netchan.outgoingSequence - 1) % PACKET_BACKUP].messageSize);
-        watcher.Receive();
-        if (frame > FIRST_FRAMES)
-            Bench::Check(WatcherSeesTheGame(), "the watched client did not read what the game has");
+        for (const auto& watcher : watchers) {
+            watcher->Receive();
+            const bool seen = frame <= FIRST_FRAMES || WatcherSeesTheGame(watcher->slot);
+            watcher->Swap();
+            Bench::Check(seen, "a watched client did not read what the game has");
+        }
         return seconds;
     }
 
@@ -177,19 +205,19 @@ struct Level {
         return Level(clients).SendFrames(frames) / (frames * clients);
     }
 
-    /// Whether the watched client's latest snapshot is this frame's, coded against the one that it acknowledged, and
-    /// holds its own player and exactly the entities of its room where the game has them.
-    bool WatcherSeesTheGame() {
+    /// Whether the client's latest snapshot, as its parser has it, is this frame's, coded against the one that it
+    /// acknowledged, and holds its own player and exactly the entities of its room where the game has them.
+    bool WatcherSeesTheGame(int watched) {
         const clSnapshot_t& snap = cl.snap;
-        const int sequence = svs.clients[WATCHED].netchan.outgoingSequence - 1;
+        const int sequence = svs.clients[watched].netchan.outgoingSequence - 1;
         if (!snap.valid || snap.messageNum != sequence || snap.serverTime != sv.time ||
-            snap.deltaNum != sequence - AcknowledgementLag(WATCHED, frame) || snap.ps.origin != Player(WATCHED).origin)
+            snap.deltaNum != sequence - AcknowledgementLag(watched, frame) || snap.ps.origin != Player(watched).origin)
             return false;
         std::vector<int> expected;
         for (int n = 0; n < Clients() + movers; n++) {
             const bool inRoom =
-                n < Clients() ? RoomOfPlayer(n) == RoomOfPlayer(WATCHED) : RoomOfMover(n) == RoomOfPlayer(WATCHED);
-            if (inRoom && n != WATCHED)
+                n < Clients() ? RoomOfPlayer(n) == RoomOfPlayer(watched) : RoomOfMover(n) == RoomOfPlayer(watched);
+            if (inRoom && n != watched)
                 expected.push_back(n);
         }
         return std::ranges::equal(snap.entities, expected, [&](const entityState_t& state, int n) {
@@ -200,7 +228,7 @@ struct Level {
     int rooms;
     int movers;
     std::vector<std::byte> region;
-    Watcher watcher;
+    std::vector<std::unique_ptr<Watcher>> watchers;
     std::vector<int> sent;
     int frame = 0;
 };
@@ -221,13 +249,23 @@ const Bench::Case frame("server-frame", 4.5, [] {
     const int fd = openSockets.ip_socket.fd.Get();
     const SocketAddress to(openSockets.ip_socket.address);
     const Bytes payload(MAX_MSGLEN);
+    int64_t expected = 0, sent = 0;
     auto bare = [&] {
         for (int size : sizes) {
-            for (int start = 0; start <= size; start += FRAGMENT_SIZE)
-                sendto(fd, payload.data(), std::min(size - start, FRAGMENT_SIZE) + 8, 0, &to.any, to.size);
+            for (int start = 0; start <= size; start += FRAGMENT_SIZE) {
+                const int length = std::min(size - start, FRAGMENT_SIZE) + 8;
+                expected += length;
+                sent += sendto(fd, payload.data(), length, 0, &to.any, to.size);
+            }
         }
     };
-    return Bench::CompareMeasured([&] { return level.SendFrames(); }, [&] { return Bench::Time(bare); });
+    return Bench::CompareMeasured([&] { return level.SendFrames(); },
+                                  [&] {
+                                      expected = sent = 0;
+                                      const double seconds = Bench::Time(bare);
+                                      Bench::Check(sent == expected, "bare sendto did not send every byte");
+                                      return seconds;
+                                  });
 });
 
 const Bench::Case growth("server-growth", 1.2, [] {

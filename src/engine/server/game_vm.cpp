@@ -121,18 +121,18 @@ void GameVM::Start() {
     commonServices_.reset();
     commonServices_ = std::make_unique<VM::CommonVMServices>(*this, "SGame", FS::Owner::SGAME, Cmd::FLAG_SGAME);
     Create();
-    Send<VM::GameStaticInitMsg>(Sys::Milliseconds());
+    SendMsg<VM::GameStaticInitMsg>(Sys::Milliseconds());
 }
 
 void GameVM::GameInit(int levelTime, int randomSeed) {
-    Send<VM::GameInitMsg>(levelTime, randomSeed, Cvar::CheatsAllowed(), Com_IsClient());
-    auto [fields, playerStateSize] = Send<VM::GameGetNetcodeTablesMsg>();
+    SendMsg<VM::GameInitMsg>(levelTime, randomSeed, Cvar::CheatsAllowed(), Com_IsClient());
+    auto [fields, playerStateSize] = SendMsg<VM::GameGetNetcodeTablesMsg>();
     MSG_InitNetcodeTables(std::move(fields), playerStateSize);
 }
 
 void GameVM::GameShutdown(bool restart) {
     try {
-        Send<VM::GameShutdownMsg>(restart);
+        SendMsg<VM::GameShutdownMsg>(restart);
     } catch (const Sys::DropErr& drop) {
         Log::Notice("Error during sgame shutdown: %s", drop.message);
     }
@@ -147,34 +147,34 @@ void GameVM::GameShutdown(bool restart) {
 }
 
 std::optional<std::string> GameVM::GameClientConnect(int clientNum, bool firstTime, bool isBot) {
-    auto [denied, reason] = Send<VM::GameClientConnectMsg>(clientNum, firstTime, int32_t{isBot});
+    auto [denied, reason] = SendMsg<VM::GameClientConnectMsg>(clientNum, firstTime, int32_t{isBot});
     if (!denied)
         return std::nullopt;
     return Cut(reason, MAX_STRING_CHARS);
 }
 
 void GameVM::GameClientBegin(int clientNum) {
-    Send<VM::GameClientBeginMsg>(clientNum);
+    SendMsg<VM::GameClientBeginMsg>(clientNum);
 }
 
 void GameVM::GameClientUserinfoChanged(int clientNum) {
-    Send<VM::GameClientUserinfoChangedMsg>(clientNum);
+    SendMsg<VM::GameClientUserinfoChangedMsg>(clientNum);
 }
 
 void GameVM::GameClientDisconnect(int clientNum) {
-    Send<VM::GameClientDisconnectMsg>(clientNum);
+    SendMsg<VM::GameClientDisconnectMsg>(clientNum);
 }
 
 void GameVM::GameClientCommand(int clientNum, std::string_view line) {
-    Send<VM::GameClientCommandMsg>(clientNum, line);
+    SendMsg<VM::GameClientCommandMsg>(clientNum, line);
 }
 
 void GameVM::GameClientThink(int clientNum) {
-    Send<VM::GameClientThinkMsg>(clientNum);
+    SendMsg<VM::GameClientThinkMsg>(clientNum);
 }
 
 void GameVM::GameRunFrame(int levelTime) {
-    Send<VM::GameRunFrameMsg>(levelTime);
+    SendMsg<VM::GameRunFrameMsg>(levelTime);
 }
 
 void GameVM::Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) {

@@ -31,26 +31,12 @@ public:
 
     void Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) override;
 
-    /// Grows with every message to the module, after which the entities that it publishes may differ.
-    uint64_t MessagesSent() const { return messagesSent_; }
-
 private:
-    /// SendMsg, counted before and after, since the module may also change its entities while it answers.
-    template <typename Msg, typename... Values>
-    typename Msg::Result Send(const Values&... values) {
-        struct CountAfter {
-            uint64_t& count;
-            ~CountAfter() { count++; }
-        } countAfter{++messagesSent_};
-        return SendMsg<Msg>(values...);
-    }
-
     void GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel);
     void LocateNewRegion(IPC::SharedMemory region, int numEntities, int entitySize, int clientSize);
 
     std::unique_ptr<VM::CommonVMServices> commonServices_;
     IPC::SharedMemory gameDataRegion_;
-    uint64_t messagesSent_ = 0;
 };
 
 extern GameVM gvm;

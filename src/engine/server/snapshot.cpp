@@ -162,7 +162,7 @@ public:
     std::vector<int>& Numbers() { return numbers_; }
 
 private:
-    void Consider(std::byte* record, int n, const AreaTest& areas, const ClusterRow& row, Vec3 origin);
+    void Consider(const std::byte* record, int n, const AreaTest& areas, const ClusterRow& row, Vec3 origin);
     bool SentToViewer(const std::byte* record, int32_t flags) const;
     bool IsVisible(const std::byte* record, int32_t flags, const AreaTest& areas, const ClusterRow& row) const;
     void AddVisible(int n, int flags, Vec3 origin);
@@ -262,13 +262,9 @@ void Selection::AddVisible(int n, int flags, Vec3 origin) {
 }
 
 /// The full rules, for an entity that the gathering could not settle alone.
-void Selection::Consider(std::byte* record, int n, const AreaTest& areas, const ClusterRow& row, Vec3 origin) {
+void Selection::Consider(const std::byte* record, int n, const AreaTest& areas, const ClusterRow& row, Vec3 origin) {
     if (!Load<uint8_t>(record, Offset::LINKED))
         return;
-    if (Load<int32_t>(record, 0) != n) {
-        netLog.Debug("FIXING ENT->S.NUMBER!!!");
-        std::memcpy(record, &n, sizeof(n));
-    }
     const int32_t flags = Load<int32_t>(record, Offset::FLAGS);
     // The number that ends the list cannot be sent as an entity.
     if (n == ENTITYNUM_NONE || ((flags & ADDRESSED_FLAGS) && !SentToViewer(record, flags)) || Added(n))
@@ -373,10 +369,8 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
         byte = ~byte;
     RingCursor ring(svs.nextSnapshotEntities);
     for (int n : numbers) {
-        // The entities of a frame were read once, for the first snapshot; the number that is sent is read now.
-        const std::span<std::byte> record = gameData.Entity(n);
-        FixNumber(n, record, "FIXING ENT->S.NUMBER!!!");
-        svs.snapshotEntityRing.Put(*ring, n, record.data());
+        // Its number was mended when the entities were gathered, and only a message to the game changes it.
+        svs.snapshotEntityRing.Put(*ring, n, gameData.Entity(n).data());
         ring.Next();
         if (++svs.nextSnapshotEntities >= MAX_RING_COUNT)
             Sys::Error("svs.nextSnapshotEntities wrapped");
@@ -389,7 +383,8 @@ namespace {
 /// Per entity number, the last deltas written between two stored states, for a few bases at once: clients that see the
 /// same entity and acknowledged the same snapshot are sent the same delta, which is then coded once. Clients
 /// acknowledge snapshots some frames apart, by their round trips, so the clients of a frame ask for one entity's delta
-/// from a few bases.
+/// from a few bases. Those of longer lags, which make more bases than this in a frame, simply miss the cache: their
+/// delta is coded afresh in the place of one kept, and is as right.
 constexpr int KEPT_BASES = 4;
 struct KeptDeltas {
     std::array<uint64_t, KEPT_BASES> from{}, to{};

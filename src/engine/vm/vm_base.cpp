@@ -107,6 +107,11 @@ void VMBase::ReceiveHandshake() {
 }
 
 Util::Reader VMBase::Converse(uint32_t id, const Util::Writer& message) {
+    // Counted on both sides of the module's turn, and also when it ends in a drop.
+    struct CountAfter {
+        uint64_t& count;
+        ~CountAfter() { count++; }
+    } countAfter{++messagesSent_};
     LogMessage(false, true, id);
     // A message that the engine sends while it serves a call is part of the conversation that is already timed.
     std::optional<std::chrono::steady_clock::time_point> deadline = deadline_;

@@ -39,6 +39,10 @@ public:
         return IPC::DecodeReply<Msg>(Converse(Msg::ID, IPC::Encode<Msg>(values...)));
     }
 
+    /// Grows when a message is sent to the module and again when it is answered or fails, so that what the module
+    /// publishes in shared memory, which it changes only while it handles a message, can be known to be unchanged.
+    uint64_t MessagesSent() const { return messagesSent_; }
+
 protected:
     /// Serves one call of the module, normally through an IPC::Dispatcher. `reader` stands after the id.
     virtual void Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) = 0;
@@ -63,6 +67,7 @@ private:
     bool timed_ = false;
     /// When the answer to the outermost message that waits now is due.
     std::optional<std::chrono::steady_clock::time_point> deadline_;
+    uint64_t messagesSent_ = 0;
 };
 
 } // namespace VM

@@ -19,8 +19,9 @@
 namespace {
 
 /// How many snapshots back each client acknowledges: those of one base lie between those of others, so that a delta
-/// kept for one base is asked for again after one for another base.
-constexpr std::array LAGS = {1, 2, 1, 3, 2};
+/// kept for one base is asked for again after one for another base, and the long lags make more bases in a frame than
+/// are kept, so that one is replaced and then asked for again.
+constexpr std::array LAGS = {1, 2, 1, 3, 2, 6, 5, 1};
 constexpr int CLIENTS = LAGS.size();
 constexpr int MOVER = CLIENTS, STILL = CLIENTS + 1;
 
@@ -107,7 +108,7 @@ struct Acknowledged : testing::Test {
 TEST_F(Acknowledged, CodeEachClientAgainstTheSnapshotThatItAcknowledged) {
     for (int watched = 0; watched < CLIENTS; watched++) {
         Start(watched);
-        for (int frame = 1; frame <= 8; frame++) {
+        for (int frame = 1; frame <= 10; frame++) {
             SendFrame(frame);
             const clSnapshot_t& snap = cl.snap;
             ASSERT_TRUE(snap.valid) << watched << " " << frame;

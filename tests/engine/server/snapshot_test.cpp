@@ -1,13 +1,21 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "engine/core/cvar_registry.h"
+#include "engine/filesystem/home_path.h"
 #include "engine/network/delta.h"
 #include "engine/server/collision/collision_map.h"
 #include "engine/server/game_data.h"
+#include "engine/server/game_vm.h"
 #include "engine/server/messages.h"
 #include "engine/server/snapshot_ring.h"
 #include "engine/server/state.h"
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
+#include "support/temp_dir.h"
+#include "support/vm/module/messages.h"
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -67,6 +75,22 @@ struct TwoRooms : testing::Test {
     }
 
     std::vector<std::byte> region;
+};
+
+/// The game's module, here one that does what a test asks, so that a test can send the game a message.
+struct RunningGame {
+    RunningGame() {
+        std::filesystem::create_symlink(Testing::BuildPath("bin/scripted-native-dll.so"),
+                                        lib.Path("sgame-native-dll.so"));
+        FS::libPath = lib.Path();
+        Cvar::SetValue("vm.sgame.type", std::to_string(VM::TYPE_NATIVE_DLL));
+        gvm.Create();
+    }
+    ~RunningGame() { gvm.Free(); }
+
+    void Message() { gvm.SendMsg<Scripted::PingMsg>(); }
+
+    Testing::TempDir lib;
 };
 
 } // namespace
@@ -196,7 +220,78 @@ TEST_F(TwoRooms, FindEachEntityByTheClustersThatItsTestsAsk) {
     EXPECT_THAT(Seen(), ElementsAreArray(expected));
 }
 
-TEST_F(TwoRooms, ShareOneReadingOfTheEntitiesInAFrame) {
+TEST_F(TwoRooms, KeepTheWalkOfAllEntitiesWhereOneAddsOthers) {
+    // Rooms that see only themselves, in one area; the viewer stands in room 0.
+    Content::MapBuilder map;
+    map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 0}};
+    map.sees = [](int from, int to) { return from == to; };
+    cm = CM_ParseMap("rooms", map.Write(), "");
+    CM_FloodAreaConnections();
+    constexpr Vec3 ROOM_0{-64, 0, 32}, ROOM_1{128, 0, 32};
+    auto put = [&](int n, Vec3 origin, int flags = 0) -> sharedEntity_t& {
+        sharedEntity_t& entity = Place(n, origin, flags);
+        entity.placement.area = 0;
+        return entity;
+    };
+    // Of more than a snapshot holds, those of room 0 and one always sent from room 1.
+    constexpr int MANY = 4200;
+    std::vector<int> firstFound;
+    for (int n = 1; n <= MANY && firstFound.size() < 2048; n++) {
+        if (n % 2 || n == 2)
+            firstFound.push_back(n);
+    }
+    const struct {
+        const char* scene;
+        std::function<void()> place;
+        std::vector<int> seen;
+    } scenes[] = {
+        {"a portal into room 1, before entities of both rooms",
+         [&] {
+             put(1, ROOM_0, SVF_PORTAL).state.origin2 = {128, 0, 64};
+             put(2, ROOM_1);
+             put(3, ROOM_0);
+             put(4, ROOM_1, SVF_NEVER_SEND);
+         },
+         {1, 2, 3}},
+        {"a dummy of several masters, some of which it cannot stand for",
+         [&] {
+             put(1, ROOM_1).state.otherEntityNum = 3;
+             put(2, ROOM_1, SVF_NEVER_SEND).state.otherEntityNum = 3;
+             put(3, ROOM_0, SVF_DUMMY_OF_SEVERAL);
+             put(4, ROOM_0).state.otherEntityNum = 3; // seen for itself too, and sent once
+             put(5, ROOM_1).state.otherEntityNum = 3;
+             Entity(5).placement.linked = 0;
+             put(6, ROOM_1).state.otherEntityNum = 7;
+         },
+         {1, 4}},
+        {"sv_novis, which keeps the flags and the link but no test of clusters or areas",
+         [&] {
+             Cvar::SetValue("sv_novis", "1");
+             put(1, ROOM_1);
+             put(2, ROOM_1, SVF_NEVER_SEND);
+             put(3, ROOM_1).placement.linked = 0;
+             put(4, ROOM_1).placement.area = 5;
+             put(5, ROOM_1).placement.clusterCount = 0;
+         },
+         {1, 4, 5}},
+        {"more visible entities than a snapshot holds",
+         [&] {
+             for (int n = 1; n <= MANY; n++)
+                 put(n, n % 2 ? ROOM_0 : ROOM_1, n == 2 ? SVF_ALWAYS_SEND : 0);
+         },
+         firstFound},
+    };
+    for (const auto& s : scenes) {
+        std::ranges::fill(region, std::byte{0});
+        Player().origin = {-128, 0, 32};
+        Place(0, {-128, 0, 32});
+        s.place();
+        EXPECT_THAT(Seen(), ElementsAreArray(s.seen)) << s.scene;
+        Cvar::SetValue("sv_novis", "0");
+    }
+}
+
+TEST_F(TwoRooms, ShareOneReadingOfTheEntitiesInAFrameUntilTheGameIsSentAMessage) {
     Content::MapBuilder map;
     map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 1}};
     map.sees = [](int from, int to) { return from == to; };
@@ -204,16 +299,21 @@ TEST_F(TwoRooms, ShareOneReadingOfTheEntitiesInAFrame) {
     CM_FloodAreaConnections();
     Place(1, {-64, 0, 32});
     Place(2, {64, 0, 32});
+    RunningGame game;
     {
         const SnapshotFrame frame;
         EXPECT_THAT(Seen(), ElementsAre(1));
         Player().origin = {128, 0, 32}; // another viewer in the same frame
         EXPECT_THAT(Seen(), ElementsAre(2));
-        Entity(2).state.number = 5; // each snapshot sends the state as it is now
-        EXPECT_THAT(Seen(), ElementsAre(2));
+        // What the game may do while it handles any message.
+        Place(3, {128, 0, 32});
+        Entity(2).state.number = 5;
+        game.Message();
+        EXPECT_THAT(Seen(), ElementsAre(2, 3));
+        EXPECT_EQ(Entity(2).state.number, 2);
     }
-    Place(3, {128, 0, 32});
-    EXPECT_THAT(Seen(), ElementsAre(2, 3)) << "the next frame reads the entities again";
+    Place(4, {128, 0, 32});
+    EXPECT_THAT(Seen(), ElementsAre(2, 3, 4)) << "the next frame reads the entities again";
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
@@ -36,6 +37,27 @@ TEST_F(Services, ACommandRunsCompletesAndGoesWithItsModule) {
 
     host.Stop();
     EXPECT_EQ(Cmd::FindCommand("scripted.echo"), nullptr);
+}
+
+TEST_F(Services, CountEveryMessageToTheModuleWhicheverWayItGoes) {
+    host.Act("register");
+    const struct {
+        const char* way;
+        std::function<void()> send;
+        uint64_t counted;
+    } cases[] = {
+        {"a message of the host", [&] { host.Act("pid"); }, 2},
+        {"a command of the module", [] { RunCommands("scripted.echo x"); }, 2},
+        {"a completion", [] { Testing::CompleteLine("scripted.echo x"); }, 2},
+        {"a change of its cvar", [] { RunCommands("set scripted.even 2"); }, 2},
+        {"its own change, judged within its turn", [&] { host.Call<VM::SetCvarMsg>("scripted.even", "4"); }, 4},
+        {"a message that fails", [&] { DropMessage([&] { host.Act("fail broken"); }); }, 2},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = host.MessagesSent();
+        c.send();
+        EXPECT_EQ(host.MessagesSent() - before, c.counted) << c.way;
+    }
 }
 
 TEST_F(Services, AModuleTouchesOnlyItsOwnCommands) {
