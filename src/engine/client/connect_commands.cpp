@@ -147,7 +147,7 @@ void CL_Configstrings_f() {
     }
     for (size_t i = 0; i < cl.gameState.size(); i++) {
         if (!cl.gameState[i].empty())
-            Log::Notice("%4i: %s", static_cast<int>(i), cl.gameState[i]);
+            Cmd::Print("%4i: %s", static_cast<int>(i), cl.gameState[i]);
     }
 }
 

@@ -58,7 +58,7 @@ void LogBroadcast(std::string_view text) {
     else if (text.starts_with("print_tr "))
         SV_PrintTranslatedText(text, true, false);
     else if (text.starts_with("print "))
-        Log::Notice("Broadcast: %s", Cmd::Args(text.substr(6)).ConcatArgs(0));
+        Log::defaultLogger.WithoutSuppression().Notice("Broadcast: %s", Cmd::Args(text.substr(6)).ConcatArgs(0));
 }
 
 } // namespace
@@ -92,7 +92,7 @@ std::string SV_TranslateText(const Cmd::Args& args, bool plural) {
 void SV_PrintTranslatedText(std::string_view text, bool broadcast, bool plural) {
     const std::string line = SV_TranslateText(Cmd::Args(text), plural);
     if (broadcast)
-        Log::Notice("Broadcast: %s", line);
+        Log::defaultLogger.WithoutSuppression().Notice("Broadcast: %s", line);
     else
         Log::Dispatch({line});
 }

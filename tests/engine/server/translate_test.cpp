@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/text.h"
+#include "engine/core/cvar_registry.h"
 #include "engine/server/reliable_commands.h"
+#include "support/core/log_capture.h"
 
 TEST(TranslateText, FillsInTheMarkersThatNameAnArgument) {
     const std::tuple<const char*, bool, const char*> cases[] = {
@@ -17,4 +20,15 @@ TEST(TranslateText, FillsInTheMarkersThatNameAnArgument) {
 TEST(TranslateText, StopsAtTheLengthOfACommand) {
     const std::string line = "print_tr \"$1$$1$\" " + std::string(800, 'a');
     EXPECT_EQ(SV_TranslateText(Cmd::Args(line), false), std::string(1023, 'a'));
+}
+
+TEST(TranslateText, EveryBroadcastOfABurstIsLogged) {
+    const Testing::LogCapture log;
+    Cvar::SetValue("logs.suppression.enabled", "on");
+    Cvar::SetValue("logs.suppression.interval", "1000000");
+    for (int i = 1; i <= 20; i++)
+        SV_PrintTranslatedText(Str::Format("print_tr \"$1$ left\" player%d", i), true, false);
+    Cvar::SetValue("logs.suppression.enabled", "off");
+    EXPECT_EQ(log.Count("Broadcast: player"), 20);
+    EXPECT_FALSE(log.Contains("suppressed"));
 }

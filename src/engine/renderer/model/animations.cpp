@@ -62,9 +62,10 @@ void LoadAnimation(skelAnimation_t& animation) {
 } // namespace
 
 void R_ListAnimations_f() {
+    const Log::Logger log = Log::defaultLogger.WithoutSuppression();
     for (const skelAnimation_t& animation : trAnimations.animations)
-        Log::Notice("'%s'", animation.name);
-    Log::Notice("%8i : Total animations", trAnimations.animations.size());
+        log.Notice("'%s'", animation.name);
+    log.Notice("%8i : Total animations", trAnimations.animations.size());
 }
 
 void R_InitAnimations() {

@@ -6,19 +6,24 @@ namespace {
 
 constexpr int MEGABYTE = 1024 * 1024;
 
+/// A listing shows every line, however alike.
+Log::Logger Listing() {
+    return Log::defaultLogger.WithoutSuppression();
+}
+
 void PrintMesh(const mdvModel_t& mesh, bool frames) {
     if (frames && mesh.frames.size() > 1) {
-        Log::Notice("\tnumSurfaces = %i", mesh.surfaces.size());
-        Log::Notice("\tnumFrames = %i", mesh.frames.size());
+        Listing().Notice("\tnumSurfaces = %i", mesh.surfaces.size());
+        Listing().Notice("\tnumFrames = %i", mesh.frames.size());
         for (const mdvSurface_t& surface : mesh.surfaces) {
-            Log::Notice("\t\tmesh = '%s'", surface.name);
-            Log::Notice("\t\t\tnumVertexes = %i", surface.numVerts);
-            Log::Notice("\t\t\tnumTriangles = %i", surface.triangles.size());
+            Listing().Notice("\t\tmesh = '%s'", surface.name);
+            Listing().Notice("\t\t\tnumVertexes = %i", surface.numVerts);
+            Listing().Notice("\t\t\tnumTriangles = %i", surface.triangles.size());
         }
     }
-    Log::Notice("\t\tnumTags = %i", mesh.numTags);
+    Listing().Notice("\t\tnumTags = %i", mesh.numTags);
     for (const std::string& name : mesh.tagNames)
-        Log::Notice("\t\t\ttagName = '%s'", name);
+        Listing().Notice("\t\t\ttagName = '%s'", name);
 }
 
 } // namespace
@@ -32,18 +37,18 @@ void R_ListModels_f() {
         int megabytes = model.dataSize / MEGABYTE, hundredths = model.dataSize % MEGABYTE * 100 / MEGABYTE;
         total += model.dataSize;
         if (model.type != MOD_MESH) {
-            Log::Notice("%d.%02d MB '%s'", megabytes, hundredths, model.name);
+            Listing().Notice("%d.%02d MB '%s'", megabytes, hundredths, model.name);
             count++;
             continue;
         }
         for (int lod = 0; lod < MD3_MAX_LODS; lod++) {
             if (!model.mdv[lod] || (lod > 0 && model.mdv[lod] == model.mdv[lod - 1]))
                 continue;
-            Log::Notice("%d.%02d MB '%s' LOD = %i", megabytes, hundredths, model.name, lod);
+            Listing().Notice("%d.%02d MB '%s' LOD = %i", megabytes, hundredths, model.name, lod);
             PrintMesh(*model.mdv[lod], frames);
             count++;
         }
     }
-    Log::Notice(" %d.%02d MB total model memory", total / MEGABYTE, total % MEGABYTE * 100 / MEGABYTE);
-    Log::Notice(" %i total models", count);
+    Listing().Notice(" %d.%02d MB total model memory", total / MEGABYTE, total % MEGABYTE * 100 / MEGABYTE);
+    Listing().Notice(" %i total models", count);
 }
