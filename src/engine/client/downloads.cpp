@@ -220,8 +220,11 @@ void BuildDownloadList() {
 
 /// Moves a pak that has come whole to its place.
 void Store(const std::string& from, const std::string& to) {
-    if (!FS_SV_Rename(from, to))
-        dl.unstored.push_back(dl.remoteName);
+    if (FS_SV_Rename(from, to))
+        return;
+    dl.unstored.push_back(dl.remoteName);
+    std::error_code ignored;
+    FS::HomePath::DeleteFile(from, ignored);
 }
 
 /// After downloads the paks are loaded again and the server sends a new game state, which starts the phase anew.
@@ -256,8 +259,7 @@ void BeginRedirect(const DownloadRecord& record) {
     downloadLogger.Debug("Server sent us a new WWW DL '%s', size %i, prefix len %i", dl.downloadName, record.size,
                          record.basePathLength);
     Cvar_Set("cl_downloadSize", std::to_string(record.size));
-    // A size that 32 bits cannot hold comes as 0.
-    dl.declaredSize = record.size > 0 ? std::optional<int64_t>(record.size) : std::nullopt;
+    dl.declaredSize = record.size;
     dl.http = true;
     CL_QueueReliableCommand("wwwdl ack");
     cls.state = ConnectionState::DOWNLOADING;
@@ -266,7 +268,12 @@ void BeginRedirect(const DownloadRecord& record) {
         Log::Notice("refusing redirect to %s by server (bad checksum)", dl.downloadName);
         return FailHttp();
     }
-    if (!DL_BeginDownload(dl.downloadName, record.basePathLength, dl.tempName, dl.declaredSize.value_or(0))) {
+    // A size that 32 bits cannot hold comes as 0, and a site would be unbounded: the server says what comes next.
+    if (record.size <= 0) {
+        Log::Notice("refusing redirect to %s by server (no size)", dl.downloadName);
+        return FailHttp();
+    }
+    if (!DL_BeginDownload(dl.downloadName, record.basePathLength, dl.tempName, *dl.declaredSize)) {
         FailHttp();
         Log::Notice("Failed to initialize download for '%s'", dl.downloadName);
     }

@@ -83,12 +83,12 @@ public:
         });
     }
 
-    std::string Redirect(std::string_view url, int baseLength) {
+    std::string Redirect(std::string_view url, int baseLength, int size = 100) {
         return Parse([&](msg_t& msg) {
             MSG_WriteByte(msg, svc_download);
             MSG_WriteShort(msg, 0xFFFF);
             MSG_WriteString(msg, url);
-            MSG_WriteLong(msg, 100);
+            MSG_WriteLong(msg, size);
             MSG_WriteLong(msg, baseLength);
         });
     }
@@ -181,6 +181,7 @@ TEST_F(ClientDownloads, APakThatCannotBeStoredIsNotFetchedAgain) {
     EXPECT_EQ(Block(0, a.bytes, static_cast<int>(a.bytes.size())), "");
     EXPECT_EQ(Block(1, ""), "");
     EXPECT_TRUE(log.Contains("Failed to move 'pkg/downloads/" + a.remote + ".tmp'"));
+    EXPECT_FALSE(files.Home().Exists("pkg/downloads/" + a.remote + ".tmp"));
     EXPECT_THAT(Commands(), ElementsAre("nextdl 0", "nextdl 1", "donedl"));
 
     // The server's next game state names it still.
@@ -306,6 +307,17 @@ TEST_F(ClientDownloads, AFailedTransferIsReportedOnceAndWaitsForTheServer) {
     EXPECT_EQ(Redirect("/a_1.0_0000000a.tvx", 1), "");
     EXPECT_THAT(Commands(), ElementsAre("wwwdl ack", "wwwdl fail"));
     EXPECT_TRUE(log.Contains("Failed to initialize download for '/a_1.0_0000000a.tvx'"));
+
+    // Nor is a site followed that the server gives no size for, since nothing would bound what it sends.
+    for (const int size : {0, -1}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
+        Commands();
+        EXPECT_EQ(Redirect(url, static_cast<int>(site.Address().size() + 5), size), "");
+        EXPECT_THAT(Commands(), ElementsAre("wwwdl ack", "wwwdl fail"));
+        EXPECT_TRUE(log.Contains("refusing redirect to " + url + " by server (no size)"));
+    }
+    EXPECT_EQ(site.Requests().size(), 1u);
 }
 
 } // namespace
