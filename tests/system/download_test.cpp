@@ -299,8 +299,9 @@ TEST(PakDownload, AGuestThatQuitsMidwayLeavesNoPartialFile) {
     Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {},
               {"pkg/large_1.0.tvx", large.Zip(), "large_1.0_"});
     // A quit as users have it, which does not tear everything down.
-    Engine guest({.settings = {
-                      {"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}, {"common.pedanticShutdown", "0"}}});
+    Engine guest(
+        {.settings = {
+             {"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}, {"common.pedanticShutdown", "0"}}});
     guest.Send("connect " + host.address);
     // The file is made once the first block has been logged.
     guest.WaitFor("Received block");
@@ -457,9 +458,9 @@ TEST(PakDownload, APakThatFailsItsChecksumIsPassedOverAndLeavesNothingReadable) 
         {{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + first.remoteName, {.body = first.fetched.content}}});
     first.engine.Run("set sv_wwwBaseURL \"" + firstSite.Address() + "/pkg\"");
     Host second({}, {}, NewerBasePak({{"second.cfg", ""}}));
-    const HttpSite secondSite({{"/pkg/PAKSERVER", {.body = CheckFile()}},
-                               {"/pkg/" + second.remoteName,
-                                {.body = "", .declaredLength = second.fetched.content.size(), .hold = true}}});
+    const HttpSite secondSite(
+        {{"/pkg/PAKSERVER", {.body = CheckFile()}},
+         {"/pkg/" + second.remoteName, {.body = "", .declaredLength = second.fetched.content.size(), .hold = true}}});
     second.engine.Run("set sv_wwwBaseURL \"" + secondSite.Address() + "/pkg\"");
     TempDir home;
     home.Write("pkg/graventhorpe_0.99.tvx", NewerBasePak({{"own.cfg", ""}}).content);
