@@ -43,6 +43,8 @@ cvar_t* const cl_downloadTime = Cvar_Get("cl_downloadTime", "0", Cvar::TEMPORARY
 
 constexpr size_t MAX_DOWNLOAD_NAME = 255;
 constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+/// What a site may send of a pak whose size the server could not give: as much as a zip's own sizes can describe.
+constexpr int64_t MAX_UNDECLARED_SIZE = UINT32_MAX;
 /// So that the server sees the acknowledgement of the last block though one is lost.
 constexpr int END_OF_FILE_PACKETS = 2;
 
@@ -259,7 +261,8 @@ void BeginRedirect(const DownloadRecord& record) {
     downloadLogger.Debug("Server sent us a new WWW DL '%s', size %i, prefix len %i", dl.downloadName, record.size,
                          record.basePathLength);
     Cvar_Set("cl_downloadSize", std::to_string(record.size));
-    dl.declaredSize = record.size;
+    // A size that 32 bits cannot hold comes as 0.
+    dl.declaredSize = record.size > 0 ? std::optional<int64_t>(record.size) : std::nullopt;
     dl.http = true;
     CL_QueueReliableCommand("wwwdl ack");
     cls.state = ConnectionState::DOWNLOADING;
@@ -268,12 +271,12 @@ void BeginRedirect(const DownloadRecord& record) {
         Log::Notice("refusing redirect to %s by server (bad checksum)", dl.downloadName);
         return FailHttp();
     }
-    // A size that 32 bits cannot hold comes as 0, and a site would be unbounded: the server says what comes next.
-    if (record.size <= 0) {
-        Log::Notice("refusing redirect to %s by server (no size)", dl.downloadName);
+    if (record.size < 0) {
+        Log::Notice("refusing redirect to %s by server (bad size)", dl.downloadName);
         return FailHttp();
     }
-    if (!DL_BeginDownload(dl.downloadName, record.basePathLength, dl.tempName, *dl.declaredSize)) {
+    if (!DL_BeginDownload(dl.downloadName, record.basePathLength, dl.tempName,
+                          dl.declaredSize.value_or(MAX_UNDECLARED_SIZE))) {
         FailHttp();
         Log::Notice("Failed to initialize download for '%s'", dl.downloadName);
     }

@@ -308,16 +308,20 @@ TEST_F(ClientDownloads, AFailedTransferIsReportedOnceAndWaitsForTheServer) {
     EXPECT_THAT(Commands(), ElementsAre("wwwdl ack", "wwwdl fail"));
     EXPECT_TRUE(log.Contains("Failed to initialize download for '/a_1.0_0000000a.tvx'"));
 
-    // Nor is a site followed that the server gives no size for, since nothing would bound what it sends.
-    for (const int size : {0, -1}) {
-        SCOPED_TRACE(size);
-        ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
-        Commands();
-        EXPECT_EQ(Redirect(url, static_cast<int>(site.Address().size() + 5), size), "");
-        EXPECT_THAT(Commands(), ElementsAre("wwwdl ack", "wwwdl fail"));
-        EXPECT_TRUE(log.Contains("refusing redirect to " + url + " by server (no size)"));
-    }
+    // Nor is a site followed with a size that makes no sense; an unknown one, of a pak too large for 32 bits, is.
+    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
+    Commands();
+    EXPECT_EQ(Redirect(url, static_cast<int>(site.Address().size() + 5), -1), "");
+    EXPECT_THAT(Commands(), ElementsAre("wwwdl ack", "wwwdl fail"));
+    EXPECT_TRUE(log.Contains("refusing redirect to " + url + " by server (bad size)"));
     EXPECT_EQ(site.Requests().size(), 1u);
+
+    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
+    Commands();
+    EXPECT_EQ(Redirect(url, static_cast<int>(site.Address().size() + 5), 0), "");
+    EXPECT_THAT(Commands(), ElementsAre("wwwdl ack"));
+    EXPECT_THAT(PumpUntilCommand(*this), ElementsAre("wwwdl fail"));
+    EXPECT_EQ(site.Requests().size(), 2u);
 }
 
 } // namespace
