@@ -1,7 +1,9 @@
 // The GPU-driven path's generation of the world, as the first frame of a map runs it, at two sizes of map. It needs the
 // driver with bindless textures, whose libraries scripts/bench puts first in the search path.
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "common/format.h"
 #include "engine/renderer/gpu_driven/bindless_driver.h"
@@ -15,9 +17,11 @@
 
 namespace {
 
-constexpr int SMALL = 1000;
+constexpr int SMALL = 2500;
 constexpr int LARGE = 20000;
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 21;
+/// What the map's surfaces group into: their depth passes and their lit stages.
+constexpr uint32_t WORLD_MATERIALS = 2;
 
 /// The seconds of the engine's generation, timed around the hook that the first frame of a map calls.
 double timed = 0;
@@ -39,15 +43,22 @@ refdef_t Overview() {
 }
 
 // Grouping the world's stages into materials, listing their textures, laying out the culling's records and writing
-// the buffers should not slow down per surface as the world grows.
-const Bench::Case generateGrowth("generate-growth", 1.3, [] {
+// the buffers should not slow down per surface as the world grows. What each generation costs whatever the map's size
+// (the wait for the render thread, making the buffers) would hide that, so the benchmark compares the cost of each
+// further surface between two sizes among large maps with that between two sizes among small ones.
+const Bench::Case generateGrowth("generate-growth", 1.4, [] {
     // Unmerged, so that generation has every surface of the map to group.
     Testing::RendererHost host(Testing::MaterialSystemOnTheDriver({{"r_mergeLeafSurfaces", "0"}}));
-    host.files.Mount(
-        {{"maps/small.bsp", Content::LargeMap(SMALL).Write()}, {"maps/large.bsp", Content::LargeMap(LARGE).Write()}});
-    auto perSurface = [&](const char* name, int surfaces) {
+    std::vector<Testing::PakFile> maps;
+    for (int surfaces : {SMALL, 2 * SMALL, LARGE / 2, LARGE})
+        maps.emplace_back(Str::Format("maps/%d.bsp", surfaces), Content::LargeMap(surfaces).Write());
+    host.files.Mount(maps);
+    auto seconds = [&](int surfaces) {
         host.Restart();
-        host.re.LoadWorldMap(name);
+        host.re.LoadWorldMap(Str::Format("maps/%d.bsp", surfaces).c_str());
+        Bench::Check(R_PrepareWorldMaterials != nullptr,
+                     "the GPU-driven path is off: it needs the driver with bindless textures that scripts/bench "
+                     "unpacks");
         // Each start sets the hook anew.
         generate = std::exchange(R_PrepareWorldMaterials, TimedGeneration);
         timed = 0;
@@ -58,14 +69,17 @@ const Bench::Case generateGrowth("generate-growth", 1.3, [] {
         R_PrepareWorldMaterials = generate;
         Bench::Check(timed > 0, "the frame did not generate the world");
         Bench::Check(materialSystem.DrawsWorld(), "the material system does not draw the world");
-        Bench::Check(materialSystem.surfaceDescriptorsCount >= uint32_t(surfaces) &&
-                         MaterialCount(materialSystem.materialPacks) > 1,
-                     Str::Format("%u of %d surfaces in %u materials", materialSystem.surfaceDescriptorsCount, surfaces,
-                                 MaterialCount(materialSystem.materialPacks)));
-        return timed / surfaces;
+        // Unmerged, each surface has its own descriptor. The map's materials differ only in their textures and
+        // lightmaps, which do not part materials, so every size groups into the same two.
+        const uint32_t count = MaterialCount(materialSystem.materialPacks);
+        Bench::Check(
+            materialSystem.surfaceDescriptorsCount == uint32_t(surfaces) && count == WORLD_MATERIALS,
+            Str::Format("%u of %d surfaces in %u materials", materialSystem.surfaceDescriptorsCount, surfaces, count));
+        return timed;
     };
-    return Bench::CompareMeasured([&] { return perSurface("maps/large.bsp", LARGE); },
-                                  [&] { return perSurface("maps/small.bsp", SMALL); }, ROUNDS);
+    auto perFurtherSurface = [&](int from, int to) { return (seconds(to) - seconds(from)) / (to - from); };
+    return Bench::CompareMeasured([&] { return perFurtherSurface(LARGE / 2, LARGE); },
+                                  [&] { return perFurtherSurface(SMALL, 2 * SMALL); }, ROUNDS);
 });
 
 } // namespace

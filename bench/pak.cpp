@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <unordered_map>
 
 #include <unzip.h>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr size_t SMALL_COUNT = 20'000;
 constexpr size_t SMALL_SIZE = 4096;
 constexpr size_t LARGE_SIZE = 32 << 20;
+/// A mount takes some milliseconds, so that fewer rounds leave the figure unsteady.
+constexpr int MOUNT_ROUNDS = 41;
 
 /// Words and numbers, which deflate to about a third, as scripts and models do.
 std::string MakeContent(size_t size, std::minstd_rand& random) {
@@ -83,9 +86,16 @@ public:
         return seconds;
     }
 
-    /// The floor of a mount: one read of the central directory, then a walk over its records in memory. Returns the
-    /// members' names, which stay valid until the next call.
-    std::vector<std::string_view> WalkDirectory() {
+    /// Where the floor puts a member, as the mount's table does: its entry's offset and its name as given.
+    struct Location {
+        int64_t offset;
+        std::string name;
+    };
+    using Table = std::unordered_map<std::string, Location>;
+
+    /// The floor of a mount: one read of the central directory, then a walk over its records in memory that puts
+    /// each member's name, folded to lower case, in a table with where the member is.
+    Table WalkDirectory() const {
         // The archive has no comment, so its end record takes the last bytes.
         constexpr size_t END_SIZE = 22, RECORD_SIZE = 46;
         constexpr uint32_t END_MARK = 0x06054b50, RECORD_MARK = 0x02014b50;
@@ -99,20 +109,38 @@ public:
         char last[END_SIZE];
         Bench::Check(pread(file.Get(), last, END_SIZE, end - off_t{END_SIZE}) == END_SIZE && word(last, 4) == END_MARK,
                      "no end record");
-        directory_.resize(word(last + 12, 4));
-        Bench::Check(
-            pread(file.Get(), directory_.data(), directory_.size(), word(last + 16, 4)) == ssize_t(directory_.size()),
-            "short directory");
+        const uint32_t directoryStart = word(last + 16, 4);
+        std::vector<char> directory(word(last + 12, 4));
+        Bench::Check(pread(file.Get(), directory.data(), directory.size(), directoryStart) == ssize_t(directory.size()),
+                     "short directory");
 
-        std::vector<std::string_view> names;
-        names.reserve(word(last + 10, 2));
-        for (const char* record = directory_.data(); record + RECORD_SIZE <= directory_.data() + directory_.size();) {
+        Table table;
+        table.reserve(word(last + 10, 2));
+        for (const char* record = directory.data(); record + RECORD_SIZE <= directory.data() + directory.size();) {
             Bench::Check(word(record, 4) == RECORD_MARK, "not a directory record");
             const uint32_t nameSize = word(record + 28, 2);
-            names.emplace_back(record + RECORD_SIZE, nameSize);
+            std::string name(record + RECORD_SIZE, nameSize);
+            std::string folded = name;
+            for (char& c : folded) {
+                if (c >= 'A' && c <= 'Z')
+                    c += 'a' - 'A';
+            }
+            table.try_emplace(std::move(folded), directoryStart + (record - directory.data()), std::move(name));
             record += RECORD_SIZE + nameSize + word(record + 30, 2) + word(record + 32, 2);
         }
-        return names;
+        return table;
+    }
+
+    /// Whether the floor's table has the mount's names and offsets.
+    bool SameAsMounted(const Table& table) const {
+        if (table.size() != FS::PakPath::fileMap.size())
+            return false;
+        for (const auto& [folded, location] : FS::PakPath::fileMap) {
+            const auto found = table.find(folded);
+            if (found == table.end() || found->second.offset != location.offset || found->second.name != location.name)
+                return false;
+        }
+        return true;
     }
 
     Bench::Figures CompareReading() const {
@@ -150,16 +178,20 @@ private:
     Testing::TempDir folder_;
     std::string path_ = folder_.Path("a_1.tvx");
     std::vector<Member> members_;
-    std::vector<char> directory_;
 };
 
-const Bench::Case mount("pak-mount", 24, [] {
+const Bench::Case mount("pak-mount", 2.0, [] {
     Sample sample(SMALL_COUNT, SMALL_SIZE);
+    sample.Mount();
+    Bench::Check(sample.SameAsMounted(sample.WalkDirectory()), "the walk's table differs from the mount's");
+    // As with the mount, whose table is cleared before its timing starts, the floor's table goes after its timing.
     auto walk = [&] {
-        const std::vector<std::string_view> names = sample.WalkDirectory();
-        Bench::Check(names.size() == SMALL_COUNT && names.back().ends_with(".dat"), "the walk ended early");
+        Sample::Table table;
+        const double seconds = Bench::Time([&] { table = sample.WalkDirectory(); });
+        Bench::Check(table.size() == SMALL_COUNT, "the walk ended early");
+        return seconds;
     };
-    return Bench::CompareMeasured([&] { return sample.Mount(); }, [&] { return Bench::Time(walk); });
+    return Bench::CompareMeasured([&] { return sample.Mount(); }, walk, MOUNT_ROUNDS);
 });
 
 const Bench::Case readSmall("pak-read-small", 1.3, [] { return Sample(SMALL_COUNT, SMALL_SIZE).CompareReading(); });

@@ -64,7 +64,7 @@ void BlendFirst(const md5Surface_t& surface, std::span<const Mat4> bones, tessVe
     }
 }
 
-const Bench::Case skinning("skinning", 1.2, [] {
+const Bench::Case skinning("skinning", 1.15, [] {
     const md5Surface_t surface = Surface();
     const std::vector<transform_t> pose = Pose();
     refSkeleton_t skeleton{};
@@ -75,11 +75,6 @@ const Bench::Case skinning("skinning", 1.2, [] {
         skeleton.bones[i].t = pose[i];
     // The bind pose is the identity, so the skeleton's bones are the skinning transforms.
     const std::vector<transform_t> bind(BONES, {Quat(1, 0, 0, 0), Vec3(0), 1});
-    std::vector<Mat4> matrices;
-    for (const transform_t& t : pose)
-        matrices.push_back(glm::translate(Mat4(1), t.trans) * glm::mat4_cast(t.rot) *
-                           glm::scale(Mat4(1), Vec3(t.scale)));
-
     std::vector<tessVertex_t> ours(VERTICES), theirs(VERTICES);
     std::array<transform_t, MAX_BONES> table;
     std::array<skinMatrix_t, MAX_BONES> skin;
@@ -90,7 +85,13 @@ const Bench::Case skinning("skinning", 1.2, [] {
         R_SkinMD5Vertices(surface, std::span(skin).first(BONES), false, ours.data());
         Bench::DoNotOptimize(ours.data());
     };
+    // Both sides make their bones' matrices from the pose each time, as a frame does.
+    std::array<Mat4, BONES> matrices;
     const auto skinTheirs = [&] {
+        for (int i = 0; i < BONES; i++) {
+            const transform_t& t = pose[i];
+            matrices[i] = glm::translate(Mat4(1), t.trans) * glm::mat4_cast(t.rot) * glm::scale(Mat4(1), Vec3(t.scale));
+        }
         BlendFirst(surface, matrices, theirs.data());
         Bench::DoNotOptimize(theirs.data());
     };

@@ -5,7 +5,7 @@ find_package(glm REQUIRED)
 
 # Each of these becomes the target PkgConfig::<name>.
 foreach(library
-        freetype2 gl glew gmp hogweed libavcodec libavutil libcurl libjpeg libpng libseccomp libwebp minizip nettle
+        freetype2 gl glew gmp hogweed libcurl libjpeg libpng libseccomp libwebp nettle
         ogg openal opus opusfile sdl2 vorbis vorbisenc vorbisfile zlib)
     pkg_check_modules(${library} REQUIRED QUIET IMPORTED_TARGET ${library})
 endforeach()

@@ -57,14 +57,6 @@ size_t WellFormedWidth(std::string_view text) {
     return width;
 }
 
-/// C0, DEL and C1, which a terminal may take as the start of a command.
-bool IsControl(std::string_view character) {
-    const auto lead = static_cast<uint8_t>(character.front());
-    if (character.size() == 1)
-        return lead < 0x20 || lead == 0x7F;
-    return lead == 0xC2 && static_cast<uint8_t>(character[1]) < 0xA0;
-}
-
 void AppendEscaped(std::string& out, std::string_view bytes) {
     constexpr std::string_view HEX = "0123456789ABCDEF";
     for (const char c : bytes) {
@@ -76,6 +68,13 @@ void AppendEscaped(std::string& out, std::string_view bytes) {
 }
 
 } // namespace
+
+bool IsControl(std::string_view character) {
+    const auto lead = static_cast<uint8_t>(character.front());
+    if (character.size() == 1)
+        return lead < 0x20 || lead == 0x7F;
+    return lead == 0xC2 && static_cast<uint8_t>(character[1]) < 0xA0;
+}
 
 bool IsValidUTF8(std::string_view text) {
     while (!text.empty()) {

@@ -23,6 +23,10 @@ std::string UTF32To8(std::u32string_view text);
 /// beyond Unicode.
 bool IsValidUTF8(std::string_view text);
 
+/// Whether one well-formed character is a control character, C0, DEL or C1, which a terminal may take as the start
+/// of a command.
+bool IsControl(std::string_view character);
+
 /// The text as it may reach a terminal or a log file: every control character but tab and newline, and every byte
 /// that is not part of well-formed UTF-8, is shown as "\xNN", one for each of its bytes. Colour codes stay.
 std::string EscapeControlCharacters(std::string_view text);

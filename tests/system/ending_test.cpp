@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/format.h"
 #include "support/virtual_display.h"
 #include "system/harness/engine.h"
 
@@ -71,7 +72,9 @@ TEST(Ending, TheQuickExitEndsTheRenderThreadFirst) {
 }
 
 // zink over lavapipe frees the context's images when the display closes, while its own threads may still be drawing
-// into them; the quick exit crashed there about every other time unless the context went first.
+// into them; the quick exit crashed there about every other time unless the context went first, whichever thread drew
+// and whether the exit came from a quit or a fatal error. After a crash the context is left alone, since the crash may
+// have come from inside the driver.
 TEST(Ending, TheQuickExitOnTheBindlessDriverLetsItFinishDrawing) {
     const std::string driver = BINDLESS_DRIVER;
     const EnvironmentChanges environment = {
@@ -81,17 +84,37 @@ TEST(Ending, TheQuickExitOnTheBindlessDriverLetsItFinishDrawing) {
         {"GALLIUM_DRIVER", "zink"},
         {"MESA_LOADER_DRIVER_OVERRIDE", "zink"},
     };
-    for (int run = 0; run < 6; run++) {
-        SCOPED_TRACE(run);
-        Engine engine({.settings = {{"common.pedanticShutdown", "0"},
-                                    {"r_realtimeLightingRenderer", "0"},
-                                    {"r_preferBindlessTextures", "1"}},
-                       .arguments = {"+map", "yard"},
-                       .environment = environment});
-        engine.WaitFor("Entered yard");
-        engine.WaitFrames(2);
-        EXPECT_EQ(engine.Quit(), 0);
-        EXPECT_THAT(engine.Home().Read("torvex.log"), Not(HasSubstr("Crashed")));
+    const struct {
+        const char* commands;
+        int status;
+        const char* lastWords;
+        bool crashes;
+    } endings[] = {
+        {"quit", 0, "Quitting", false},
+        {"injectFault error", 1, "Warn: error from injectFault command", false},
+        {"injectFault segfault", 1, "Crashed with signal 11: ", true},
+    };
+    for (const char* smp : {"0", "1"}) {
+        for (const auto& [commands, status, lastWords, crashes] : endings) {
+            for (int run = 0; run < 2; run++) {
+                SCOPED_TRACE(Str::Format("r_smp %s, %s, run %d", smp, commands, run));
+                Engine engine({.settings = {{"common.pedanticShutdown", "0"},
+                                            {"r_smp", smp},
+                                            {"r_realtimeLightingRenderer", "0"},
+                                            {"r_preferBindlessTextures", "1"},
+                                            {"logs.level.glconfig", "debug"}},
+                               .arguments = {"+map", "yard"},
+                               .environment = environment});
+                engine.WaitFor("Entered yard");
+                engine.WaitFrames(2);
+                engine.Send(commands);
+                EXPECT_EQ(engine.Wait(), status);
+                const std::string log = engine.Home().Read("torvex.log");
+                EXPECT_THAT(log, HasSubstr(lastWords));
+                EXPECT_EQ(log.find("Crashed") != log.npos, crashes) << log;
+                EXPECT_EQ(log.find("Deleting the GL context before the exit") != log.npos, !crashes);
+            }
+        }
     }
 }
 

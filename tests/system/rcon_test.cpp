@@ -152,3 +152,15 @@ TEST(RemoteConsole, EveryReplyShowsAfterABurstOfThem) {
     EXPECT_EQ(Occurrences(admin.Log(), "\nline "), 12);
     EXPECT_THAT(admin.Log(), HasSubstr("^3Warn: not this way"));
 }
+
+TEST(RemoteConsole, LogsEveryRequestOfABurstWhateverTheLogSuppresses) {
+    RconServer server;
+    server.engine.Run("set logs.suppression.enabled 1; set logs.suppression.interval 60000");
+    const UdpPeer admin(server.port);
+    constexpr int REQUESTS = 12;
+    for (int n = 0; n < REQUESTS; n++)
+        EXPECT_THAT(server.Ask(admin, "rcon hunter2 echo burst" + std::to_string(n)), StartsWith("print\nburst"));
+    const std::string log = server.engine.Log();
+    for (int n = 0; n < REQUESTS; n++)
+        EXPECT_EQ(Occurrences(log, "Rcon from 127.0.0.1:\necho burst" + std::to_string(n) + "\n"), 1) << n;
+}

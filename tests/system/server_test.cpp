@@ -278,6 +278,17 @@ TEST(Server, SetsTheAddressThatTheGameReadsWhateverTheCaseOfTheClientsOwn) {
     EXPECT_THAT(server.engine.Log(), testing::Not(HasSubstr("from 9.9.9.9")));
 }
 
+TEST(Server, TheEngineAndTheGameReadTheSameNameOfAUserinfoThatHasItTwice) {
+    YardServer server;
+    ScriptedClient player(server.port);
+    EXPECT_EQ(player.Connect(), "connectResponse");
+    server.engine.WaitFor("is Tester^* from ");
+    player.ReceiveGameState();
+    player.Send({"userinfo " + Cmd_QuoteString("\\name\\Alice\\NAME\\Bob\\rate\\90000")});
+    EXPECT_THAT(server.engine.WaitFor("^* from 127.0.0.1"), HasSubstr(" is Alice^*"));
+    EXPECT_THAT(server.engine.Run("status"), testing::AllOf(HasSubstr("Alice"), testing::Not(HasSubstr("Bob"))));
+}
+
 TEST(Server, APlayersNameCannotDriveTheTerminalOrTheLogFile) {
     YardServer server;
     ScriptedClient player(server.port, "\\name\\Mallory\x1B[2J\x1B]0;owned\x07\x7F\\rate\\90000\\snaps\\40");

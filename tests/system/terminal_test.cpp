@@ -49,6 +49,20 @@ TEST(Terminal, EditsCompletesAndRemembersLines) {
     EXPECT_EQ(home.Read("conhistory"), "echo saved\necho one\n/showfps \n");
 }
 
+TEST(Terminal, DrawsARecalledLineThatHoldsControlCharactersEscaped) {
+    TempDir home;
+    home.Write("conhistory", "echo \x1B[2J\x1B]0;owned\x07 end\n");
+    Engine engine({.settings = {{"com_ansiColor", "0"}}, .home = &home, .terminal = true});
+    engine.WaitFor("Initialization Complete");
+    constexpr std::string_view SHOWN = "]echo \\x1B[2J\\x1B]0;owned\\x07 end";
+    Type(engine, "\033[A", SHOWN);
+    // The whole line as drawn is erased before the next one, escapes included.
+    std::string erase;
+    for (size_t i = 0; i < SHOWN.size(); i++)
+        erase += "\b \b";
+    Type(engine, "\025", erase + "]");
+}
+
 TEST(Terminal, PrintsInColourAboveTheInputLine) {
     Engine engine({.terminal = true});
     engine.WaitUntilReady();

@@ -186,6 +186,10 @@ void ClientApplication::Shutdown(bool error, std::string_view message) {
     } else {
         IgnoreDrops([&] { SV_FastShutdown(reason); });
     }
+    // A crash may have come from inside the driver, which must not be called again: neither the context nor the
+    // display, whose closing the driver takes part in, is touched, and the end of the process lets both go.
+    if (Sys::processCrashed)
+        return;
     GLimp_DeleteContextForExit();
     SDL_Quit();
 }

@@ -54,15 +54,21 @@ void WriteToStdout(std::string_view text) {
         Log::Dispatch({Str::Format("Error writing to the terminal: %d", error)}, Log::TO_CONSOLE | Log::TO_FILE);
 }
 
+/// The input line as drawn: a line recalled from the history file may hold anything, so it is escaped as log
+/// lines are.
+std::string ShownInput(const Screen& screen) {
+    return std::string(PROMPT) + Str::EscapeControlCharacters(Str::UTF32To8(screen.inputLine));
+}
+
 void CON_Hide(const Screen& screen) {
     std::string erase;
-    for (size_t i = 0; i < PROMPT.size() + screen.inputLine.size(); i++)
+    for (size_t i = 0; i < Str::UTF8To32(ShownInput(screen)).size(); i++)
         erase += ERASE_ONE;
     WriteToStdout(erase);
 }
 
 void CON_Show(const Screen& screen) {
-    WriteToStdout(std::string(PROMPT) + Str::UTF32To8(screen.inputLine));
+    WriteToStdout(ShownInput(screen));
 }
 
 /// Log lines may carry what others wrote, such as a player's name, so they cannot drive the terminal.

@@ -43,7 +43,7 @@ int OpusCallbackRead(void* source, unsigned char* destination, int size) {
 
 /// Brings the frames of Vorbis's layouts of 3 to 8 channels down to stereo. A centre or rear centre speaker goes to
 /// both sides at half power, a side or rear one to its own side at half power, and the low-frequency channel to
-/// neither. Each side is then scaled so that its weights sum to 1, so that no sum can overflow.
+/// neither. Each side is then scaled so that its weights sum to 1, so that a full-scale surround file cannot clip.
 class StereoDownmix {
 public:
     static constexpr int MAX_CHANNELS = 8;

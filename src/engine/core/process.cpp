@@ -57,6 +57,7 @@ bool DropsAreLooping() {
 } // namespace
 
 std::atomic<bool> processTerminating = false;
+std::atomic<bool> processCrashed = false;
 
 bool OnMainThread() {
     // Unlike a recorded thread identity, this is right during static initialisation too.
@@ -111,6 +112,7 @@ void OSExit(int status) {
 }
 
 void CrashHandler(int signal) {
+    processCrashed = true;
     Error("Crashed with signal %d: %s", signal, strsignal(signal));
 }
 

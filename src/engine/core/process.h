@@ -12,6 +12,9 @@ constexpr int EXIT_ABANDONED = 255;
 /// Set once the process has begun to end. Nothing is logged after that.
 extern std::atomic<bool> processTerminating;
 
+/// Set by the crash handler before it raises its fatal error: the state of whatever crashed, a driver perhaps, is lost.
+extern std::atomic<bool> processCrashed;
+
 /// Whether the caller runs on the thread that entered main.
 bool OnMainThread();
 

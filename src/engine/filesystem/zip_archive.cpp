@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <unzip.h>
-
 #include "common/text.h"
 #include "engine/filesystem/error.h"
 
@@ -35,26 +33,37 @@ constexpr size_t LOCAL_EXTRA_ALLOWANCE = 64;
 /// Beyond this many times its packed size, a member's memory is taken only as its data arrives.
 constexpr uint64_t PLAUSIBLE_RATIO = 16;
 
-class MinizipCategory final : public std::error_category {
+/// The reader's result codes. A failure of zlib's is passed on with zlib's own code.
+enum ZipResult : int {
+    ZIP_OK = 0,
+    ZIP_IO_ERROR = -1,
+    ZIP_END_OF_LIST = -100,
+    ZIP_BAD_PARAMETER = -102,
+    ZIP_BAD_ZIP = -103,
+    ZIP_INTERNAL_ERROR = -104,
+    ZIP_BAD_CRC = -105,
+};
+
+class ZipCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "unzip"; }
 
     std::string message(int code) const override {
         switch (code) {
-        case UNZ_OK: return "Success";
-        case UNZ_ERRNO: return "I/O error";
-        case UNZ_END_OF_LIST_OF_FILE: return "End of list of file";
-        case UNZ_PARAMERROR: return "Invalid parameter";
-        case UNZ_BADZIPFILE: return "Bad zip file";
-        case UNZ_INTERNALERROR: return "Internal error";
-        case UNZ_CRCERROR: return "CRC error";
+        case ZIP_OK: return "Success";
+        case ZIP_IO_ERROR: return "I/O error";
+        case ZIP_END_OF_LIST: return "End of list of file";
+        case ZIP_BAD_PARAMETER: return "Invalid parameter";
+        case ZIP_BAD_ZIP: return "Bad zip file";
+        case ZIP_INTERNAL_ERROR: return "Internal error";
+        case ZIP_BAD_CRC: return "CRC error";
         default: return "Unknown error";
         }
     }
 };
 
 [[noreturn]] void ThrowBadZip() {
-    throw std::system_error(UNZ_BADZIPFILE, minizip_category());
+    throw std::system_error(ZIP_BAD_ZIP, zip_category());
 }
 
 void CheckZip(bool holds) {
@@ -89,8 +98,8 @@ bool ApplyZip64Field(ByteSpan extra, std::initializer_list<uint64_t*> marked) {
 
 } // namespace
 
-const std::error_category& minizip_category() {
-    static const MinizipCategory category;
+const std::error_category& zip_category() {
+    static const ZipCategory category;
     return category;
 }
 
@@ -296,14 +305,14 @@ std::string ZipArchive::Unpack(const Entry& entry, uint64_t dataStart, uint64_t 
             if (result == Z_STREAM_END)
                 ended = true;
             else if (result != Z_OK && !(result == Z_BUF_ERROR && progressed))
-                throw std::system_error(result, minizip_category());
+                throw std::system_error(result, zip_category());
         }
     }
     CheckZip(data.size() == size);
     if (size == entry.size) {
         CheckZip(ended || !entry.zip64);
         if (crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()) != entry.crc)
-            throw std::system_error(UNZ_CRCERROR, minizip_category());
+            throw std::system_error(ZIP_BAD_CRC, zip_category());
     }
     return data;
 }

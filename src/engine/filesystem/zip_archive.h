@@ -13,8 +13,8 @@
 
 namespace FS {
 
-/// The category "unzip" of the reader's result codes, which are those of minizip.
-const std::error_category& minizip_category();
+/// The category "unzip" of the reader's result codes.
+const std::error_category& zip_category();
 
 /// Reads a zip archive that nobody vouches for. It never moves the descriptor's offset, which the
 /// gamelogic modules share. It reads the central directory once, when it is made, and keeps where each

@@ -38,11 +38,15 @@ std::optional<std::string> Unpad(ByteSpan plain) {
 /// carriage return. The padding check lets about one key in 256 other than the sender's through, and what that gives is
 /// noise, which must not run.
 bool IsText(std::string_view plain) {
-    const auto control = [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < ' ' && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F;
-    };
-    return Str::IsValidUTF8(plain) && std::ranges::none_of(plain, control);
+    if (!Str::IsValidUTF8(plain))
+        return false;
+    for (size_t width = 0; !plain.empty(); plain.remove_prefix(width)) {
+        width = Str::UTF8Width(plain.front());
+        const std::string_view character = plain.substr(0, width);
+        if (Str::IsControl(character) && character != "\t" && character != "\n" && character != "\r")
+            return false;
+    }
+    return true;
 }
 
 bool IsSpace(char c) {

@@ -86,10 +86,12 @@ void SV_UserinfoChanged(client_t& client) {
     const std::string snaps = Info_ValueForKey(client.userinfo, "snaps");
     client.snapshotInterval = snaps.empty() ? 50 : 1000 / std::clamp(Str::Atoi(snaps), 1, SV_FrameRate());
 
-    InfoMap info = InfoStringToMap(client.userinfo);
-    InfoMapSet(info, "ip", NET_AdrToString(client.netchan.remoteAddress));
-    std::string text = InfoMapToString(info);
-    if (text.size() > MAX_USERINFO)
+    // Set in the text as it stands, so that the game reads the same pairs, and the same name, as the engine.
+    const std::string address = NET_AdrToString(client.netchan.remoteAddress);
+    std::string text = client.userinfo;
+    Info_SetValueForKey(text, "ip", "");
+    if (text.size() + std::string_view("\\ip\\").size() + address.size() > MAX_USERINFO)
         return SV_DropClient(client, "userinfo string length exceeded");
+    Info_SetValueForKey(text, "ip", address);
     client.userinfo = std::move(text);
 }

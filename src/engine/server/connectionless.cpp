@@ -1,5 +1,7 @@
 // The requests that arrive outside a connection: status queries, challenges and connects.
 
+#include <optional>
+
 #include "common/command_args.h"
 #include "common/info_string.h"
 #include "common/text.h"
@@ -126,16 +128,29 @@ client_t* FindFreeSlot(const netadr_t& from, const InfoMap& info) {
     return &last;
 }
 
-void SetUpSlot(client_t& client, const netadr_t& from, int qport, InfoMap info) {
+/// The userinfo the game is given: the client's own, then "ip" last, so that no cut can shorten the address; none
+/// when the whole does not fit.
+std::optional<std::string> UserinfoWithAddress(InfoMap info) {
+    const std::string address = info["ip"];
+    InfoMapSet(info, "ip", "");
+    InfoMapSet(info, "pubkey", "");
+    std::string userinfo = InfoMapToString(info);
+    if (userinfo.size() + std::string_view("\\ip\\").size() + address.size() >= MAX_INFO_STRING)
+        return std::nullopt;
+    Info_SetValueForKey(userinfo, "ip", address);
+    return userinfo;
+}
+
+void SetUpSlot(client_t& client, const netadr_t& from, int qport, const InfoMap& info, std::string userinfo) {
     const int slot = static_cast<int>(&client - svs.clients.data());
     client = client_t();
     Log::Notice("Client %i connecting", slot);
     GameData::Write<int32_t>(gameData.Entity(slot), offsetof(sharedEntity_t, placement.flags), 0);
     client.hasEntity = true;
     Netchan_Setup(client.netchan, NETSRC_SERVER, from, qport);
-    client.publicKey = info["pubkey"].substr(0, MAX_PUBLIC_KEY);
-    InfoMapSet(info, "pubkey", "");
-    client.userinfo = InfoMapToString(info).substr(0, MAX_INFO_STRING - 1);
+    const auto publicKey = info.find("pubkey");
+    client.publicKey = publicKey == info.end() ? "" : publicKey->second.substr(0, MAX_PUBLIC_KEY);
+    client.userinfo = std::move(userinfo);
 }
 
 /// Answers a connection that the game let in; the slot then waits for its first packet.
@@ -180,6 +195,12 @@ void ConnectRequest(const netadr_t& from, const Cmd::Args& args) {
         InfoMapSet(info, "ip", NET_AdrToString(from));
     }
 
+    std::optional<std::string> userinfo = UserinfoWithAddress(info);
+    if (!userinfo) {
+        Reply(from, "print\n[err_dialog]Userinfo string length exceeded.");
+        return netLog.Debug("%s: userinfo string length exceeded", NET_AdrToString(from));
+    }
+
     if (client) {
         Log::Notice("%s:reconnect", NET_AdrToString(from));
     } else if (!(client = FindFreeSlot(from, info))) {
@@ -189,7 +210,7 @@ void ConnectRequest(const netadr_t& from, const Cmd::Args& args) {
 
     const int slot = static_cast<int>(client - svs.clients.data());
     const std::string challenge = from.type == NETADR_LOOPBACK ? "" : info["challenge"];
-    SetUpSlot(*client, from, qport, std::move(info));
+    SetUpSlot(*client, from, qport, info, std::move(*userinfo));
     client->challenge = challenge;
     if (const auto reason = gvm.GameClientConnect(slot, true, false)) {
         Reply(from, Str::Format("print\n[err_dialog]%s", *reason));

@@ -74,7 +74,8 @@ std::string Refusal(const Rcon::Message& message) {
 }
 
 void Run(const Rcon::Message& message) {
-    netLog.Notice("Rcon from %s:\n%s", Net::AddressToString(message.remote), message.command);
+    // The audit of who ran what: no burst of requests may hide a line of it.
+    netLog.WithoutSuppression().Notice("Rcon from %s:\n%s", Net::AddressToString(message.remote), message.command);
     RconEnvironment environment(message.remote);
     Cmd::ExecuteCommand(message.command, true, &environment);
     // What the command queued must run while its output still has somewhere to go.

@@ -190,6 +190,77 @@ TEST_F(Zip, AZip64MemberIsCheckedLikeAnyOther) {
     EXPECT_EQ(Mount(cut).message(), "Bad zip file");
 }
 
+/// Inserts extra fields after the name of the last member's local header or central directory entry, fixing the
+/// sizes and offsets that the insertion moves.
+std::string WithExtra(std::string zip, bool local, std::string_view extra) {
+    const auto field = [&](size_t at, int bytes) -> uint32_t {
+        uint32_t value = 0;
+        std::memcpy(&value, &zip[at], bytes);
+        return value;
+    };
+    const auto add = [&](size_t at, int bytes, size_t count) {
+        const uint32_t value = field(at, bytes) + static_cast<uint32_t>(count);
+        std::memcpy(&zip[at], &value, bytes);
+    };
+    const size_t entry = zip.rfind("PK\1\2"), end = zip.rfind("PK\5\6");
+    if (local) {
+        const size_t header = field(entry + 42, 4);
+        add(header + 28, 2, extra.size());
+        add(end + 16, 4, extra.size());
+        zip.insert(header + 30 + field(header + 26, 2), extra);
+    } else {
+        add(entry + 30, 2, extra.size());
+        add(end + 12, 4, extra.size());
+        zip.insert(entry + 46 + field(entry + 28, 2), extra);
+    }
+    return zip;
+}
+
+TEST_F(Zip, ExtraFieldsAreReadWhereverTheyLead) {
+    Content::Pak pak;
+    pak.Add("a", "first");
+    pak.Add("x", Numbers(1000));
+    const std::string zip = pak.Zip();
+    // The entry's local-header offset left to its zip64 field, which then holds nothing else.
+    const auto offsetIn64 = [](std::string changed, uint64_t off = 0) {
+        const size_t entry = changed.rfind("PK\1\2");
+        uint64_t header = 0;
+        std::memcpy(&header, &changed[entry + 42], 4);
+        EXPECT_NE(header, 0u) << "the member must not be the first, so that a wrong offset shows";
+        std::memset(&changed[entry + 42], 0xff, 4);
+        header += off;
+        std::string field("\1\0\x08\0", 4);
+        field.append(reinterpret_cast<const char*>(&header), sizeof(header));
+        return WithExtra(changed, false, field);
+    };
+    const auto filler = [](uint16_t size) {
+        std::string field("\xfe\xca", 2);
+        field.append(reinterpret_cast<const char*>(&size), 2);
+        return field + std::string(size, '.');
+    };
+    // A local extra field of any length is skipped, however far past what a first read takes.
+    const std::string cases[] = {
+        offsetIn64(zip),
+        WithExtra(zip, true, filler(61)),
+        WithExtra(zip, true, filler(65535 - 4)),
+        offsetIn64(WithExtra(zip, true, filler(1000))),
+    };
+    for (const std::string& changed : cases) {
+        ASSERT_FALSE(Mount(changed)) << changed.size();
+        EXPECT_EQ(ReadFile("x"), Numbers(1000)) << changed.size();
+        EXPECT_EQ(ReadFile("a"), "first") << changed.size();
+    }
+    // An offset in the zip64 field that is no local header is refused.
+    ASSERT_FALSE(Mount(offsetIn64(zip, 1)));
+    EXPECT_EQ(ReadError("x").message(), "Bad zip file");
+    // A local extra field that runs past the member's data is refused.
+    std::string cut = WithExtra(zip, true, filler(1000));
+    const uint16_t tooLong = 65535;
+    std::memcpy(&cut[std::string_view(cut).rfind("PK\3\4") + 28], &tooLong, 2);
+    ASSERT_FALSE(Mount(cut));
+    EXPECT_EQ(ReadError("x").message(), "Bad zip file");
+}
+
 TEST_F(Zip, OnlyAFailedReadIsReportedAsOne) {
     ASSERT_FALSE(Mount(ZipOf("x", Numbers(1000))));
     int fd = PakPath::loadedPaks[0].fd;
@@ -203,7 +274,7 @@ TEST_F(Zip, OnlyAFailedReadIsReportedAsOne) {
     close(saved);
     EXPECT_EQ(ReadFile("x"), Numbers(1000));
     ASSERT_EQ(truncate(home.Path("pkg/a_1.tvx").c_str(), 100), 0);
-    EXPECT_EQ(ReadError("x").category(), minizip_category());
+    EXPECT_EQ(ReadError("x").category(), zip_category());
 }
 
 } // namespace

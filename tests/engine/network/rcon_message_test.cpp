@@ -157,6 +157,7 @@ TEST(RconMessage, RunsOnlyADecryptedCommandThatIsText) {
         {"echo caf\xC3\xA9!!\t\r\n\x01"sv, true}, {"\x1B[2Jecho now!!!\x01"sv, false},
         {"echo \x7Fzyxwvutsr\x01"sv, false},      {"echo\x9Dhi\xFEzyxwvut\x01"sv, false},
         {"echo \xC0\xA0overlong\x01"sv, false},   {"echo\x00hidden!!!!\x01"sv, false},
+        {"echo \xC2\x9B[2Jabcde\x01"sv, false},
     };
     for (const auto& [plain, runs] : cases) {
         ASSERT_EQ(plain.size(), 16u);

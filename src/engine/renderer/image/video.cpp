@@ -30,6 +30,10 @@ constexpr double MILLISECONDS_PER_FRAME = 33.333332;
 void Stop(roqVideo_t& video) {
     videoLog.Verbose("stopping video %s due to error", video.name);
     video.state = ROQ_STOPPED;
+    // A stopped video never plays again; the name and the slot stay, so that it is found rather than loaded again.
+    video.fileData = Bytes();
+    video.currentFrame = std::vector<uint8_t>();
+    video.nextFrame = std::vector<uint8_t>();
 }
 
 void Open(roqVideo_t& video) {
@@ -49,7 +53,7 @@ void Open(roqVideo_t& video) {
     } catch (const BadROQException& e) {
         videoLog.Warn("couldn't load video %s: %s", video.name, e.what());
         videoLog.Verbose("stopping video %s due to error", video.name);
-        video.fileData = {};
+        video.fileData = Bytes();
         video.state = ROQ_STOPPED;
         return;
     }

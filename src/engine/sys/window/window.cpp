@@ -199,6 +199,7 @@ void GLimp_ReleaseContext() {
 void GLimp_DeleteContextForExit() {
     if (!glContext || SDL_GL_GetCurrentContext() != glContext)
         return;
+    glconfigLog.Debug("Deleting the GL context before the exit");
     SDL_GL_MakeCurrent(window, nullptr);
     DeleteContext();
 }

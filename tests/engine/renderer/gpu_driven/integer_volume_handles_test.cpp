@@ -99,10 +99,14 @@ constexpr bool ADDRESS_SANITIZER = true;
 constexpr bool ADDRESS_SANITIZER = false;
 #endif
 
+/// Ends the process with 0 once the draw is done and the renderer is down: the display, which closes at exit, must not
+/// close under a live context of this driver, whose threads may still use it.
 void DrawOnTheDriver(bool handled) {
-    Testing::RendererHost host(
-        {.settings = {{"r_realtimeLightingRenderer", "0"}}, .environment = Testing::BindlessDriver()});
-    DrawLightTiles(handled);
+    {
+        Testing::RendererHost host(
+            {.settings = {{"r_realtimeLightingRenderer", "0"}}, .environment = Testing::BindlessDriver()});
+        DrawLightTiles(handled);
+    }
     std::exit(0);
 }
 

@@ -162,6 +162,10 @@ TEST_F(Videos, StopWithAWarningWhenDamaged) {
         EXPECT_EQ(video.state, ROQ_STOPPED) << name;
         // It keeps its name, so that asking for it again finds it rather than taking another slot.
         EXPECT_EQ(video.name, name);
+        // It never plays again, so it holds neither its file nor its frames.
+        EXPECT_EQ(std::tuple(video.fileData.capacity(), video.currentFrame.capacity(), video.nextFrame.capacity()),
+                  std::tuple(0u, 0u, 0u))
+            << name;
         const std::vector<std::string> lines = log.Lines();
         ASSERT_GE(lines.size(), 3u);
         if (!before.empty()) {
