@@ -293,6 +293,25 @@ TEST(PakDownload, AnInBandPakThatBreaksOffLeavesNoPartialFile) {
     host.home.Write(host.fetched.local, host.fetched.content);
 }
 
+TEST(PakDownload, AGuestThatQuitsMidwayLeavesNoPartialFile) {
+    Content::Pak large;
+    large.Add("large.dat", Noise(200000));
+    Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {},
+              {"pkg/large_1.0.tvx", large.Zip(), "large_1.0_"});
+    // A quit as users have it, which does not tear everything down.
+    Engine guest(
+        {.settings = {
+             {"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}, {"common.pedanticShutdown", "0"}}});
+    guest.Send("connect " + host.address);
+    // The file is made once the first block has been logged.
+    guest.WaitFor("Received block");
+    guest.WaitFor("Received block");
+    ASSERT_TRUE(guest.Home().Exists(Downloaded(host.fetched.local) + ".tmp"));
+    guest.Send("quit");
+    EXPECT_EQ(guest.Wait(), 0);
+    EXPECT_FALSE(guest.Home().Exists(Downloaded(host.fetched.local) + ".tmp"));
+}
+
 TEST(PakDownload, AnInBandDownloadThatStandsStillIsGivenUp) {
     Host host(Settings{{"sv_wwwDownload", "0"}, {"sv_dl_maxRate", "10000"}}, {}, ExtraPak());
     Engine guest(
@@ -307,15 +326,19 @@ TEST(PakDownload, AnInBandDownloadThatStandsStillIsGivenUp) {
 }
 
 TEST(PakDownload, AnEmptySiteAddressAndTheFallbackSite) {
+    // Without a site the pak comes in-band at once.
     Host host(Settings{{"sv_wwwBaseURL", ""}}, {}, ExtraPak());
-    EXPECT_THAT(Join(host), HasSubstr("Bad download base path specification"));
-    host.engine.WaitFor("falling back to regular downloading");
+    const std::string log = Join(host, {}, true);
+    EXPECT_THAT(log, Not(HasSubstr("Bad download base path specification")));
+    EXPECT_THAT(log, Not(HasSubstr("Server sent us a new WWW DL")));
 
     // The fallback site is tried once when the first one fails, and the pak comes from it.
+    const HttpSite broken({});
     const HttpSite site(
         {{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + host.remoteName, {.body = host.fetched.content}}});
-    host.engine.Run("set sv_wwwFallbackURL \"" + site.Address() + "/pkg\"");
-    EXPECT_THAT(Join(host), HasSubstr("Bad download base path specification"));
+    host.engine.Run("set sv_wwwBaseURL \"" + broken.Address() + "/pkg\"; set sv_wwwFallbackURL \"" + site.Address() +
+                    "/pkg\"");
+    EXPECT_THAT(Join(host), HasSubstr("Download server failed PAKSERVER check"));
     host.engine.WaitFor("sending client 'Guest' to fallback URL");
     EXPECT_EQ(site.Requests().size(), 2u);
 }
@@ -379,13 +402,15 @@ namespace {
 
 constexpr std::string_view NEWER_BASE_MARKER = "the newer base pak has run";
 
-/// The base pak under a newer version, whose default.cfg says when it runs.
-Fetched NewerBasePak() {
+/// The base pak under a newer version, whose default.cfg says when it runs, with any further files.
+Fetched NewerBasePak(const Files& extra = {}) {
     const TempDir scratch;
     Shell(Str::Format("unzip -q '%s' -d '%s'", BuildPath("pkg/graventhorpe_0.55.tvx"), scratch.Path("base")));
     Content::Pak pak;
     pak.AddFolder(scratch.Path("base"));
     pak.Add("default.cfg", scratch.Read("base/default.cfg") + Str::Format("\necho \"%s\"\n", NEWER_BASE_MARKER));
+    for (const auto& [name, content] : extra)
+        pak.Add(name, content);
     return {"pkg/graventhorpe_0.99.tvx", pak.Zip(), "graventhorpe_0.99_"};
 }
 
@@ -424,4 +449,36 @@ TEST(PakDownload, APakFromAServerServesOnlyTheServersThatNameIt) {
     guest.WaitFor("Entered yard");
     EXPECT_THAT(guest.Log(), Not(HasSubstr("Requesting the download")));
     EXPECT_THAT(guest.Log(), Not(HasSubstr(NEWER_BASE_MARKER)));
+}
+
+TEST(PakDownload, APakThatFailsItsChecksumIsPassedOverAndLeavesNothingReadable) {
+    // Two servers with different paks of one name and version; the guest has a third of its own.
+    Host first({}, {}, NewerBasePak({{"first.cfg", "echo \"the first server's pak is readable\""}}));
+    const HttpSite firstSite(
+        {{"/pkg/PAKSERVER", {.body = CheckFile()}}, {"/pkg/" + first.remoteName, {.body = first.fetched.content}}});
+    first.engine.Run("set sv_wwwBaseURL \"" + firstSite.Address() + "/pkg\"");
+    Host second({}, {}, NewerBasePak({{"second.cfg", ""}}));
+    const HttpSite secondSite(
+        {{"/pkg/PAKSERVER", {.body = CheckFile()}},
+         {"/pkg/" + second.remoteName, {.body = "", .declaredLength = second.fetched.content.size(), .hold = true}}});
+    second.engine.Run("set sv_wwwBaseURL \"" + secondSite.Address() + "/pkg\"");
+    TempDir home;
+    home.Write("pkg/graventhorpe_0.99.tvx", NewerBasePak({{"own.cfg", ""}}).content);
+    Engine guest({.settings = {{"name", "Guest"}, {"logs.level.client.pakDownload", "debug"}}, .home = &home});
+
+    guest.Send("connect " + first.address);
+    guest.WaitFor("Entered yard");
+    EXPECT_EQ(home.Read("pkg/downloads/graventhorpe_0.99.tvx"), first.fetched.content);
+    // The guest's own pak of that name fails the checksum; the one it fetched is found after it.
+    guest.Send("disconnect");
+    guest.WaitFor("Loading pak '");
+    const size_t before = guest.Log().size();
+    guest.Send("connect " + first.address);
+    guest.WaitFor("Entered yard");
+    EXPECT_THAT(guest.Log().substr(before), Not(HasSubstr("Requesting the download")));
+
+    // The first server's pak fails the second's checksum, and none of its files stays while the second's comes.
+    guest.Send("connect " + second.address);
+    guest.WaitFor("Server sent us a new WWW DL");
+    EXPECT_THAT(guest.Run("exec first.cfg"), Not(HasSubstr("the first server's pak is readable")));
 }

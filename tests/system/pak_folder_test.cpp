@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -11,19 +13,49 @@ using testing::HasSubstr;
 TEST(PakFolder, HoldsNoFileThatALinkBringsFromOutside) {
     const TempDir home, outside;
     const std::string folder = "pkg/mine_1.tvxdir/";
+    const auto link = [&](const std::string& target, const std::string& name) {
+        std::filesystem::create_symlink(target, home.Path(folder + name));
+    };
     home.Write(folder + "own.cfg", "echo own script ran\n");
-    std::filesystem::create_symlink("own.cfg", home.Path(folder + "alias.cfg"));
-    std::filesystem::create_symlink(outside.Write("host.cfg", "echo host script ran\n"),
-                                    home.Path(folder + "host.cfg"));
+    link("own.cfg", "alias.cfg");
+    link(outside.Write("host.cfg", "echo host script ran\n"), "host.cfg");
     outside.Write("scripts/deep.cfg", "echo deep script ran\n");
-    std::filesystem::create_symlink(outside.Path("scripts"), home.Path(folder + "scripts"));
+    link(outside.Path("scripts"), "scripts");
+    // A link to a link that leaves, one that climbs out, and two that lead to each other.
+    link("host.cfg", "chain.cfg");
+    home.Write("up.cfg", "echo up script ran\n");
+    link("../../up.cfg", "up.cfg");
+    link("loop2.cfg", "loop1.cfg");
+    link("loop1.cfg", "loop2.cfg");
+    // Neither of which may make the folder unreadable: links back to it, and what is neither a file nor a folder.
+    link(".", "here");
+    link(".", "again");
+    ASSERT_EQ(mkfifo(home.Path(folder + "pipe").c_str(), 0600), 0);
+
+    // Made a link once the folder is loaded: its name was a file of the pak then.
+    home.Write(folder + "late.cfg", "echo late script ran\n");
 
     Engine engine({.settings = {{"fs_extrapaks", "mine"}}, .home = &home});
-    EXPECT_THAT(engine.Run("preset own.cfg"), HasSubstr("own script ran"));
-    EXPECT_THAT(engine.Run("preset alias.cfg"), HasSubstr("own script ran"));
-    EXPECT_THAT(engine.Run("preset host.cfg"), HasSubstr("couldn't exec 'host.cfg'"));
-    EXPECT_THAT(engine.Run("preset scripts/deep.cfg"), HasSubstr("couldn't exec 'scripts/deep.cfg'"));
-    for (const char* name : {"host.cfg", "scripts/deep.cfg"}) {
+    engine.WaitUntilReady();
+    std::filesystem::remove(home.Path(folder + "late.cfg"));
+    link(outside.Write("late.cfg", "echo late script ran\n"), "late.cfg");
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"own.cfg", "own script ran"},
+        {"alias.cfg", "own script ran"},
+        {"host.cfg", "couldn't exec 'host.cfg'"},
+        {"scripts/deep.cfg", "couldn't exec 'scripts/deep.cfg'"},
+        {"chain.cfg", "couldn't exec 'chain.cfg'"},
+        {"up.cfg", "couldn't exec 'up.cfg'"},
+        {"loop1.cfg", "couldn't exec 'loop1.cfg'"},
+        {"late.cfg", "couldn't exec 'late.cfg'"},
+        {"here/own.cfg", "couldn't exec 'here/own.cfg'"},
+    };
+    for (const auto& [name, result] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(engine.Run("preset " + std::string(name)), HasSubstr(result));
+    }
+    for (const char* name : {"host.cfg", "chain.cfg", "up.cfg"}) {
         const std::string warning = "Ignoring '" + std::string(name) + "' in pakdir '";
         const std::string log = engine.Log();
         EXPECT_THAT(log, HasSubstr(warning));

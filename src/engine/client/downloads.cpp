@@ -43,6 +43,8 @@ cvar_t* const cl_downloadTime = Cvar_Get("cl_downloadTime", "0", Cvar::TEMPORARY
 
 constexpr size_t MAX_DOWNLOAD_NAME = 255;
 constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+/// What a site may send of a pak whose size the server could not give: as much as a zip's own sizes can describe.
+constexpr int64_t MAX_UNDECLARED_SIZE = UINT32_MAX;
 /// So that the server sees the acknowledgement of the last block though one is lost.
 constexpr int END_OF_FILE_PACKETS = 2;
 
@@ -220,8 +222,11 @@ void BuildDownloadList() {
 
 /// Moves a pak that has come whole to its place.
 void Store(const std::string& from, const std::string& to) {
-    if (!FS_SV_Rename(from, to))
-        dl.unstored.push_back(dl.remoteName);
+    if (FS_SV_Rename(from, to))
+        return;
+    dl.unstored.push_back(dl.remoteName);
+    std::error_code ignored;
+    FS::HomePath::DeleteFile(from, ignored);
 }
 
 /// After downloads the paks are loaded again and the server sends a new game state, which starts the phase anew.
@@ -266,7 +271,12 @@ void BeginRedirect(const DownloadRecord& record) {
         Log::Notice("refusing redirect to %s by server (bad checksum)", dl.downloadName);
         return FailHttp();
     }
-    if (!DL_BeginDownload(dl.downloadName, record.basePathLength, dl.tempName, dl.declaredSize.value_or(0))) {
+    if (record.size < 0) {
+        Log::Notice("refusing redirect to %s by server (bad size)", dl.downloadName);
+        return FailHttp();
+    }
+    if (!DL_BeginDownload(dl.downloadName, record.basePathLength, dl.tempName,
+                          dl.declaredSize.value_or(MAX_UNDECLARED_SIZE))) {
         FailHttp();
         Log::Notice("Failed to initialize download for '%s'", dl.downloadName);
     }

@@ -55,13 +55,15 @@ void LogDrops(Step step) {
 }
 
 /// What a process that exits at once still owes to others: the server would otherwise keep the player until it
-/// timed out, and a recording or capture would be left unreadable.
+/// timed out, a recording or capture would be left unreadable, and half a pak would stay in the home path.
 void StopClientQuickly() {
     CL_ShutdownCGame();
     if (cls.state >= ConnectionState::CONNECTED)
         LogDrops(CL_TellServerOfDisconnect);
     CL_StopRecord();
     CL_CloseAVI();
+    DL_Shutdown();
+    CL_ClearDownloads();
 }
 
 /// Everything that CL_Setup and the hunk users set up, torn down in turn. A quit has written the configuration and the

@@ -13,11 +13,10 @@ namespace {
 
 std::string ReadFromFolder(const LoadedPakInfo& pak, std::string_view name) {
     // The folder is read anew each time, and a member may have become a link out of it since the load.
-    const std::string path = Path::Build(pak.path, name);
-    std::string error;
-    if (!LiesInside(path, GetRealPath(pak.path, error).value_or(pak.path)))
+    std::error_code err;
+    File file = RawPath::OpenReadBeneath(pak.path, name, err);
+    if (err)
         throw filesystem_exception(filesystem_error::no_such_file, name);
-    File file = RawPath::OpenRead(path);
     std::string content(file.Length(), '\0');
     if (file.Read(content.data(), content.size()) != content.size())
         throw filesystem_exception(filesystem_error::io_error, name);

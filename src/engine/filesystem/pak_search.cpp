@@ -121,23 +121,40 @@ const PakInfo* FindPak(std::string_view name, std::string_view version) {
     return FindPakWithPrefixes(name, [&](const PakInfo& pak) { return pak.version == version; });
 }
 
-const PakInfo* FindPak(std::string_view name, std::string_view version, uint32_t checksum) {
-    for (const std::optional<uint32_t> inFileName : {std::optional(checksum), std::optional<uint32_t>()}) {
+std::vector<const PakInfo*> FindPakCandidates(std::string_view name, std::string_view version,
+                                              std::optional<uint32_t> checksum) {
+    std::vector<const PakInfo*> found;
+    const auto addFrom = [&](const std::vector<PakInfo>& paks, auto test) {
+        ForEachVersion(paks, name, [&](const PakInfo& pak) {
+            if (test(pak))
+                found.push_back(&pak);
+            return false;
+        });
+    };
+    if (!checksum) {
+        const auto test = [](const PakInfo& pak) { return pak.type == PAK_ZIP && pak.IsLegacy(); };
+        addFrom(availablePaks, test);
+        addFrom(downloadedPaks, test);
+        return found;
+    }
+    for (const std::optional<uint32_t> inFileName : {checksum, std::optional<uint32_t>()}) {
         const auto test = [&](const PakInfo& pak) {
             return pak.type == PAK_ZIP && pak.version == version && pak.checksum == inFileName;
         };
-        if (const PakInfo* pak = FindPakNoPrefix(name, test))
-            return pak;
-        if (const PakInfo* pak = FindPakNoPrefix(name, test, downloadedPaks))
-            return pak;
+        addFrom(availablePaks, test);
+        addFrom(downloadedPaks, test);
     }
-    return nullptr;
+    return found;
+}
+
+const PakInfo* FindPak(std::string_view name, std::string_view version, uint32_t checksum) {
+    const std::vector<const PakInfo*> found = FindPakCandidates(name, version, checksum);
+    return found.empty() ? nullptr : found.front();
 }
 
 const PakInfo* FindLegacyPak(std::string_view name) {
-    const auto test = [](const PakInfo& pak) { return pak.type == PAK_ZIP && pak.IsLegacy(); };
-    const PakInfo* pak = FindPakNoPrefix(name, test);
-    return pak ? pak : FindPakNoPrefix(name, test, downloadedPaks);
+    const std::vector<const PakInfo*> found = FindPakCandidates(name, "", std::nullopt);
+    return found.empty() ? nullptr : found.front();
 }
 
 } // namespace FS

@@ -46,4 +46,10 @@ const PakInfo* FindPak(std::string_view name, std::string_view version, uint32_t
 /// The archive of exactly this name that has no version; the user's before a downloaded one.
 const PakInfo* FindLegacyPak(std::string_view name);
 
+/// Every archive that may be the server's pak, in the order to try them: the user's whose file name has the
+/// checksum, the downloaded one, then those whose file name has none, the user's first. Without a checksum, those
+/// of FindLegacyPak in the same order. A file name can lie, so each must still pass the checksum.
+std::vector<const PakInfo*> FindPakCandidates(std::string_view name, std::string_view version,
+                                              std::optional<uint32_t> checksum);
+
 } // namespace FS

@@ -29,15 +29,18 @@ void LoadExtraPaks(std::string_view failureFormat) {
     }
 }
 
-/// Without its dependencies, which the server lists itself. An archive that fails is fetched anew.
+/// Without its dependencies, which the server lists itself. Each file that may be it is tried in turn, and one that
+/// fails leaves nothing readable behind; when none passes, the archive is fetched anew.
 void LoadServerArchive(const FS::PakName& wanted) {
-    const FS::PakInfo* pak =
-        wanted.checksum ? FS::FindPak(wanted.name, wanted.version, *wanted.checksum) : FS::FindLegacyPak(wanted.name);
-    std::error_code err;
-    if (pak)
+    for (const FS::PakInfo* pak : FS::FindPakCandidates(wanted.name, wanted.version, wanted.checksum)) {
+        const size_t first = FS::PakPath::loadedPaks.size();
+        std::error_code err;
         FS::PakPath::InternalLoadPak(*pak, wanted.checksum, "", false, err);
-    if (!pak || err)
-        fs_missingPaks.push_back({wanted.name, wanted.version, wanted.checksum.value_or(0)});
+        if (!err)
+            return;
+        FS::PakPath::WithdrawLoads(first);
+    }
+    fs_missingPaks.push_back({wanted.name, wanted.version, wanted.checksum.value_or(0)});
 }
 
 /// The server runs from a folder, which can be neither verified nor downloaded.

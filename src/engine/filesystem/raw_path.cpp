@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -103,13 +106,20 @@ void List(std::string_view root, const std::string& subfolder, bool recursive, s
     ScopeExit closeFolder([&] { closedir(folder); });
 
     while (const dirent* entry = NextEntry(folder)) {
+        const std::string entryPath = Path::Build(path, entry->d_name);
         struct stat status;
-        if (!Path::IsValid(entry->d_name, false) || stat(Path::Build(path, entry->d_name).c_str(), &status) != 0)
+        if (!Path::IsValid(entry->d_name, false) || lstat(entryPath.c_str(), &status) != 0)
             continue;
-        bool isFile = S_ISREG(status.st_mode);
+        // A link is taken for what it leads to, but a linked folder is not walked, which could loop or lead anywhere.
+        const bool isLink = S_ISLNK(status.st_mode);
+        if (isLink && stat(entryPath.c_str(), &status) != 0)
+            continue;
+        const bool isFile = S_ISREG(status.st_mode);
+        if (!isFile && !S_ISDIR(status.st_mode))
+            continue;
         std::string name = subfolder + entry->d_name + (isFile ? "" : "/");
         names.push_back(name);
-        if (recursive && !isFile)
+        if (recursive && !isFile && !isLink)
             List(root, name, true, names);
     }
 }
@@ -136,6 +146,34 @@ File OpenMode(std::string_view path, openMode_t mode, std::error_code& err) {
 
 File OpenRead(std::string_view path, std::error_code& err) {
     return OpenMode(path, MODE_READ, err);
+}
+
+File OpenReadBeneath(std::string_view folder, std::string_view name, std::error_code& err) {
+    File file;
+    ReportOutcome(err, [&] {
+        const UniqueFd root(open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ThrowUnless(static_cast<bool>(root));
+        open_how how{.flags = O_RDONLY | O_CLOEXEC, .mode = 0, .resolve = RESOLVE_BENEATH};
+        UniqueFd fd(static_cast<int>(syscall(SYS_openat2, root.Get(), std::string(name).c_str(), &how, sizeof how)));
+        if (!fd && errno == ENOSYS) {
+            // An older kernel: the real path is checked, then opened as it stands, with no link left to follow.
+            std::string error;
+            const std::optional<std::string> base = GetRealPath(folder, error);
+            const std::optional<std::string> resolved = GetRealPath(Path::Build(folder, name), error);
+            if (!base || !resolved || !LiesInside(*resolved, *base))
+                throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
+            fd = UniqueFd(open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        }
+        ThrowUnless(static_cast<bool>(fd));
+        struct stat status;
+        ThrowUnless(fstat(fd.Get(), &status) == 0);
+        if (!S_ISREG(status.st_mode))
+            throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
+        file = File(fdopen(fd.Get(), "rb"));
+        ThrowUnless(static_cast<bool>(file));
+        fd.Release();
+    });
+    return file;
 }
 
 void CreatePathTo(std::string_view path, std::error_code& err) {

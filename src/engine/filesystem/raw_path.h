@@ -27,6 +27,10 @@ namespace FS::RawPath {
 /// refuses a folder with EISDIR.
 File OpenMode(std::string_view path, openMode_t mode, std::error_code& err = throw_err);
 File OpenRead(std::string_view path, std::error_code& err = throw_err);
+
+/// A regular file at `name` within `folder`, reached by no link that leads out of the folder, even one made
+/// while the name is being resolved.
+File OpenReadBeneath(std::string_view folder, std::string_view name, std::error_code& err = throw_err);
 /// OpenMode without the buffer.
 UniqueFd OpenDescriptor(std::string_view path, openMode_t mode, std::error_code& err = throw_err);
 
@@ -41,12 +45,12 @@ void DeleteFile(std::string_view path, std::error_code& err = throw_err);
 /// The later of the modification and status-change times, in seconds since the Unix epoch.
 int64_t FileTimestamp(std::string_view path, std::error_code& err = throw_err);
 
-/// The entries of a folder in the system's order, with a '/' after all but regular files. Follows
-/// links, and skips dangling ones and names that fail Path::IsValid. After an error, gives the names
-/// found before it.
+/// The entries of a folder in the system's order, with a '/' after folders. Follows links, and skips
+/// dangling ones, what is neither a file nor a folder, and names that fail Path::IsValid. After an error,
+/// gives the names found before it.
 std::vector<std::string> ListFiles(std::string_view path, std::error_code& err = throw_err);
 
-/// As ListFiles, with each folder followed by its content. Names are relative to `path`.
+/// As ListFiles, with each folder followed by its content, but for linked folders. Names are relative to `path`.
 std::vector<std::string> ListFilesRecursive(std::string_view path, std::error_code& err = throw_err);
 
 } // namespace FS::RawPath

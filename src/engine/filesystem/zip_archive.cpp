@@ -13,6 +13,8 @@ namespace FS {
 namespace {
 
 constexpr uint64_t MAX_LINK_SIZE = 65536;
+/// The general purpose flag of an encrypted member.
+constexpr uint16_t ENCRYPTED_FLAG = 1;
 /// A 32-bit size or offset of this value is in the zip64 extra field instead.
 constexpr uint32_t SEE_ZIP64 = 0xFFFFFFFF;
 constexpr uint16_t ZIP64_EXTRA_ID = 1;
@@ -70,21 +72,26 @@ void CheckZip(bool holds) {
 }
 
 /// The sizes and the offset that an entry marks as being in the zip64 field, in the order that the format
-/// gives them. Returns whether the entry has such a field; false too when it is cut short.
+/// gives them. Returns whether the entry has such a field; one cut short makes the archive bad.
 bool ApplyZip64Field(ByteSpan extra, std::initializer_list<uint64_t*> marked) {
     ByteReader reader(extra);
     while (reader.Remaining() >= 4) {
         const auto id = reader.Read<uint16_t>();
         ByteReader field(reader.Take(reader.Read<uint16_t>()));
-        if (!reader.Ok())
+        if (!reader.Ok()) {
+            CheckZip(id != ZIP64_EXTRA_ID);
             return false;
+        }
         if (id != ZIP64_EXTRA_ID)
             continue;
         for (uint64_t* value : marked) {
-            if (*value == SEE_ZIP64)
-                *value = field.Read<uint64_t>();
+            if (*value == SEE_ZIP64) {
+                const auto read = field.Read<uint64_t>();
+                CheckZip(field.Ok());
+                *value = read;
+            }
         }
-        return field.Ok();
+        return true;
     }
     return false;
 }
@@ -208,7 +215,8 @@ const ZipArchive::Entry& ZipArchive::EntryAt(int64_t offset) const {
 }
 
 uint64_t ZipArchive::CheckLocalHeader(const Entry& entry) {
-    const uint64_t wanted = LOCAL_HEADER_SIZE + entry.nameSize + LOCAL_EXTRA_ALLOWANCE + entry.packedSize;
+    const uint64_t wanted =
+        LOCAL_HEADER_SIZE + entry.nameSize + LOCAL_EXTRA_ALLOWANCE + std::min(entry.packedSize, CHUNK_SIZE);
     CheckZip(ReadAt(entry.localHeader, std::min(wanted, CHUNK_SIZE)) >= LOCAL_HEADER_SIZE);
     ByteReader header(ByteSpan(buffer_).first(LOCAL_HEADER_SIZE));
     CheckZip(header.Read<uint32_t>() == LOCAL_HEADER_MARK);
@@ -217,13 +225,16 @@ uint64_t ZipArchive::CheckLocalHeader(const Entry& entry) {
     header.Skip(4);
     const auto crc = header.Read<uint32_t>(), packedSize = header.Read<uint32_t>(), size = header.Read<uint32_t>();
     const auto nameSize = header.Read<uint16_t>(), extraSize = header.Read<uint16_t>();
-    CheckZip(method == entry.method && nameSize == entry.nameSize);
+    // An encrypted member cannot be read.
+    CheckZip(method == entry.method && nameSize == entry.nameSize && !((flags | entry.flags) & ENCRYPTED_FLAG));
     // A local size may be left to the local zip64 field, even where the entry gives it.
     const auto agrees = [](uint32_t local, uint32_t stored) { return local == stored || local == SEE_ZIP64; };
     if (!(flags & DATA_DESCRIPTOR_FLAG))
         CheckZip(crc == entry.crc && agrees(packedSize, entry.storedPackedSize) && agrees(size, entry.storedSize));
     const uint64_t dataStart = entry.localHeader + LOCAL_HEADER_SIZE + nameSize + extraSize;
-    CheckZip(dataStart <= fileSize_ && entry.packedSize <= fileSize_ - dataStart);
+    // The data ends where the central directory, which starts with the first entry, begins at the latest.
+    const uint64_t directoryStart = static_cast<uint64_t>(offsets_.front());
+    CheckZip(dataStart <= directoryStart && entry.packedSize <= directoryStart - dataStart);
     return dataStart;
 }
 

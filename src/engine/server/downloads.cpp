@@ -119,7 +119,10 @@ bool TryRedirect(client_t& client, msg_t& msg) {
         Log::Warn("Client '%s': couldn't extract file size for %s", client.name, dl.downloadRequest);
         return false;
     }
+    // Without a site of its own the server sends the pak itself.
     const std::string& site = sv_wwwBaseURL.Get();
+    if (site.empty())
+        return false;
     dl.redirectURL = Limited(site + "/" + requested.fileName);
     if (dl.downloadNotices & NOTICE_REDIRECT) {
         dl.downloadNotices &= ~NOTICE_REDIRECT;

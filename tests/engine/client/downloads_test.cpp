@@ -83,12 +83,12 @@ public:
         });
     }
 
-    std::string Redirect(std::string_view url, int baseLength) {
+    std::string Redirect(std::string_view url, int baseLength, int size = 100) {
         return Parse([&](msg_t& msg) {
             MSG_WriteByte(msg, svc_download);
             MSG_WriteShort(msg, 0xFFFF);
             MSG_WriteString(msg, url);
-            MSG_WriteLong(msg, 100);
+            MSG_WriteLong(msg, size);
             MSG_WriteLong(msg, baseLength);
         });
     }
@@ -181,6 +181,7 @@ TEST_F(ClientDownloads, APakThatCannotBeStoredIsNotFetchedAgain) {
     EXPECT_EQ(Block(0, a.bytes, static_cast<int>(a.bytes.size())), "");
     EXPECT_EQ(Block(1, ""), "");
     EXPECT_TRUE(log.Contains("Failed to move 'pkg/downloads/" + a.remote + ".tmp'"));
+    EXPECT_FALSE(files.Home().Exists("pkg/downloads/" + a.remote + ".tmp"));
     EXPECT_THAT(Commands(), ElementsAre("nextdl 0", "nextdl 1", "donedl"));
 
     // The server's next game state names it still.
@@ -306,6 +307,21 @@ TEST_F(ClientDownloads, AFailedTransferIsReportedOnceAndWaitsForTheServer) {
     EXPECT_EQ(Redirect("/a_1.0_0000000a.tvx", 1), "");
     EXPECT_THAT(Commands(), ElementsAre("wwwdl ack", "wwwdl fail"));
     EXPECT_TRUE(log.Contains("Failed to initialize download for '/a_1.0_0000000a.tvx'"));
+
+    // Nor is a site followed with a size that makes no sense; an unknown one, of a pak too large for 32 bits, is.
+    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
+    Commands();
+    EXPECT_EQ(Redirect(url, static_cast<int>(site.Address().size() + 5), -1), "");
+    EXPECT_THAT(Commands(), ElementsAre("wwwdl ack", "wwwdl fail"));
+    EXPECT_TRUE(log.Contains("refusing redirect to " + url + " by server (bad size)"));
+    EXPECT_EQ(site.Requests().size(), 1u);
+
+    ASSERT_EQ(GameState("a_1.0_0000000a.tvx"), "");
+    Commands();
+    EXPECT_EQ(Redirect(url, static_cast<int>(site.Address().size() + 5), 0), "");
+    EXPECT_THAT(Commands(), ElementsAre("wwwdl ack"));
+    EXPECT_THAT(PumpUntilCommand(*this), ElementsAre("wwwdl fail"));
+    EXPECT_EQ(site.Requests().size(), 2u);
 }
 
 } // namespace

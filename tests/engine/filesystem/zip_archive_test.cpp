@@ -42,7 +42,8 @@ protected:
 
     /// A field's offsets in a member's local header and in its central directory entry.
     using Field = std::pair<size_t, size_t>;
-    static constexpr Field METHOD = {8, 10}, CRC = {14, 16}, PACKED_SIZE = {18, 20}, SIZE = {22, 24};
+    /// FLAGS takes the method along, which Lie writes as 0.
+    static constexpr Field FLAGS = {6, 8}, METHOD = {8, 10}, CRC = {14, 16}, PACKED_SIZE = {18, 20}, SIZE = {22, 24};
 
     /// Changes both headers of the only member, so that they agree on the lie.
     static std::string Lie(std::string zip, Field field, uint32_t value) {
@@ -133,6 +134,9 @@ TEST_F(Zip, ALyingMemberIsAnErrorAndCostsNoMemory) {
         {Lie(stored, SIZE, 6), "Bad zip file"},
         {Lie(Lie(stored, SIZE, 0xf0000000), PACKED_SIZE, 0xf0000000), "Bad zip file"},
         {Lie(stored, METHOD, 12), "Bad zip file"},
+        {Lie(stored, FLAGS, 1), "Bad zip file"},
+        // Data that would run into the central directory, though not past the end of the file.
+        {Lie(Lie(stored, SIZE, 20), PACKED_SIZE, 20), "Bad zip file"},
     };
     auto peakKiB = [] {
         rusage usage;
@@ -173,11 +177,17 @@ TEST_F(Zip, AZip64MemberIsCheckedLikeAnyOther) {
         {withSize(content.size() - 1), "Bad zip file"},
         {withSize(content.size() + 1), "Bad zip file"},
         {withSize(uint64_t(1) << 40), "Bad zip file"},
+        {withSize(UINT64_MAX), "Bad zip file"},
     };
     for (const auto& [lie, message] : lies) {
         ASSERT_FALSE(Mount(lie));
         EXPECT_EQ(ReadError("x").message(), message);
     }
+
+    // A zip64 field cut short leaves the sizes unknown.
+    std::string cut = zip;
+    cut[sizeField - 2] = 4;
+    EXPECT_EQ(Mount(cut).message(), "Bad zip file");
 }
 
 /// Inserts extra fields after the name of the last member's local header or central directory entry, fixing the

@@ -219,6 +219,7 @@ TEST_F(Downloads, TooManyBlocksForTheirNumbersAreRefused) {
     // A web site may send it, but its size does not fit the redirect, which gives it as unknown.
     ASSERT_EQ(truncate(files.Home().Path("pkg/huge_1.0.tvx").c_str(), int64_t{3} << 30), 0);
     Cvar_Set("sv_wwwDownload", "1");
+    Cvar_Set("sv_wwwBaseURL", "http://127.0.0.1:8080/pkg");
     Command("download huge_1.0.tvx");
     EXPECT_THAT(Message(), ElementsAre(testing::Field(&Record::size, 0)));
 }
