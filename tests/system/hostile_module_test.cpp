@@ -112,3 +112,24 @@ TEST(HostileModule, InTheSandboxWritesABoundedLogThatItCannotRewrite) {
     EXPECT_LT(log.size(), (1 << 20) + 1024);
     EXPECT_THAT(log, testing::Not(HasSubstr("hostile overwrote")));
 }
+
+// Standard error is the module's own: the log when the loader is verbose, nowhere when not, never the engine's terminal.
+TEST(HostileModule, InTheSandboxCannotWriteToTheEnginesTerminal) {
+    HostileLibrary library("sgame");
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        Engine engine(library.Options("sgame", "escape", {{"vm.sgame.debugLoader", verbose ? "1" : "0"}}));
+        engine.Send("map yard");
+        engine.WaitFor("hostile escaped\n");
+        // The loader's helper writes the log as the module's words come.
+        std::string loaderLog;
+        for (int i = 0; verbose && i < 1000 && loaderLog.find("hostile escape") == loaderLog.npos; i++) {
+            usleep(10000);
+            loaderLog = engine.Home().Read("sgame.nacl_loader.log");
+        }
+        EXPECT_EQ(loaderLog.find("\x1b[2J") != loaderLog.npos, verbose) << loaderLog;
+        EXPECT_EQ(engine.Quit(), 0);
+        EXPECT_EQ(engine.Log().find('\x1b'), std::string::npos) << engine.Log();
+        EXPECT_EQ(engine.Home().Exists("sgame.nacl_loader.log"), verbose);
+    }
+}
