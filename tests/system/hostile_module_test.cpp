@@ -52,11 +52,12 @@ TEST(HostileModule, ThatKeepsTalkingIsStoppedAndItsLogBounded) {
         SCOPED_TRACE(act);
         Engine engine(library.Options("sgame", act, {{"vm.replyTimeout", "3"}}));
         engine.Send("map yard");
-        engine.WaitFor("IPC: The sgame VM kept the engine waiting for its answer for more than 3 seconds");
+        engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 3 seconds");
         EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
         if (said) {
             const std::string log = engine.Log();
-            EXPECT_THAT(log, HasSubstr("SGame VM logged too much: "));
+            // One burst, one report.
+            EXPECT_EQ(Count(log, "SGame VM logged too much: "), 1u) << log;
             EXPECT_LT(Count(log, said), 5 * 500u);
         }
     }
@@ -68,7 +69,7 @@ TEST(HostileModule, ThatKeepsTalkingAtTheStartEndsIt) {
     Engine engine(library.Options("cgame", "ask", {{"vm.replyTimeout", "3"}}));
     EXPECT_EQ(engine.Wait(), 1);
     EXPECT_THAT(engine.Log(),
-                HasSubstr("IPC: The cgame VM kept the engine waiting for its answer for more than 3 seconds"));
+                HasSubstr("IPC: Timed out while waiting for VM reply: the cgame VM kept calling for more than 3 seconds"));
 }
 
 TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
