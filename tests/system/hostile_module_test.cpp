@@ -68,8 +68,9 @@ TEST(HostileModule, ThatKeepsTalkingAtTheStartEndsIt) {
     HostileLibrary library("cgame");
     Engine engine(library.Options("cgame", "ask", {{"vm.replyTimeout", "3"}}));
     EXPECT_EQ(engine.Wait(), 1);
-    EXPECT_THAT(engine.Log(),
-                HasSubstr("IPC: Timed out while waiting for VM reply: the cgame VM kept calling for more than 3 seconds"));
+    EXPECT_THAT(
+        engine.Log(),
+        HasSubstr("IPC: Timed out while waiting for VM reply: the cgame VM kept calling for more than 3 seconds"));
 }
 
 TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
@@ -114,7 +115,8 @@ TEST(HostileModule, InTheSandboxWritesABoundedLogThatItCannotRewrite) {
     EXPECT_THAT(log, testing::Not(HasSubstr("hostile overwrote")));
 }
 
-// Standard error is the module's own: the log when the loader is verbose, nowhere when not, never the engine's terminal.
+// Standard error is the module's own: the log when the loader is verbose, nowhere when not, never the engine's
+// terminal.
 TEST(HostileModule, InTheSandboxCannotWriteToTheEnginesTerminal) {
     HostileLibrary library("sgame");
     for (const bool verbose : {false, true}) {

@@ -69,8 +69,7 @@ void Escape(const Args&) {
 }
 
 const std::map<std::string, void (*)(const Args&)> ACTS = {
-    {"talk", Talk},         {"print", Print},   {"ask", Ask},
-    {"allocate", Allocate}, {"scribble", Scribble}, {"escape", Escape},
+    {"talk", Talk}, {"print", Print}, {"ask", Ask}, {"allocate", Allocate}, {"scribble", Scribble}, {"escape", Escape},
 };
 
 } // namespace
