@@ -96,7 +96,8 @@ void SwitchEntityForLight(BatchState& batch, trRefLight_t& light, const trRefEnt
 }
 
 bool Lights(const interaction_t& interaction) {
-    return interaction.shader && interaction.shader->interactsWithLight && (interaction.type & INTERACTION_LIGHT);
+    return interaction.shader && interaction.shader->Drawn().interactsWithLight &&
+           (interaction.type & INTERACTION_LIGHT);
 }
 
 /// How the lit surfaces of one light are batched and traced.
@@ -138,14 +139,14 @@ void DrawLitSurfaces(BatchState& batch, trRefLight_t& light, interaction_t* firs
     batch.End();
 }
 
-/// Whether the interaction's surface may cast the light's shadow at all.
+/// Whether the interaction's surface may cast the light's shadow at all, as the material that it is drawn as.
 bool MayCast(const interaction_t& interaction) {
-    const shader_t* material = interaction.shader;
-    if (!material || !interaction.surface || !interaction.entity)
+    if (!interaction.shader || !interaction.surface || !interaction.entity)
         return false;
     if (interaction.entity->e.renderfx & (RF_DEPTHHACK | RF_NO_SHADOW_CAST))
         return false;
-    return !material->isSky && material->sort <= SS_OPAQUE && !material->noShadows;
+    const shader_t& material = interaction.shader->Drawn();
+    return !material.isSky && material.sort <= SS_OPAQUE && !material.noShadows;
 }
 
 /// Draws the casters of one side or split into its map. True if some interaction wants the clip pass.

@@ -63,8 +63,8 @@ void Tess_Begin(StageIterator stageIteratorFunc, const shader_t* surfaceShader, 
     tess.worldSurface = worldSurface;
     tess.twoSided = false;
 
-    if (surfaceShader && surfaceShader->remappedShader)
-        surfaceShader = surfaceShader->remappedShader;
+    if (surfaceShader)
+        surfaceShader = &surfaceShader->Drawn();
     tess.surfaceShader = surfaceShader;
     tess.stages = surfaceShader ? surfaceShader->stages : std::span<const shaderStage_t>();
     // A sky is drawn around the eye, whatever its surfaces are and whichever pass asks for them.

@@ -23,9 +23,10 @@ namespace {
 /// What R_AddDrawSurf adds while the world is recorded: the surfaces that the material system leaves to the front end.
 void TakeDrawSurf(drawSurf_t& added) {
     const shader_t* material = added.shader;
-    if (material->isSky) {
-        if (std::ranges::find(materialSystem.skyShaders, material) == materialSystem.skyShaders.end())
-            materialSystem.skyShaders.push_back(material);
+    // A sky by the material that is drawn, as the grouping and the tesselator take it.
+    if (const shader_t* drawn = &material->Drawn(); drawn->isSky) {
+        if (std::ranges::find(materialSystem.skyShaders, drawn) == materialSystem.skyShaders.end())
+            materialSystem.skyShaders.push_back(drawn);
     } else if (material->isPortal) {
         materialSystem.pendingPortalDrawSurfs.push_back(&added);
     } else if (material->autoSpriteMode != 0) {

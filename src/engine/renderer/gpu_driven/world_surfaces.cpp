@@ -20,8 +20,7 @@
 const shader_t* WorldMaterialOf(const drawSurf_t& drawSurface, const trRefEntity_t& world) {
     if (drawSurface.entity != &world || !drawSurface.shader)
         return nullptr;
-    const shader_t* material =
-        drawSurface.shader->remappedShader ? drawSurface.shader->remappedShader : drawSurface.shader;
+    const shader_t* material = &drawSurface.shader->Drawn();
     if (material->isSky || material->isPortal || material->autoSpriteMode != 0)
         return nullptr;
     return material;

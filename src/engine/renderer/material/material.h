@@ -121,6 +121,9 @@ struct shader_t {
     shader_t* remappedShader = nullptr;     ///< Drawn in its place. That one's own remap is not followed.
     shader_t* depthPrepassShader = nullptr; ///< Writes the depth that the first stage then leaves alone.
 
+    /// The material that every pass draws for this one: its remap, or itself.
+    const shader_t& Drawn() const { return remappedShader ? *remappedShader : *this; }
+
     /// The handle of the material to draw for each alternate number of an entity, or 0 for this one.
     std::array<int, MAX_ALT_SHADERS> altShaders{};
 };

@@ -34,8 +34,12 @@ const std::array<Mat3, 6>& CubeSideRotations() {
     return rotations;
 }
 
+/// Asks the material that the light's passes draw, which is the remapped one.
 bool TakesPart(const shader_t* shader) {
-    return shader && !shader->isSky && (shader->interactsWithLight || !shader->noShadows);
+    if (!shader)
+        return false;
+    const shader_t& drawn = shader->Drawn();
+    return !drawn.isSky && (drawn.interactsWithLight || !drawn.noShadows);
 }
 
 interactionType_t BaseType(const trRefLight_t& light) {

@@ -60,7 +60,7 @@ void AddLeafInteractions(const bspNode_t& leaf, trRefLight_t& light, int interac
             continue;
         surface->interactionBits |= interactionBits;
 
-        const shader_t& shader = *surface->shader;
+        const shader_t& shader = surface->shader->Drawn();
         if (shader.isSky || (!shader.interactsWithLight && shader.noShadows))
             continue;
         const bool added = AddSurfaceInteraction(*surface, light, kinds);

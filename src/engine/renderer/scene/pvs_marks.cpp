@@ -95,6 +95,7 @@ void R_MarkLeaves(world_t& world) {
     const bool novis = r_novis.Get();
     if (std::exchange(pvs.novis, novis) != novis || tr.refdef.areaMaskModified) {
         pvs.visClusters = {};
+        tr.markedAreaMask = tr.refdef.areaMask;
         TakeSlot(pvs, 0, leaf);
     } else if (!showAgain && FindSlot(pvs, leaf)) {
         return;

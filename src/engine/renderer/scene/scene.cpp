@@ -55,8 +55,8 @@ bool HasPixels(const refdef_t& definition) {
     return definition.width > 0 && definition.height > 0;
 }
 
-/// Only a scene that walks the world replaces the area mask, so that the next can tell whether it has changed. One
-/// without pixels marks no leaves, so a change that it brings is news still to the scenes after it.
+/// Only a scene that walks the world replaces the area mask. It has changed when it differs from the mask that the
+/// leaves were last marked with, so a change that a scene without pixels brings is news still to the next.
 void TakeDefinition(const refdef_t& definition) {
     trRefdef_t& scene = tr.refdef;
     const areaMask_t lastMask = scene.areaMask;
@@ -65,8 +65,7 @@ void TakeDefinition(const refdef_t& definition) {
         !(scene.rdflags & REFDEF_NOWORLD || (scene.rdflags & REFDEF_LEAFLIST && trWorld.world->numLeafList > 0));
     if (!takesMask)
         scene.areaMask = lastMask;
-    scene.areaMaskModified = scene.areaMask != lastMask || tr.areaMaskChangeUnmarked;
-    tr.areaMaskChangeUnmarked = scene.areaMaskModified && !(takesMask && HasPixels(scene));
+    scene.areaMaskModified = takesMask && scene.areaMask != tr.markedAreaMask;
     scene.floatTime = static_cast<float>(scene.time * 0.001);
 }
 

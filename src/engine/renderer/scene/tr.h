@@ -42,9 +42,8 @@ struct trGlobals_t {
     int viewCount;     ///< Only grows: the stamp of what is done once for each view.
     int lightCount;    ///< The same for each light.
 
-    bool tiedRangeOpen; ///< The light added last is tied to entities, and no light has been offered since.
-    /// A scene that marks no leaves took a new area mask, so the next scene must mark them anew whatever its mask.
-    bool areaMaskChangeUnmarked;
+    bool tiedRangeOpen;        ///< The light added last is tied to entities, and no light has been offered since.
+    areaMask_t markedAreaMask; ///< The area mask that the leaves were last marked with.
 
     trRefdef_t refdef;
     viewParms_t viewParms;

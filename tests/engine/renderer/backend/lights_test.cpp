@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "engine/renderer/backend/back_end.h"
 #include "engine/renderer/backend/shadow_maps.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/material/registry.h"
 #include "engine/renderer/scene/command_list.h"
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/renderer/world/tr_world.h"
 #include "standin/content/map_builder.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
@@ -205,7 +208,8 @@ public:
                             "textures/room/pillar\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"
                             "textures/room/post\n{\n{\nstage diffuseMap\nmap $whiteimage\nalphaFunc GE128\n}\n}\n"
                             // Its condition is infinity less infinity.
-                            "textures/room/nan\n{\n{\nstage diffuseMap\nmap $whiteimage\nif 1e39 - 1e39\n}\n}\n"}});
+                            "textures/room/nan\n{\n{\nstage diffuseMap\nmap $whiteimage\nif 1e39 - 1e39\n}\n}\n"
+                            "textures/room/sky\n{\nskyparms - 512 -\n}\n"}});
         host_.Restart(settings);
         if (beforeMap)
             beforeMap();
@@ -529,6 +533,42 @@ TEST_F(Lights, AStageWhoseConditionIsNotANumberTakesNoForwardLight) {
     const Rgb underLight = At(picture, 64, 0), unlit = At(picture, 90, 120);
     EXPECT_TRUE(Testing::IsNear(unlit, {16, 16, 16}, 3)) << unlit;
     EXPECT_TRUE(Testing::IsNear(underLight, unlit)) << underLight << " against " << unlit;
+}
+
+// A surface whose material is remapped onto a sky is drawn as the sky, around the eye, and only in the colour pass:
+// neither its light's passes nor the light's shadow maps run the sky for it. No surface of the room is a sky.
+TEST_F(Lights, ASurfaceDrawnAsASkyIsLeftOutOfTheLightsPasses) {
+    Load({{"r_realtimeLightingRenderer", "0"}, {"cg_shadows", "2"}}, DimRoom(),
+         [&] { host_.re.RegisterShader("textures/room/sky", 0); });
+    ASSERT_TRUE(trWorld.skybox);
+    R_RemapShader("textures/room/post", "textures/room/sky", "0");
+    shader_t* const post = R_FindShaderByName("textures/room/post");
+    for (const int type : {INTERACTION_LIGHT, INTERACTION_SHADOW}) {
+        std::vector<trRefLight_t> lights = {OmniLight({0, 0, 24}, 160, {1, 1, 1})};
+        DrawForward(lights, false, type, [&](interaction_t& it) { it.shader = post; });
+        EXPECT_FALSE(backEnd.skyRenderedThisView) << (type == INTERACTION_LIGHT ? "light pass" : "shadow maps");
+    }
+}
+
+// The front end asks the material that a surface is drawn as whether it takes part in a light: a floor drawn as a sky
+// gets no interaction, and a sky floor drawn as a wall gets one. The box on the floor is lit in either room.
+TEST_F(Lights, TheFrontEndLightsTheMaterialThatASurfaceIsDrawnAs) {
+    const struct {
+        const char* floor;
+        const char* drawnAs;
+        bool lit;
+    } cases[] = {{"textures/room/post", "textures/room/sky", false}, {"textures/room/sky", "textures/room/wall", true}};
+    for (const auto& c : cases) {
+        MapBuilder map = DimRoom();
+        map.world.surfaces[4].material = c.floor;
+        map.world.AddBox("textures/room/wall", {{20, 20, 0}, {28, 28, 8}});
+        Load({{"r_realtimeLightingRenderer", "0"}}, map);
+        R_RemapShader(c.floor, c.drawnAs, "0");
+        const std::pair light{Vec3(0, 0, 16), Vec3(1, 1, 1)};
+        DrawScene({&light, 1}, 100);
+        EXPECT_NE(std::ranges::find(litMaterials_, "textures/room/wall"), litMaterials_.end()) << c.floor;
+        EXPECT_EQ(std::ranges::find(litMaterials_, c.floor) != litMaterials_.end(), c.lit) << c.floor;
+    }
 }
 
 // A light between four pillars: behind each, through its own side of the cube, the floor gets none of the light; on

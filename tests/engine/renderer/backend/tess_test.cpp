@@ -203,7 +203,8 @@ TEST(Tess, TheSkyTestTakesTheMaterialThatIsDrawn) {
     Canvas canvas({}, {"skyparms - 512 -", "skyparms - 512 -"});
     R_RemapShader("plain", "material0", "0");
     R_RemapShader("material1", "quarters", "0");
-    for (StageIterator iterator : {Tess_StageIteratorColor, Tess_StageIteratorLighting, Tess_StageIteratorPortal}) {
+    for (StageIterator iterator : {Tess_StageIteratorColor, Tess_StageIteratorLighting, Tess_StageIteratorShadowFill,
+                                   Tess_StageIteratorPortal}) {
         Begin(canvas.plain, iterator);
         EXPECT_EQ(tess.stageIteratorFunc, Tess_StageIteratorSky);
         Tess_Clear();

@@ -464,6 +464,29 @@ TEST_F(WorldGeneration, PortalsGetSpheresAndABufferOfTheirOwn) {
     }
 }
 
+// Walls drawn as a sky are the material system's sky, and are not grouped with the world; a sky drawn as something
+// else is no sky of the material system.
+TEST_F(WorldGeneration, WallsAreASkyByTheMaterialThatTheyAreDrawnAs) {
+    const struct {
+        const char* walls;
+        const char* drawnAs;
+        bool sky;
+    } cases[] = {{"textures/gen/layers", "textures/gen/sky", true}, {"textures/gen/sky", "textures/gen/grey", false}};
+    for (const auto& c : cases) {
+        LoadFixture(Room(c.walls));
+        R_RemapShader(c.walls, c.drawnAs, "0");
+        ASSERT_EQ(DrawScene(), "") << c.walls;
+        const MaterialSystem& system = materialSystem;
+        ASSERT_TRUE(system.DrawsWorld()) << c.walls;
+        ASSERT_EQ(system.skyShaders.size(), c.sky ? 1u : 0u) << c.walls;
+        if (!c.sky)
+            continue;
+        EXPECT_EQ(system.skyShaders[0]->name, "textures/gen/sky");
+        for (const MaterialSurface& surface : system.surfaces)
+            EXPECT_NE(surface.drawSurface.shader->name, c.walls);
+    }
+}
+
 TEST_F(WorldGeneration, AutospritesAreLeftToTheFrontEndAsCopies) {
     LoadFixture(Room("textures/gen/sprite"));
     ASSERT_EQ(DrawScene(), "");
