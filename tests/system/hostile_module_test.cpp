@@ -52,11 +52,12 @@ TEST(HostileModule, ThatKeepsTalkingIsStoppedAndItsLogBounded) {
         SCOPED_TRACE(act);
         Engine engine(library.Options("sgame", act, {{"vm.replyTimeout", "3"}}));
         engine.Send("map yard");
-        engine.WaitFor("IPC: The sgame VM kept the engine waiting for its answer for more than 3 seconds");
+        engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 3 seconds");
         EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
         if (said) {
             const std::string log = engine.Log();
-            EXPECT_THAT(log, HasSubstr("SGame VM logged too much: "));
+            // One burst, one report.
+            EXPECT_EQ(Count(log, "SGame VM logged too much: "), 1u) << log;
             EXPECT_LT(Count(log, said), 5 * 500u);
         }
     }
@@ -67,8 +68,9 @@ TEST(HostileModule, ThatKeepsTalkingAtTheStartEndsIt) {
     HostileLibrary library("cgame");
     Engine engine(library.Options("cgame", "ask", {{"vm.replyTimeout", "3"}}));
     EXPECT_EQ(engine.Wait(), 1);
-    EXPECT_THAT(engine.Log(),
-                HasSubstr("IPC: The cgame VM kept the engine waiting for its answer for more than 3 seconds"));
+    EXPECT_THAT(
+        engine.Log(),
+        HasSubstr("IPC: Timed out while waiting for VM reply: the cgame VM kept calling for more than 3 seconds"));
 }
 
 TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
@@ -111,4 +113,26 @@ TEST(HostileModule, InTheSandboxWritesABoundedLogThatItCannotRewrite) {
     EXPECT_THAT(log, testing::EndsWith("\nnacl_loader: the log is full; what the module writes next is left out\n"));
     EXPECT_LT(log.size(), (1 << 20) + 1024);
     EXPECT_THAT(log, testing::Not(HasSubstr("hostile overwrote")));
+}
+
+// Standard error is the module's own: the log when the loader is verbose, nowhere when not, never the engine's
+// terminal.
+TEST(HostileModule, InTheSandboxCannotWriteToTheEnginesTerminal) {
+    HostileLibrary library("sgame");
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        Engine engine(library.Options("sgame", "escape", {{"vm.sgame.debugLoader", verbose ? "1" : "0"}}));
+        engine.Send("map yard");
+        engine.WaitFor("hostile escaped\n");
+        // The loader's helper writes the log as the module's words come.
+        std::string loaderLog;
+        for (int i = 0; verbose && i < 1000 && loaderLog.find("hostile escape") == loaderLog.npos; i++) {
+            usleep(10000);
+            loaderLog = engine.Home().Read("sgame.nacl_loader.log");
+        }
+        EXPECT_EQ(loaderLog.find("\x1b[2J") != loaderLog.npos, verbose) << loaderLog;
+        EXPECT_EQ(engine.Quit(), 0);
+        EXPECT_EQ(engine.Log().find('\x1b'), std::string::npos) << engine.Log();
+        EXPECT_EQ(engine.Home().Exists("sgame.nacl_loader.log"), verbose);
+    }
 }

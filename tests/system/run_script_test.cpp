@@ -1,3 +1,6 @@
+// Built only into the tests of the build that scripts/run plays.
+#ifdef PLAYED_BY_RUN_SCRIPT
+
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -33,10 +36,6 @@ void RemoveHome(const std::string& output) {
 
 // Its picture is of the map, whatever the start takes, and it says so when there can be none.
 TEST(RunScript, TakesItsScreenshotOnceThePlayerHasEnteredTheMap) {
-    // The script plays the release build, which a test of another build must not make.
-    if (std::filesystem::path(BuildPath()) != std::filesystem::path(SourcePath("build/release")))
-        GTEST_SKIP() << "scripts/run plays build/release";
-
     ChildProcess played = RunScript({"+set", "r_lazyShaders", "0"});
     ASSERT_EQ(played.Wait(5 * ChildProcess::TIMEOUT_SECONDS), 0) << played.Output();
     const std::string output = played.Output();
@@ -54,3 +53,5 @@ TEST(RunScript, TakesItsScreenshotOnceThePlayerHasEnteredTheMap) {
     EXPECT_THAT(quit.Output(), HasSubstr("== The engine never logged \"Entered \""));
     RemoveHome(quit.Output());
 }
+
+#endif

@@ -174,6 +174,8 @@ void GameVM::GameClientThink(int clientNum) {
 }
 
 void GameVM::GameRunFrame(int levelTime) {
+    if (commonServices_)
+        commonServices_->FlushLog();
     SendMsg<VM::GameRunFrameMsg>(levelTime);
 }
 

@@ -30,6 +30,8 @@ public:
     /// Whether a line from the module may go to the log now, cut as it must be. The host asks for lines that the
     /// module logs through calls of its own.
     bool AdmitLogLine(std::string& text) { return logLimiter_.Admit(text); }
+    /// Reports what the module's last burst of log lines left out, once it is over. The host calls it every frame.
+    void FlushLog() { logLimiter_.Flush(); }
 
     /// Whether a module that runs now gives the cvar its meaning.
     static bool IsModuleCvar(std::string_view name);

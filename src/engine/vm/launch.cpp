@@ -54,6 +54,14 @@ UniqueFd OpenLoaderLog(const std::string& name) {
     return log;
 }
 
+/// A module from a pak may come from any server: its standard error is never the engine's, which may be the user's
+/// terminal, but its log or, without one, nowhere.
+UniqueFd ModuleErrors(const std::string& name, bool verbose) {
+    if (UniqueFd log = verbose ? OpenLoaderLog(name) : UniqueFd())
+        return log;
+    return UniqueFd(open("/dev/null", O_WRONLY | O_CLOEXEC));
+}
+
 std::vector<std::string> LoaderCommand(const std::string& module, const VMParams& params) {
     const std::string loader = InLibPath("nacl_loader");
     const std::string runtime = InLibPath("irt_core-amd64.nexe");
@@ -83,7 +91,7 @@ std::unique_ptr<Runner> LaunchSandboxed(const std::string& name, bool fromPak, c
     const std::string path = fromPak ? ExtractModule(file) : InLibPath(file);
     const std::vector<std::string> command = LoaderCommand(path, params);
     const bool verbose = params.debugLoader.Get() > 0;
-    UniqueFd log = verbose ? OpenLoaderLog(name) : UniqueFd();
+    UniqueFd log = ModuleErrors(name, verbose);
 
     Log::Notice("Loading VM module %s...", file);
     if (verbose) {

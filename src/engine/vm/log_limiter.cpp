@@ -19,8 +19,8 @@ LogLimiter::~LogLimiter() {
 }
 
 bool LogLimiter::Admit(std::string& text, Clock::time_point now) {
+    Flush(now);
     if (!windowStart_ || now - *windowStart_ >= std::chrono::seconds(1)) {
-        Report();
         windowStart_ = now;
         lines_ = 0;
         bytes_ = 0;
@@ -28,16 +28,23 @@ bool LogLimiter::Admit(std::string& text, Clock::time_point now) {
     if (text.size() > MAX_LINE_BYTES) {
         const size_t cut = CharacterStart(text, MAX_LINE_BYTES);
         droppedBytes_ += text.size() - cut;
+        lastHeldBack_ = now;
         text.resize(cut);
     }
     if (lines_ == LINES_PER_SECOND || bytes_ + text.size() > BYTES_PER_SECOND) {
         droppedLines_++;
         droppedBytes_ += text.size();
+        lastHeldBack_ = now;
         return false;
     }
     lines_++;
     bytes_ += text.size();
     return true;
+}
+
+void LogLimiter::Flush(Clock::time_point now) {
+    if (now - lastHeldBack_ >= std::chrono::seconds(1))
+        Report();
 }
 
 void LogLimiter::Report() {

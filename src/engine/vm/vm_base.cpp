@@ -137,8 +137,10 @@ void VMBase::EnforceDeadline() {
         return;
     if (runner_)
         runner_->Kill();
-    Sys::Drop("IPC: The %s VM kept the engine waiting for its answer for more than %d seconds (vm.replyTimeout)", name_,
-              replyTimeout.Get());
+    Sys::Drop(
+        "IPC: Timed out while waiting for VM reply: the %s VM kept calling for more than %d seconds "
+        "(vm.replyTimeout)",
+        name_, replyTimeout.Get());
 }
 
 void VMBase::LogMessage(bool fromModule, bool start, uint32_t id) {

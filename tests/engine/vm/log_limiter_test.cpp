@@ -22,7 +22,7 @@ int Admitted(LogLimiter& limiter, int count, size_t size, LogLimiter::Clock::tim
 
 } // namespace
 
-TEST(LogLimiter, LetsThroughLinesAndBytesUpToTheLimitOfEachSecond) {
+TEST(LogLimiter, LetsThroughLinesAndBytesUpToTheLimitOfEachSecondAndReportsEachBurstOnce) {
     using std::chrono::milliseconds;
     const struct {
         int count;
@@ -38,13 +38,18 @@ TEST(LogLimiter, LetsThroughLinesAndBytesUpToTheLimitOfEachSecond) {
         LogLimiter limiter("Test");
         EXPECT_EQ(Admitted(limiter, c.count, c.size), c.admitted);
         EXPECT_EQ(Admitted(limiter, 1, c.size, START + milliseconds(999)), 0);
-        EXPECT_EQ(log.Text(), "");
-        // The next second begins with one line for all that was left out.
+        // The next second lets lines through again, but the burst goes on into it.
         EXPECT_EQ(Admitted(limiter, 1, c.size, START + milliseconds(1000)), 1);
-        EXPECT_EQ(log.Count("Warn: Test VM logged too much: "), 1);
-        EXPECT_EQ(log.Count(Str::Format(": %d lines and %d bytes were left out", c.count + 1 - c.admitted,
-                                        (c.count + 1 - c.admitted) * c.size)),
-                  1)
+        EXPECT_EQ(Admitted(limiter, c.count, c.size, START + milliseconds(1500)), c.admitted - 1);
+        limiter.Flush(START + milliseconds(2499));
+        EXPECT_EQ(log.Text(), "");
+        // A second without anything held back ends it, with one line for all that it left out.
+        limiter.Flush(START + milliseconds(2500));
+        limiter.Flush(START + milliseconds(5000));
+        EXPECT_EQ(Admitted(limiter, 1, c.size, START + milliseconds(5000)), 1);
+        EXPECT_EQ(log.Count("Warn: Test VM logged too much: "), 1) << log.Text();
+        const int heldBack = 2 * c.count + 2 - 2 * c.admitted;
+        EXPECT_EQ(log.Count(Str::Format(": %d lines and %d bytes were left out", heldBack, heldBack * c.size)), 1)
             << log.Text();
     }
 }

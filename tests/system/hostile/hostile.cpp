@@ -61,8 +61,15 @@ void Scribble(const Args& args) {
     Sys::Notice(Str::Format("hostile scribbled%s", overwrote ? ", and wrote at the start" : ""));
 }
 
+/// Writes what would clear and retitle a terminal to standard error.
+void Escape(const Args&) {
+    constexpr std::string_view ESCAPES = "\x1b[2J\x1b]0;hostile\x07\x1b[31mhostile escape\r\n";
+    const bool wrote = write(STDERR_FILENO, ESCAPES.data(), ESCAPES.size()) > 0;
+    Sys::Notice(Str::Format("hostile escaped%s", wrote ? "" : ", but could not write"));
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
-    {"talk", Talk}, {"print", Print}, {"ask", Ask}, {"allocate", Allocate}, {"scribble", Scribble},
+    {"talk", Talk}, {"print", Print}, {"ask", Ask}, {"allocate", Allocate}, {"scribble", Scribble}, {"escape", Escape},
 };
 
 } // namespace

@@ -71,6 +71,8 @@ void CGameVM::CGameRocketFrame() {
     state.playerClientNumber = cl.snap.ps.clientNum;
     G_strncpyz(state.serverAddress, cls.servername);
     G_strncpyz(state.serverMessage, clc.serverMessage);
+    if (services_)
+        services_->FlushLog();
     SendIfRunning<VM::CGameRocketFrameMsg>(state);
 }
 
