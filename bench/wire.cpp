@@ -199,9 +199,11 @@ const Bench::Case netchan("netchan", 1.15, [] {
     SocketAddress to(openSockets.ip_socket.address), from;
     auto bare = [&] {
         for (int i = 0; i < PACKETS; i++) {
-            sendto(fd, payload.data(), payload.size(), 0, &to.any, to.size);
-            while (recvfrom(fd, packet.message.data, MAX_MSGLEN, 0, &from.any, &from.size) < 0) {
+            const ssize_t sent = sendto(fd, payload.data(), payload.size(), 0, &to.any, to.size);
+            ssize_t received;
+            while ((received = recvfrom(fd, packet.message.data, MAX_MSGLEN, 0, &from.any, &from.size)) < 0) {
             }
+            Bench::Check(sent == static_cast<ssize_t>(payload.size()) && received == sent, "a datagram was lost");
         }
     };
     return Bench::Compare(ours, bare);
