@@ -63,6 +63,15 @@ TEST(HostileModule, ThatKeepsTalkingIsStoppedAndItsLogBounded) {
     }
 }
 
+// Nor does one that keeps the engine reading a message that it sends a byte at a time, each inside the silence allowed.
+TEST(HostileModule, ThatSendsItsAnswerSlowlyIsStopped) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "trickle", {{"vm.replyTimeout", "3"}}));
+    engine.Send("map yard");
+    engine.WaitFor("IPC: Timed out while waiting for VM message");
+    EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+}
+
 // As the menu's module, it would otherwise keep the engine from ever finishing its start.
 TEST(HostileModule, ThatKeepsTalkingAtTheStartEndsIt) {
     HostileLibrary library("cgame");

@@ -118,6 +118,11 @@ Util::Reader VMBase::Converse(uint32_t id, const Util::Writer& message) {
     if (timed_ && !deadline)
         deadline = std::chrono::steady_clock::now() + std::chrono::seconds(replyTimeout.Get());
     const ScopedValue timing(deadline_, deadline);
+    struct SocketDeadline {
+        IPC::Socket& socket;
+        IPC::Socket::Deadline previous;
+        ~SocketDeadline() { socket.SetDeadline(previous); }
+    } socketDeadline{channel_.socket, channel_.socket.SetDeadline(deadline)};
     Util::Reader reply = channel_.Converse(id, message, *this);
     LogMessage(false, false, id);
     return reply;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "abi/common_messages.h"
+#include "abi/ipc/datagram.h"
 #include "abi/sgame_messages.h"
 #include "common/command_args.h"
 #include "common/errors.h"
@@ -68,8 +69,22 @@ void Escape(const Args&) {
     Sys::Notice(Str::Format("hostile escaped%s", wrote ? "" : ", but could not write"));
 }
 
+/// Begins a message of a kilobyte and sends it a byte at a time, each well inside the engine's time-out for silence.
+void Trickle(const Args&) {
+    constexpr int SOCKET = 100; // where the loader puts the engine's socket
+    const IPC::DatagramPrefix prefix{.bodySize = 1024, .handleCount = 0};
+    if (write(SOCKET, &prefix, sizeof(prefix)) != sizeof(prefix))
+        return;
+    for (int i = 0; i < 1024; i++) {
+        usleep(500'000);
+        if (write(SOCKET, "x", 1) != 1)
+            return;
+    }
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
-    {"talk", Talk}, {"print", Print}, {"ask", Ask}, {"allocate", Allocate}, {"scribble", Scribble}, {"escape", Escape},
+    {"talk", Talk},         {"print", Print},   {"ask", Ask},         {"allocate", Allocate},
+    {"scribble", Scribble}, {"escape", Escape}, {"trickle", Trickle},
 };
 
 } // namespace
