@@ -1,6 +1,7 @@
 #include "engine/filesystem/pak_search.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/command_args.h"
 #include "engine/filesystem/path.h"
@@ -30,6 +31,12 @@ void AddPak(std::vector<PakInfo>& paks, pakType_t type, const std::string& relat
     paks.push_back({std::move(*name), type, std::move(path)});
 }
 
+/// Whether a folder is the one that downloads go to, however either path is spelled (through a link, say).
+bool IsDownloadFolder(const std::string& folder) {
+    std::error_code err;
+    return !downloadedPakPath.empty() && std::filesystem::equivalent(folder, downloadedPakPath, err);
+}
+
 void FindPaksInPath(std::vector<PakInfo>& paks, const std::string& basePath, const std::string& subPath) {
     bool legacy = fs_legacypaks.Get();
     std::error_code ignored;
@@ -39,7 +46,7 @@ void FindPaksInPath(std::vector<PakInfo>& paks, const std::string& basePath, con
             AddPak(paks, PAK_ZIP, relativePath, basePath);
         else if (entry.ends_with(PAK_DIR_EXT) || (legacy && entry.ends_with(LEGACY_PAK_DIR_EXT)))
             AddPak(paks, PAK_DIR, relativePath, basePath);
-        else if (entry.ends_with('/') && Path::Build(basePath, relativePath) != downloadedPakPath + '/')
+        else if (entry.ends_with('/') && !IsDownloadFolder(Path::Build(basePath, relativePath)))
             FindPaksInPath(paks, basePath, relativePath);
         else if (!entry.ends_with('/'))
             fsLogs.Verbose("Ignoring file: %s", entry);

@@ -1,5 +1,7 @@
 #include "engine/filesystem/pak_sets.h"
 
+#include <filesystem>
+
 #include "engine/filesystem/fixture.h"
 #include "engine/filesystem/pak_path.h"
 #include "support/drop.h"
@@ -71,6 +73,17 @@ TEST_F(PakSets, ADownloadedPakStandsOnlyForAServersReferenceToIt) {
     FS::PakPath::ClearPaks();
     EXPECT_TRUE(FS_LoadServerPaks(reference, false));
     EXPECT_EQ(FS::PakPath::ReadFile("x"), "downloaded");
+}
+
+TEST_F(PakSets, DownloadsStayApartWhenTheirFolderIsReachedThroughALink) {
+    files.AddPak("base_1.tvx", {{"x", "installed"}});
+    files.AddPak("downloads/base_2.tvx", {{"x", "downloaded"}});
+    std::filesystem::create_directory_symlink(home.Path("pkg"), home.Path("linked"));
+    FS::pakPaths = {home.Path("linked")};
+    FS::RefreshPaks();
+    EXPECT_THAT(FS::FindPaks("base"), testing::SizeIs(1));
+    EXPECT_EQ(FS::FindPak("base", "2"), nullptr);
+    EXPECT_EQ(FS::FindPak("downloads/base"), nullptr);
 }
 
 TEST_F(PakSets, AMissingBaseOrExtraPakIsFatal) {
