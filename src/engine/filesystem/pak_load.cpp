@@ -105,7 +105,7 @@ private:
         fsLogs.Notice(pak_.IsLegacy() ? "Loading legacy pakdir '%s'..." : "Loading pakdir '%s'...", pak_.path);
         std::string error;
         const std::string root = GetRealPath(pak_.path, error).value_or(pak_.path);
-        for (const std::string& name : RawPath::ListFilesRecursive(pak_.path)) {
+        for (const std::string& name : RawPath::ListFilesWithin(pak_.path)) {
             if (!IsWanted(name))
                 continue;
             // A link may lead anywhere on the host; what it leads to out of the folder is not the pak's.

@@ -99,7 +99,9 @@ const dirent* NextEntry(DIR* folder) {
     return entry;
 }
 
-void List(std::string_view root, const std::string& subfolder, bool recursive, std::vector<std::string>& names) {
+enum class Walk { NONE, ALL, UNLINKED };
+
+void List(std::string_view root, const std::string& subfolder, Walk walk, std::vector<std::string>& names) {
     std::string path = Path::Build(root, subfolder);
     DIR* folder = opendir(path.c_str());
     ThrowUnless(folder != nullptr);
@@ -110,7 +112,8 @@ void List(std::string_view root, const std::string& subfolder, bool recursive, s
         struct stat status;
         if (!Path::IsValid(entry->d_name, false) || lstat(entryPath.c_str(), &status) != 0)
             continue;
-        // A link is taken for what it leads to, but a linked folder is not walked, which could loop or lead anywhere.
+        // A link is taken for what it leads to; a walk that must stay within the folder does not enter a linked one,
+        // which could loop or lead anywhere.
         const bool isLink = S_ISLNK(status.st_mode);
         if (isLink && stat(entryPath.c_str(), &status) != 0)
             continue;
@@ -119,8 +122,8 @@ void List(std::string_view root, const std::string& subfolder, bool recursive, s
             continue;
         std::string name = subfolder + entry->d_name + (isFile ? "" : "/");
         names.push_back(name);
-        if (recursive && !isFile && !isLink)
-            List(root, name, true, names);
+        if (!isFile && (walk == Walk::ALL || (walk == Walk::UNLINKED && !isLink)))
+            List(root, name, walk, names);
     }
 }
 
@@ -206,13 +209,19 @@ int64_t FileTimestamp(std::string_view path, std::error_code& err) {
 
 std::vector<std::string> ListFiles(std::string_view path, std::error_code& err) {
     std::vector<std::string> names;
-    ReportOutcome(err, [&] { List(path, "", false, names); });
+    ReportOutcome(err, [&] { List(path, "", Walk::NONE, names); });
     return names;
 }
 
 std::vector<std::string> ListFilesRecursive(std::string_view path, std::error_code& err) {
     std::vector<std::string> names;
-    ReportOutcome(err, [&] { List(path, "", true, names); });
+    ReportOutcome(err, [&] { List(path, "", Walk::ALL, names); });
+    return names;
+}
+
+std::vector<std::string> ListFilesWithin(std::string_view path, std::error_code& err) {
+    std::vector<std::string> names;
+    ReportOutcome(err, [&] { List(path, "", Walk::UNLINKED, names); });
     return names;
 }
 

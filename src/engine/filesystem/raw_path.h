@@ -50,7 +50,10 @@ int64_t FileTimestamp(std::string_view path, std::error_code& err = throw_err);
 /// gives the names found before it.
 std::vector<std::string> ListFiles(std::string_view path, std::error_code& err = throw_err);
 
-/// As ListFiles, with each folder followed by its content, but for linked folders. Names are relative to `path`.
+/// As ListFiles, with each folder followed by its content. Names are relative to `path`.
 std::vector<std::string> ListFilesRecursive(std::string_view path, std::error_code& err = throw_err);
+
+/// As ListFilesRecursive, but lists a linked folder without entering it, so that the walk neither loops nor leaves.
+std::vector<std::string> ListFilesWithin(std::string_view path, std::error_code& err = throw_err);
 
 } // namespace FS::RawPath
