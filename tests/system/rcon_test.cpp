@@ -25,14 +25,16 @@ void LetTheServerListen() {
 }
 
 /// The Base64 text of the bytes of `plain` as `openssl enc` seals them under the digest of `password`.
+/// Quoted as the engine's own client sends it: bare, a "//" or "/*" of the Base64 text would begin a comment.
 std::string Sealed(std::string_view plain, std::string_view password) {
     std::string octal;
     for (const char c : plain)
         octal += Str::Format("\\%03o", static_cast<unsigned char>(c));
-    return Shell(
-        Str::Format("printf '%s' | openssl enc -aes-256-ecb -nosalt -K \"$(printf '%%s' '%s' | "
-                    "sha256sum | cut -c1-64)\" | base64 -w0",
-                    octal, password));
+    return '"' +
+           Shell(Str::Format("printf '%s' | openssl enc -aes-256-ecb -nosalt -K \"$(printf '%%s' '%s' | "
+                             "sha256sum | cut -c1-64)\" | base64 -w0",
+                             octal, password)) +
+           '"';
 }
 
 int Occurrences(std::string_view text, std::string_view part) {
