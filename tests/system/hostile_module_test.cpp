@@ -68,7 +68,7 @@ TEST(HostileModule, ThatSendsItsAnswerSlowlyIsStopped) {
     HostileLibrary library("sgame");
     Engine engine(library.Options("sgame", "trickle", {{"vm.replyTimeout", "3"}}));
     engine.Send("map yard");
-    engine.WaitFor("IPC: Timed out while waiting for VM message");
+    engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 3 seconds");
     EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
 }
 

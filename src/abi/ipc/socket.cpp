@@ -178,9 +178,8 @@ bool Socket::ReadAhead() {
     header.msg_control = &control;
     header.msg_controllen = sizeof(control);
 
-    // A peer that sends a message a few bytes at a time, each inside the time-out, is held to the deadline.
-    if (deadline_ && std::chrono::steady_clock::now() > *deadline_)
-        DropUnreceived(EAGAIN);
+    if (beforeEachWait_)
+        beforeEachWait_();
     ssize_t received;
     do
         received = recvmsg(fd_.Get(), &header, MSG_CMSG_CLOEXEC);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <chrono>
-#include <optional>
+#include <functional>
 #include <utility>
 
 #include "abi/ipc/reader.h"
@@ -24,10 +23,9 @@ public:
 
     /// Limits each wait for the peer, whether for it to send or for it to make room.
     void SetTimeout(int milliseconds);
-    /// Bounds every receive that is still waiting for bytes at this time, however the peer spaces them: a receive
-    /// past it drops as a time-out does. Returns the deadline that it replaces.
-    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
-    Deadline SetDeadline(Deadline deadline) { return std::exchange(deadline_, deadline); }
+    /// Called before each wait for bytes, however the peer spaces them, so that the owner can bound a whole receive
+    /// by dropping from it.
+    void BeforeEachWait(std::function<void()> check) { beforeEachWait_ = std::move(check); }
 
     /// A message with neither bytes nor descriptors is not sent.
     void SendMsg(const Util::Writer& message) const;
@@ -52,7 +50,7 @@ private:
     size_t end_ = 0;
     uint64_t consumed_ = 0; ///< The place in the stream of buffer_[begin_]
     std::vector<Arrival> arrivals_;
-    Deadline deadline_;
+    std::function<void()> beforeEachWait_;
 };
 
 } // namespace IPC

@@ -50,6 +50,8 @@ void VMBase::Create() {
             Log::Notice("Waiting for GDB connection on localhost:4014");
         } else {
             channel_.socket.SetTimeout(TIMEOUT_MS);
+            // Each wait, also within a message that the module sends a byte at a time.
+            channel_.socket.BeforeEachWait([this] { EnforceDeadline(); });
             timed_ = true;
         }
     }
@@ -118,11 +120,6 @@ Util::Reader VMBase::Converse(uint32_t id, const Util::Writer& message) {
     if (timed_ && !deadline)
         deadline = std::chrono::steady_clock::now() + std::chrono::seconds(replyTimeout.Get());
     const ScopedValue timing(deadline_, deadline);
-    struct SocketDeadline {
-        IPC::Socket& socket;
-        IPC::Socket::Deadline previous;
-        ~SocketDeadline() { socket.SetDeadline(previous); }
-    } socketDeadline{channel_.socket, channel_.socket.SetDeadline(deadline)};
     Util::Reader reply = channel_.Converse(id, message, *this);
     LogMessage(false, false, id);
     return reply;
@@ -135,8 +132,8 @@ void VMBase::OnMessage(uint32_t id, Util::Reader reader) {
     LogMessage(true, false, id);
 }
 
-/// A module that keeps calling would otherwise hold the engine for as long as it liked, since each of its calls
-/// breaks the silence that the socket's time-out measures.
+/// A module that keeps calling, or sends a message a byte at a time, would otherwise hold the engine for as long as it
+/// liked, since each of its calls or bytes breaks the silence that the socket's time-out measures.
 void VMBase::EnforceDeadline() {
     if (!deadline_ || std::chrono::steady_clock::now() <= *deadline_)
         return;
