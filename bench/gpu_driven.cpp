@@ -12,6 +12,7 @@
 #include "engine/renderer/scene/world_recording.h"
 #include "engine/renderer/world/tr_world.h"
 #include "harness/bench.h"
+#include "large_maps.h"
 #include "standin/content/map_builder.h"
 #include "support/renderer/renderer_host.h"
 
@@ -49,13 +50,9 @@ refdef_t Overview() {
 const Bench::Case generateGrowth("generate-growth", 1.4, [] {
     // Unmerged, so that generation has every surface of the map to group.
     Testing::RendererHost host(Testing::MaterialSystemOnTheDriver({{"r_mergeLeafSurfaces", "0"}}));
-    std::vector<Testing::PakFile> maps;
-    for (int surfaces : {SMALL, 2 * SMALL, LARGE / 2, LARGE})
-        maps.emplace_back(Str::Format("maps/%d.bsp", surfaces), Content::LargeMap(surfaces).Write());
-    host.files.Mount(maps);
-    auto seconds = [&](int surfaces) {
+    return Bench::ComparePerFurtherSurface(host, SMALL, LARGE, ROUNDS, [&](int surfaces) {
         host.Restart();
-        host.re.LoadWorldMap(Str::Format("maps/%d.bsp", surfaces).c_str());
+        host.re.LoadWorldMap(Bench::LargeMapName(surfaces).c_str());
         Bench::Check(R_PrepareWorldMaterials != nullptr,
                      "the GPU-driven path is off: it needs the driver with bindless textures that scripts/bench "
                      "unpacks");
@@ -76,10 +73,7 @@ const Bench::Case generateGrowth("generate-growth", 1.4, [] {
             materialSystem.surfaceDescriptorsCount == uint32_t(surfaces) && count == WORLD_MATERIALS,
             Str::Format("%u of %d surfaces in %u materials", materialSystem.surfaceDescriptorsCount, surfaces, count));
         return timed;
-    };
-    auto perFurtherSurface = [&](int from, int to) { return (seconds(to) - seconds(from)) / (to - from); };
-    return Bench::CompareMeasured([&] { return perFurtherSurface(LARGE / 2, LARGE); },
-                                  [&] { return perFurtherSurface(SMALL, 2 * SMALL); }, ROUNDS);
+    });
 });
 
 } // namespace

@@ -44,11 +44,7 @@ void main() {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
 
     const SmallTarget target(16);
-    glUseProgram(program);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(glGetUniformLocation(program, "u_Map"), 0);
-    glUniform1f(glGetUniformLocation(program, "u_Scale"), scale);
+    UseSampling(program, texture, "u_Scale", scale);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     Texel pixel{};
     glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());

@@ -46,6 +46,15 @@ void main() {
 }
 )";
 
+/// Makes `program` current, sampling `texture` on unit 0 as "u_Map", with its float uniform `name` set to `value`.
+inline void UseSampling(GLuint program, GLuint texture, const char* name, float value) {
+    glUseProgram(program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(glGetUniformLocation(program, "u_Map"), 0);
+    glUniform1f(glGetUniformLocation(program, name), value);
+}
+
 /// A square RGBA8 texture of `side` pixels to draw into, bound for drawing with a viewport of its size, an empty vertex
 /// array and neither scissor, depth, stencil, blending nor culling. The context must be current.
 class SmallTarget {

@@ -46,11 +46,7 @@ double DrawMilliseconds(float anisotropy, float stretch) {
         Testing::LinkProgram({{GL_VERTEX_SHADER, Testing::WHOLE_TARGET_VERTICES}, {GL_FRAGMENT_SHADER, FRAGMENT}});
     const GLuint texture = StripedTexture(anisotropy);
     const Testing::SmallTarget target(32);
-    glUseProgram(program);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(glGetUniformLocation(program, "u_Map"), 0);
-    glUniform1f(glGetUniformLocation(program, "u_Stretch"), stretch);
+    Testing::UseSampling(program, texture, "u_Stretch", stretch);
 
     // The first draw also builds the driver's code for the program.
     glDrawArrays(GL_TRIANGLES, 0, 3);
