@@ -25,6 +25,7 @@
 #include "engine/renderer/scene/world_recording.h"
 #include "read_back.h"
 #include "support/core/log_capture.h"
+#include "support/renderer/driver_hook.h"
 
 namespace {
 
@@ -194,30 +195,17 @@ struct FewResidentHandles {
     static constexpr size_t ROOM = 2;
     static inline std::vector<GLuint64> resident;
 
-    FewResidentHandles()
-        : make_(__glewMakeTextureHandleResidentARB),
-          drop_(__glewMakeTextureHandleNonResidentARB),
-          is_(__glewIsTextureHandleResidentARB) {
-        resident.clear();
-        __glewMakeTextureHandleResidentARB = [](GLuint64 handle) {
-            if (resident.size() < ROOM && std::find(resident.begin(), resident.end(), handle) == resident.end())
-                resident.push_back(handle);
-        };
-        __glewMakeTextureHandleNonResidentARB = [](GLuint64 handle) { std::erase(resident, handle); };
-        __glewIsTextureHandleResidentARB = [](GLuint64 handle) -> GLboolean {
-            return std::find(resident.begin(), resident.end(), handle) != resident.end();
-        };
-    }
-    ~FewResidentHandles() {
-        __glewMakeTextureHandleResidentARB = make_;
-        __glewMakeTextureHandleNonResidentARB = drop_;
-        __glewIsTextureHandleResidentARB = is_;
-    }
+    FewResidentHandles() { resident.clear(); }
 
-private:
-    PFNGLMAKETEXTUREHANDLERESIDENTARBPROC make_;
-    PFNGLMAKETEXTUREHANDLENONRESIDENTARBPROC drop_;
-    PFNGLISTEXTUREHANDLERESIDENTARBPROC is_;
+    const Testing::DriverHook<__glewMakeTextureHandleResidentARB> make{[](GLuint64 handle) {
+        if (resident.size() < ROOM && std::find(resident.begin(), resident.end(), handle) == resident.end())
+            resident.push_back(handle);
+    }};
+    const Testing::DriverHook<__glewMakeTextureHandleNonResidentARB> drop{
+        [](GLuint64 handle) { std::erase(resident, handle); }};
+    const Testing::DriverHook<__glewIsTextureHandleResidentARB> is{[](GLuint64 handle) -> GLboolean {
+        return std::find(resident.begin(), resident.end(), handle) != resident.end();
+    }};
 };
 
 TEST(MaterialDrawing, AMaterialKeepsTheTexturesItSharesWithTheMaterialsItEvicts) {

@@ -9,6 +9,7 @@
 #include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/config.h"
 #include "support/core/log_capture.h"
+#include "support/renderer/driver_hook.h"
 
 namespace {
 
@@ -19,42 +20,27 @@ struct HandleCount {
     static inline int made = 0;
     static inline std::vector<GLuint64> resident;
 
-    HandleCount()
-        : get_(__glewGetTextureHandleARB),
-          make_(__glewMakeTextureHandleResidentARB),
-          drop_(__glewMakeTextureHandleNonResidentARB) {
+    HandleCount() {
         made = 0;
         resident.clear();
-        driverGet = get_;
-        driverMake = make_;
-        driverDrop = drop_;
-        __glewGetTextureHandleARB = [](GLuint texture) {
-            made++;
-            return driverGet(texture);
-        };
-        __glewMakeTextureHandleResidentARB = [](GLuint64 handle) {
-            if (std::ranges::find(resident, handle) == resident.end())
-                resident.push_back(handle);
-            driverMake(handle);
-        };
-        __glewMakeTextureHandleNonResidentARB = [](GLuint64 handle) {
-            std::erase(resident, handle);
-            driverDrop(handle);
-        };
-    }
-    ~HandleCount() {
-        __glewGetTextureHandleARB = get_;
-        __glewMakeTextureHandleResidentARB = make_;
-        __glewMakeTextureHandleNonResidentARB = drop_;
     }
 
-private:
-    static inline PFNGLGETTEXTUREHANDLEARBPROC driverGet = nullptr;
-    static inline PFNGLMAKETEXTUREHANDLERESIDENTARBPROC driverMake = nullptr;
-    static inline PFNGLMAKETEXTUREHANDLENONRESIDENTARBPROC driverDrop = nullptr;
-    PFNGLGETTEXTUREHANDLEARBPROC get_;
-    PFNGLMAKETEXTUREHANDLERESIDENTARBPROC make_;
-    PFNGLMAKETEXTUREHANDLENONRESIDENTARBPROC drop_;
+    using Get = Testing::DriverHook<__glewGetTextureHandleARB>;
+    using Make = Testing::DriverHook<__glewMakeTextureHandleResidentARB>;
+    using Drop = Testing::DriverHook<__glewMakeTextureHandleNonResidentARB>;
+    const Get get{[](GLuint texture) {
+        made++;
+        return Get::driver(texture);
+    }};
+    const Make make{[](GLuint64 handle) {
+        if (std::ranges::find(resident, handle) == resident.end())
+            resident.push_back(handle);
+        Make::driver(handle);
+    }};
+    const Drop drop{[](GLuint64 handle) {
+        std::erase(resident, handle);
+        Drop::driver(handle);
+    }};
 };
 
 // The driver ends the program at its 1024th resident handle, so the ordinary path's handles must not grow with what

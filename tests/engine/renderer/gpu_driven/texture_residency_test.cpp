@@ -15,6 +15,7 @@
 #include "standin/content/map_builder.h"
 #include "support/drop.h"
 #include "support/images/image_files.h"
+#include "support/renderer/driver_hook.h"
 
 namespace {
 
@@ -31,45 +32,30 @@ struct ResidencyRoom {
     static inline std::vector<GLuint64> resident;
     static inline int refused = 0;
 
-    ResidencyRoom()
-        : make_(__glewMakeTextureHandleResidentARB),
-          drop_(__glewMakeTextureHandleNonResidentARB),
-          is_(__glewIsTextureHandleResidentARB) {
+    ResidencyRoom() {
         resident.clear();
         room = SIZE_MAX;
         refused = 0;
-        driverMake = make_;
-        driverDrop = drop_;
-        __glewMakeTextureHandleResidentARB = [](GLuint64 handle) {
-            if (std::ranges::find(resident, handle) != resident.end())
-                return;
-            if (resident.size() >= room) {
-                refused++;
-                return;
-            }
-            resident.push_back(handle);
-            driverMake(handle);
-        };
-        __glewMakeTextureHandleNonResidentARB = [](GLuint64 handle) {
-            if (std::erase(resident, handle))
-                driverDrop(handle);
-        };
-        __glewIsTextureHandleResidentARB = [](GLuint64 handle) -> GLboolean {
-            return std::ranges::find(resident, handle) != resident.end();
-        };
-    }
-    ~ResidencyRoom() {
-        __glewMakeTextureHandleResidentARB = make_;
-        __glewMakeTextureHandleNonResidentARB = drop_;
-        __glewIsTextureHandleResidentARB = is_;
     }
 
-private:
-    static inline PFNGLMAKETEXTUREHANDLERESIDENTARBPROC driverMake = nullptr;
-    static inline PFNGLMAKETEXTUREHANDLENONRESIDENTARBPROC driverDrop = nullptr;
-    PFNGLMAKETEXTUREHANDLERESIDENTARBPROC make_;
-    PFNGLMAKETEXTUREHANDLENONRESIDENTARBPROC drop_;
-    PFNGLISTEXTUREHANDLERESIDENTARBPROC is_;
+    using Make = Testing::DriverHook<__glewMakeTextureHandleResidentARB>;
+    using Drop = Testing::DriverHook<__glewMakeTextureHandleNonResidentARB>;
+    const Make make{[](GLuint64 handle) {
+        if (std::ranges::find(resident, handle) != resident.end())
+            return;
+        if (resident.size() >= room) {
+            refused++;
+            return;
+        }
+        resident.push_back(handle);
+        Make::driver(handle);
+    }};
+    const Drop drop{[](GLuint64 handle) {
+        if (std::erase(resident, handle))
+            Drop::driver(handle);
+    }};
+    const Testing::DriverHook<__glewIsTextureHandleResidentARB> is{
+        [](GLuint64 handle) -> GLboolean { return std::ranges::find(resident, handle) != resident.end(); }};
 };
 
 constexpr int PANELS = 6;
