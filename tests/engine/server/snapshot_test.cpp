@@ -25,11 +25,7 @@ namespace {
 /// Two rooms that see each other, in two areas: x below 0 is room and area 0, above is room and area 1.
 struct TwoRooms : testing::Test {
     TwoRooms() : region(GameDataSize(sizeof(sharedEntity_t), sizeof(OpaquePlayerState), 1)) {
-        Content::MapBuilder map;
-        map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 1}};
-        map.sees = [](int, int) { return true; };
-        cm = CM_ParseMap("rooms", map.Write(), "");
-        CM_FloodAreaConnections();
+        LoadRooms(1, true);
 
         MSG_InitNetcodeTables({{"time", 112, 32}}, sizeof(OpaquePlayerState));
         svs.clients = std::vector<client_t>(1);
@@ -42,6 +38,19 @@ struct TwoRooms : testing::Test {
         Player().origin = {-128, 0, 32};
         Place(0, {-128, 0, 32});
     }
+    /// Loads two rooms side by side, the second in area `secondArea`; unless they `seeEachOther`, each sees only
+    /// itself.
+    static void LoadRooms(int secondArea, bool seeEachOther) {
+        Content::MapBuilder map;
+        map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, secondArea}};
+        if (seeEachOther)
+            map.sees = [](int, int) { return true; };
+        else
+            map.sees = [](int from, int to) { return from == to; };
+        cm = CM_ParseMap("rooms", map.Write(), "");
+        CM_FloodAreaConnections();
+    }
+
     ~TwoRooms() override {
         gameData.Clear();
         CM_ClearMap();
@@ -165,11 +174,7 @@ TEST_F(TwoRooms, GiveAZombieNoEntitiesAndDropOnABadViewer) {
 
 TEST_F(TwoRooms, ReachClustersUpToTheLastOneListed) {
     // It lists cluster 0, which the viewer in room 1 cannot see, but reaches on to cluster 1.
-    Content::MapBuilder map;
-    map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 0}};
-    map.sees = [](int from, int to) { return from == to; };
-    cm = CM_ParseMap("rooms", map.Write(), "");
-    CM_FloodAreaConnections();
+    LoadRooms(0, false);
     Player().origin = {128, 0, 32};
     Place(1, {-64, 0, 32}).placement.area = 0;
     EXPECT_THAT(Seen(), ElementsAre());
@@ -181,11 +186,7 @@ TEST_F(TwoRooms, ReachClustersUpToTheLastOneListed) {
 
 TEST_F(TwoRooms, FindEachEntityByTheClustersThatItsTestsAsk) {
     // Rooms that see only themselves, in one area; the viewer stands in room 0.
-    Content::MapBuilder map;
-    map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 0}};
-    map.sees = [](int from, int to) { return from == to; };
-    cm = CM_ParseMap("rooms", map.Write(), "");
-    CM_FloodAreaConnections();
+    LoadRooms(0, false);
     auto lists = [](std::vector<int> clusters) {
         entityPlacement_t placement{.linked = 1, .clusterCount = static_cast<int>(clusters.size()), .area = 0};
         std::copy_n(clusters.begin(), std::min<size_t>(clusters.size(), MAX_LISTED_CLUSTERS), placement.clusters);
@@ -222,11 +223,7 @@ TEST_F(TwoRooms, FindEachEntityByTheClustersThatItsTestsAsk) {
 
 TEST_F(TwoRooms, KeepTheWalkOfAllEntitiesWhereOneAddsOthers) {
     // Rooms that see only themselves, in one area; the viewer stands in room 0.
-    Content::MapBuilder map;
-    map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 0}};
-    map.sees = [](int from, int to) { return from == to; };
-    cm = CM_ParseMap("rooms", map.Write(), "");
-    CM_FloodAreaConnections();
+    LoadRooms(0, false);
     constexpr Vec3 ROOM_0{-64, 0, 32}, ROOM_1{128, 0, 32};
     auto put = [&](int n, Vec3 origin, int flags = 0) -> sharedEntity_t& {
         sharedEntity_t& entity = Place(n, origin, flags);
@@ -292,11 +289,7 @@ TEST_F(TwoRooms, KeepTheWalkOfAllEntitiesWhereOneAddsOthers) {
 }
 
 TEST_F(TwoRooms, ShareOneReadingOfTheEntitiesInAFrameUntilTheGameIsSentAMessage) {
-    Content::MapBuilder map;
-    map.rooms = {{{{-256, -256, 0}, {0, 256, 128}}, 0}, {{{0, -256, 0}, {256, 256, 128}}, 1}};
-    map.sees = [](int from, int to) { return from == to; };
-    cm = CM_ParseMap("rooms", map.Write(), "");
-    CM_FloodAreaConnections();
+    LoadRooms(1, false);
     Place(1, {-64, 0, 32});
     Place(2, {64, 0, 32});
     RunningGame game;
