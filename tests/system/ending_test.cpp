@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/format.h"
+#include "support/renderer/bindless_driver.h"
 #include "support/virtual_display.h"
 #include "system/harness/engine.h"
 
@@ -76,14 +77,9 @@ TEST(Ending, TheQuickExitEndsTheRenderThreadFirst) {
 // and whether the exit came from a quit or a fatal error. After a crash the context is left alone, since the crash may
 // have come from inside the driver.
 TEST(Ending, TheQuickExitOnTheBindlessDriverLetsItFinishDrawing) {
-    const std::string driver = BINDLESS_DRIVER;
-    const EnvironmentChanges environment = {
-        {"LD_LIBRARY_PATH", driver + "/usr/lib/x86_64-linux-gnu"},
-        {"VK_ICD_FILENAMES", driver + "/usr/share/vulkan/icd.d/lvp_icd.json"},
-        {"LIBGL_ALWAYS_SOFTWARE", "1"},
-        {"GALLIUM_DRIVER", "zink"},
-        {"MESA_LOADER_DRIVER_OVERRIDE", "zink"},
-    };
+    EnvironmentChanges environment = {{"LD_LIBRARY_PATH", BindlessDriverLibraries()}};
+    for (const auto& [name, value] : BindlessDriver())
+        environment[name] = value;
     const struct {
         const char* commands;
         int status;
