@@ -50,6 +50,8 @@ void Examine(world_t& world) {
     const glm::ivec3 grid = world.lightGridBounds;
     Fuzz::Check(int64_t{grid.x} * grid.y * grid.z == std::ssize(world.lightGridData1));
     Fuzz::Check(world.visvis.size() == world.vis.size());
+    for (int cluster = 0; !world.visvis.empty() && cluster < world.numClusters; cluster++)
+        Fuzz::Check(world.visvis.Row(cluster).size() == size_t(world.clusterBytes));
 
     const StaticGeometry geometry = R_PackWorldSurfaces(world);
     Fuzz::Check(Within(geometry.triangles, geometry.verts.size()));

@@ -1,6 +1,6 @@
 #include "engine/renderer/world/load_world.h"
 
-#include <cstring>
+#include <climits>
 
 #include "common/errors.h"
 #include "engine/core/log.h"
@@ -126,36 +126,6 @@ void R_LoadFogs(world_t& world, const MapFile& map) {
         Log::Debug("%i fog volumes loaded", world.fogs.size());
 }
 
-/// A word at a time: a row is ORed into another for every cluster that it sees, which a large map makes the
-/// largest part of its loading. The two rows never overlap.
-void OrInto(std::span<uint8_t> row, std::span<const uint8_t> other) {
-    size_t i = 0;
-    for (; i + sizeof(uint64_t) <= row.size(); i += sizeof(uint64_t)) {
-        uint64_t word, more;
-        std::memcpy(&word, row.data() + i, sizeof(word));
-        std::memcpy(&more, other.data() + i, sizeof(more));
-        word |= more;
-        std::memcpy(row.data() + i, &word, sizeof(word));
-    }
-    for (; i < row.size(); i++)
-        row[i] |= other[i];
-}
-
-/// Whole rows are ORed, so that no cluster of a row's last bytes is lost.
-std::span<const uint8_t> R_TwoStepRows(const MapVisibility& table) {
-    const auto rows = HunkCopy(table.rows);
-    const size_t rowBytes = table.clusterBytes;
-    for (int from = 0; from < table.numClusters; from++) {
-        const std::span<uint8_t> row = rows.subspan(from * rowBytes, rowBytes);
-        const ClusterRow seen = table.Row(from);
-        for (int to = 0; to < table.numClusters; to++) {
-            if (to != from && seen.Sees(to))
-                OrInto(row, table.Row(to).bits);
-        }
-    }
-    return rows;
-}
-
 void R_LoadVisibility(world_t& world, const MapFile& map) {
     Log::Debug("...loading visibility");
     world.numClusters = map.numLeafClusters;
@@ -168,7 +138,9 @@ void R_LoadVisibility(world_t& world, const MapFile& map) {
         world.numClusters = map.visibility->numClusters;
         world.clusterBytes = map.visibility->clusterBytes;
         world.vis = HunkCopy(map.visibility->rows);
-        world.visvis = R_TwoStepRows(*map.visibility);
+        world.visvis = TwoStepRows(world.vis, world.numClusters, world.clusterBytes,
+                                   Hunk_AllocArray<uint8_t>(std::ssize(world.vis)),
+                                   Hunk_AllocArray<uint8_t>((world.numClusters + CHAR_BIT - 1) / CHAR_BIT));
     }
 }
 

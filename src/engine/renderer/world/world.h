@@ -13,6 +13,31 @@ inline constexpr float MAX_WORLD_COORD = 131072;
 /// The `contents` of an inner node.
 inline constexpr int CONTENTS_NODE = -1;
 
+/// The two-step table: row r marks every cluster that a cluster that r sees can see, in the layout of `vis`. Where
+/// clusters see far, the whole table is clusters x seen x row bytes of work, more than all the rest of a load, while
+/// few rows are ever asked for; so a row is worked out the first time it is asked for, and kept.
+class TwoStepRows {
+public:
+    TwoStepRows() = default;
+    /// Over `vis`, which holds `numClusters` rows of `clusterBytes`; `rows` has room for as many, `built` a clear bit
+    /// for each.
+    TwoStepRows(std::span<const uint8_t> vis, int numClusters, int clusterBytes, std::span<uint8_t> rows,
+                std::span<uint8_t> built);
+
+    /// Empty when the map has no visibility.
+    size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    /// Of a cluster in the table.
+    std::span<const uint8_t> Row(int cluster);
+
+private:
+    std::span<const uint8_t> vis_;
+    int numClusters_ = 0;
+    size_t clusterBytes_ = 0;
+    std::span<uint8_t> rows_;
+    std::span<uint8_t> built_;
+};
+
 /// An inner node or a leaf of the map's tree.
 struct bspNode_t {
     bool IsLeaf() const { return contents != CONTENTS_NODE; }
@@ -104,8 +129,8 @@ struct world_t {
     int numClusters;
     int clusterBytes;
     std::span<const uint8_t> vis;
-    std::span<const uint8_t> visvis; ///< Row r marks what the clusters that r sees can see; empty with `vis`.
-    std::span<const uint8_t> novis;  ///< One row with every bit set.
+    TwoStepRows visvis;             ///< Empty with `vis`.
+    std::span<const uint8_t> novis; ///< One row with every bit set.
 
     std::string_view entityString;
     TextCursor entityParsePoint; ///< Of R_GetEntityToken.

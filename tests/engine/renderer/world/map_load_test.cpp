@@ -74,6 +74,12 @@ protected:
         return *trWorld.world;
     }
 
+    /// By the loaded world's two-step table.
+    static bool SeenInTwoSteps(int from, int to) {
+        const std::span<const uint8_t> row = trWorld.world->visvis.Row(from);
+        return (row[to >> 3] >> (to & 7) & 1) != 0;
+    }
+
     RendererHost host_;
     int loads_ = 0;
 };
@@ -228,13 +234,10 @@ TEST_F(MapLoad, TheTwoStepTableMarksWhatTheVisibleClustersSee) {
     ASSERT_EQ(Load(SmallMap().Write()), "");
     const world_t& world = World();
     ASSERT_EQ(world.numClusters, 3);
-    auto sees = [&](std::span<const uint8_t> rows, int from, int to) {
-        return (rows[from * world.clusterBytes + (to >> 3)] >> (to & 7) & 1) != 0;
-    };
-    EXPECT_FALSE(sees(world.vis, 0, 2));
-    EXPECT_TRUE(sees(world.visvis, 0, 2));
-    EXPECT_TRUE(sees(world.visvis, 0, 1));
-    EXPECT_FALSE(sees(world.visvis, 2, 1));
+    EXPECT_FALSE(world.vis[2 >> 3] >> (2 & 7) & 1);
+    EXPECT_TRUE(SeenInTwoSteps(0, 2));
+    EXPECT_TRUE(SeenInTwoSteps(0, 1));
+    EXPECT_FALSE(SeenInTwoSteps(2, 1));
 
     const Vec3 room0(-170, 0, 64), room2(170, 0, 64), solid(0, 0, -500);
     EXPECT_FALSE(host_.re.inPVS(room0, room2));
@@ -257,10 +260,11 @@ TEST_F(MapLoad, TheTwoStepTableOfManyClustersIsWholeInEveryByteOfARow) {
     const world_t& world = World();
     ASSERT_EQ(world.numClusters, CLUSTERS);
     ASSERT_GT(world.clusterBytes, 8);
-    for (int from = 0; from < CLUSTERS; from++) {
-        for (int to = 0; to < CLUSTERS; to++) {
-            const bool seen = world.visvis[from * world.clusterBytes + (to >> 3)] >> (to & 7) & 1;
-            EXPECT_EQ(seen, to >= from && to <= from + 2) << from << " to " << to;
+    // Rows are worked out when first asked for: the second pass reads the kept ones, after all the others.
+    for (int pass = 0; pass < 2; pass++) {
+        for (int from = CLUSTERS - 1; from >= 0; from--) {
+            for (int to = 0; to < CLUSTERS; to++)
+                EXPECT_EQ(SeenInTwoSteps(from, to), to >= from && to <= from + 2) << from << " to " << to;
         }
     }
 }
