@@ -268,13 +268,22 @@ std::string ZipArchive::Unpack(const Entry& entry, uint64_t dataStart, uint64_t 
 
     std::string data;
     data.reserve(std::min(size, std::min(entry.packedSize, fileSize_) * PLAUSIBLE_RATIO));
+    // Summed as each piece arrives, while it is still in the cache: a large member read whole is past it by the end.
+    const bool whole = size == entry.size;
+    uLong crc = crc32_z(0, nullptr, 0);
+    const auto sum = [&](size_t start) {
+        if (whole)
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data() + start), data.size() - start);
+    };
     bool ended = false;
     if (entry.method == 0) {
         CheckZip(size <= entry.packedSize);
         while (data.size() < size) {
             const ByteSpan bytes = input();
             CheckZip(!bytes.empty());
+            const size_t start = data.size();
             data.append(AsText(bytes.first(std::min<uint64_t>(bytes.size(), size - data.size()))));
+            sum(start);
         }
         ended = size == entry.packedSize;
     } else {
@@ -300,6 +309,7 @@ std::string ZipArchive::Unpack(const Entry& entry, uint64_t dataStart, uint64_t 
             const int result = inflate(&inflater_, Z_FINISH);
             const bool progressed = inflater_.avail_in != inputBefore || inflater_.avail_out != outputBefore;
             data.resize(start + wanted - (wanted ? inflater_.avail_out : 0));
+            sum(start);
             if (wanted == 0 && inflater_.avail_out == 0)
                 ThrowBadZip();
             if (result == Z_STREAM_END)
@@ -309,9 +319,9 @@ std::string ZipArchive::Unpack(const Entry& entry, uint64_t dataStart, uint64_t 
         }
     }
     CheckZip(data.size() == size);
-    if (size == entry.size) {
+    if (whole) {
         CheckZip(ended || !entry.zip64);
-        if (crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()) != entry.crc)
+        if (crc != entry.crc)
             throw std::system_error(ZIP_BAD_CRC, zip_category());
     }
     return data;
