@@ -116,6 +116,19 @@ void SizeCubeProbeGrid(const world_t& world) {
     R_ResetCubeProbes();
 }
 
+/// The file's records go as soon as the world is built, so that what is made from the world afterwards can take
+/// their memory: with a large map they are tens of megabytes.
+world_t& BuildWorld(std::string_view name) {
+    MapFile map = ReadMap(name);
+    if (glConfig2.reflectionMapping)
+        trWorld.headerString = HeaderString(map.header);
+    const WorldspawnKeys keys = LoadEntities(name, map);
+    tr.worldEntity.ambientLight = keys.ambientLight;
+    ListShaders(map);
+    LoadLightmaps(name, map, keys);
+    return R_BuildWorld(name, map, keys.gridSize);
+}
+
 } // namespace
 
 void RE_LoadWorldMap(std::string_view name) {
@@ -126,15 +139,7 @@ void RE_LoadWorldMap(std::string_view name) {
     trMaterials.sunDirection = Normalize(DEFAULT_SUN_DIRECTION);
     const int64_t hunkBefore = Hunk_MemoryRemaining();
 
-    MapFile map = ReadMap(name);
-    if (glConfig2.reflectionMapping)
-        trWorld.headerString = HeaderString(map.header);
-    const WorldspawnKeys keys = LoadEntities(name, map);
-    tr.worldEntity.ambientLight = keys.ambientLight;
-    ListShaders(map);
-    LoadLightmaps(name, map, keys);
-
-    world_t& world = R_BuildWorld(name, map, keys.gridSize);
+    world_t& world = BuildWorld(name);
     MakeRoomForVisitedNodes(world);
     RegisterBrushModels(world);
     R_CreateLightGridImages(world);
