@@ -1,5 +1,7 @@
 #include <sys/resource.h>
 
+#include <random>
+
 #include "common/scope_exit.h"
 #include "engine/filesystem/fixture.h"
 #include "engine/filesystem/pak_path.h"
@@ -17,6 +19,15 @@ std::string Numbers(int count) {
     for (int i = 0; i < count; i++)
         text += std::to_string(i * 7919);
     return text;
+}
+
+/// Bytes that do not deflate, so that a pak stores them as they are.
+std::string Noise(size_t size) {
+    std::minstd_rand random;
+    std::string bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    return bytes;
 }
 
 class Zip : public FileSystemTest {
@@ -77,14 +88,18 @@ TEST_F(Zip, ReadsWhatTheZipToolWrites) {
 }
 
 TEST_F(Zip, LinksStayInsideTheirArchive) {
-    const struct {
+    struct Link {
         const char* name;
         std::string_view target;
         std::error_code error;
         const char* warning = "";
-    } links[] = {
+    };
+    // Only the start of a link that is too long is read, and that part has no CRC to meet.
+    const std::string longTarget = std::string("file", 5) + std::string(70'000, 'x');
+    const Link links[] = {
         {"d/e/up", "../../file"},
         {"cut", {"file\0more", 9}},
+        {"long", longTarget},
         {"twice", "cut", FsError::no_such_file, "file 'cut': maximum depth of 1 exceeded"},
         {"above", "../file", FsError::no_such_directory},
         {"absolute", "/etc/passwd", FsError::invalid_filename, "invalid filename 'absolute' → '/etc/passwd'"},
@@ -125,9 +140,14 @@ TEST_F(Zip, WhatIsNoWholeArchiveDoesNotLoad) {
 TEST_F(Zip, ALyingMemberIsAnErrorAndCostsNoMemory) {
     std::string deflated = ZipOf("x", Numbers(1000));
     std::string stored = ZipOf("x", "short");
+    // Members read in several pieces: a CRC that is wrong, and a byte of a later piece that is.
+    std::string storedLarge = ZipOf("x", Noise(300'000));
+    storedLarge[30 + 1 + 290'000] ^= 1; // Past the local header and the name
     const std::pair<std::string, const char*> cases[] = {
         {Lie(deflated, CRC, 1), "CRC error"},
         {Lie(ZipOf("x", ""), CRC, 1), "CRC error"},
+        {Lie(ZipOf("x", Numbers(100'000)), CRC, 1), "CRC error"},
+        {storedLarge, "CRC error"},
         {Lie(deflated, SIZE, 100), "CRC error"},
         {Lie(deflated, SIZE, 0xf0000000), "Bad zip file"},
         {Lie(deflated, PACKED_SIZE, 100), "Unknown error"},

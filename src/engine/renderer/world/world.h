@@ -15,7 +15,8 @@ inline constexpr int CONTENTS_NODE = -1;
 
 /// The two-step table: row r marks every cluster that a cluster that r sees can see, in the layout of `vis`. Where
 /// clusters see far, the whole table is clusters x seen x row bytes of work, more than all the rest of a load, while
-/// few rows are ever asked for; so a row is worked out the first time it is asked for, and kept.
+/// few rows are ever asked for; so a row is worked out the first time it is asked for, and kept. Main thread only, as
+/// the hunk is.
 class TwoStepRows {
 public:
     TwoStepRows() = default;

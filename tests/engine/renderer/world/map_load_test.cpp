@@ -245,7 +245,20 @@ TEST_F(MapLoad, TheTwoStepTableMarksWhatTheVisibleClustersSee) {
     EXPECT_FALSE(host_.re.inPVVS(room2, room0));
     EXPECT_TRUE(host_.re.inPVS(solid, room2));
     EXPECT_FALSE(host_.re.inPVS(room0, solid));
+    // From a point without a cluster, every cluster may be seen; a point without one is seen from nowhere.
+    EXPECT_TRUE(host_.re.inPVVS(solid, room2));
     EXPECT_FALSE(host_.re.inPVVS(solid, solid));
+
+    // A map without visibility sees everything from everywhere, in two steps too.
+    MapBuilder blind = SmallMap();
+    blind.sees = nullptr;
+    ASSERT_EQ(Load(blind.Write()), "");
+    EXPECT_TRUE(World().visvis.empty());
+    EXPECT_TRUE(host_.re.inPVVS(room2, room0));
+    EXPECT_TRUE(host_.re.inPVVS(solid, room0));
+
+    host_.Restart();
+    EXPECT_EQ(Testing::DropMessage([&] { host_.re.inPVVS(room0, room2); }), "R_PointInLeaf: bad model");
 }
 
 TEST_F(MapLoad, TheTwoStepTableOfManyClustersIsWholeInEveryByteOfARow) {
