@@ -293,7 +293,7 @@ roqChunk_t RoQInterrupt(roqVideo_t& video) {
         chunk = roqChunk_t::FRAME;
         break;
     case ROQ_QUAD_JPEG: chunk = roqChunk_t::SKIPPED; break;
-    // A playable video holds neither of these two kinds; the texts are the format's own for refusing them.
+    // Refused on purpose, not left undone: a playable video holds neither of these two kinds, so nothing decodes them.
     case ROQ_QUAD_HANG: throw BadROQException("ROQ_QUAD_HANG not implemented");
     case ROQ_SOUND_MONO:
     case ROQ_SOUND_STEREO: chunk = roqChunk_t::SOUND; break;

@@ -1,7 +1,5 @@
 #include "engine/renderer/world/load_world.h"
 
-#include <climits>
-
 #include "common/errors.h"
 #include "engine/core/log.h"
 #include "engine/filesystem/path.h"
@@ -138,9 +136,7 @@ void R_LoadVisibility(world_t& world, const MapFile& map) {
         world.numClusters = map.visibility->numClusters;
         world.clusterBytes = map.visibility->clusterBytes;
         world.vis = HunkCopy(map.visibility->rows);
-        world.visvis = TwoStepRows(world.vis, world.numClusters, world.clusterBytes,
-                                   Hunk_AllocArray<uint8_t>(std::ssize(world.vis)),
-                                   Hunk_AllocArray<uint8_t>((world.numClusters + CHAR_BIT - 1) / CHAR_BIT));
+        world.visvis = TwoStepRows(world.vis, world.numClusters, world.clusterBytes);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/errors.h"
+#include "engine/core/hunk.h"
 #include "engine/renderer/world/tr_world.h"
 
 namespace {
@@ -33,9 +34,12 @@ void OrInto(std::span<uint8_t> row, std::span<const uint8_t> other) {
 
 } // namespace
 
-TwoStepRows::TwoStepRows(std::span<const uint8_t> vis, int numClusters, int clusterBytes, std::span<uint8_t> rows,
-                         std::span<uint8_t> built)
-    : vis_(vis), numClusters_(numClusters), clusterBytes_(clusterBytes), rows_(rows), built_(built) {}
+TwoStepRows::TwoStepRows(std::span<const uint8_t> vis, int numClusters, int clusterBytes)
+    : vis_(vis),
+      numClusters_(numClusters),
+      clusterBytes_(clusterBytes),
+      rows_(Hunk_AllocArray<uint8_t>(std::ssize(vis))),
+      built_(Hunk_AllocArray<uint8_t>((numClusters + CHAR_BIT - 1) / CHAR_BIT)) {}
 
 /// Whole rows are ORed, so that no cluster of a row's last bytes is lost.
 std::span<const uint8_t> TwoStepRows::Row(int cluster) {

@@ -20,10 +20,8 @@ inline constexpr int CONTENTS_NODE = -1;
 class TwoStepRows {
 public:
     TwoStepRows() = default;
-    /// Over `vis`, which holds `numClusters` rows of `clusterBytes`; `rows` has room for as many, `built` a clear bit
-    /// for each.
-    TwoStepRows(std::span<const uint8_t> vis, int numClusters, int clusterBytes, std::span<uint8_t> rows,
-                std::span<uint8_t> built);
+    /// Over `vis`, which holds `numClusters` rows of `clusterBytes`. Takes room for as many rows from the hunk.
+    TwoStepRows(std::span<const uint8_t> vis, int numClusters, int clusterBytes);
 
     /// Empty when the map has no visibility.
     size_t size() const { return rows_.size(); }
