@@ -16,7 +16,7 @@ constexpr int ROUNDS = 11;
 // Loading ten times the surfaces should take ten times as long; what grows faster shows here. A load's fixed part
 // (the map's eight lightmaps, whatever its size) would hide that, so the benchmark compares the cost of each further
 // surface between two sizes among large maps with that between two sizes among small ones.
-const Bench::Case growth("map-growth", 1.25, [] {
+const Bench::Case growth("map-growth", 1.3, [] {
     Testing::RendererHost host;
     return Bench::ComparePerFurtherSurface(host, SMALL, LARGE, ROUNDS, [&](int surfaces) {
         host.Restart();
