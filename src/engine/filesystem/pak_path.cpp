@@ -56,20 +56,23 @@ int64_t FindLinkTarget(ZipArchive& archive, std::string_view link, std::string_v
     return *offset;
 }
 
-std::string ReadFromArchive(ZipArchive& archive, std::string name, int64_t offset) {
+/// Only a link needs a name of its own, to resolve what it points at.
+std::string ReadFromArchive(ZipArchive& archive, std::string_view name, int64_t offset) {
     const int maxDepth = fs_maxSymlinkDepth.Get();
-    for (int depth = 0;; depth++) {
-        ZipArchive::Content content = archive.Read(offset);
-        if (!content.isLink)
-            return std::move(content.data);
+    ZipArchive::Content content = archive.Read(offset);
+    std::string followed;
+    for (int depth = 0; content.isLink; depth++) {
         if (depth >= maxDepth) {
             fsLogs.Warn("Failed to open symlinked zip archive file '%s': maximum depth of %d exceeded", name, depth);
             throw filesystem_exception(filesystem_error::no_such_file, name);
         }
         std::string target = ResolveLink(name, content.data);
         offset = FindLinkTarget(archive, name, target);
-        name = std::move(target);
+        followed = std::move(target);
+        name = followed;
+        content = archive.Read(offset);
     }
+    return std::move(content.data);
 }
 
 std::vector<std::string> List(std::string_view folder, bool recursive) {
