@@ -10,34 +10,12 @@
 
 namespace {
 
+using MessageReading::DECODE_TABLE;
+using MessageReading::Decoded;
+using MessageReading::ReadCoded;
+using MessageReading::WordAt;
 using MessageWriting::LowBits;
 using MessageWriting::WRITE_RESERVE;
-
-struct Decoded {
-    uint16_t symbol;
-    uint16_t length;
-};
-
-/// For each value of the stream's next bits, the code that they begin with.
-constexpr auto DECODE_TABLE = [] {
-    std::array<Decoded, 1 << MAX_CODE_BITS> table{};
-    for (uint16_t symbol = 0; symbol < MESSAGE_CODES.size(); symbol++) {
-        HuffmanCode code = MESSAGE_CODES[symbol];
-        for (size_t bits = code.bits; bits < table.size(); bits += 1 << code.length)
-            table[bits] = {symbol, code.length};
-    }
-    return table;
-}();
-
-/// The eight bytes from `index` on, with zeros for those past the end.
-uint64_t WordAt(const msg_t& msg, int index) {
-    uint64_t word = 0;
-    if (index + 8 <= msg.cursize)
-        std::memcpy(&word, msg.data + index, sizeof(word));
-    else if (index < msg.cursize)
-        std::memcpy(&word, msg.data + index, msg.cursize - index);
-    return word;
-}
 
 int RawBytes(int bits) {
     if (bits != 8 && bits != 16 && bits != 32)
@@ -56,20 +34,6 @@ uint32_t ReadRaw(msg_t& msg, int bits) {
     msg.readcount += RawBytes(bits);
     msg.bit += bits;
     return static_cast<uint32_t>(LowBits(word, bits));
-}
-
-inline uint32_t ReadCoded(msg_t& msg, int bits) {
-    uint64_t stream = WordAt(msg, msg.bit >> 3) >> (msg.bit & 7);
-    int length = bits & 7;
-    auto value = static_cast<uint32_t>(LowBits(stream, length));
-    for (int at = length; at < bits; at += 8) {
-        Decoded code = DECODE_TABLE[LowBits(stream >> length, MAX_CODE_BITS)];
-        value |= uint32_t{code.symbol} << at;
-        length += code.length;
-    }
-    msg.bit += length;
-    msg.readcount = (msg.bit >> 3) + 1;
-    return value;
 }
 
 void WriteText(msg_t& msg, std::string_view text, size_t limit, std::string_view complaint) {
@@ -97,6 +61,16 @@ std::string ReadText(msg_t& msg, size_t limit, char terminator) {
 }
 
 } // namespace
+
+constexpr std::array<Decoded, 1 << MAX_CODE_BITS> MessageReading::DECODE_TABLE = [] {
+    std::array<Decoded, 1 << MAX_CODE_BITS> table{};
+    for (uint16_t symbol = 0; symbol < MESSAGE_CODES.size(); symbol++) {
+        HuffmanCode code = MESSAGE_CODES[symbol];
+        for (size_t bits = code.bits; bits < table.size(); bits += 1 << code.length)
+            table[bits] = {symbol, code.length};
+    }
+    return table;
+}();
 
 void MSG_Init(msg_t& msg, std::span<std::byte> buffer) {
     msg = {.data = buffer.data(), .maxsize = static_cast<int>(buffer.size())};
@@ -164,7 +138,7 @@ void MSG_WriteBigString(msg_t& msg, std::string_view text) {
     WriteText(msg, text, BIG_INFO_STRING, "MSG_WriteBigString: BIG_INFO_STRING exceeded");
 }
 
-int32_t MSG_ReadBits(msg_t& msg, int bits) {
+int32_t MessageReading::ReadBitsOutOfLine(msg_t& msg, int bits) {
     int width = std::abs(bits);
     uint32_t value = msg.oob ? ReadRaw(msg, width) : ReadCoded(msg, width);
     if (bits < 0 && value >> (width - 1) & 1)

@@ -213,9 +213,52 @@ private:
 void MSG_WriteString(msg_t& msg, std::string_view text);
 void MSG_WriteBigString(msg_t& msg, std::string_view text);
 
+namespace MessageReading {
+
+struct Decoded {
+    uint16_t symbol;
+    uint16_t length;
+};
+
+/// For each value of the stream's next bits, the code that they begin with.
+extern const std::array<Decoded, 1 << MAX_CODE_BITS> DECODE_TABLE;
+
+/// The eight bytes from `index` on, with zeros for those past the end.
+inline uint64_t WordAt(const msg_t& msg, int index) {
+    uint64_t word = 0;
+    if (index + 8 <= msg.cursize)
+        std::memcpy(&word, msg.data + index, sizeof(word));
+    else if (index < msg.cursize)
+        std::memcpy(&word, msg.data + index, msg.cursize - index);
+    return word;
+}
+
+inline uint32_t ReadCoded(msg_t& msg, int bits) {
+    uint64_t stream = WordAt(msg, msg.bit >> 3) >> (msg.bit & 7);
+    int length = bits & 7;
+    auto value = static_cast<uint32_t>(MessageWriting::LowBits(stream, length));
+    for (int at = length; at < bits; at += 8) {
+        Decoded code = DECODE_TABLE[MessageWriting::LowBits(stream >> length, MAX_CODE_BITS)];
+        value |= uint32_t{code.symbol} << at;
+        length += code.length;
+    }
+    msg.bit += length;
+    msg.readcount = (msg.bit >> 3) + 1;
+    return value;
+}
+
+/// What the inline reader leaves out: raw mode and signed widths.
+int32_t ReadBitsOutOfLine(msg_t& msg, int bits);
+
+} // namespace MessageReading
+
 /// A negative width gives a sign-extended result. Junk can hold the one code that is no byte, which reads as 256, so
-/// an unsigned result may be wider than was asked for.
-int32_t MSG_ReadBits(msg_t& msg, int bits);
+/// an unsigned result may be wider than was asked for. Inline, since delta decoding calls it for every field.
+inline int32_t MSG_ReadBits(msg_t& msg, int bits) {
+    if (msg.oob || bits <= 0)
+        return MessageReading::ReadBitsOutOfLine(msg, bits);
+    return static_cast<int32_t>(MessageReading::ReadCoded(msg, bits));
+}
 
 /// These give -1 once the message has run out. A byte is unsigned and a short is signed.
 int32_t MSG_ReadByte(msg_t& msg);
