@@ -36,7 +36,7 @@ void LinkedEntities::List(int n, const entityPlacement_t& placement, int numClus
     linked_.push_back(n);
     const int32_t flags = placement.flags;
     const bool validAreas = placement.area < numAreas && placement.secondArea < numAreas;
-    plain_[n] = {placement.area, placement.secondArea, !(flags & WALK_FLAGS) && validAreas};
+    plain_[n] = {placement.area, placement.secondArea, false};
     auto inMap = [&](int32_t cluster) { return cluster >= 0 && cluster < numClusters; };
 
     if (flags & (SVF_ALWAYS_SEND | SVF_ALWAYS_SEND_IN_RANGE))
@@ -57,6 +57,8 @@ void LinkedEntities::List(int n, const entityPlacement_t& placement, int numClus
         if (inMap(placement.clusters[i]))
             pairs_.emplace_back(placement.clusters[i], n);
     }
+    // Marked only for a viewer that sees one of its clusters, so that the area test is all that is left.
+    plain_[n].plain = !(flags & WALK_FLAGS);
 }
 
 /// A counting sort, which keeps each cluster's entities in the order in which they were gathered.

@@ -31,7 +31,8 @@ public:
     std::span<const int32_t> All() const { return linked_; }
 
     /// Whether an entity marked is seen exactly when one of its areas joins the viewer's and it was not added yet: it
-    /// has none of the flags that change the tests and both its area numbers are inside the map.
+    /// has none of the flags that change the tests, both its area numbers are inside the map, and it was marked by
+    /// one of the clusters that it lists.
     bool Plain(int n) const { return plain_[n].plain; }
     int32_t Area(int n) const { return plain_[n].area; }
     int32_t SecondArea(int n) const { return plain_[n].secondArea; }

@@ -202,6 +202,9 @@ TEST_F(TwoRooms, FindEachEntityByTheClustersThatItsTestsAsk) {
         {lists({1, 1}), false},
         {lists({-1, 1000, 0}), true},
         {lists(seventeen), false},
+        // Touching a range of clusters from the last listed one, which the viewer does or does not see.
+        {{.linked = 1, .clusterCount = 1, .clusters = {1}, .lastCluster = 1, .area = 0}, false},
+        {{.linked = 1, .clusterCount = 2, .clusters = {1, 0}, .lastCluster = 1, .area = 0}, true},
         {{.linked = 1, .flags = SVF_SEEN_BY_ORIGIN, .clusterCount = 1, .clusters = {1}, .originCluster = 0}, true},
         {{.linked = 1, .flags = SVF_SEEN_BY_ORIGIN, .clusterCount = 1, .clusters = {0}, .originCluster = 1}, false},
         {{.linked = 1, .flags = SVF_SEEN_BY_ORIGIN, .clusterCount = 1, .originCluster = -1, .area = 5}, false},
