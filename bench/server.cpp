@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
@@ -42,6 +44,14 @@ int AcknowledgementLag(int client, int frame) {
     return 1 + (roundTrip + jitter) / FRAME_MSEC;
 }
 
+/// Takes every datagram that is waiting at a socket, and adds the size of each to `sizes`.
+void Drain(int fd, std::span<std::byte> buffer, std::vector<int>* sizes = nullptr) {
+    for (ssize_t size; (size = recv(fd, buffer.data(), buffer.size(), 0)) >= 0;) {
+        if (sizes)
+            sizes->push_back(static_cast<int>(size));
+    }
+}
+
 /// The client's side of a watched slot: a socket of its own, and the engine's parser of server messages with a state of
 /// its own, which it takes in to read and gives back after.
 struct Watcher {
@@ -67,9 +77,11 @@ struct Watcher {
     }
 
     /// Reads every datagram that has come, as the client does, and leaves the client's state in place to be looked at.
-    void Receive() {
+    /// Adds the size of each to `sizes`.
+    void Receive(std::vector<int>& sizes) {
         Swap();
         for (ssize_t size; (size = recv(socket.fd.Get(), packet.storage.data(), packet.storage.size(), 0)) >= 0;) {
+            sizes.push_back(static_cast<int>(size));
             packet.Assign(std::span(packet.storage).first(size));
             if (Netchan_Process(clc.netchan, packet)) {
                 std::memcpy(&clc.serverMessageSequence, packet.data, sizeof(int32_t));
@@ -175,15 +187,16 @@ struct Level {
         }
     }
 
-    /// One frame, of which the engine's share is timed; then the watched clients read what they were sent.
+    /// One frame, of which the engine's share is timed; then the watched clients read what they were sent, and the
+    /// server's own socket, which stands for the others, is emptied, so that every frame sends into an empty queue.
     double SendFrame() {
         Move();
         Acknowledge();
         const double seconds = Bench::Time([] { SV_SendDueMessages(); });
-        for (const client_t& client : svs.clients)
-            sent.push_back(client.snapshots[(client.netchan.outgoingSequence - 1) % PACKET_BACKUP].messageSize);
+        std::vector<int>& sizes = datagrams.emplace_back();
+        Drain(openSockets.ip_socket.fd.Get(), spare.storage, &sizes);
         for (const auto& watcher : watchers) {
-            watcher->Receive();
+            watcher->Receive(sizes);
             const bool seen = frame <= FIRST_FRAMES || WatcherSeesTheGame(watcher->slot);
             watcher->Swap();
             Bench::Check(seen, "a watched client did not read what the game has");
@@ -229,7 +242,9 @@ struct Level {
     int movers;
     std::vector<std::byte> region;
     std::vector<std::unique_ptr<Watcher>> watchers;
-    std::vector<int> sent;
+    /// The sizes of the datagrams of each frame, as the channel cut them.
+    std::vector<std::vector<int>> datagrams;
+    MessageBuffer spare;
     int frame = 0;
 };
 
@@ -239,36 +254,39 @@ void OpenSockets() {
     NET_Config(true);
 }
 
-const Bench::Case frame("server-frame", 4.5, [] {
+const Bench::Case frame("server-frame", 4.0, [] {
     OpenSockets();
-    Level level(64);
+    constexpr int CLIENTS = 64;
+    Level level(CLIENTS);
     level.SendFrames();
-    const std::vector<int> sizes(level.sent.end() - 64 * FRAMES, level.sent.end());
+    const std::vector<std::vector<int>> frames(level.datagrams.end() - FRAMES, level.datagrams.end());
+    for (const std::vector<int>& datagrams : frames)
+        Bench::Check(std::ssize(datagrams) >= CLIENTS, "a client's datagram went missing");
 
-    // The same datagrams through bare sendto, cut where the channel cuts them.
+    // The same datagrams through bare sendto, each frame's into an empty queue as the engine's.
     const int fd = openSockets.ip_socket.fd.Get();
     const SocketAddress to(openSockets.ip_socket.address);
     const Bytes payload(MAX_MSGLEN);
-    int64_t expected = 0, sent = 0;
+    MessageBuffer spare;
     auto bare = [&] {
-        for (int size : sizes) {
-            for (int start = 0; start <= size; start += FRAGMENT_SIZE) {
-                const int length = std::min(size - start, FRAGMENT_SIZE) + 8;
-                expected += length;
-                sent += sendto(fd, payload.data(), length, 0, &to.any, to.size);
-            }
+        double seconds = 0;
+        for (const std::vector<int>& datagrams : frames) {
+            int64_t expected = 0, sent = 0;
+            seconds += Bench::Time([&] {
+                for (int size : datagrams) {
+                    expected += size;
+                    sent += sendto(fd, payload.data(), size, 0, &to.any, to.size);
+                }
+            });
+            Bench::Check(sent == expected, "bare sendto did not send every byte");
+            Drain(fd, spare.storage);
         }
+        return seconds;
     };
-    return Bench::CompareMeasured([&] { return level.SendFrames(); },
-                                  [&] {
-                                      expected = sent = 0;
-                                      const double seconds = Bench::Time(bare);
-                                      Bench::Check(sent == expected, "bare sendto did not send every byte");
-                                      return seconds;
-                                  });
+    return Bench::CompareMeasured([&] { return level.SendFrames(); }, bare);
 });
 
-const Bench::Case growth("server-growth", 1.2, [] {
+const Bench::Case growth("server-growth", 1.12, [] {
     OpenSockets();
     return Bench::CompareMeasured([] { return Level::PerSnapshot(64); }, [] { return Level::PerSnapshot(8); });
 });
