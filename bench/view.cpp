@@ -51,7 +51,7 @@ refdef_t Overview() {
 }
 
 // Walking the tree and sorting what it finds should cost little more than sorting the keys alone.
-const Bench::Case view("view", 3.3, [] {
+const Bench::Case view("view", 2.7, [] {
     // Unmerged, so that the sort has every surface to order.
     Testing::RendererHost host({.settings = {{"r_skipBackEnd", "1"}, {"r_mergeLeafSurfaces", "0"}}});
     host.files.Mount({{"maps/large.bsp", Content::LargeMap(SURFACES).Write()}});
