@@ -59,6 +59,9 @@ struct RconServer {
         return admin.ReceiveOutOfBand();
     }
 
+    /// Returns once the log holds all that the engine did before, so that a test can look for what it must not hold.
+    void Settle() { engine.Run("echo"); }
+
     std::string Challenge(const UdpPeer& admin) {
         admin.SendOutOfBand("getchallenge");
         const std::string reply = admin.ReceiveOutOfBand();
@@ -88,6 +91,7 @@ TEST(RemoteConsole, RunsRequestsSealedByOpensslAtTheLevelThatTheServerAsks) {
     EXPECT_EQ(server.Ask(admin, challenged), "error\nMismatched challenge");
     EXPECT_THAT(server.Ask(admin, "srcon CHALLENGE " + Sealed(server.Challenge(admin) + " echo x", "other")),
                 StartsWith("error\n"));
+    server.Settle();
     EXPECT_THAT(server.engine.Log(), Not(HasSubstr("Rcon from 127.0.0.1:\necho x")));
 }
 
@@ -114,6 +118,7 @@ TEST(RemoteConsole, RunsNoDecryptedCommandThatIsNotText) {
     for (const std::string_view noise :
          {"echo noise\x1B[2J"sv, "echo noise\x01"sv, "echo noise\xFF\xFE"sv, "echo noise\0after"sv, "echo noise\x7F"sv})
         EXPECT_EQ(server.Ask(admin, "srcon PLAIN " + Sealed(noise, PASSWORD)), "error\nError during decryption");
+    server.Settle();
     EXPECT_THAT(server.engine.Log(), Not(HasSubstr("noise")));
 
     EXPECT_THAT(server.Ask(admin, "srcon PLAIN " + Sealed("echo\tcaf\xC3\xA9\r\n", PASSWORD)),
@@ -162,6 +167,8 @@ TEST(RemoteConsole, LogsEveryRequestOfABurstWhateverTheLogSuppresses) {
     constexpr int REQUESTS = 12;
     for (int n = 0; n < REQUESTS; n++)
         EXPECT_THAT(server.Ask(admin, "rcon hunter2 echo burst" + std::to_string(n)), StartsWith("print\nburst"));
+    // The reply can come before the log line of its request does.
+    server.engine.WaitFor("echo burst" + std::to_string(REQUESTS - 1) + "\n");
     const std::string log = server.engine.Log();
     for (int n = 0; n < REQUESTS; n++)
         EXPECT_EQ(Occurrences(log, "Rcon from 127.0.0.1:\necho burst" + std::to_string(n) + "\n"), 1) << n;
