@@ -45,7 +45,8 @@ int AcknowledgementLag(int client, int frame) {
 }
 
 /// Takes every datagram that is waiting at a socket, and adds the size of each to `sizes`.
-void Drain(int fd, std::span<std::byte> buffer, std::vector<int>* sizes = nullptr) {
+void Drain(int fd, std::vector<int>* sizes = nullptr) {
+    static std::array<std::byte, MAX_MSGLEN> buffer;
     for (ssize_t size; (size = recv(fd, buffer.data(), buffer.size(), 0)) >= 0;) {
         if (sizes)
             sizes->push_back(static_cast<int>(size));
@@ -194,7 +195,7 @@ struct Level {
         Acknowledge();
         const double seconds = Bench::Time([] { SV_SendDueMessages(); });
         std::vector<int>& sizes = datagrams.emplace_back();
-        Drain(openSockets.ip_socket.fd.Get(), spare.storage, &sizes);
+        Drain(openSockets.ip_socket.fd.Get(), &sizes);
         for (const auto& watcher : watchers) {
             watcher->Receive(sizes);
             const bool seen = frame <= FIRST_FRAMES || WatcherSeesTheGame(watcher->slot);
@@ -244,7 +245,6 @@ struct Level {
     std::vector<std::unique_ptr<Watcher>> watchers;
     /// The sizes of the datagrams of each frame, as the channel cut them.
     std::vector<std::vector<int>> datagrams;
-    MessageBuffer spare;
     int frame = 0;
 };
 
@@ -267,7 +267,6 @@ const Bench::Case frame("server-frame", 4.5, [] {
     const int fd = openSockets.ip_socket.fd.Get();
     const SocketAddress to(openSockets.ip_socket.address);
     const Bytes payload(MAX_MSGLEN);
-    MessageBuffer spare;
     auto bare = [&] {
         double seconds = 0;
         for (const std::vector<int>& datagrams : frames) {
@@ -279,7 +278,7 @@ const Bench::Case frame("server-frame", 4.5, [] {
                 }
             });
             Bench::Check(sent == expected, "bare sendto did not send every byte");
-            Drain(fd, spare.storage);
+            Drain(fd);
         }
         return seconds;
     };
