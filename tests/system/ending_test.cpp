@@ -74,8 +74,9 @@ TEST(Ending, TheQuickExitEndsTheRenderThreadFirst) {
 
 // zink over lavapipe frees the context's images when the display closes, while its own threads may still be drawing
 // into them; the quick exit crashed there about every other time unless the context went first, whichever thread drew
-// and whether the exit came from a quit or a fatal error. After a crash the context is left alone, since the crash may
-// have come from inside the driver.
+// and whether the exit came from a quit or a fatal error, and now and then on a busy machine unless the driver had
+// finished drawing first. After a crash the context is left alone, since the crash may have come from inside the
+// driver.
 TEST(Ending, TheQuickExitOnTheBindlessDriverLetsItFinishDrawing) {
     EnvironmentChanges environment = {{"LD_LIBRARY_PATH", BindlessDriverLibraries()}};
     for (const auto& [name, value] : BindlessDriver())

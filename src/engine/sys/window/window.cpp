@@ -200,6 +200,11 @@ void GLimp_DeleteContextForExit() {
     if (!glContext || SDL_GL_GetCurrentContext() != glContext)
         return;
     glconfigLog.Debug("Deleting the GL context before the exit");
+    // The driver's own threads may still be drawing what was sent last; the context and the display go once they are
+    // done.
+    using Finish = void (*)();
+    if (const auto finish = reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish")))
+        finish();
     SDL_GL_MakeCurrent(window, nullptr);
     DeleteContext();
 }
