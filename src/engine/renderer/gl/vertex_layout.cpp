@@ -1,5 +1,6 @@
 #include "engine/renderer/gl/vertex_layout.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,8 @@ namespace {
 
 constexpr size_t ATTRIBUTE_ALIGNMENT = 4;
 constexpr size_t BLOCK_ALIGNMENT = 32;
+/// The vertices packed at a time: at up to a few dozen bytes a vertex, their sources stay in the first caches.
+constexpr size_t VERTICES_IN_RUN = 512;
 
 size_t RoundUp(size_t size, size_t multiple) {
     return (size + multiple - 1) / multiple * multiple;
@@ -37,10 +40,12 @@ uint16_t ToNormalized(float value) {
     return static_cast<uint16_t>(std::lrint(value * MAX));
 }
 
+/// The vertices from `first` to `end`.
 template <uint16_t (*CONVERT)(float)>
-void ConvertFloats(const vboAttributeLayout_t& layout, const vertexAttributeSpec_t& spec, size_t count, std::byte* to) {
-    const auto* from = static_cast<const std::byte*>(spec.data);
-    for (size_t vertex = 0; vertex < count; vertex++, from += spec.sourceStride) {
+void ConvertFloats(const vboAttributeLayout_t& layout, const vertexAttributeSpec_t& spec, size_t first, size_t end,
+                   std::byte* to) {
+    for (size_t vertex = first; vertex < end; vertex++) {
+        const auto* from = static_cast<const std::byte*>(spec.data) + vertex * spec.sourceStride;
         for (size_t i = 0; i < spec.components; i++) {
             float value;
             std::memcpy(&value, from + i * sizeof(value), sizeof(value));
@@ -50,20 +55,21 @@ void ConvertFloats(const vboAttributeLayout_t& layout, const vertexAttributeSpec
     }
 }
 
-void CopyVertexAttribute(const vboAttributeLayout_t& layout, const vertexAttributeSpec_t& spec, size_t count,
-                         std::byte* to) {
+/// The vertices from `first` to `end`.
+void CopyVertexAttribute(const vboAttributeLayout_t& layout, const vertexAttributeSpec_t& spec, size_t first,
+                         size_t end, std::byte* to) {
     const bool fromFloats = spec.inputType == GL_FLOAT;
     if (spec.inputType == layout.type) {
         const size_t size = spec.components * ComponentSize(layout.type);
         const auto* from = static_cast<const std::byte*>(spec.data);
-        for (size_t vertex = 0; vertex < count; vertex++)
+        for (size_t vertex = first; vertex < end; vertex++)
             std::memcpy(to + layout.offset + vertex * layout.stride, from + vertex * spec.sourceStride, size);
     } else if (fromFloats && layout.type == GL_HALF_FLOAT) {
-        ConvertFloats<ToHalf>(layout, spec, count, to);
+        ConvertFloats<ToHalf>(layout, spec, first, end, to);
     } else if (fromFloats && layout.normalized && layout.type == GL_SHORT) {
-        ConvertFloats<ToNormalized<INT16_MAX>>(layout, spec, count, to);
+        ConvertFloats<ToNormalized<INT16_MAX>>(layout, spec, first, end, to);
     } else if (fromFloats && layout.normalized && layout.type == GL_UNSIGNED_SHORT) {
-        ConvertFloats<ToNormalized<UINT16_MAX>>(layout, spec, count, to);
+        ConvertFloats<ToNormalized<UINT16_MAX>>(layout, spec, first, end, to);
     } else {
         Sys::Error("Unsupported GL type conversion (%d to %d)", spec.inputType, layout.type);
     }
@@ -93,13 +99,24 @@ PackedVertices R_PackVertices(std::span<const vertexAttributeSpec_t> specs, uint
 
     for (const vertexAttributeSpec_t& spec : specs) {
         vboAttributeLayout_t& layout = packed.layout.attribs[spec.slot];
-        const bool hasFrames = spec.flags & ATTR_OPTION_HAS_FRAMES;
-        layout.stride = hasFrames ? frameStride : constantStride;
-        if (hasFrames) {
+        layout.stride = spec.flags & ATTR_OPTION_HAS_FRAMES ? frameStride : constantStride;
+        if (spec.flags & ATTR_OPTION_HAS_FRAMES) {
             layout.offset += static_cast<uint32_t>(constantSize);
             layout.frameStep = frameStride * vertexCount;
         }
-        CopyVertexAttribute(layout, spec, hasFrames ? frameVertices : vertexCount, packed.data.data());
+    }
+
+    // A run of vertices at a time, every attribute in turn, so that the run's sources are still in the cache for the
+    // attributes after the first however large the buffer is.
+    const size_t longest = std::max<size_t>(vertexCount, frameVertices);
+    for (size_t first = 0; first < longest; first += VERTICES_IN_RUN) {
+        for (const vertexAttributeSpec_t& spec : specs) {
+            const size_t count = spec.flags & ATTR_OPTION_HAS_FRAMES ? frameVertices : vertexCount;
+            if (first < count) {
+                CopyVertexAttribute(packed.layout.attribs[spec.slot], spec, first,
+                                    std::min(first + VERTICES_IN_RUN, count), packed.data.data());
+            }
+        }
     }
     return packed;
 }
