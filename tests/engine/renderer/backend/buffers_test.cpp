@@ -50,6 +50,30 @@ TEST(Buffers, VerticesAreInterleavedAndConverted) {
     EXPECT_EQ(ValueAt<Vec3>(wide, ATTR_INDEX_TEXCOORD, 1), values[1]);
 }
 
+TEST(Buffers, ManyVerticesArePackedWholeWithEachFrame) {
+    // More vertices than are packed at a time, and not a whole number of such runs.
+    constexpr size_t VERTICES = 1300, FRAMES = 2;
+    std::vector<Vec3> positions(VERTICES * FRAMES);
+    std::vector<uint32_t> colors(VERTICES);
+    for (size_t i = 0; i < positions.size(); i++)
+        positions[i] = {float(i), -float(i), 0.5f};
+    for (size_t i = 0; i < VERTICES; i++)
+        colors[i] = uint32_t(i * 2654435761u);
+    const vertexAttributeSpec_t specs[] = {
+        {ATTR_INDEX_POSITION, GL_FLOAT, GL_FLOAT, positions.data(), 3, sizeof(Vec3), ATTR_OPTION_HAS_FRAMES},
+        {ATTR_INDEX_COLOR, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, colors.data(), 4, sizeof(uint32_t)},
+    };
+
+    const PackedVertices packed = R_PackVertices(specs, VERTICES, FRAMES, true);
+    for (size_t vertex = 0; vertex < VERTICES; vertex++) {
+        ASSERT_EQ(ValueAt<uint32_t>(packed, ATTR_INDEX_COLOR, vertex), colors[vertex]) << vertex;
+        for (size_t frame = 0; frame < FRAMES; frame++) {
+            ASSERT_EQ(ValueAt<Vec3>(packed, ATTR_INDEX_POSITION, vertex, frame), positions[frame * VERTICES + vertex])
+                << vertex << ", frame " << frame;
+        }
+    }
+}
+
 TEST(Buffers, AreListedWithTheirSizes) {
     RendererHost host;
     EXPECT_EQ(R_CreateStaticIBO("none", {}), nullptr);
