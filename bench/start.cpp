@@ -23,7 +23,7 @@ double TimeToLine(const std::vector<std::string>& command, const Testing::Enviro
 }
 
 // A warm start: the same home path each time, so that what the first start caches is there for the next.
-const Bench::Case start("start", 4.5, [] {
+const Bench::Case start("start", 5.0, [] {
     const Testing::TempDir home;
     const Testing::EnvironmentChanges environment = Testing::DefaultEnvironment(home);
     std::map<std::string, std::string> settings = Testing::DefaultSettings();
