@@ -143,7 +143,14 @@ TEST_F(Videos, StopWithAWarningWhenDamaged) {
     cut.resize(cut.size() - 5);
     const Bytes bare = Join({RoQFileHeader(), RoQChunk(0x1001, 0, MakeBytes({16, 0, 16, 0}))});
     const Bytes wide = Join({RoQFileHeader(), RoQChunk(0x1001, 0, MakeBytes({24, 0, 16, 0}))});
-    files.Mount({{"video/cut.roq", cut}, {"video/bare.roq", bare}, {"video/wide.roq", wide}});
+    // Frames, then chunk kinds that are refused rather than played.
+    const Bytes hang = Join({EncodeRoQ("testsrc2=s=32x32", 1), RoQChunk(0x1013, 0, MakeBytes({0}))});
+    const Bytes packet = Join({EncodeRoQ("testsrc2=s=32x32", 1), RoQChunk(0x1030, 0, MakeBytes({0}))});
+    files.Mount({{"video/cut.roq", cut},
+                 {"video/bare.roq", bare},
+                 {"video/wide.roq", wide},
+                 {"video/hang.roq", hang},
+                 {"video/packet.roq", packet}});
     const struct {
         const char* name;
         const char* warning;
@@ -154,6 +161,8 @@ TEST_F(Videos, StopWithAWarningWhenDamaged) {
         // The size that was refused is still told.
         {"video/wide.roq", "error during ROQ video playback of %s: invalid dimensions",
          "video/wide.roq dimensions: height 16 width 24"},
+        {"video/hang.roq", "error during ROQ video playback of %s: ROQ_QUAD_HANG not implemented", ""},
+        {"video/packet.roq", "error during ROQ video playback of %s: ROQ_PACKET not implemented", ""},
     };
     for (const auto& [name, warning, before] : cases) {
         roqVideo_t& video = Open(name);
