@@ -1,4 +1,9 @@
-#include "common/tokenizer.h"
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "common/text.h"
 #include "engine/renderer/material/registry.h"
 #include "harness/bench.h"
 #include "support/material/fake_assets.h"
@@ -27,27 +32,109 @@ textures/set%d/wall%d
 }
 )";
 
+/// Material names folded to lower case, each with its body from the opening brace through the closing one.
+using Bodies = std::unordered_map<std::string, std::string_view>;
+
+/// Where the comment that starts at `at` ends, or `at` if none starts there.
+size_t PastComment(std::string_view text, size_t at) {
+    if (at + 1 >= text.size() || text[at] != '/')
+        return at;
+    if (text[at + 1] == '/')
+        return std::min(text.find('\n', at + 2), text.size());
+    if (text[at + 1] == '*')
+        return std::min(text.find("*/", at + 2), text.size() - 2) + 2;
+    return at;
+}
+
+/// Moves past blanks and comments. False at the end of the text.
+bool SkipBlanks(std::string_view text, size_t& at) {
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) <= ' ')
+            at++;
+        else if (size_t past = PastComment(text, at); past != at)
+            at = past;
+        else
+            return true;
+    }
+    return false;
+}
+
+/// From an opening brace, past the brace that closes it (or to the end of the text), passing over comments. The text
+/// ends with a zero, as a std::string's does.
+size_t PastBody(std::string_view text, size_t at) {
+    int depth = 0;
+    while (at < text.size()) {
+        at += std::strcspn(text.data() + at, "{}/");
+        // The zero that ends the text, or one within it, ends the body.
+        const char c = text.data()[at];
+        if (c == '\0')
+            break;
+        if (c == '/') {
+            const size_t past = PastComment(text, at);
+            at = past != at ? past : at + 1;
+            continue;
+        }
+        at++;
+        if (c == '{')
+            depth++;
+        else if (--depth == 0)
+            break;
+    }
+    return std::min(at, text.size());
+}
+
+/// The floor of indexing: one pass over each file that skips comments, takes a name, follows the braces of its body
+/// and puts the folded name with the body in the table. The last file wins, and within a file the first definition.
+Bodies Scan(const std::map<std::string, std::string>& files) {
+    Bodies bodies;
+    for (auto file = files.rbegin(); file != files.rend(); ++file) {
+        const std::string_view text = file->second;
+        for (size_t at = 0; SkipBlanks(text, at);) {
+            const size_t nameStart = at;
+            while (at < text.size() && static_cast<unsigned char>(text[at]) > ' ')
+                at++;
+            std::string name(text.substr(nameStart, at - nameStart));
+            for (char& c : name)
+                c = Str::ToLower(c);
+            const size_t bodyStart = at;
+            if (SkipBlanks(text, at) && text[at] == '{')
+                at = PastBody(text, at);
+            bodies.try_emplace(std::move(name), text.substr(bodyStart, at - bodyStart));
+        }
+    }
+    return bodies;
+}
+
+/// Whether the index holds the same names, each with a text that starts with the floor's body.
+bool SameAsIndexed(const Bodies& bodies) {
+    if (bodies.size() != trMaterials.scripts.Definitions())
+        return false;
+    for (const auto& [name, body] : bodies) {
+        std::optional<std::string_view> indexed = trMaterials.scripts.FindBody(name);
+        if (!indexed || !indexed->starts_with(body))
+            return false;
+    }
+    return true;
+}
+
 const Bench::Case scan("material-scan", 2.0, [] {
     Testing::FakeAssets assets;
-    std::string whole;
     for (int file = 0; file < FILES; file++) {
         std::string& text = assets.files[Str::Format("scripts/set%d.shader", file)];
         for (int i = 0; i < DEFINITIONS_PER_FILE; i++)
             text += Str::Format(DEFINITION, file, i);
-        whole += text;
     }
+    assets.Start();
+    Bench::Check(SameAsIndexed(Scan(assets.files)), "the scan's table differs from the index");
 
     auto index = [&] {
         assets.Start();
         Bench::Check(trMaterials.scripts.FindBody("textures/set0/wall99").has_value(), "a definition is missing");
     };
-    auto tokenize = [&] {
-        int braces = 0;
-        for (TextCursor cursor(whole); !cursor.ended;)
-            braces += COM_ParseExt2(cursor, true) == "{";
-        Bench::Check(braces == 3 * FILES * DEFINITIONS_PER_FILE, "wrong number of tokens");
+    auto floor = [&] {
+        Bench::Check(Scan(assets.files).size() == FILES * DEFINITIONS_PER_FILE, "a definition is missing");
     };
-    return Bench::Compare(index, tokenize);
+    return Bench::Compare(index, floor);
 });
 
 } // namespace

@@ -41,11 +41,12 @@ std::string MakeContent(size_t size, std::minstd_rand& random) {
 
 struct Member {
     std::string name;
-    std::string deflated;
+    /// Where its local header starts, and where its deflated bytes start and end.
+    int64_t header, data, end;
     uLong crc;
 };
 
-/// A pak on disk, and its members' deflated bytes in memory and in random order.
+/// A pak on disk, and where its members lie, in random order.
 class Sample {
 public:
     Sample(size_t count, size_t size) : size_(size) {
@@ -55,12 +56,15 @@ public:
             pak.Add(Str::Format("textures/set%d/file%d.dat", i % 100, i), MakeContent(size, random));
         pak.Save(path_);
         Walk([&](unzFile zip, const char* name, const unz_file_info64& info) {
-            std::string deflated(info.compressed_size, '\0');
             int method = 0;
             unzOpenCurrentFile2(zip, &method, nullptr, true);
-            unzReadCurrentFile(zip, deflated.data(), deflated.size());
-            members_.push_back({name, std::move(deflated), info.crc});
+            const auto data = static_cast<int64_t>(unzGetCurrentFileZStreamPos64(zip));
+            constexpr int64_t LOCAL_HEADER_SIZE = 30;
+            const int64_t header =
+                data - LOCAL_HEADER_SIZE - int64_t(info.size_filename) - unzGetLocalExtrafield(zip, nullptr, 0);
+            members_.push_back({name, header, data, data + int64_t(info.compressed_size), info.crc});
         });
+        file_.Reset(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
         std::shuffle(members_.begin(), members_.end(), random);
         Cvar::SetValue("logs.level.fs", "warning");
     }
@@ -147,7 +151,7 @@ public:
         Mount();
         for (const Member& member : members_)
             Bench::Check(Crc(FS::PakPath::ReadFile(member.name).data()) == member.crc, "wrong content");
-        return Bench::Compare([&] { ReadAll(); }, [&] { InflateAll(); });
+        return Bench::Compare([&] { ReadAll(); }, [&] { ReadBare(); });
     }
 
 private:
@@ -158,15 +162,20 @@ private:
             Bench::Check(FS::PakPath::ReadFile(member.name).size() == size_, "wrong size");
     }
 
-    /// From memory, into a new buffer for each member.
-    void InflateAll() const {
+    /// The floor of reading: one read of each member's local header and deflated bytes into a buffer that is used
+    /// again, inflated into a new buffer for each member and checked against its CRC.
+    void ReadBare() const {
         z_stream stream = {};
         inflateInit2(&stream, -MAX_WBITS);
+        std::vector<Bytef> packed;
         for (const Member& member : members_) {
+            packed.resize(std::max<size_t>(packed.size(), member.end - member.header));
+            const auto wanted = static_cast<ssize_t>(member.end - member.header);
+            Bench::Check(pread(file_.Get(), packed.data(), wanted, member.header) == wanted, "short read");
             auto content = std::make_unique_for_overwrite<Bytef[]>(size_);
             inflateReset(&stream);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.deflated.data()));
-            stream.avail_in = member.deflated.size();
+            stream.next_in = packed.data() + (member.data - member.header);
+            stream.avail_in = member.end - member.data;
             stream.next_out = content.get();
             stream.avail_out = size_;
             Bench::Check(inflate(&stream, Z_FINISH) == Z_STREAM_END && Crc(content.get()) == member.crc, "bad inflate");
@@ -178,6 +187,7 @@ private:
     Testing::TempDir folder_;
     std::string path_ = folder_.Path("a_1.tvx");
     std::vector<Member> members_;
+    UniqueFd file_;
 };
 
 const Bench::Case mount("pak-mount", 2.0, [] {

@@ -1,29 +1,31 @@
 #include "common/tokenizer.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 constexpr std::string_view ESCAPED_QUOTE = "\\\"";
 constexpr std::string_view OPERATORS[] = {"+=", "-=", "&=", "|=", "++", "--", "&&", "||", "<=", ">=", "==", "!="};
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
+// Function objects rather than functions, so that the searches that take them inline them.
+constexpr auto IsBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+constexpr auto IsNotBlank = [](char c) { return !IsBlank(c); };
+constexpr auto IsDigit = [](char c) { return Str::IsDigit(c); };
 
-bool StartsName(char c) {
+constexpr auto StartsName = [](char c) {
     return Str::IsAlpha(c) || c == '$' || c == '*' || c == '/' || c == '\\' || c == '_';
-}
+};
 
-bool ContinuesName(char c) {
+constexpr auto ContinuesName = [](char c) {
     return StartsName(c) || Str::IsDigit(c) || c == '-' || c == '.' || c == ':' || c == '@';
-}
+};
 
 using Str::EndOfRun;
 using Str::Take;
 
 /// Moves to the start of the next token, if there is one to take.
-bool FindToken(TextCursor& cursor, bool allowLineBreaks) {
+[[gnu::always_inline]] inline bool FindToken(TextCursor& cursor, bool allowLineBreaks) {
     std::string_view& text = cursor.rest;
     while (true) {
         std::string_view blanks = Take(text, EndOfRun(text, 0, IsBlank));
@@ -33,7 +35,8 @@ bool FindToken(TextCursor& cursor, bool allowLineBreaks) {
         }
         if (!allowLineBreaks && blanks.find('\n') != std::string_view::npos)
             return false;
-        if (!Str::TakeComment(text))
+        // Only a slash can start a comment; most tokens are spared the call.
+        if (text[0] != '/' || !Str::TakeComment(text))
             return true;
     }
 }
@@ -81,7 +84,7 @@ size_t NumberLength(std::string_view text) {
         return at;
     at += is(at + 1, "+-") ? 2 : 1;
     // The first character of the exponent is taken whatever it is.
-    return EndOfRun(text, std::min(at + 1, text.size()), Str::IsDigit);
+    return EndOfRun(text, std::min(at + 1, text.size()), IsDigit);
 }
 
 size_t TokenLength(std::string_view text) {
@@ -92,6 +95,10 @@ size_t TokenLength(std::string_view text) {
     return std::count(std::begin(OPERATORS), std::end(OPERATORS), text.substr(0, 2)) ? 2 : 1;
 }
 
+int DepthChange(std::string_view token) {
+    return token == "{" ? 1 : token == "}" ? -1 : 0;
+}
+
 } // namespace
 
 std::string COM_ParseExt(TextCursor& cursor, bool allowLineBreaks) {
@@ -100,7 +107,7 @@ std::string COM_ParseExt(TextCursor& cursor, bool allowLineBreaks) {
     std::string_view& text = cursor.rest;
     if (text[0] == '"')
         return TakeWordString(text);
-    std::string_view word = Take(text, EndOfRun(text, 0, [](char c) { return !IsBlank(c); }));
+    std::string_view word = Take(text, EndOfRun(text, 0, IsNotBlank));
     return std::string(word.size() < MAX_TOKEN_CHARS ? word : "");
 }
 
@@ -110,4 +117,45 @@ std::string_view COM_ParseExt2(TextCursor& cursor, bool allowLineBreaks) {
     std::string_view& text = cursor.rest;
     std::string_view token = text[0] == '"' ? TakeScriptString(text) : Take(text, TokenLength(text));
     return token.substr(0, MAX_TOKEN_CHARS - 1);
+}
+
+// After the first token, this goes from one character that can matter to the next: a brace, which is a token when it
+// stands alone, and a quote or a slash, which start a string or a comment where a token starts. A token starts after
+// a blank, a string or a comment; elsewhere such a character is part of a word.
+bool COM_SkipBraces(TextCursor& cursor, int depth) {
+    static constexpr auto MATTERS = [] {
+        std::array<bool, 256> matters{};
+        for (unsigned char c : std::string_view("{}\"/"))
+            matters[c] = true;
+        return matters;
+    }();
+    depth += DepthChange(COM_ParseExt(cursor, true));
+    std::string_view& text = cursor.rest;
+    size_t at = 0, tokenStart = 0;
+    while (depth != 0) {
+        at = EndOfRun(text, at, [](char c) { return !MATTERS[static_cast<unsigned char>(c)]; });
+        if (at == text.size()) {
+            text = {};
+            cursor.ended = true;
+            return false;
+        }
+        if (at != tokenStart && !IsBlank(text[at - 1])) {
+            at++;
+            continue;
+        }
+        std::string_view rest = text.substr(at);
+        bool startsWord = false;
+        if (rest[0] == '"') {
+            depth += DepthChange(TakeWordString(rest));
+        } else if (!Str::TakeComment(rest)) {
+            const bool alone = rest.size() == 1 || IsBlank(rest[1]);
+            depth += alone ? DepthChange(rest.substr(0, 1)) : 0;
+            startsWord = !alone;
+            rest.remove_prefix(1);
+        }
+        at = text.size() - rest.size();
+        tokenStart = startsWord ? tokenStart : at;
+    }
+    text.remove_prefix(at);
+    return true;
 }

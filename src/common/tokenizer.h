@@ -31,3 +31,7 @@ std::string COM_ParseExt(TextCursor& cursor, bool allowLineBreaks);
 
 /// The next quoted string, number, name or operator, as a view into the text. One that is too long is cut.
 std::string_view COM_ParseExt2(TextCursor& cursor, bool allowLineBreaks);
+
+/// Reads tokens as COM_ParseExt does across line breaks until the braces balance: "{" adds one to `depth` and "}"
+/// takes one away. At least one token is read. False if the text ends first.
+bool COM_SkipBraces(TextCursor& cursor, int depth);

@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "common/bytes.h"
@@ -39,6 +41,59 @@ TEST(Tokenizer, ScriptsSplitIntoNamesNumbersAndOperators) {
          })
         EXPECT_EQ(Tokens(text, COM_ParseExt2), tokens);
     EXPECT_EQ(Tokens(std::string(2000, 'a'), COM_ParseExt2), std::string(1023, 'a') + '|');
+}
+
+/// Where skipping ends: whether the braces balanced, the rest and whether the text ended, as tokens read one by one.
+std::string SkippedByTokens(std::string_view text, int depth) {
+    TextCursor cursor(text);
+    do {
+        const std::string token = COM_ParseExt(cursor, true);
+        depth += token == "{" ? 1 : token == "}" ? -1 : 0;
+    } while (depth != 0 && !cursor.ended);
+    return Str::Format("%d|%s|%d", depth == 0, cursor.rest, cursor.ended);
+}
+
+std::string Skipped(std::string_view text, int depth) {
+    TextCursor cursor(text);
+    const bool balanced = COM_SkipBraces(cursor, depth);
+    return Str::Format("%d|%s|%d", balanced, cursor.rest, cursor.ended);
+}
+
+TEST(Tokenizer, SkippingBracesEndsWhereTokensReadOneByOneDo) {
+    for (auto [text, depth] : {
+             std::pair{"x { a } b", 0},
+             {"{ a } b", 0},
+             {"a { b", 1},
+             {"{x { } } y", 0},
+             {"{ a{ } x} }", 0},
+             {"{ \"}\" } z", 0},
+             {"{ \"a\"} } z", 0},
+             {"{ \"a\"b} } z", 0},
+             {"{ a\"} } z", 0},
+             {"{ // }\n } z", 0},
+             {"{ /* } */} z", 0},
+             {"{ a/*}*/ } z", 0},
+             {"{ /x} } z", 0},
+             {"{ / } z", 0},
+             {"{ \"\\\"}\\\"\" } z", 0},
+             {"{ \"unended } ", 0},
+             {"{ /* unended } ", 0},
+             {"}", 1},
+             {"", 1},
+             {"  ", 0},
+         }) {
+        EXPECT_EQ(Skipped(text, depth), SkippedByTokens(text, depth)) << text;
+    }
+    // Texts made of the characters that matter, at random.
+    std::minstd_rand random;
+    constexpr std::string_view PIECES[] = {"{", "}", " ", "\n", "\"", "/", "*", "\\", "a"};
+    for (int i = 0; i < 20000; i++) {
+        std::string text;
+        for (size_t length = random() % 24; text.size() < length;)
+            text += PIECES[random() % std::size(PIECES)];
+        const int depth = static_cast<int>(random() % 3);
+        ASSERT_EQ(Skipped(text, depth), SkippedByTokens(text, depth)) << text << " at depth " << depth;
+    }
 }
 
 TEST(InfoString, ASetMovesTheKeyToTheEndOrIsRefused) {

@@ -1,6 +1,7 @@
 #include "engine/renderer/material/script_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/tokenizer.h"
 #include "engine/core/log.h"
@@ -13,25 +14,32 @@ int DepthChange(std::string_view token) {
     return token == "{" ? 1 : token == "}" ? -1 : 0;
 }
 
-/// Skips words until the braces balance. False if the text ends first.
-bool SkipBraces(TextCursor& cursor, int depth) {
-    do {
-        depth += DepthChange(COM_ParseExt(cursor, true));
-    } while (depth != 0 && !cursor.ended);
-    return depth == 0;
+void ReplaceBackslashes(std::string& text) {
+    for (size_t at = text.find('\\'); at != text.npos; at = text.find('\\', at + 1))
+        text[at] = '/';
+}
+
+/// Where the next comment starts, or the end of the text.
+size_t NextComment(std::string_view text, size_t at) {
+    for (at = text.find('/', at); at != text.npos; at = text.find('/', at + 1)) {
+        if (at + 1 < text.size() && (text[at + 1] == '/' || text[at + 1] == '*'))
+            return at;
+    }
+    return text.size();
 }
 
 /// Knows nothing of quotes. A line comment leaves its line break; a block comment leaves nothing.
 void RemoveComments(std::string& text) {
     size_t kept = 0;
     for (size_t at = 0; at < text.size();) {
-        if (text[at] == '/' && text[at + 1] == '/') {
-            at = text.find('\n', at);
-        } else if (text[at] == '/' && text[at + 1] == '*') {
-            at = std::min(text.find("*/", at + 2), text.size()) + 2;
-        } else {
-            text[kept++] = text[at++];
-        }
+        const size_t comment = NextComment(text, at);
+        if (kept != at)
+            std::memmove(text.data() + kept, text.data() + at, comment - at);
+        kept += comment - at;
+        if (comment == text.size())
+            break;
+        at = text[comment + 1] == '/' ? text.find('\n', comment) : text.find("*/", comment + 2);
+        at = text[comment + 1] == '*' && at != text.npos ? at + 2 : at;
     }
     text.resize(kept);
 }
@@ -69,7 +77,7 @@ bool IsWellFormedScript(std::string_view text) {
             name = COM_ParseExt2(cursor, true);
         if (name.empty())
             return true;
-        if (COM_ParseExt2(cursor, true) != "{" || !SkipBraces(cursor, 1))
+        if (COM_ParseExt2(cursor, true) != "{" || !COM_SkipBraces(cursor, 1))
             return false;
     }
 }
@@ -77,7 +85,7 @@ bool IsWellFormedScript(std::string_view text) {
 // Each file stays a text of its own: a comment or a brace that one leaves open cannot reach into the next.
 void ScriptIndex::Add(std::string text) {
     text.resize(Str::UpToNul(text).size());
-    std::replace(text.begin(), text.end(), '\\', '/');
+    ReplaceBackslashes(text);
     RemoveComments(text);
     const std::string& file = files_.emplace_back(std::move(text));
 
@@ -91,7 +99,7 @@ void ScriptIndex::Add(std::string text) {
             GeneratePermanentShaderTable(ParseTable(cursor));
         } else {
             bodies_.try_emplace(std::move(name), position);
-            SkipBraces(cursor, 0);
+            COM_SkipBraces(cursor, 0);
         }
     }
 }

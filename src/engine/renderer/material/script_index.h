@@ -24,6 +24,9 @@ public:
     /// What follows a material's name, up to the end of its file. Valid until the next Add.
     std::optional<std::string_view> FindBody(std::string_view name) const;
 
+    /// How many names have a body.
+    size_t Definitions() const { return bodies_.size(); }
+
     /// A table's position in Tables.
     std::optional<size_t> FindTable(std::string_view name) const;
 
