@@ -12,6 +12,8 @@ namespace {
 
 constexpr int FILES = 50;
 constexpr int DEFINITIONS_PER_FILE = 100;
+/// Both sides take some milliseconds, so that fewer rounds leave the figure unsteady.
+constexpr int ROUNDS = 41;
 
 constexpr std::string_view DEFINITION = R"(
 // A lit wall with a glow.
@@ -134,7 +136,7 @@ const Bench::Case scan("material-scan", 2.0, [] {
     auto floor = [&] {
         Bench::Check(Scan(assets.files).size() == FILES * DEFINITIONS_PER_FILE, "a definition is missing");
     };
-    return Bench::Compare(index, floor);
+    return Bench::Compare(index, floor, ROUNDS);
 });
 
 } // namespace

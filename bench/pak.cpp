@@ -167,14 +167,13 @@ private:
     void ReadBare() const {
         z_stream stream = {};
         inflateInit2(&stream, -MAX_WBITS);
-        std::vector<Bytef> packed;
         for (const Member& member : members_) {
-            packed.resize(std::max<size_t>(packed.size(), member.end - member.header));
+            packed_.resize(std::max<size_t>(packed_.size(), member.end - member.header));
             const auto wanted = static_cast<ssize_t>(member.end - member.header);
-            Bench::Check(pread(file_.Get(), packed.data(), wanted, member.header) == wanted, "short read");
+            Bench::Check(pread(file_.Get(), packed_.data(), wanted, member.header) == wanted, "short read");
             auto content = std::make_unique_for_overwrite<Bytef[]>(size_);
             inflateReset(&stream);
-            stream.next_in = packed.data() + (member.data - member.header);
+            stream.next_in = packed_.data() + (member.data - member.header);
             stream.avail_in = member.end - member.data;
             stream.next_out = content.get();
             stream.avail_out = size_;
@@ -188,6 +187,8 @@ private:
     std::string path_ = folder_.Path("a_1.tvx");
     std::vector<Member> members_;
     UniqueFd file_;
+    /// Kept from read to read, as the engine keeps its own.
+    mutable std::vector<Bytef> packed_;
 };
 
 const Bench::Case mount("pak-mount", 2.0, [] {

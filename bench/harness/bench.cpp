@@ -22,12 +22,6 @@ std::vector<Entry>& Entries() {
     return entries;
 }
 
-double Median(std::vector<double> values) {
-    auto middle = values.begin() + std::ssize(values) / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 /// Prints the benchmark's line and says whether it met its limit.
 bool Report(const Entry& entry) {
     std::string outcome;
@@ -51,6 +45,12 @@ bool Report(const Entry& entry) {
 
 Case::Case(std::string_view name, double limit, std::function<Figures()> run) {
     Entries().push_back({std::string(name), limit, std::move(run)});
+}
+
+double Median(std::vector<double> values) {
+    auto middle = values.begin() + std::ssize(values) / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 double Time(const std::function<void()>& function) {

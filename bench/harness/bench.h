@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,9 @@ Figures Compare(const std::function<void()>& ours, const std::function<void()>& 
 /// As Compare, for functions that return their own figure, so that they can leave out set-up or divide by a count.
 Figures CompareMeasured(const std::function<double()>& ours, const std::function<double()>& yardstick,
                         int rounds = DEFAULT_ROUNDS);
+
+/// The middle one of the values.
+double Median(std::vector<double> values);
 
 /// Fails the benchmark unless its result is right.
 void Check(bool holds, std::string_view what);
