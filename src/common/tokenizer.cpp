@@ -1,7 +1,10 @@
 #include "common/tokenizer.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -92,23 +95,57 @@ size_t TokenLength(std::string_view text) {
         return EndOfRun(text, 1, ContinuesName);
     if (size_t length = NumberLength(text))
         return length;
+    // Every operator ends in one of these.
+    if (text.size() < 2 || std::string_view("=+-&|").find(text[1]) == std::string_view::npos)
+        return 1;
     return std::count(std::begin(OPERATORS), std::end(OPERATORS), text.substr(0, 2)) ? 2 : 1;
 }
 
 int DepthChange(std::string_view token) {
-    return token == "{" ? 1 : token == "}" ? -1 : 0;
+    return token.size() != 1 ? 0 : token[0] == '{' ? 1 : token[0] == '}' ? -1 : 0;
+}
+
+bool Matters(char c) {
+    return c == '{' || c == '}' || c == '"' || c == '/';
+}
+
+/// The first place from `at` on, which is at least 1, where a brace, a quote or a slash follows a blank; or the end.
+size_t NextMatterAfterBlank(std::string_view text, size_t at) {
+#ifdef __SSE2__
+    const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at - 1));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(before, _mm_set1_epi8(' ')), before);
+        const __m128i matters = _mm_or_si128(_mm_or_si128(equal(here, '{'), equal(here, '}')),
+                                             _mm_or_si128(equal(here, '"'), equal(here, '/')));
+        if (const int found = _mm_movemask_epi8(_mm_and_si128(blank, matters)))
+            return at + __builtin_ctz(found);
+    }
+#endif
+    for (; at < text.size(); at++) {
+        if (IsBlank(text[at - 1]) && Matters(text[at]))
+            return at;
+    }
+    return text.size();
 }
 
 } // namespace
 
 std::string COM_ParseExt(TextCursor& cursor, bool allowLineBreaks) {
+    std::string quoted;
+    const std::string_view word = COM_ParseWord(cursor, allowLineBreaks, quoted);
+    return word.data() == quoted.data() ? std::move(quoted) : std::string(word);
+}
+
+std::string_view COM_ParseWord(TextCursor& cursor, bool allowLineBreaks, std::string& quoted) {
     if (!FindToken(cursor, allowLineBreaks))
         return {};
     std::string_view& text = cursor.rest;
     if (text[0] == '"')
-        return TakeWordString(text);
+        return quoted = TakeWordString(text);
     std::string_view word = Take(text, EndOfRun(text, 0, IsNotBlank));
-    return std::string(word.size() < MAX_TOKEN_CHARS ? word : "");
+    return word.size() < MAX_TOKEN_CHARS ? word : std::string_view();
 }
 
 std::string_view COM_ParseExt2(TextCursor& cursor, bool allowLineBreaks) {
@@ -119,29 +156,21 @@ std::string_view COM_ParseExt2(TextCursor& cursor, bool allowLineBreaks) {
     return token.substr(0, MAX_TOKEN_CHARS - 1);
 }
 
-// After the first token, this goes from one character that can matter to the next: a brace, which is a token when it
-// stands alone, and a quote or a slash, which start a string or a comment where a token starts. A token starts after
-// a blank, a string or a comment; elsewhere such a character is part of a word.
+// A brace, a quote or a slash can matter only where a token starts: after a blank, a string or a comment. Elsewhere
+// it is part of a word.
 bool COM_SkipBraces(TextCursor& cursor, int depth) {
-    static constexpr auto MATTERS = [] {
-        std::array<bool, 256> matters{};
-        for (unsigned char c : std::string_view("{}\"/"))
-            matters[c] = true;
-        return matters;
-    }();
-    depth += DepthChange(COM_ParseExt(cursor, true));
+    std::string quoted;
+    depth += DepthChange(COM_ParseWord(cursor, true, quoted));
     std::string_view& text = cursor.rest;
+    // Where a token may start although no blank stands before it: after the first token, a string or a comment.
     size_t at = 0, tokenStart = 0;
     while (depth != 0) {
-        at = EndOfRun(text, at, [](char c) { return !MATTERS[static_cast<unsigned char>(c)]; });
-        if (at == text.size()) {
+        if (at != tokenStart || at == text.size() || !Matters(text[at]))
+            at = NextMatterAfterBlank(text, std::max<size_t>(at, 1));
+        if (at >= text.size()) {
             text = {};
             cursor.ended = true;
             return false;
-        }
-        if (at != tokenStart && !IsBlank(text[at - 1])) {
-            at++;
-            continue;
         }
         std::string_view rest = text.substr(at);
         bool startsWord = false;

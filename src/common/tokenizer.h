@@ -29,6 +29,9 @@ struct TextCursor {
 /// The next quoted string or run of non-blank characters. A run that is too long gives the empty token.
 std::string COM_ParseExt(TextCursor& cursor, bool allowLineBreaks);
 
+/// As COM_ParseExt, but a word is a view into the text, and a quoted string is put in `quoted` and viewed there.
+std::string_view COM_ParseWord(TextCursor& cursor, bool allowLineBreaks, std::string& quoted);
+
 /// The next quoted string, number, name or operator, as a view into the text. One that is too long is cut.
 std::string_view COM_ParseExt2(TextCursor& cursor, bool allowLineBreaks);
 

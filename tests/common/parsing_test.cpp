@@ -84,12 +84,12 @@ TEST(Tokenizer, SkippingBracesEndsWhereTokensReadOneByOneDo) {
          }) {
         EXPECT_EQ(Skipped(text, depth), SkippedByTokens(text, depth)) << text;
     }
-    // Texts made of the characters that matter, at random.
+    // Texts made of the characters that matter, at random, some long enough to be searched a block at a time.
     std::minstd_rand random;
     constexpr std::string_view PIECES[] = {"{", "}", " ", "\n", "\"", "/", "*", "\\", "a"};
     for (int i = 0; i < 20000; i++) {
         std::string text;
-        for (size_t length = random() % 24; text.size() < length;)
+        for (size_t length = random() % 64; text.size() < length;)
             text += PIECES[random() % std::size(PIECES)];
         const int depth = static_cast<int>(random() % 3);
         ASSERT_EQ(Skipped(text, depth), SkippedByTokens(text, depth)) << text << " at depth " << depth;

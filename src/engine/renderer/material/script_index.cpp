@@ -1,5 +1,9 @@
 #include "engine/renderer/material/script_index.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,7 +15,7 @@
 namespace {
 
 int DepthChange(std::string_view token) {
-    return token == "{" ? 1 : token == "}" ? -1 : 0;
+    return token.size() != 1 ? 0 : token[0] == '{' ? 1 : token[0] == '}' ? -1 : 0;
 }
 
 void ReplaceBackslashes(std::string& text) {
@@ -21,6 +25,16 @@ void ReplaceBackslashes(std::string& text) {
 
 /// Where the next comment starts, or the end of the text.
 size_t NextComment(std::string_view text, size_t at) {
+#ifdef __SSE2__
+    const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    for (; at + 17 <= text.size(); at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1));
+        const __m128i starts = _mm_and_si128(equal(here, '/'), _mm_or_si128(equal(next, '/'), equal(next, '*')));
+        if (const int found = _mm_movemask_epi8(starts))
+            return at + __builtin_ctz(found);
+    }
+#endif
     for (at = text.find('/', at); at != text.npos; at = text.find('/', at + 1)) {
         if (at + 1 < text.size() && (text[at + 1] == '/' || text[at + 1] == '*'))
             return at;
@@ -90,22 +104,25 @@ void ScriptIndex::Add(std::string text) {
     const std::string& file = files_.emplace_back(std::move(text));
 
     TextCursor cursor(file);
+    std::string quoted;
     while (true) {
         Position position{files_.size() - 1, file.size() - cursor.rest.size()};
-        std::string name = COM_ParseExt(cursor, true);
+        std::string_view name = COM_ParseWord(cursor, true, quoted);
         if (name.empty())
             return;
         if (Str::IsIEqual(name, "table")) {
             GeneratePermanentShaderTable(ParseTable(cursor));
         } else {
-            bodies_.try_emplace(std::move(name), position);
+            if (name.data() == quoted.data())
+                name = quotedNames_.emplace_back(std::move(quoted));
+            bodies_.try_emplace(Name(name), position);
             COM_SkipBraces(cursor, 0);
         }
     }
 }
 
 std::optional<std::string_view> ScriptIndex::FindBody(std::string_view name) const {
-    auto found = bodies_.find(name);
+    auto found = bodies_.find(Name(name));
     if (found == bodies_.end())
         return std::nullopt;
     // The index splits at blanks only. The name must also be one token to the parser.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,11 @@ bool IsWellFormedScript(std::string_view text);
 /// The texts of the material scripts, indexed by material name, and the tables that they define. Names ignore case.
 class ScriptIndex {
 public:
+    // Moved but not copied: its names are views into its own files.
+    ScriptIndex() = default;
+    ScriptIndex(ScriptIndex&&) = default;
+    ScriptIndex& operator=(ScriptIndex&&) = default;
+
     /// Takes in one file. Of two definitions of a name, the one that was added first holds.
     void Add(std::string text);
 
@@ -40,8 +46,25 @@ private:
 
     void GeneratePermanentShaderTable(shaderTable_t table);
 
-    std::vector<std::string> files_;
-    std::unordered_map<std::string, Position, Str::IHash, Str::IEqual> bodies_;
+    /// A name with its hash, which the table then need not work out again as it grows.
+    struct Name {
+        explicit Name(std::string_view text) : text(text), hash(Str::IHash()(text)) {}
+        std::string_view text;
+        size_t hash;
+    };
+    struct NameHash {
+        size_t operator()(const Name& name) const noexcept { return name.hash; }
+    };
+    struct NameEqual {
+        bool operator()(const Name& a, const Name& b) const {
+            return a.hash == b.hash && Str::IsIEqual(a.text, b.text);
+        }
+    };
+
+    // Names are views into the files, which a deque keeps in place; a quoted name is kept apart, as it was read.
+    std::deque<std::string> files_;
+    std::deque<std::string> quotedNames_;
+    std::unordered_map<Name, Position, NameHash, NameEqual> bodies_;
     std::vector<shaderTable_t> tables_;
     std::unordered_map<std::string, size_t, Str::IHash, Str::IEqual> tableIndexes_;
 };

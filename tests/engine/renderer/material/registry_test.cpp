@@ -69,13 +69,19 @@ TEST_F(Registry, TakesTheLastFileAndLosesOnlyABadOne) {
         {"scripts/c.shader", Define("lost", "fromC") + "open { {\n}"},
         {"scripts/d.shader", Define("d", "textures/*")}, // Opens a comment that never ends.
         {"scripts/e.shader~", Define("both", "backup")},
+        {"scripts/f.shader", Define("\"quoted one\"", "q1") + Define("\"Quoted Two\"", "q2")},
         {"scripts/" + std::string(60, 'x') + ".shader", ""},
     };
     assets.Start();
     EXPECT_EQ(Messages(), "Bad shader file scripts/c.shader has incorrect syntax.|Couldn't load shader file scripts/" +
                               std::string(55, 'x'));
-    for (auto [name, image] :
-         {std::pair{"both", "new"}, {"dir/a", "fromA"}, {"b", "xy"}, {"lost", "lost"}, {"dir\\a", "dir\\a"}})
+    for (auto [name, image] : {std::pair{"both", "new"},
+                               {"dir/a", "fromA"},
+                               {"b", "xy"},
+                               {"lost", "lost"},
+                               {"dir\\a", "dir\\a"},
+                               {"quoted one", "q1"},
+                               {"quoted two", "q2"}})
         EXPECT_EQ(ImageOf(name), image);
 
     assets.files = {{"scripts/bad.shader", "open {"}};
