@@ -30,7 +30,7 @@ double TimePerLine(int count) {
     return seconds / count;
 }
 
-const Bench::Case consoleGrowth("console-growth", 1.2, [] {
+const Bench::Case consoleGrowth("console-growth", 1.15, [] {
     return Bench::CompareMeasured([] { return TimePerLine(100'000); }, [] { return TimePerLine(10'000); });
 });
 

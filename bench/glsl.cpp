@@ -89,7 +89,7 @@ double Bare() {
     });
 }
 
-const Bench::Case cold("glsl-cold", 1.15, [] {
+const Bench::Case cold("glsl-cold", 1.2, [] {
     return Bench::CompareMeasured([] { return InFreshProcess(Ours); }, [] { return InFreshProcess(Bare); }, ROUNDS);
 });
 

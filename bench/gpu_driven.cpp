@@ -47,7 +47,7 @@ refdef_t Overview() {
 // the buffers should not slow down per surface as the world grows. What each generation costs whatever the map's size
 // (the wait for the render thread, making the buffers) would hide that, so the benchmark compares the cost of each
 // further surface between two sizes among large maps with that between two sizes among small ones.
-const Bench::Case generateGrowth("generate-growth", 1.4, [] {
+const Bench::Case generateGrowth("generate-growth", 1.3, [] {
     // Unmerged, so that generation has every surface of the map to group.
     Testing::RendererHost host(Testing::MaterialSystemOnTheDriver({{"r_mergeLeafSurfaces", "0"}}));
     return Bench::ComparePerFurtherSurface(host, SMALL, LARGE, ROUNDS, [&](int surfaces) {

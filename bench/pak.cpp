@@ -205,7 +205,7 @@ const Bench::Case mount("pak-mount", 2.0, [] {
     return Bench::CompareMeasured([&] { return sample.Mount(); }, walk, MOUNT_ROUNDS);
 });
 
-const Bench::Case readSmall("pak-read-small", 1.3, [] { return Sample(SMALL_COUNT, SMALL_SIZE).CompareReading(); });
+const Bench::Case readSmall("pak-read-small", 1.25, [] { return Sample(SMALL_COUNT, SMALL_SIZE).CompareReading(); });
 const Bench::Case readLarge("pak-read-large", 1.15, [] { return Sample(1, LARGE_SIZE).CompareReading(); });
 
 } // namespace

@@ -171,7 +171,7 @@ struct Coders {
 // On the heap, whose addresses keep their place in a page from run to run, unlike the stack's.
 const Bench::Case encode("huffman-encode", 1.9,
                          [] { return std::make_unique<Coders>()->Compare(&Coders::Encode, &Coders::BareEncode); });
-const Bench::Case decode("huffman-decode", 1.3,
+const Bench::Case decode("huffman-decode", 1.25,
                          [] { return std::make_unique<Coders>()->Compare(&Coders::Decode, &Coders::BareDecode); });
 
 const Bench::Case netchan("netchan", 1.15, [] {
