@@ -72,6 +72,16 @@ TEST(HostileModule, ThatSendsItsAnswerSlowlyIsStopped) {
     EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
 }
 
+// Nor one that reads the engine's answer to one of its calls a little at a time, which would take it minutes here: the
+// engine then waits for the module.
+TEST(HostileModule, ThatReadsItsAnswerSlowlyIsStopped) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "sip 32", {{"vm.replyTimeout", "1"}}));
+    engine.Send("map yard");
+    engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 1 seconds");
+    EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+}
+
 // As the menu's module, it would otherwise keep the engine from ever finishing its start.
 TEST(HostileModule, ThatKeepsTalkingAtTheStartEndsIt) {
     HostileLibrary library("cgame");
@@ -101,6 +111,35 @@ TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
             library.Options("sgame", Str::Format("allocate %d", megabytes), {{"vm.nacl.memoryLimit", limit}}));
         engine.Send("map yard");
         EXPECT_THAT(engine.WaitFor(" MiB\n"), HasSubstr(Str::Format("hostile %s %d MiB", outcome, megabytes)));
+    }
+}
+
+// Shared memory that the engine makes for a module is its memory too, all regions together, even those that it no
+// longer maps: it lasts as long as a descriptor does.
+TEST(HostileModule, InTheSandboxGetsSharedMemoryOnlyWithinItsLimit) {
+    HostileLibrary library("sgame");
+    const struct {
+        const char* limit;
+        int regions;
+        bool refused;
+    } cases[] = {
+        {"64", 4, false},
+        {"64", 5, true},
+        {"0", 5, false},
+    };
+    for (const auto& [limit, regions, refused] : cases) {
+        SCOPED_TRACE(Str::Format("%d regions, limit %s", regions, limit));
+        Engine engine(library.Options("sgame", Str::Format("share %d 16", regions), {{"vm.nacl.memoryLimit", limit}}));
+        engine.Send("map yard");
+        if (refused) {
+            engine.WaitFor(
+                "IPC: Failed to create shared memory object of size 16777216: the SGame VM would hold 80 MiB "
+                "of it, past its limit of 64 MiB (vm.nacl.memoryLimit)");
+            EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+            EXPECT_THAT(engine.Log(), testing::Not(HasSubstr("hostile shared")));
+        } else {
+            engine.WaitFor(Str::Format("hostile shared %d regions of 16 MiB", regions));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "abi/ipc/datagram.h"
+#include "common/scope_exit.h"
 #include "engine/vm/fixture.h"
 #include "support/descriptors.h"
 
@@ -215,4 +216,18 @@ TEST_F(Hosting, LogsEveryMessageAndNestedCall) {
               "E->V start 0 2\nE->V end 0 2\n"
               "E->V start 0 1\nV->E start 4 1\nV->E end 4 1\nE->V end 0 1\n"
               "E->V start 0 2\nV->E start 3 0\nV->E end 3 0\nV->E start 4 0\nV->E end 4 0\nE->V end 0 2\n");
+}
+
+// The deadline is for the module's time: what the engine takes to serve its calls, loading what it asks for, is not
+// counted, while a module that keeps calling is stopped also when it does so from a call of the engine's own.
+TEST_F(Hosting, CountsOnlyTheModulesTimeAgainstItsDeadline) {
+    const std::string timeout = Cvar::GetValue("vm.replyTimeout");
+    const ScopeExit restore([&] { Cvar::SetValue("vm.replyTimeout", timeout); });
+    Cvar::SetValue("vm.replyTimeout", "1");
+    host.Start();
+    EXPECT_EQ(host.Act("slow 4 400"), "");
+    EXPECT_EQ(DropMessage([&] { host.Act("busy 5000"); }),
+              "IPC: Timed out while waiting for VM reply: the scripted VM kept calling for more than 1 seconds "
+              "(vm.replyTimeout)");
+    host.Stop();
 }
