@@ -1,5 +1,6 @@
 #include "engine/vm/vm_base.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 
@@ -17,6 +18,11 @@ namespace {
 /// How long a module in its own process may stay silent while the engine waits for it.
 constexpr int TIMEOUT_MS = 2000;
 
+/// How much of the engine's work on one call of the module counts as the module's time. A module that keeps asking for
+/// small things holds the engine as surely as one that keeps talking; what takes the engine longer, such as loading
+/// what the module asked for, is the engine's own work.
+constexpr auto CALL_SERVICE_COUNTED = std::chrono::milliseconds(1);
+
 /// The clock's own count, which other programs on the machine share, unlike Sys::Nanoseconds.
 int64_t SteadyNanoseconds() {
     return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
@@ -31,6 +37,10 @@ bool VMBase::Stopwatch::Run(bool run) {
     if (!run && ran)
         total_ += std::chrono::steady_clock::now() - *std::exchange(since_, std::nullopt);
     return ran;
+}
+
+void VMBase::Stopwatch::Add(std::chrono::steady_clock::duration time) {
+    total_ += time;
 }
 
 std::chrono::steady_clock::duration VMBase::Stopwatch::Elapsed() const {
@@ -166,11 +176,19 @@ Util::Reader VMBase::Converse(uint32_t id, const Util::Writer& message) {
 
 void VMBase::OnMessage(uint32_t id, Util::Reader reader) {
     EnforceDeadline();
-    // The engine's own work on the module's call, such as loading what it asks for, is not the module's time.
-    const ScopedRun serving(held_, false);
-    LogMessage(true, true, id);
-    Syscall(id, std::move(reader), channel_);
-    LogMessage(true, false, id);
+    const auto start = std::chrono::steady_clock::now();
+    const auto heldBefore = held_ ? held_->Elapsed() : std::chrono::steady_clock::duration{};
+    {
+        const ScopedRun serving(held_, false);
+        LogMessage(true, true, id);
+        Syscall(id, std::move(reader), channel_);
+        LogMessage(true, false, id);
+    }
+    // What the module said or took meanwhile has been counted already.
+    if (held_) {
+        const auto served = std::chrono::steady_clock::now() - start - (held_->Elapsed() - heldBefore);
+        held_->Add(std::min<std::chrono::steady_clock::duration>(served, CALL_SERVICE_COUNTED));
+    }
 }
 
 /// A wait for the module is its time, also while the engine sends the answer to one of its calls.

@@ -68,6 +68,7 @@ private:
     public:
         /// Runs or stops it, and returns whether it ran.
         bool Run(bool run);
+        void Add(std::chrono::steady_clock::duration time);
         std::chrono::steady_clock::duration Elapsed() const;
 
     private:
@@ -84,8 +85,9 @@ private:
     FS::File syscallLog_;
     /// Whether the module's answers are awaited for a limited time: not under a debugger or on a thread.
     bool timed_ = false;
-    /// How long the module has held the engine in the outermost conversation that waits now, while the engine waits
-    /// for it or works on its behalf but not while it serves the module's calls. None when no conversation is timed.
+    /// How long the module has held the engine in the outermost conversation that waits now: while the engine waits for
+    /// it or reads what it says, and the first moments of the engine's work on each of its calls. None when no
+    /// conversation is timed.
     std::optional<Stopwatch> held_;
     /// What the outermost conversation that waits now may take of the module's time.
     std::chrono::seconds allowed_{};

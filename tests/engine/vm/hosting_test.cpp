@@ -219,15 +219,20 @@ TEST_F(Hosting, LogsEveryMessageAndNestedCall) {
 }
 
 // The deadline is for the module's time: what the engine takes to serve its calls, loading what it asks for, is not
-// counted, while a module that keeps calling is stopped also when it does so from a call of the engine's own.
+// counted, while a module that keeps calling is stopped, also when each call costs the engine a little or when it calls
+// from a call of the engine's own.
 TEST_F(Hosting, CountsOnlyTheModulesTimeAgainstItsDeadline) {
     const std::string timeout = Cvar::GetValue("vm.replyTimeout");
     const ScopeExit restore([&] { Cvar::SetValue("vm.replyTimeout", timeout); });
     Cvar::SetValue("vm.replyTimeout", "1");
     host.Start();
     EXPECT_EQ(host.Act("slow 4 400"), "");
-    EXPECT_EQ(DropMessage([&] { host.Act("busy 5000"); }),
-              "IPC: Timed out while waiting for VM reply: the scripted VM kept calling for more than 1 seconds "
-              "(vm.replyTimeout)");
+    for (const char* act : {"slow 5000 1", "busy 5000"}) {
+        host.Start();
+        EXPECT_EQ(DropMessage([&] { host.Act(act); }),
+                  "IPC: Timed out while waiting for VM reply: the scripted VM kept calling for more than 1 seconds "
+                  "(vm.replyTimeout)")
+            << act;
+    }
     host.Stop();
 }
