@@ -184,7 +184,7 @@ void VMBase::OnMessage(uint32_t id, Util::Reader reader) {
         Syscall(id, std::move(reader), channel_);
         LogMessage(true, false, id);
     }
-    // What the module said or took meanwhile has been counted already.
+    // The engine's own work on the call counts up to a point; the waits and nested answers in it have counted already.
     if (held_) {
         const auto served = std::chrono::steady_clock::now() - start - (held_->Elapsed() - heldBefore);
         held_->Add(std::min<std::chrono::steady_clock::duration>(served, CALL_SERVICE_COUNTED));
@@ -202,8 +202,8 @@ void VMBase::OnWait(bool before) {
     }
 }
 
-/// A module that keeps calling, or sends a message a byte at a time, would otherwise hold the engine for as long as it
-/// liked, since each of its calls or bytes breaks the silence that the socket's time-out measures.
+/// A module that keeps calling, or sends or reads a message a byte at a time, would otherwise hold the engine for as
+/// long as it liked, since each of its calls or bytes breaks the silence that the socket's time-out measures.
 void VMBase::EnforceDeadline() {
     if (!held_ || held_->Elapsed() <= allowed_)
         return;
