@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/format.h"
+#include "standin/content/pak.h"
 #include "system/harness/engine.h"
 
 using namespace Testing;
@@ -80,6 +81,23 @@ TEST(HostileModule, ThatReadsItsAnswerSlowlyIsStopped) {
     engine.Send("map yard");
     engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 1 seconds");
     EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+}
+
+// The deadline is for the module's own time: one that waits three times as long for the engine to load what it asks
+// for, a large file of a pak over and over, keeps its game.
+TEST(HostileModule, ThatWaitsForTheEngineLongerThanItsDeadlineIsNotStopped) {
+    const TempDir home;
+    Content::Pak pak;
+    pak.Add("big.dat", std::string(64 << 20, '\0'));
+    pak.Save(home.Path("pkg/big_1.tvx"));
+    HostileLibrary library("sgame");
+    EngineOptions options =
+        library.Options("sgame", "load big.dat 3000", {{"vm.replyTimeout", "1"}, {"fs_extrapaks", "big"}});
+    options.home = &home;
+    Engine engine(options);
+    engine.Send("map yard");
+    engine.WaitFor("hostile loaded big.dat ");
+    EXPECT_THAT(engine.Log(), testing::Not(HasSubstr("Timed out")));
 }
 
 // As the menu's module, it would otherwise keep the engine from ever finishing its start.

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -118,9 +119,24 @@ void Sip(const Args& args) {
     Sys::Notice(Str::Format("hostile sipped %d bytes", sipped));
 }
 
+/// Honest: loads a file of a pak again and again, as a game loads what it needs, for as many milliseconds as its second
+/// argument says. Its own share of that time is a few moments.
+void Load(const Args& args) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(args.Argv(2)));
+    int loads = 0;
+    for (; std::chrono::steady_clock::now() < end; loads++) {
+        const auto [length, handle] = Module::Call<VM::FSOpenPakFileMsg>(args.Argv(1));
+        if (length < 0)
+            return;
+        Module::Call<VM::FSFCloseFileMsg>(handle);
+    }
+    Sys::Notice(Str::Format("hostile loaded %s %d times", args.Argv(1), loads));
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"talk", Talk},     {"print", Print},     {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
     {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},
+    {"load", Load},
 };
 
 } // namespace
