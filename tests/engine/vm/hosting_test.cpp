@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <map>
 #include <regex>
 
 #include "abi/ipc/datagram.h"
@@ -104,6 +105,13 @@ TEST(HostingDeathTest, AMissingFileOfTheSandboxIsFatal) {
 }
 
 TEST_F(Hosting, PassesItsSettingsToTheLoader) {
+    std::map<std::string, std::string> before;
+    for (const char* name : {"vm.scripted.debugLoader", "vm.nacl.qualification", "vm.scripted.debug"})
+        before[name] = Cvar::GetValue(name);
+    const ScopeExit restore([&] {
+        for (const auto& [name, value] : before)
+            Cvar::SetValueForce(name, value);
+    });
     Cvar::SetValue("vm.scripted.debugLoader", "3");
     Cvar::SetValueForce("vm.nacl.qualification", "off");
     host.Start();
