@@ -90,17 +90,19 @@ void CommonVMServices::ServeMisc(IPC::Dispatcher& call) {
     call.On<CrashDumpMsg>([&](const Bytes& dump) { WriteCrashDump(dump, vmName_); });
 }
 
-/// A region lasts as long as any descriptor of it, so one that the module no longer maps still holds its memory.
+/// A region lasts as long as any descriptor of it, so one that the module no longer maps still holds its memory. One
+/// past the limit is refused before the engine makes and maps it.
 IPC::SharedMemory CommonVMServices::CreateSharedMemory(uint32_t size) {
-    IPC::SharedMemory region = IPC::SharedMemory::Create(size);
-    const size_t bytes = region.Data().size();
+    constexpr uint64_t granule = IPC::SharedMemory::GRANULE;
+    const uint64_t bytes = (uint64_t{size} + granule - 1) / granule * granule;
     if (const uint64_t limit = vm_.MemoryLimit(); limit != 0 && sharedMemory_ + bytes > limit) {
         Sys::Drop(
-            "IPC: Failed to create shared memory object of size %zu: the %s VM would hold %u MiB of it, past its "
+            "IPC: Failed to create shared memory object of size %u: the %s VM would hold %u MiB of it, past its "
             "limit of %u MiB (vm.nacl.memoryLimit)",
             bytes, vmName_, (sharedMemory_ + bytes) >> 20, limit >> 20);
     }
-    sharedMemory_ += bytes;
+    IPC::SharedMemory region = IPC::SharedMemory::Create(size);
+    sharedMemory_ += region.Data().size();
     return region;
 }
 
