@@ -64,23 +64,18 @@ TEST(HostileModule, ThatKeepsTalkingIsStoppedAndItsLogBounded) {
     }
 }
 
-// Nor does one that keeps the engine reading a message that it sends a byte at a time, each inside the silence allowed.
-TEST(HostileModule, ThatSendsItsAnswerSlowlyIsStopped) {
-    HostileLibrary library("sgame");
-    Engine engine(library.Options("sgame", "trickle", {{"vm.replyTimeout", "3"}}));
-    engine.Send("map yard");
-    engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 3 seconds");
-    EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
-}
-
-// Nor one that reads the engine's answer to one of its calls a little at a time, which would take it minutes here: the
+// Nor does one that keeps the engine reading a message that it sends a byte at a time, each inside the silence allowed,
+// or one that reads the engine's answer to one of its calls a little at a time, which would take it minutes here: the
 // engine then waits for the module.
-TEST(HostileModule, ThatReadsItsAnswerSlowlyIsStopped) {
+TEST(HostileModule, ThatSendsOrReadsItsAnswerSlowlyIsStopped) {
     HostileLibrary library("sgame");
-    Engine engine(library.Options("sgame", "sip 32", {{"vm.replyTimeout", "1"}}));
-    engine.Send("map yard");
-    engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 1 seconds");
-    EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    for (const char* act : {"trickle", "sip 32"}) {
+        SCOPED_TRACE(act);
+        Engine engine(library.Options("sgame", act, {{"vm.replyTimeout", "1"}}));
+        engine.Send("map yard");
+        engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 1 seconds");
+        EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    }
 }
 
 // The deadline is for the module's own time: one that waits three times as long for the engine to load what it asks

@@ -135,8 +135,7 @@ void Load(const Args& args) {
 
 const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"talk", Talk},     {"print", Print},     {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
-    {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},
-    {"load", Load},
+    {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},           {"load", Load},
 };
 
 } // namespace
