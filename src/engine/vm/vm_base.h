@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "abi/ipc/channel.h"
+#include "common/log_cap.h"
 #include "engine/filesystem/file.h"
 #include "engine/vm/settings.h"
 
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<Runner> runner_;
     IPC::Channel channel_;
     FS::File syscallLog_;
+    LogCap syscallLogCap_;
     /// Whether the module's answers are awaited for a limited time: not under a debugger or on a thread.
     bool timed_ = false;
     /// When the answer to the outermost message that waits now is due.
