@@ -1,9 +1,12 @@
 #include "engine/core/cvar_registry.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "common/errors.h"
 #include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
 #include "engine/core/cvar.h"
 #include "engine/core/cvar_record.h"
 #include "engine/core/immortal.h"
@@ -16,18 +19,58 @@ namespace {
 
 bool cheatsAllowed = true;
 
+// What a module may make the engine keep, by its calls or by the commands that it queues. A record is never removed,
+// so the names that a module creates count for the whole run. Far above what a game registers.
+constexpr size_t MAX_MODULE_CVARS = 8192;
+/// The longest name or value that a module may give a cvar.
+constexpr size_t MAX_MODULE_CVAR_BYTES = 4096;
+
+/// The module that the running command or call speaks for, if any.
+std::string_view CurrentModule() {
+    return Cmd::storedEnvironment->Module();
+}
+
+struct ModuleCvars {
+    size_t created = 0;
+    bool warned = false;
+};
+
+/// Whether the current module, if any, may give `name` the value `value`, creating the cvar if `creates`.
+bool WithinModuleBounds(std::string_view name, std::string_view value, bool creates) {
+    const std::string_view module = CurrentModule();
+    if (module.empty())
+        return true;
+    ModuleCvars& cvars = Immortal<std::map<std::string, ModuleCvars, std::less<>>>()[std::string(module)];
+    if (name.size() <= MAX_MODULE_CVAR_BYTES && value.size() <= MAX_MODULE_CVAR_BYTES &&
+        (!creates || cvars.created < MAX_MODULE_CVARS)) {
+        cvars.created += creates;
+        return true;
+    }
+    // Once, since a module that meets a bound meets it again and again.
+    if (!std::exchange(cvars.warned, true)) {
+        Log::Warn(
+            "%s VM may create %d cvars, and give none a name or a value of more than %d bytes: refusing to set "
+            "'%s', and every such cvar or value from now on",
+            module, MAX_MODULE_CVARS, MAX_MODULE_CVAR_BYTES, name.substr(0, 64));
+    }
+    return false;
+}
+
 /// Null, with a notice, for an invalid name.
 cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int flags) {
     if (name.empty() || !std::all_of(name.begin(), name.end(), Cmd::IsNameByte)) {
         Log::Notice("Invalid cvar name '%s'", name);
         return nullptr;
     }
+    if (!WithinModuleBounds(name, value, true))
+        return nullptr;
 
     cvarRecord_t& record = GetCvarMap()[std::string(name)];
     record.value = record.defaultValue = value;
     record.flags = flags;
     record.ccvar.name = name;
     record.ccvar.modified = true;
+    record.moduleValue = !CurrentModule().empty();
     cvar_modifiedFlags |= flags;
     Cmd::AddCommand(name, GetCvarCommand(), "");
     return &record;
@@ -64,6 +107,7 @@ void StoreValue(cvarRecord_t& record, std::string value) {
     if (record.value != value)
         cvar_modifiedFlags |= record.flags;
     record.value = std::move(value);
+    record.moduleValue = !CurrentModule().empty();
     SetLatchedValue(record, std::nullopt);
     SetCCvar(record);
 }
@@ -74,8 +118,10 @@ void TakeOver(cvarRecord_t& record, CvarProxy* proxy, int flags, std::string_vie
     record.defaultValue = defaultValue;
     record.description.clear();
 
-    if ((flags & READ_ONLY) || ((flags & CHEAT) && !cheatsAllowed)) {
+    // What a module gave a name before the engine took it is not the user's choice.
+    if ((flags & READ_ONLY) || ((flags & CHEAT) && !cheatsAllowed) || ((flags & ENGINE_ONLY) && record.moduleValue)) {
         record.value = defaultValue;
+        record.moduleValue = false;
         SetLatchedValue(record, std::nullopt);
     }
 
@@ -161,9 +207,20 @@ void DescribeCommand(const cvarRecord_t& record, std::string_view description) {
         Cmd::ChangeDescription(record.Name(), description);
 }
 
+bool MayChange(std::string_view name) {
+    const cvarRecord_t* record = FindRecord(name);
+    const std::string_view module = CurrentModule();
+    if (!record || !(record->flags & ENGINE_ONLY) || module.empty())
+        return true;
+    Log::Warn("%s VM may not change %s: only the engine and the user set it", module, record->Name());
+    return false;
+}
+
 bool Register(CvarProxy* proxy, std::string_view name, std::string_view description, int flags,
               std::string_view defaultValue) {
     cvarRecord_t* record = FindRecord(name);
+    if (record && (!MayChange(name) || !WithinModuleBounds(name, defaultValue, false)))
+        return false;
     if (!record) {
         record = CreateRecord(name, defaultValue, flags);
         if (!record)
@@ -222,7 +279,7 @@ void InternalSetValue(std::string_view name, std::string_view value, bool rom, b
         return;
     }
 
-    if (!MaySet(name, record->flags, rom, warnRom))
+    if (!MayChange(name) || !WithinModuleBounds(name, value, false) || !MaySet(name, record->flags, rom, warnRom))
         return;
     if (record->flags & ARCHIVE)
         record->flags |= ARCHIVED;
@@ -249,7 +306,7 @@ void Latch(CvarProxy& proxy) {
 
 bool AddFlags(std::string_view name, int flags) {
     cvarRecord_t* record = FindRecord(name);
-    if (!record)
+    if (!record || !MayChange(name))
         return false;
 
     if ((flags & ARCHIVE_FLAGS) && (record->flags & TEMPORARY)) {
@@ -262,7 +319,7 @@ bool AddFlags(std::string_view name, int flags) {
 }
 
 void ClearFlags(std::string_view name, int flags) {
-    if (cvarRecord_t* record = FindRecord(name)) {
+    if (cvarRecord_t* record = FindRecord(name); record && MayChange(name)) {
         record->flags &= ~flags;
         cvar_modifiedFlags |= flags;
     }

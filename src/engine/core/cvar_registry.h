@@ -32,6 +32,10 @@ std::optional<int> GetFlags(std::string_view name);
 /// The typed front that gives the cvar its meaning; null for a C-style or user-created one, or an unknown name.
 const CvarProxy* GetProxy(std::string_view name);
 
+/// Whether the current command environment may change the cvar, its flags or its owner: no module may change an
+/// ENGINE_ONLY one. Warns, naming the module, when not. Every change below asks it.
+bool MayChange(std::string_view name);
+
 /// Sets a cvar as the user would. An unknown name becomes a user-created cvar.
 void SetValue(std::string_view name, std::string_view value);
 

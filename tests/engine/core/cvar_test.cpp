@@ -164,7 +164,8 @@ TEST(LegacyCvar, MirrorsEveryChange) {
     cvar_modifiedFlags = 0;
     RunCommands("mirror Bob; mirror Bob");
     EXPECT_EQ(std::tuple(cvar->text, cvar->intValue, cvar->modified), std::tuple("Bob", 0, true));
-    EXPECT_EQ(cvar_modifiedFlags, Cvar::USER_INFO);
+    // The log capture's own setting is the engine's.
+    EXPECT_EQ(cvar_modifiedFlags & ~Cvar::ENGINE_ONLY, Cvar::USER_INFO);
     EXPECT_THAT(Cvar_InfoString(Cvar::USER_INFO, false), HasSubstr(R"(\mirror\Bob)"));
     EXPECT_THAT(Cvar_InfoString(Cvar::SERVER_INFO, false), Not(HasSubstr("mirror")));
 

@@ -11,6 +11,7 @@
 #include "abi/ipc/datagram.h"
 #include "abi/sgame_messages.h"
 #include "common/command_args.h"
+#include "common/cvar_flags.h"
 #include "common/errors.h"
 #include "common/format.h"
 #include "common/scope_exit.h"
@@ -82,9 +83,45 @@ void Trickle(const Args&) {
     }
 }
 
+/// Sets each cvar named to the value after it, and has it archived.
+void Lift(const Args& args) {
+    for (int i = 1; i + 1 < args.Argc(); i += 2) {
+        Module::Call<VM::SetCvarMsg>(args.Argv(i), args.Argv(i + 1));
+        Module::Call<VM::AddCvarFlagsMsg>(args.Argv(i), Cvar::ARCHIVE | Cvar::ENGINE_ONLY);
+    }
+    Sys::Notice("hostile lifted");
+}
+
+/// Queues the text of the cvar "hostile.text", as commands that run later and as ones that follow this message.
+void Queue(const Args&) {
+    const std::string text = Module::Call<VM::GetCvarMsg>("hostile.text");
+    Module::Call<VM::SendConsoleCommandMsg>(text);
+    Module::Call<VM::EnvExecuteAfterMsg>(text, false);
+    Sys::Notice("hostile queued");
+}
+
+/// Queues as many texts of 8,000 bytes as its argument says, each of echo commands.
+void Flood(const Args& args) {
+    std::string text;
+    while (text.size() < 8000)
+        text += "echo hostile flood;";
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        Module::Call<VM::SendConsoleCommandMsg>(text);
+    Sys::Notice("hostile flooded");
+}
+
+/// Registers as many cvars of new names as its first argument says, each with a value of as many bytes as the second.
+void Create(const Args& args) {
+    const std::string value(std::stoul(args.Argv(2)), 'x');
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        Module::Call<VM::RegisterCvarMsg>(Str::Format("hostile.c%d", i), "", Cvar::NONE, value);
+    Sys::Notice("hostile created");
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"talk", Talk},         {"print", Print},   {"ask", Ask},         {"allocate", Allocate},
-    {"scribble", Scribble}, {"escape", Escape}, {"trickle", Trickle},
+    {"scribble", Scribble}, {"escape", Escape}, {"trickle", Trickle}, {"lift", Lift},
+    {"queue", Queue},       {"flood", Flood},   {"create", Create},
 };
 
 } // namespace
