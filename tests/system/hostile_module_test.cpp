@@ -229,3 +229,15 @@ TEST(HostileModule, CreatesABoundedNumberOfCvars) {
     EXPECT_EQ(engine.Get("hostile.c8192"), "");
     EXPECT_EQ(Count(engine.Log(), "SGame VM may create 8192 cvars"), 1u);
 }
+
+// However much it calls, the log of its calls keeps what its loader's log keeps, and says where it ends.
+TEST(HostileModule, FillsABoundedSyscallLog) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "ask", {{"vm.replyTimeout", "3"}, {"vm.sgame.logSyscalls", "1"}}));
+    engine.Send("map yard");
+    engine.WaitFor("IPC: Timed out while waiting for VM reply");
+    const std::string log = engine.Home().Read("sgame.syscallLog");
+    EXPECT_THAT(log, testing::StartsWith("E->V start "));
+    EXPECT_THAT(log, testing::EndsWith("\nthe log is full; what the module calls next is left out\n"));
+    EXPECT_LT(log.size(), (1 << 20) + 1024);
+}

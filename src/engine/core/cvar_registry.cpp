@@ -35,11 +35,13 @@ struct ModuleCvars {
     bool warned = false;
 };
 
-/// Whether the current module, if any, may give `name` the value `value`, creating the cvar if `creates`.
-bool WithinModuleBounds(std::string_view name, std::string_view value, bool creates) {
+} // namespace
+
+bool WithinModuleBounds(std::string_view name, std::string_view value) {
     const std::string_view module = CurrentModule();
     if (module.empty())
         return true;
+    const bool creates = !FindRecord(name);
     ModuleCvars& cvars = Immortal<std::map<std::string, ModuleCvars, std::less<>>>()[std::string(module)];
     if (name.size() <= MAX_MODULE_CVAR_BYTES && value.size() <= MAX_MODULE_CVAR_BYTES &&
         (!creates || cvars.created < MAX_MODULE_CVARS)) {
@@ -56,21 +58,20 @@ bool WithinModuleBounds(std::string_view name, std::string_view value, bool crea
     return false;
 }
 
+namespace {
+
 /// Null, with a notice, for an invalid name.
 cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int flags) {
     if (name.empty() || !std::all_of(name.begin(), name.end(), Cmd::IsNameByte)) {
         Log::Notice("Invalid cvar name '%s'", name);
         return nullptr;
     }
-    if (!WithinModuleBounds(name, value, true))
-        return nullptr;
 
     cvarRecord_t& record = GetCvarMap()[std::string(name)];
     record.value = record.defaultValue = value;
     record.flags = flags;
     record.ccvar.name = name;
     record.ccvar.modified = true;
-    record.moduleValue = !CurrentModule().empty();
     cvar_modifiedFlags |= flags;
     Cmd::AddCommand(name, GetCvarCommand(), "");
     return &record;
@@ -219,7 +220,8 @@ bool MayChange(std::string_view name) {
 bool Register(CvarProxy* proxy, std::string_view name, std::string_view description, int flags,
               std::string_view defaultValue) {
     cvarRecord_t* record = FindRecord(name);
-    if (record && (!MayChange(name) || !WithinModuleBounds(name, defaultValue, false)))
+    // A C-style registration is the engine's own, wherever it runs.
+    if (record && proxy && !MayChange(name))
         return false;
     if (!record) {
         record = CreateRecord(name, defaultValue, flags);
@@ -272,14 +274,18 @@ void SetValueForce(std::string_view name, std::string_view value) {
 }
 
 void InternalSetValue(std::string_view name, std::string_view value, bool rom, bool warnRom) {
+    if (!MayChange(name) || !WithinModuleBounds(name, value))
+        return;
     cvarRecord_t* record = FindRecord(name);
     if (!record) {
-        if (cvarRecord_t* created = CreateRecord(name, value, USER_CREATED))
+        if (cvarRecord_t* created = CreateRecord(name, value, USER_CREATED)) {
+            created->moduleValue = !CurrentModule().empty();
             GetCCvar(*created);
+        }
         return;
     }
 
-    if (!MayChange(name) || !WithinModuleBounds(name, value, false) || !MaySet(name, record->flags, rom, warnRom))
+    if (!MaySet(name, record->flags, rom, warnRom))
         return;
     if (record->flags & ARCHIVE)
         record->flags |= ARCHIVED;

@@ -36,6 +36,11 @@ const CvarProxy* GetProxy(std::string_view name);
 /// ENGINE_ONLY one. Warns, naming the module, when not. Every change below asks it.
 bool MayChange(std::string_view name);
 
+/// Whether the module that the current command environment speaks for, if any, may give `name` the text `value`, and
+/// create the cvar if the name is new: what a module leaves in the registry is bounded. Counts a creation, and warns
+/// the first time that it refuses a module. Every set asks it.
+bool WithinModuleBounds(std::string_view name, std::string_view value);
+
 /// Sets a cvar as the user would. An unknown name becomes a user-created cvar.
 void SetValue(std::string_view name, std::string_view value);
 

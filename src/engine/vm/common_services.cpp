@@ -118,6 +118,8 @@ void CommonVMServices::ServeCvars(IPC::Dispatcher& call) {
                 Log::Warn("%s VM registered %d cvars: refusing every further registration", vmName_, MAX_REGISTRATIONS);
             return;
         }
+        if (!Cvar::WithinModuleBounds(name, value))
+            return;
         registeredCvars_.push_back(
             std::make_unique<ProxyCvar>(vm_, name, description, PermittedFlags(flags), std::move(value)));
     });
