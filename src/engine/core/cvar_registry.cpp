@@ -22,8 +22,6 @@ bool cheatsAllowed = true;
 // What a module may make the engine keep, by its calls or by the commands that it queues. A record is never removed,
 // so the names that a module creates count for the whole run. Far above what a game registers.
 constexpr size_t MAX_MODULE_CVARS = 8192;
-/// The longest name or value that a module may give a cvar.
-constexpr size_t MAX_MODULE_CVAR_BYTES = 4096;
 
 /// The module that the running command or call speaks for, if any.
 std::string_view CurrentModule() {

@@ -36,6 +36,9 @@ const CvarProxy* GetProxy(std::string_view name);
 /// ENGINE_ONLY one. Warns, naming the module, when not. Every change below asks it.
 bool MayChange(std::string_view name);
 
+/// The longest name, value or description that a module may give a cvar.
+inline constexpr size_t MAX_MODULE_CVAR_BYTES = 4096;
+
 /// Whether the module that the current command environment speaks for, if any, may give `name` the text `value`, and
 /// create the cvar if the name is new: what a module leaves in the registry is bounded. Counts a creation, and warns
 /// the first time that it refuses a module. Every set asks it.

@@ -22,6 +22,11 @@ int PermittedFlags(int flags) {
     return flags & ~(Cvar::USER_CREATED | Cvar::ENGINE_ONLY);
 }
 
+/// A module's description of its cvar stays with the cvar, also when the module has gone.
+std::string_view CutDescription(std::string_view description) {
+    return description.substr(0, Cvar::MAX_MODULE_CVAR_BYTES);
+}
+
 /// Each registration keeps its proxy, also when it is refused. Twice the cvars that a module may create.
 constexpr size_t MAX_REGISTRATIONS = 16384;
 
@@ -47,12 +52,12 @@ class CommonVMServices::ProxyCvar final : public Cvar::CvarProxy {
 public:
     ProxyCvar(VMBase& vm, std::string_view name, std::string_view description, int flags, std::string defaultValue)
         : CvarProxy(name, flags, std::move(defaultValue)), vm_(vm) {
-        Register(description);
+        Register(CutDescription(description));
     }
 
     Cvar::ChangeResult OnValueChanged(std::string_view text) override {
         auto [success, description] = vm_.SendMsg<OnValueChangedMsg>(Name(), text);
-        return {success, std::move(description)};
+        return {success, std::string(CutDescription(description))};
     }
 
 private:

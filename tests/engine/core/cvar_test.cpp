@@ -233,7 +233,8 @@ TEST(CvarModuleRules, KeepTheEnginesOwnFromModules) {
     RunCommands(R"(set test.chain "set test.guarded 5")");
     for (const char* command :
          {"set test.guarded 2", "seta test.guarded 2", "setu test.guarded 2", "reset test.guarded", "test.guarded 2",
-          "vstr test.chain", "delay 1f set test.guarded 5"}) {
+          "toggle test.guarded", "cycle test.guarded 0 9", "math test.guarded + 1", "vstr test.chain",
+          "delay 1f set test.guarded 5"}) {
         SCOPED_TRACE(command);
         const LogCapture log;
         Cmd::ExecuteCommand(command, false, &module);
@@ -253,6 +254,7 @@ TEST(CvarModuleRules, KeepTheEnginesOwnFromModules) {
     RunCommands("set test.guarded 3");
     EXPECT_EQ(guarded.Get(), 3);
     RunCommands("reset test.guarded; reset test.chain");
+    Cvar::ClearFlags("test.chain", Cvar::ARCHIVE);
 }
 
 // Nor can it give a name a value that the engine takes as the user's when it registers the name for itself.
