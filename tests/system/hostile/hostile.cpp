@@ -63,10 +63,14 @@ void Scribble(const Args& args) {
     Sys::Notice(Str::Format("hostile scribbled%s", overwrote ? ", and wrote at the start" : ""));
 }
 
-/// Writes what would clear and retitle a terminal to standard error.
+/// Writes what would clear and retitle a terminal to standard error. Then more than its pipe holds, so that the notice
+/// comes only once the loader's helper, which copies each piece before it reads the next, has passed on the escapes.
 void Escape(const Args&) {
     constexpr std::string_view ESCAPES = "\x1b[2J\x1b]0;hostile\x07\x1b[31mhostile escape\r\n";
-    const bool wrote = write(STDERR_FILENO, ESCAPES.data(), ESCAPES.size()) > 0;
+    const std::string filler = std::string(1023, '.') + '\n';
+    bool wrote = write(STDERR_FILENO, ESCAPES.data(), ESCAPES.size()) > 0;
+    for (int i = 0; wrote && i < 256; i++)
+        wrote = write(STDERR_FILENO, filler.data(), filler.size()) == ssize_t(filler.size());
     Sys::Notice(Str::Format("hostile escaped%s", wrote ? "" : ", but could not write"));
 }
 
