@@ -231,10 +231,9 @@ Cvar::Cvar<int> guarded("test.guarded", "", Cvar::ENGINE_ONLY, 1);
 TEST(CvarModuleRules, KeepTheEnginesOwnFromModules) {
     ModuleEnvironment module("Test");
     RunCommands(R"(set test.chain "set test.guarded 5")");
-    for (const char* command :
-         {"set test.guarded 2", "seta test.guarded 2", "setu test.guarded 2", "reset test.guarded", "test.guarded 2",
-          "toggle test.guarded", "cycle test.guarded 0 9", "math test.guarded + 1", "vstr test.chain",
-          "delay 1f set test.guarded 5"}) {
+    for (const char* command : {"set test.guarded 2", "seta test.guarded 2", "setu test.guarded 2",
+                                "reset test.guarded", "test.guarded 2", "toggle test.guarded", "cycle test.guarded 0 9",
+                                "math test.guarded + 1", "vstr test.chain", "delay 1f set test.guarded 5"}) {
         SCOPED_TRACE(command);
         const LogCapture log;
         Cmd::ExecuteCommand(command, false, &module);
