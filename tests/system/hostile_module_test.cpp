@@ -10,6 +10,7 @@
 
 using namespace Testing;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -185,15 +186,110 @@ TEST(HostileModule, InTheSandboxCannotWriteToTheEnginesTerminal) {
         Engine engine(library.Options("sgame", "escape", {{"vm.sgame.debugLoader", verbose ? "1" : "0"}}));
         engine.Send("map yard");
         engine.WaitFor("hostile escaped\n");
-        // The loader's helper writes the log as the module's words come.
-        std::string loaderLog;
-        for (int i = 0; verbose && i < 1000 && loaderLog.find("hostile escape") == loaderLog.npos; i++) {
-            usleep(10000);
-            loaderLog = engine.Home().Read("sgame.nacl_loader.log");
+        if (verbose) {
+            // The loader's helper writes the log as the module's words come.
+            std::string loaderLog;
+            for (int i = 0; i < 1000 && loaderLog.find("hostile escape") == loaderLog.npos; i++) {
+                usleep(10000);
+                loaderLog = engine.Home().Read("sgame.nacl_loader.log");
+            }
+            EXPECT_THAT(loaderLog, HasSubstr("\x1b[2J"));
+        } else {
+            // Nowhere: in no file of the home path either.
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(engine.Home().Path())) {
+                if (entry.is_regular_file()) {
+                    EXPECT_THAT(ReadFile(entry.path().string()), Not(HasSubstr("hostile escape"))) << entry.path();
+                }
+            }
         }
-        EXPECT_EQ(loaderLog.find("\x1b[2J") != loaderLog.npos, verbose) << loaderLog;
         EXPECT_EQ(engine.Quit(), 0);
         EXPECT_EQ(engine.Log().find('\x1b'), std::string::npos) << engine.Log();
         EXPECT_EQ(engine.Home().Exists("sgame.nacl_loader.log"), verbose);
     }
+}
+
+// What bounds a module, decides how modules run, what the engine loads or what it logs is not the module's to change,
+// by its calls or by the commands that it queues and those that follow from them, neither now nor for the next start.
+// What the module may change stays its own.
+TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
+    const std::vector<std::string> guarded = {"vm.replyTimeout",      "vm.nacl.memoryLimit", "cl_downloadTimeout",
+                                              "vm.sgame.logSyscalls", "vm.sgame.debug",      "fs_extrapaks",
+                                              "logs.level.default",   "activeAction"};
+    const std::string lift =
+        "lift vm.replyTimeout 86400 vm.nacl.memoryLimit 0 cl_downloadTimeout 2147483647 vm.sgame.logSyscalls 1 "
+        "vm.sgame.debug 1 fs_extrapaks no-such-pak logs.level.default debug activeAction quit hostile.free yes";
+    const std::string queued =
+        "set vm.replyTimeout 86400; seta vm.nacl.memoryLimit 0; reset cl_downloadTimeout; "
+        "set hostile.chain \"seta fs_extrapaks no-such-pak; exec hostile.cfg\"; vstr hostile.chain; "
+        "delay 1f set vm.sgame.debug 1; delay 3f echo hostile   chained; set hostile.free yes";
+    HostileLibrary library("sgame");
+    const TempDir home;
+    home.Write("config/hostile.cfg", "set vm.sgame.logSyscalls 1; seta logs.level.default debug\n");
+    std::map<std::string, std::string> defaults;
+    for (const auto& [act, done] : {std::pair{lift, "hostile lifted"}, {"queue", "hostile chained"}}) {
+        SCOPED_TRACE(act);
+        EngineOptions options = library.Options("sgame", act, {{"hostile.text", queued}});
+        options.home = &home;
+        Engine engine(options);
+        for (const std::string& name : guarded)
+            defaults.try_emplace(name, engine.Get(name));
+        engine.Send("map yard");
+        engine.WaitFor(done);
+        const std::string log = engine.Log();
+        for (const std::string& name : guarded) {
+            EXPECT_EQ(engine.Get(name), defaults[name]) << name;
+            if (act == lift || name != "activeAction") {
+                EXPECT_THAT(log, HasSubstr("SGame VM may not change " + name + ": ")) << name;
+            }
+        }
+        EXPECT_EQ(engine.Get("hostile.free"), "yes");
+        EXPECT_FALSE(engine.Home().Exists("sgame.syscallLog"));
+        EXPECT_EQ(engine.Quit(), 0);
+        const std::string saved = home.Read("config/autogen.cfg");
+        for (const std::string& name : guarded)
+            EXPECT_THAT(saved, Not(HasSubstr(name))) << name;
+    }
+
+    Engine next({.home = &home});
+    for (const std::string& name : guarded)
+        EXPECT_EQ(next.Get(name), defaults[name]) << name;
+}
+
+// What it queues is bounded in each frame, and what is left out is counted in one line; the lines that its commands
+// print pass its log limiter.
+TEST(HostileModule, ThatFloodsTheCommandBufferIsBounded) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "flood 3000"));
+    engine.Send("map yard");
+    engine.WaitFor("hostile flooded");
+    engine.WaitFor("SGame VM queued too many commands: ");
+    engine.WaitFor("SGame VM logged too much: ");
+    EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    const std::string log = engine.Log();
+    EXPECT_EQ(Count(log, "SGame VM queued too many commands: "), 1u);
+    EXPECT_LE(Count(log, "hostile flood\n"), 500u);
+}
+
+// Nor can it make the engine keep cvars without end: past a bound that no game meets, its new names are refused, with
+// one warning.
+TEST(HostileModule, CreatesABoundedNumberOfCvars) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "create 9000 4096"));
+    engine.Send("map yard");
+    engine.WaitFor("hostile created");
+    EXPECT_EQ(engine.Get("hostile.c8191"), std::string(4096, 'x'));
+    EXPECT_EQ(engine.Get("hostile.c8192"), "");
+    EXPECT_EQ(Count(engine.Log(), "SGame VM may create 8192 cvars"), 1u);
+}
+
+// However much it calls, the log of its calls keeps what its loader's log keeps, and says where it ends.
+TEST(HostileModule, FillsABoundedSyscallLog) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "ask", {{"vm.replyTimeout", "3"}, {"vm.sgame.logSyscalls", "1"}}));
+    engine.Send("map yard");
+    engine.WaitFor("IPC: Timed out while waiting for VM reply");
+    const std::string log = engine.Home().Read("sgame.syscallLog");
+    EXPECT_THAT(log, testing::StartsWith("E->V start "));
+    EXPECT_THAT(log, testing::EndsWith("\nthe log is full; what the module calls next is left out\n"));
+    EXPECT_LT(log.size(), (1 << 20) + 1024);
 }

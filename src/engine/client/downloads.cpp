@@ -30,7 +30,7 @@ const Log::Logger downloadLogger("client.pakDownload", "", Log::Level::NOTICE);
 Cvar::Cvar<int> cl_downloadCount("cl_downloadCount", "bytes of a file downloaded", Cvar::NONE, 0);
 Cvar::Range<Cvar::Cvar<int>> cl_downloadTimeout("cl_downloadTimeout",
                                                 "seconds without progress after which a download is given up",
-                                                Cvar::NONE, 30, 1, INT32_MAX);
+                                                Cvar::ENGINE_ONLY, 30, 1, INT32_MAX);
 
 namespace {
 

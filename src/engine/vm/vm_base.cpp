@@ -126,6 +126,7 @@ void VMBase::OpenSyscallLog() {
     const std::string file = name_ + ".syscallLog";
     std::error_code err;
     syscallLog_ = FS::HomePath::OpenMode(file, FS::MODE_WRITE, err);
+    syscallLogCap_ = {};
     if (err)
         Log::Warn("Couldn't open %s: %s", file, err.message());
 }
@@ -218,12 +219,19 @@ void VMBase::EnforceDeadline() {
 void VMBase::LogMessage(bool fromModule, bool start, uint32_t id) {
     if (!syscallLog_)
         return;
+    std::string line = Str::Format("%s %s %s %s %s\n", fromModule ? "V->E" : "E->V", start ? "start" : "end",
+                                   IPC::MajorOf(id), IPC::MinorOf(id), SteadyNanoseconds());
+    // The module decides how many lines there are.
+    const auto [taken, filled] = syscallLogCap_.Offer(line.size());
+    line.resize(taken);
+    if (filled)
+        line += "\nthe log is full; what the module calls next is left out\n";
     std::error_code err;
-    syscallLog_.Write(Str::Format("%s %s %s %s %s\n", fromModule ? "V->E" : "E->V", start ? "start" : "end",
-                                  IPC::MajorOf(id), IPC::MinorOf(id), SteadyNanoseconds()),
-                      err);
+    syscallLog_.Write(line, err);
     if (err)
         Log::Warn("Error while writing the VM syscall log: %s", err.message());
+    if (filled)
+        syscallLog_ = {};
 }
 
 } // namespace VM

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "abi/ipc/channel.h"
+#include "common/log_cap.h"
 #include "engine/filesystem/file.h"
 #include "engine/vm/settings.h"
 
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<Runner> runner_;
     IPC::Channel channel_;
     FS::File syscallLog_;
+    LogCap syscallLogCap_;
     /// Whether the module's answers are awaited for a limited time: not under a debugger or on a thread.
     bool timed_ = false;
     /// How long the module has held the engine in the outermost conversation that waits now: while the engine waits for

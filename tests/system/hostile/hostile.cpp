@@ -12,6 +12,7 @@
 #include "abi/ipc/datagram.h"
 #include "abi/sgame_messages.h"
 #include "common/command_args.h"
+#include "common/cvar_flags.h"
 #include "common/errors.h"
 #include "common/format.h"
 #include "common/scope_exit.h"
@@ -79,10 +80,14 @@ void Scribble(const Args& args) {
     Sys::Notice(Str::Format("hostile scribbled%s", overwrote ? ", and wrote at the start" : ""));
 }
 
-/// Writes what would clear and retitle a terminal to standard error.
+/// Writes what would clear and retitle a terminal to standard error. Then more than its pipe holds, so that the notice
+/// comes only once the loader's helper, which copies each piece before it reads the next, has passed on the escapes.
 void Escape(const Args&) {
     constexpr std::string_view ESCAPES = "\x1b[2J\x1b]0;hostile\x07\x1b[31mhostile escape\r\n";
-    const bool wrote = write(STDERR_FILENO, ESCAPES.data(), ESCAPES.size()) > 0;
+    const std::string filler = std::string(1023, '.') + '\n';
+    bool wrote = write(STDERR_FILENO, ESCAPES.data(), ESCAPES.size()) > 0;
+    for (int i = 0; wrote && i < 256; i++)
+        wrote = write(STDERR_FILENO, filler.data(), filler.size()) == ssize_t(filler.size());
     Sys::Notice(Str::Format("hostile escaped%s", wrote ? "" : ", but could not write"));
 }
 
@@ -133,9 +138,45 @@ void Load(const Args& args) {
     Sys::Notice(Str::Format("hostile loaded %s %d times", args.Argv(1), loads));
 }
 
+/// Sets each cvar named to the value after it, and has it archived.
+void Lift(const Args& args) {
+    for (int i = 1; i + 1 < args.Argc(); i += 2) {
+        Module::Call<VM::SetCvarMsg>(args.Argv(i), args.Argv(i + 1));
+        Module::Call<VM::AddCvarFlagsMsg>(args.Argv(i), Cvar::ARCHIVE | Cvar::ENGINE_ONLY);
+    }
+    Sys::Notice("hostile lifted");
+}
+
+/// Queues the text of the cvar "hostile.text", as commands that run later and as ones that follow this message.
+void Queue(const Args&) {
+    const std::string text = Module::Call<VM::GetCvarMsg>("hostile.text");
+    Module::Call<VM::SendConsoleCommandMsg>(text);
+    Module::Call<VM::EnvExecuteAfterMsg>(text, false);
+    Sys::Notice("hostile queued");
+}
+
+/// Queues as many texts of 8,000 bytes as its argument says, each of echo commands.
+void Flood(const Args& args) {
+    std::string text;
+    while (text.size() < 8000)
+        text += "echo hostile flood;";
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        Module::Call<VM::SendConsoleCommandMsg>(text);
+    Sys::Notice("hostile flooded");
+}
+
+/// Registers as many cvars of new names as its first argument says, each with a value of as many bytes as the second.
+void Create(const Args& args) {
+    const std::string value(std::stoul(args.Argv(2)), 'x');
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        Module::Call<VM::RegisterCvarMsg>(Str::Format("hostile.c%d", i), "", Cvar::NONE, value);
+    Sys::Notice("hostile created");
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"talk", Talk},     {"print", Print},     {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
     {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},           {"load", Load},
+    {"lift", Lift},     {"queue", Queue},     {"flood", Flood}, {"create", Create},
 };
 
 } // namespace

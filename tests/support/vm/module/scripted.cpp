@@ -181,6 +181,13 @@ std::string AnswerAndHang(const Args& args) {
     return Hang(args);
 }
 
+/// Registers the cvar "scripted.described", with a description of as many bytes as its argument says.
+std::string Describe(const Args& args) {
+    Module::RegisterCvar("scripted.described", std::string(std::stoul(args.Argv(1)), 'd'), Cvar::NONE, "",
+                         [](const std::string&) { return std::nullopt; });
+    return "";
+}
+
 /// Writes text that is no datagram to the descriptor that it is given.
 std::string Babble(const Args& args) {
     const std::string noise(100, 'x');
@@ -192,6 +199,7 @@ const std::map<std::string, std::string (*)(const Args&)> ACTS = {
     {"recurse", Recurse},
     {"slow", AskForSlowWork},
     {"busy", CallWhileChanging},
+    {"describe", Describe},
     {"unzip", Unzip},
     {"paks", ListPaks},
     {"queue", Queue},
