@@ -24,12 +24,13 @@ Bytes Encoded(std::string_view extension, std::string_view options = "") {
 Bytes EncodedBy(std::string_view encoder, std::string_view layout, std::string_view channels, int rate = 48000) {
     static int serial = 1;
     Testing::TempDir dir;
-    const std::string options = encoder == "oggenc" ? Str::Format("-Q -s %d", serial++)
-                                                    : Str::Format("--quiet --serial %d", serial++);
-    Testing::Shell(Str::Format("ffmpeg -v error -f lavfi -i 'aevalsrc=%s:c=%s:s=%d:d=0.5' -fflags +bitexact %s && "
-                               "%s %s %s %s%s",
-                               channels, layout, rate, dir.Path("in.wav"), encoder, options, dir.Path("in.wav"),
-                               encoder == "oggenc" ? "-o " : "", dir.Path("out")));
+    const std::string options =
+        encoder == "oggenc" ? Str::Format("-Q -s %d", serial++) : Str::Format("--quiet --serial %d", serial++);
+    Testing::Shell(
+        Str::Format("ffmpeg -v error -f lavfi -i 'aevalsrc=%s:c=%s:s=%d:d=0.5' -fflags +bitexact %s && "
+                    "%s %s %s %s%s",
+                    channels, layout, rate, dir.Path("in.wav"), encoder, options, dir.Path("in.wav"),
+                    encoder == "oggenc" ? "-o " : "", dir.Path("out")));
     return ToBytes(Testing::ReadFile(dir.Path("out")));
 }
 
@@ -95,8 +96,8 @@ TEST(SoundReaders, AChainPlaysWholeOnlyIfItsLinksAgree) {
     for (auto [encoder, load] : {Reader{"oggenc", LoadOggCodec}, {"opusenc", LoadOpusCodec}}) {
         SCOPED_TRACE(encoder);
         const Bytes mono = EncodedBy(encoder, "mono", tone), stereo = EncodedBy(encoder, "stereo", tones);
-        Result<AudioData> whole = load(Chain({mono, EncodedBy(encoder, "mono", tone), EncodedBy(encoder, "mono", tone)}),
-                                       "chain");
+        Result<AudioData> whole =
+            load(Chain({mono, EncodedBy(encoder, "mono", tone), EncodedBy(encoder, "mono", tone)}), "chain");
         ASSERT_TRUE(whole) << whole.Error().message;
         EXPECT_EQ(whole->numberOfChannels, 1);
         EXPECT_NEAR(whole->rawSamples.size(), 3 * 24000u * 2, 2 * 1024);
