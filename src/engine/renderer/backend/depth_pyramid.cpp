@@ -29,8 +29,14 @@ void Reduce(GLShader& program, bool initial, int width, int height) {
 } // namespace
 
 void RB_BuildDepthPyramid() {
-    if (!glConfig2.materialSystemInUse || !r_gpuOcclusionCulling.Get() || r_lockpvs.Get() != 0)
+    if (!glConfig2.materialSystemInUse)
         return;
+    // The culling samples the pyramid even while it tests nothing against it. On the driver with bindless textures, a
+    // pyramid sampled before it was first built is later read stale, or out of bounds, once occlusion culling is turned
+    // on: the first frame builds it whatever the settings.
+    if ((!r_gpuOcclusionCulling.Get() || r_lockpvs.Get() != 0) && trImages.depthImageBuilt)
+        return;
+    trImages.depthImageBuilt = true;
     const image_t& pyramid = *trImages.depthImage;
     GLShader& program = *gl_depthReductionShader;
     program.BindProgram();
