@@ -31,9 +31,9 @@ void Reduce(GLShader& program, bool initial, int width, int height) {
 void RB_BuildDepthPyramid() {
     if (!glConfig2.materialSystemInUse)
         return;
-    // The culling samples the pyramid even while it tests nothing against it. On the driver with bindless textures, a
-    // pyramid sampled before it was first built is later read stale, or out of bounds, once occlusion culling is turned
-    // on: the first frame builds it whatever the settings.
+    // The culling samples the pyramid even while it tests nothing against it, and the driver with bindless textures
+    // goes on sampling a texture as it was before its first image store (docs/drivers.md), which culled what is in
+    // sight, or ended the process, once occlusion culling was turned on: the first frame builds it whatever the settings.
     if ((!r_gpuOcclusionCulling.Get() || r_lockpvs.Get() != 0) && trImages.depthImageBuilt)
         return;
     trImages.depthImageBuilt = true;
