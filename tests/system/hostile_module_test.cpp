@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/format.h"
+#include "standin/content/pak.h"
 #include "system/harness/engine.h"
 
 using namespace Testing;
@@ -63,13 +64,35 @@ TEST(HostileModule, ThatKeepsTalkingIsStoppedAndItsLogBounded) {
     }
 }
 
-// Nor does one that keeps the engine reading a message that it sends a byte at a time, each inside the silence allowed.
-TEST(HostileModule, ThatSendsItsAnswerSlowlyIsStopped) {
+// Nor does one that keeps the engine reading a message that it sends a byte at a time, each inside the silence allowed,
+// or one that reads the engine's answer to one of its calls a little at a time, which would take it minutes here: the
+// engine then waits for the module.
+TEST(HostileModule, ThatSendsOrReadsItsAnswerSlowlyIsStopped) {
     HostileLibrary library("sgame");
-    Engine engine(library.Options("sgame", "trickle", {{"vm.replyTimeout", "3"}}));
+    for (const char* act : {"trickle", "sip 32"}) {
+        SCOPED_TRACE(act);
+        Engine engine(library.Options("sgame", act, {{"vm.replyTimeout", "1"}}));
+        engine.Send("map yard");
+        engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 1 seconds");
+        EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    }
+}
+
+// The deadline is for the module's own time: one that waits three times as long for the engine to load what it asks
+// for, a large file of a pak over and over, keeps its game.
+TEST(HostileModule, ThatWaitsForTheEngineLongerThanItsDeadlineIsNotStopped) {
+    const TempDir home;
+    Content::Pak pak;
+    pak.Add("big.dat", std::string(64 << 20, '\0'));
+    pak.Save(home.Path("pkg/big_1.tvx"));
+    HostileLibrary library("sgame");
+    EngineOptions options =
+        library.Options("sgame", "load big.dat 3000", {{"vm.replyTimeout", "1"}, {"fs_extrapaks", "big"}});
+    options.home = &home;
+    Engine engine(options);
     engine.Send("map yard");
-    engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 3 seconds");
-    EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    engine.WaitFor("hostile loaded big.dat ");
+    EXPECT_THAT(engine.Log(), testing::Not(HasSubstr("Timed out")));
 }
 
 // As the menu's module, it would otherwise keep the engine from ever finishing its start.
@@ -101,6 +124,35 @@ TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
             library.Options("sgame", Str::Format("allocate %d", megabytes), {{"vm.nacl.memoryLimit", limit}}));
         engine.Send("map yard");
         EXPECT_THAT(engine.WaitFor(" MiB\n"), HasSubstr(Str::Format("hostile %s %d MiB", outcome, megabytes)));
+    }
+}
+
+// Shared memory that the engine makes for a module is its memory too, all regions together, even those that it no
+// longer maps: it lasts as long as a descriptor does.
+TEST(HostileModule, InTheSandboxGetsSharedMemoryOnlyWithinItsLimit) {
+    HostileLibrary library("sgame");
+    const struct {
+        const char* limit;
+        int regions;
+        bool refused;
+    } cases[] = {
+        {"64", 4, false},
+        {"64", 5, true},
+        {"0", 5, false},
+    };
+    for (const auto& [limit, regions, refused] : cases) {
+        SCOPED_TRACE(Str::Format("%d regions, limit %s", regions, limit));
+        Engine engine(library.Options("sgame", Str::Format("share %d 16", regions), {{"vm.nacl.memoryLimit", limit}}));
+        engine.Send("map yard");
+        if (refused) {
+            engine.WaitFor(
+                "IPC: Failed to create shared memory object of size 16777216: the SGame VM would hold 80 MiB "
+                "of it, past its limit of 64 MiB (vm.nacl.memoryLimit)");
+            EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+            EXPECT_THAT(engine.Log(), testing::Not(HasSubstr("hostile shared")));
+        } else {
+            engine.WaitFor(Str::Format("hostile shared %d regions of 16 MiB", regions));
+        }
     }
 }
 

@@ -86,8 +86,24 @@ void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::C
 
 // An unknown call of this group is ignored.
 void CommonVMServices::ServeMisc(IPC::Dispatcher& call) {
-    call.On<CreateSharedMemoryMsg>(IPC::SharedMemory::Create);
+    call.On<CreateSharedMemoryMsg>([&](uint32_t size) { return CreateSharedMemory(size); });
     call.On<CrashDumpMsg>([&](const Bytes& dump) { WriteCrashDump(dump, vmName_); });
+}
+
+/// A region lasts as long as any descriptor of it, so one that the module no longer maps still holds its memory. One
+/// past the limit is refused before the engine makes and maps it.
+IPC::SharedMemory CommonVMServices::CreateSharedMemory(uint32_t size) {
+    constexpr uint64_t granule = IPC::SharedMemory::GRANULE;
+    const uint64_t bytes = (uint64_t{size} + granule - 1) / granule * granule;
+    if (const uint64_t limit = vm_.MemoryLimit(); limit != 0 && sharedMemory_ + bytes > limit) {
+        Sys::Drop(
+            "IPC: Failed to create shared memory object of size %u: the %s VM would hold %u MiB of it, past its "
+            "limit of %u MiB (vm.nacl.memoryLimit)",
+            bytes, vmName_, (sharedMemory_ + bytes) >> 20, limit >> 20);
+    }
+    IPC::SharedMemory region = IPC::SharedMemory::Create(size);
+    sharedMemory_ += region.Data().size();
+    return region;
 }
 
 void CommonVMServices::ServeCommands(IPC::Dispatcher& call) {

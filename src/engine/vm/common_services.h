@@ -4,6 +4,7 @@
 #include <set>
 
 #include "abi/ipc/channel.h"
+#include "abi/ipc/shared_memory.h"
 #include "engine/filesystem/handles.h"
 #include "engine/vm/log_limiter.h"
 
@@ -41,6 +42,7 @@ private:
     class ProxyCvar;
 
     void ServeMisc(IPC::Dispatcher& call);
+    IPC::SharedMemory CreateSharedMemory(uint32_t size);
     void ServeCommands(IPC::Dispatcher& call);
     void ServeCvars(IPC::Dispatcher& call);
     void ServeLog(IPC::Dispatcher& call);
@@ -55,6 +57,8 @@ private:
     std::set<std::string> registeredCommands_;
     std::vector<std::unique_ptr<ProxyCvar>> registeredCvars_;
     LogLimiter logLimiter_;
+    /// Bytes of every region made for the module. The engine cannot see the module let one go.
+    uint64_t sharedMemory_ = 0;
 };
 
 } // namespace VM

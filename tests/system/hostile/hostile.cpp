@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -19,6 +20,8 @@
 namespace {
 
 using Cmd::Args;
+
+constexpr int SOCKET = 100; // where the loader puts the engine's socket
 
 /// Logs without end.
 void Talk(const Args&) {
@@ -48,6 +51,20 @@ void Allocate(const Args& args) {
         munmap(region, size);
 }
 
+/// Asks for as many regions of shared memory as its first argument says, each of as many MiB as its second, and keeps
+/// their descriptors but no mapping, so that its own address space stays as it was.
+void Share(const Args& args) {
+    const int count = std::stoi(args.Argv(1));
+    const auto size = static_cast<uint32_t>(std::stoul(args.Argv(2)) << 20);
+    for (int i = 0; i < count; i++) {
+        Util::Reader reply = Module::EngineChannel().Converse(
+            VM::CreateSharedMemoryMsg::ID, IPC::Encode<VM::CreateSharedMemoryMsg>(size), Module::EngineListener());
+        // Taken out of the reply, which would otherwise close it.
+        reply.TakeHandle();
+    }
+    Sys::Notice(Str::Format("hostile shared %d regions of %s MiB", count, args.Argv(2)));
+}
+
 /// Writes as many KiB to standard error as its argument says, then tries to write over the start.
 void Scribble(const Args& args) {
     const std::string line = std::string(1023, 'x') + '\n';
@@ -71,7 +88,6 @@ void Escape(const Args&) {
 
 /// Begins a message of a kilobyte and sends it a byte at a time, each well inside the engine's time-out for silence.
 void Trickle(const Args&) {
-    constexpr int SOCKET = 100; // where the loader puts the engine's socket
     const IPC::DatagramPrefix prefix{.bodySize = 1024, .handleCount = 0};
     if (write(SOCKET, &prefix, sizeof(prefix)) != sizeof(prefix))
         return;
@@ -82,9 +98,44 @@ void Trickle(const Args&) {
     }
 }
 
+/// Writes a file of as many MiB as its argument says, asks for the whole of it back and reads the answer in small sips,
+/// each soon enough for the engine's time-out for silence.
+void Sip(const Args& args) {
+    const std::string path = "hostile.sip";
+    const std::string mebibyte(1 << 20, 'x');
+    const int written = std::get<1>(Module::Call<VM::FSFOpenFileMsg>(path, true, VM::FileMode::WRITE));
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        Module::Call<VM::FSWriteMsg>(written, mebibyte);
+    Module::Call<VM::FSFCloseFileMsg>(written);
+
+    const auto [length, handle] = Module::Call<VM::FSFOpenFileMsg>(path, true, VM::FileMode::READ);
+    Module::EngineChannel().socket.SendMsg(IPC::Encode<VM::FSReadMsg>(handle, length));
+    char sip[4096];
+    ssize_t sipped = 0;
+    for (ssize_t got = 1; sipped < length && got > 0; sipped += got) {
+        usleep(10'000);
+        got = read(SOCKET, sip, sizeof(sip));
+    }
+    Sys::Notice(Str::Format("hostile sipped %d bytes", sipped));
+}
+
+/// Honest: loads a file of a pak again and again, as a game loads what it needs, for as many milliseconds as its second
+/// argument says. Its own share of that time is a few moments.
+void Load(const Args& args) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(args.Argv(2)));
+    int loads = 0;
+    for (; std::chrono::steady_clock::now() < end; loads++) {
+        const auto [length, handle] = Module::Call<VM::FSOpenPakFileMsg>(args.Argv(1));
+        if (length < 0)
+            return;
+        Module::Call<VM::FSFCloseFileMsg>(handle);
+    }
+    Sys::Notice(Str::Format("hostile loaded %s %d times", args.Argv(1), loads));
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
-    {"talk", Talk},         {"print", Print},   {"ask", Ask},         {"allocate", Allocate},
-    {"scribble", Scribble}, {"escape", Escape}, {"trickle", Trickle},
+    {"talk", Talk},     {"print", Print},     {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
+    {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},           {"load", Load},
 };
 
 } // namespace
