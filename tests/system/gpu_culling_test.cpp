@@ -63,8 +63,8 @@ constexpr const char* TOUR[] = {
 
 } // namespace
 
-// The setting is read by every culling, so it may change while a map runs: the first culling that reads the depth
-// pyramid after the change must find it built, and what is drawn must not change with it.
+// The setting is read by every culling, so it may change while a map runs, and what is drawn must not change with it:
+// the culling samples the depth pyramid whether or not it tests against it, and must find it built from a scene.
 TEST(GpuCulling, OcclusionCullingMayBeTurnedOnAndOffInARunningMap) {
     for (auto [first, smp] : {std::pair{"0", "0"}, {"0", "1"}, {"1", "0"}}) {
         SCOPED_TRACE(std::string("r_gpuOcclusionCulling at the start ") + first + ", r_smp " + smp);
