@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -63,11 +64,12 @@ void R_AddDrawSurf(const surface_t* surface, shader_t* shader, int lightmapNum, 
 }
 
 /// The keys are sorted alone, since the records are large. Each key ends with the frame index of its record, or with
-/// that counted from the end, and differs from every other key of the frame, which finds the record again.
+/// that counted from the end, and differs from every other key of the frame, which finds the record again. The records
+/// are then moved into place along the cycles of that order, each once.
 void R_SortDrawSurfs() {
     // Grown once to the most that a view has held, so that a steady frame allocates nothing.
     static std::vector<uint64_t> keys;
-    static std::vector<drawSurf_t> unsorted;
+    static std::vector<uint32_t> sources;
 
     const std::span surfaces = tr.viewParms.drawSurfs;
     keys.resize(surfaces.size());
@@ -75,16 +77,32 @@ void R_SortDrawSurfs() {
         keys[i] = surfaces[i].sortKey;
     std::sort(keys.begin(), keys.end());
 
-    unsorted.assign(surfaces.begin(), surfaces.end());
     const ptrdiff_t viewStart = surfaces.data() - tr.refdef.drawSurfs;
-    const auto recordOf = [&](uint64_t key) -> const drawSurf_t& {
+    // The record is read only where both readings of the order fall inside the view.
+    const auto placeOf = [&](uint64_t key) {
         const ptrdiff_t order = static_cast<ptrdiff_t>(key & (MAX_DRAWSURFS - 1));
         const ptrdiff_t place = order - viewStart;
-        if (place >= 0 && place < std::ssize(unsorted) && unsorted[place].sortKey == key)
-            return unsorted[place];
-        return unsorted[MAX_DRAWSURFS - 1 - order - viewStart];
+        const ptrdiff_t fromEnd = MAX_DRAWSURFS - 1 - order - viewStart;
+        const bool inView = place >= 0 && place < std::ssize(surfaces);
+        const bool fromEndInView = fromEnd >= 0 && fromEnd < std::ssize(surfaces);
+        return static_cast<uint32_t>(inView && (!fromEndInView || surfaces[place].sortKey == key) ? place : fromEnd);
     };
-    for (size_t i = 0; i < surfaces.size(); i++)
-        surfaces[i] = recordOf(keys[i]);
+    sources.resize(surfaces.size());
+    std::ranges::transform(keys, sources.begin(), placeOf);
+
+    // Once a place holds its record, its source is itself.
+    for (uint32_t start = 0; start < sources.size(); start++) {
+        if (sources[start] == start)
+            continue;
+        const drawSurf_t held = surfaces[start];
+        uint32_t place = start;
+        while (sources[place] != start) {
+            const uint32_t source = std::exchange(sources[place], place);
+            surfaces[place] = surfaces[source];
+            place = source;
+        }
+        surfaces[place] = held;
+        sources[place] = place;
+    }
     FindSortStarts(tr.viewParms);
 }
