@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -16,6 +15,7 @@
 namespace {
 
 constexpr int SURFACES = 50000;
+/// Draw surfaces, most of them merged: they stand for about five times as many surfaces of the map.
 constexpr size_t IN_SIGHT = 3000;
 
 /// The driver allocates too, while it compiles its variants of the programs in the first frames drawn.
@@ -75,7 +75,6 @@ const Bench::Case view("view", 2.7, [] {
     Cvar::SetValueForce("r_skipBackEnd", "0");
     Bench::Check(SettlesWithoutAllocating(walkAndSort), "a steady frame allocates");
     Cvar::SetValueForce("r_skipBackEnd", "1");
-    fprintf(stderr, "drawn %zu\n", keys.size());
     Bench::Check(keys.size() >= IN_SIGHT, "too few surfaces in sight");
     Bench::Check(std::is_sorted(ordered.begin(), ordered.end()), "the surfaces are not sorted");
 

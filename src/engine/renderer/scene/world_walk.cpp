@@ -73,6 +73,9 @@ void R_RecursiveWorldNode(const world_t& world, bspNode_t* node, int planeBits) 
             return;
         }
 
+        // Both children are read next, one after the other's subtree.
+        __builtin_prefetch(node->children[0]);
+        __builtin_prefetch(node->children[1]);
         const int nearSide = node->plane->Distance(tr.viewParms.orientation.origin) > 0 ? 0 : 1;
         R_RecursiveWorldNode(world, node->children[nearSide], planeBits);
         node = node->children[nearSide ^ 1];
@@ -123,12 +126,15 @@ void R_AddLeafSurfaces(const world_t& world, const bspNode_t& leaf, int planeBit
     tr.pc.leafs++;
     tr.viewParms.visBounds.Add(leaf.bounds);
 
-    const std::span loaded = world.MarkSurfaces(leaf);
-    const std::span drawn = world.ViewSurfaces(leaf);
-    for (size_t i = 0; i < drawn.size(); i++) {
-        R_AddWorldSurface(*drawn[i], drawn[i]->fogIndex, planeBits);
-        loaded[i]->viewCount = tr.viewCount;
-    }
+    // The records lie apart: asking for all of them first lets their reads overlap.
+    const std::span drawSurfaces = world.DrawSurfaces(leaf);
+    for (const bspSurface_t* drawn : drawSurfaces)
+        __builtin_prefetch(drawn->data);
+    for (bspSurface_t* drawn : drawSurfaces)
+        R_AddWorldSurface(*drawn, drawn->fogIndex, planeBits);
+    // The loaded surfaces are stamped too, those that a merged surface stands for among them.
+    for (bspSurface_t* loaded : world.MarkSurfaces(leaf))
+        loaded->viewCount = tr.viewCount;
 }
 
 void R_AddWorldSurface(bspSurface_t& surface, int fogNum, int planeBits) {

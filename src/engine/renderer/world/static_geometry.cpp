@@ -1,6 +1,7 @@
 #include "engine/renderer/world/static_geometry.h"
 
 #include <tuple>
+#include <unordered_set>
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -189,6 +190,22 @@ void R_CreateWorldBuffers(world_t& world) {
         surface->ibo = world.ibo;
     }
     Log::Debug("world VBO calculation time = %5.2f seconds", (Sys::Milliseconds() - startTime) * 0.001);
+}
+
+void R_ListLeafDrawSurfaces(world_t& world) {
+    std::vector<bspSurface_t*> listed;
+    listed.reserve(world.viewSurfaces.size());
+    std::unordered_set<const bspSurface_t*> inLeaf;
+    for (bspNode_t& leaf : world.Leafs()) {
+        inLeaf.clear();
+        leaf.firstDrawSurface = static_cast<int>(listed.size());
+        for (bspSurface_t* surface : world.ViewSurfaces(leaf)) {
+            if (inLeaf.insert(surface).second)
+                listed.push_back(surface);
+        }
+        leaf.numDrawSurfaces = static_cast<int>(listed.size()) - leaf.firstDrawSurface;
+    }
+    world.leafDrawSurfaces = HunkCopy(std::span(listed));
 }
 
 const srfVBOMesh_t& R_CreateSkyboxMesh() {
