@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -64,12 +63,11 @@ void R_AddDrawSurf(const surface_t* surface, shader_t* shader, int lightmapNum, 
 }
 
 /// The keys are sorted alone, since the records are large. Each key ends with the frame index of its record, or with
-/// that counted from the end, and differs from every other key of the frame, which finds the record again. The records
-/// are then moved into place along the cycles of that order, each once.
+/// that counted from the end, and differs from every other key of the frame, which finds the record again.
 void R_SortDrawSurfs() {
     // Grown once to the most that a view has held, so that a steady frame allocates nothing.
     static std::vector<uint64_t> keys;
-    static std::vector<uint32_t> sources;
+    static std::vector<drawSurf_t> sorted;
 
     const std::span surfaces = tr.viewParms.drawSurfs;
     keys.resize(surfaces.size());
@@ -85,24 +83,12 @@ void R_SortDrawSurfs() {
         const ptrdiff_t fromEnd = MAX_DRAWSURFS - 1 - order - viewStart;
         const bool inView = place >= 0 && place < std::ssize(surfaces);
         const bool fromEndInView = fromEnd >= 0 && fromEnd < std::ssize(surfaces);
-        return static_cast<uint32_t>(inView && (!fromEndInView || surfaces[place].sortKey == key) ? place : fromEnd);
+        return inView && (!fromEndInView || surfaces[place].sortKey == key) ? place : fromEnd;
     };
-    sources.resize(surfaces.size());
-    std::ranges::transform(keys, sources.begin(), placeOf);
-
-    // Once a place holds its record, its source is itself.
-    for (uint32_t start = 0; start < sources.size(); start++) {
-        if (sources[start] == start)
-            continue;
-        const drawSurf_t held = surfaces[start];
-        uint32_t place = start;
-        while (sources[place] != start) {
-            const uint32_t source = std::exchange(sources[place], place);
-            surfaces[place] = surfaces[source];
-            place = source;
-        }
-        surfaces[place] = held;
-        sources[place] = place;
-    }
+    // Gathered into a second array and copied back, so that the reads of the records do not wait on one another.
+    sorted.resize(surfaces.size());
+    for (size_t i = 0; i < surfaces.size(); i++)
+        sorted[i] = surfaces[placeOf(keys[i])];
+    std::ranges::copy(sorted, surfaces.begin());
     FindSortStarts(tr.viewParms);
 }

@@ -1,6 +1,7 @@
 #include "engine/renderer/scene/world_walk.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -59,10 +60,17 @@ bool IsNodeCulled(const bspNode_t& node, int& planeBits) {
     return false;
 }
 
+/// Asks for the node's record, which spans two cache lines, ahead of its reading.
+void PrefetchNode(const bspNode_t& node) {
+    __builtin_prefetch(&node);
+    __builtin_prefetch(reinterpret_cast<const std::byte*>(&node) + sizeof(node) - 1);
+}
+
 void R_RecursiveWorldNode(const world_t& world, bspNode_t* node, int planeBits) {
     backEndData_t& frame = R_FrameData();
     // Recording for the material system takes every surface, whatever the view sees.
     while (r_worldRecording.buildingWorldMaterials || tr.pvs.IsMarked(*node)) {
+        __builtin_prefetch(node->plane);
         if ((node->IsLeaf() && node->numMarkSurfaces == 0) || (!r_nocull.Get() && IsNodeCulled(*node, planeBits)))
             return;
 
@@ -74,8 +82,8 @@ void R_RecursiveWorldNode(const world_t& world, bspNode_t* node, int planeBits) 
         }
 
         // Both children are read next, one after the other's subtree.
-        __builtin_prefetch(node->children[0]);
-        __builtin_prefetch(node->children[1]);
+        PrefetchNode(*node->children[0]);
+        PrefetchNode(*node->children[1]);
         const int nearSide = node->plane->Distance(tr.viewParms.orientation.origin) > 0 ? 0 : 1;
         R_RecursiveWorldNode(world, node->children[nearSide], planeBits);
         node = node->children[nearSide ^ 1];
