@@ -1,7 +1,10 @@
 #include "engine/renderer/world/static_geometry.h"
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -195,15 +198,29 @@ void R_CreateWorldBuffers(world_t& world) {
 void R_ListLeafDrawSurfaces(world_t& world) {
     std::vector<bspSurface_t*> listed;
     listed.reserve(world.viewSurfaces.size());
-    std::unordered_set<const bspSurface_t*> inLeaf;
+    // A leaf's entries by surface and then by place, so that the first of each surface starts its run. Sorted, as a
+    // set kept from leaf to leaf would cost the size of the largest leaf at each of the others.
+    std::vector<std::pair<bspSurface_t*, int>> entries;
+    std::vector<int> firsts;
+    const auto bySurface = [](const auto& a, const auto& b) {
+        return a.first != b.first ? std::less<>()(a.first, b.first) : a.second < b.second;
+    };
     for (bspNode_t& leaf : world.Leafs()) {
-        inLeaf.clear();
-        leaf.firstDrawSurface = static_cast<int>(listed.size());
-        for (bspSurface_t* surface : world.ViewSurfaces(leaf)) {
-            if (inLeaf.insert(surface).second)
-                listed.push_back(surface);
+        const std::span surfaces = world.ViewSurfaces(leaf);
+        entries.clear();
+        for (int k = 0; k < std::ssize(surfaces); k++)
+            entries.emplace_back(surfaces[k], k);
+        std::ranges::sort(entries, bySurface);
+        firsts.clear();
+        for (size_t i = 0; i < entries.size(); i++) {
+            if (i == 0 || entries[i].first != entries[i - 1].first)
+                firsts.push_back(entries[i].second);
         }
-        leaf.numDrawSurfaces = static_cast<int>(listed.size()) - leaf.firstDrawSurface;
+        std::ranges::sort(firsts);
+        leaf.firstDrawSurface = static_cast<int>(listed.size());
+        for (const int k : firsts)
+            listed.push_back(surfaces[k]);
+        leaf.numDrawSurfaces = static_cast<int>(firsts.size());
     }
     world.leafDrawSurfaces = HunkCopy(std::span(listed));
 }
