@@ -153,8 +153,6 @@ public:
     MessageBits(const MessageBits&) = delete;
     MessageBits& operator=(const MessageBits&) = delete;
     ~MessageBits() { Flush(); }
-    /// For a writer that lasts one expression.
-    MessageBits& Self() { return *this; }
 
     void Write(uint32_t value, int bits) {
         if (msg_.oob)

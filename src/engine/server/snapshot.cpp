@@ -7,6 +7,7 @@
 
 #include "engine/core/cvar.h"
 #include "engine/network/delta.h"
+#include "engine/network/snapshot_head.h"
 #include "engine/server/collision/collision_map.h"
 #include "engine/server/cvars.h"
 #include "engine/server/downloads.h"
@@ -481,13 +482,9 @@ const clientSnapshot_t* DeltaBase(client_t& client, int& deltaNum) {
 void WriteSnapshot(client_t& client, const clientSnapshot_t& frame, msg_t& msg) {
     int deltaNum;
     const clientSnapshot_t* base = DeltaBase(client, deltaNum);
-    MSG_WriteByte(msg, svc_snapshot);
-    MSG_WriteLong(msg, sv.time);
-    MSG_WriteByte(msg, deltaNum);
-    MSG_WriteByte(msg, (client.rateLimited ? SNAPFLAG_RATE_DELAYED : 0) |
-                           (client.state != CS_ACTIVE ? SNAPFLAG_NOT_ACTIVE : 0) | svs.snapFlagToggle);
-    MSG_WriteByte(msg, frame.areaBytes);
-    MSG_WriteData(msg, std::as_bytes(std::span(frame.areaBits).first(frame.areaBytes)));
+    const int flags = (client.rateLimited ? SNAPFLAG_RATE_DELAYED : 0) |
+                      (client.state != CS_ACTIVE ? SNAPFLAG_NOT_ACTIVE : 0) | svs.snapFlagToggle;
+    MSG_WriteSnapshotHead(msg, {sv.time, deltaNum, flags, std::span(frame.areaBits).first(frame.areaBytes)});
     MSG_WriteDeltaPlayerstate(msg, base ? &base->playerState : nullptr, frame.playerState);
     MSG_WriteShort(msg, frame.entityCount);
     WriteEntities(msg, base, frame);
