@@ -137,6 +137,12 @@ private:
     std::array<Decoded, 1 << MAX_CODE_BITS> decode_;
 };
 
+/// That the bare coder wrote the message's bytes.
+void CheckSameBytes(const msg_t& msg, std::span<const std::byte> bare, size_t bareBits) {
+    Bench::Check(bareBits / 8 + 1 == size_t(msg.cursize) && std::equal(msg.data, msg.data + msg.cursize, bare.begin()),
+                 "the bare coder wrote other bytes");
+}
+
 /// The fields of a message, written by the engine's messages and by the bare coder, and read many times by both.
 struct Coders {
     Coders() {
@@ -148,9 +154,7 @@ struct Coders {
         BareEncode();
         Bench::Check(msg.cursize >= MESSAGE_BYTES * 9 / 10 && msg.cursize <= MESSAGE_BYTES * 11 / 10,
                      Str::Format("a message of %d bytes is not of the size of a snapshot", msg.cursize));
-        Bench::Check(
-            bareBits / 8 + 1 == size_t(msg.cursize) && std::equal(msg.data, msg.data + msg.cursize, bare.begin()),
-            "the bare coder wrote other bytes");
+        CheckSameBytes(msg, bare, bareBits);
     }
 
     void Encode() {
@@ -415,9 +419,7 @@ struct SnapshotCoders {
         BareEncode();
         Bench::Check(msg.cursize >= MESSAGE_BYTES * 8 / 10 && msg.cursize <= FRAGMENT_SIZE,
                      Str::Format("a snapshot of %d bytes is not of the size of one", msg.cursize));
-        Bench::Check(
-            bareBits / 8 + 1 == size_t(msg.cursize) && std::equal(msg.data, msg.data + msg.cursize, bare.begin()),
-            "the bare coder wrote other bytes");
+        CheckSameBytes(msg, bare, bareBits);
     }
 
     void Write() {
