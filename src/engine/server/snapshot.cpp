@@ -381,35 +381,43 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
 
 namespace {
 
-/// Per entity number, the last deltas written between two stored states, for a few bases at once: clients that see the
-/// same entity and acknowledged the same snapshot are sent the same delta, which is then coded once. Clients
-/// acknowledge snapshots some frames apart, by their round trips, so the clients of a frame ask for one entity's delta
-/// from a few bases. Those of longer lags, which make more bases than this in a frame, simply miss the cache: their
-/// delta is coded afresh in the place of one kept, and is as right.
-constexpr int KEPT_BASES = 4;
+/// Per entity number, the last deltas written to its newest stored states. What a delta writes depends only on the
+/// state that it goes to and on which fields differ from the base, so clients that see the same entity are sent the
+/// same bits whenever the same fields changed since their bases, however many frames apart those bases lie: a moving
+/// entity changes the same fields from every base that it has moved since, and is coded once for all the round trips
+/// of the clients that see it. Each kept delta also notes the last base that it was found for, so that a client of the
+/// same base does not compare the states again. The deltas of a frame take a few such sets of fields at most; one more
+/// is coded afresh in the place of one kept, and is as right.
+constexpr int KEPT_DELTAS = 4;
 struct KeptDeltas {
-    std::array<uint64_t, KEPT_BASES> from{}, to{};
-    std::array<KeptEntityDelta, KEPT_BASES> deltas;
+    std::array<uint64_t, KEPT_DELTAS> to{}, lastFrom{};
+    std::array<KeptEntityDelta, KEPT_DELTAS> deltas;
     /// The next to be replaced when none holds a delta to an older state.
     uint8_t next = 0;
 
-    KeptEntityDelta* Find(uint64_t fromStamp, uint64_t toStamp) {
-        for (int base = 0; base < KEPT_BASES; base++) {
-            if (from[base] == fromStamp && to[base] == toStamp)
-                return &deltas[base];
+    int Find(uint64_t fromStamp, uint64_t toStamp) const {
+        for (int kept = 0; kept < KEPT_DELTAS; kept++) {
+            if (to[kept] == toStamp && lastFrom[kept] == fromStamp)
+                return kept;
         }
-        return nullptr;
+        return -1;
+    }
+    int FindChanged(uint64_t toStamp, uint64_t changed) const {
+        for (int kept = 0; kept < KEPT_DELTAS; kept++) {
+            if (to[kept] == toStamp && deltas[kept].changed == changed)
+                return kept;
+        }
+        return -1;
     }
 
-    KeptEntityDelta& Replace(uint64_t fromStamp, uint64_t toStamp) {
-        int base = 0;
-        while (base < KEPT_BASES && to[base] == toStamp)
-            base++;
-        if (base == KEPT_BASES)
-            base = next++ % KEPT_BASES;
-        from[base] = fromStamp;
-        to[base] = toStamp;
-        return deltas[base];
+    int Replace(uint64_t toStamp) {
+        int kept = 0;
+        while (kept < KEPT_DELTAS && to[kept] == toStamp)
+            kept++;
+        if (kept == KEPT_DELTAS)
+            kept = next++ % KEPT_DELTAS;
+        to[kept] = toStamp;
+        return kept;
     }
 };
 std::vector<KeptDeltas> keptDeltas;
@@ -425,12 +433,25 @@ void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
     if (keptDeltas.empty())
         keptDeltas.resize(MAX_GENTITIES);
     KeptDeltas& kept = keptDeltas[number];
-    // A repeat reads neither state.
-    KeptEntityDelta* delta = kept.Find(from, to);
-    if (delta && MSG_RepeatDeltaEntity(msg, *delta))
-        return;
-    // One that was not kept whole is written again in its place.
-    MSG_WriteDeltaEntity(msg, ring[oldSlot], ring[newSlot], delta ? *delta : kept.Replace(from, to));
+    int found = kept.Find(from, to);
+    uint64_t changed = 0;
+    if (found < 0) {
+        changed = MSG_EntityChanges(ring[oldSlot], ring[newSlot]);
+        if (changed == 0)
+            return;
+        found = kept.FindChanged(to, changed);
+    }
+    if (found >= 0) {
+        kept.lastFrom[found] = from;
+        if (MSG_RepeatDeltaEntity(msg, kept.deltas[found]))
+            return;
+        // One that was not kept whole is written again in its place.
+        changed = kept.deltas[found].changed;
+    } else {
+        found = kept.Replace(to);
+        kept.lastFrom[found] = from;
+    }
+    MSG_WriteDeltaEntity(msg, ring[newSlot], changed, kept.deltas[found]);
 }
 
 void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapshot_t& to) {

@@ -291,7 +291,7 @@ TEST(EntityDelta, AKeptDeltaRepeatsWhatWasWritten) {
         for (int lead : {1, 7, 12}) {
             for (size_t size = 32; size < 360; size++) {
                 auto write = [&](msg_t& msg) { MSG_WriteDeltaEntity(msg, &from, to, false); };
-                auto keep = [&](msg_t& msg) { MSG_WriteDeltaEntity(msg, from, *to, kept); };
+                auto keep = [&](msg_t& msg) { MSG_WriteDeltaEntity(msg, *to, MSG_EntityChanges(from, *to), kept); };
                 bool repeated = false;
                 auto repeat = [&](msg_t& msg) { repeated = MSG_RepeatDeltaEntity(msg, kept); };
                 const Outcome fresh = WriteAfter(lead, size, write);
