@@ -459,6 +459,20 @@ void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapsho
     int oldIndex = 0, newIndex = 0;
     RingCursor newCursor(to.firstEntity), oldCursor(from ? from->firstEntity : 0);
     const SnapshotRing& ring = svs.snapshotEntityRing;
+    // The base's states were stored frames ago and have mostly left the cache, so each is asked for a few entities
+    // before it is compared.
+    constexpr int AHEAD = 4;
+    RingCursor ahead(from ? from->firstEntity : 0);
+    for (int i = 0; i < std::min(AHEAD, oldCount); i++, ahead.Next())
+        ring.Prefetch(*ahead);
+    const auto nextOld = [&] {
+        oldIndex++;
+        oldCursor.Next();
+        if (oldIndex + AHEAD - 1 < oldCount) {
+            ring.Prefetch(*ahead);
+            ahead.Next();
+        }
+    };
     while (oldIndex < oldCount || newIndex < to.entityCount) {
         const size_t newSlot = newIndex < to.entityCount ? *newCursor : 0;
         const size_t oldSlot = oldIndex < oldCount ? *oldCursor : 0;
@@ -466,16 +480,16 @@ void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapsho
         const int oldNum = oldIndex < oldCount ? ring.Number(oldSlot) : MAX_GENTITIES;
         if (newNum == oldNum) {
             WriteChange(msg, oldSlot, newSlot, newNum);
-            oldIndex++, newIndex++;
-            oldCursor.Next(), newCursor.Next();
+            nextOld();
+            newIndex++;
+            newCursor.Next();
         } else if (newNum < oldNum) {
             MSG_WriteDeltaEntity(msg, &sv.baselines[newNum], &ring[newSlot], true);
             newIndex++;
             newCursor.Next();
         } else {
             MSG_WriteDeltaEntity(msg, &ring[oldSlot], nullptr, true);
-            oldIndex++;
-            oldCursor.Next();
+            nextOld();
         }
     }
     MSG_WriteBits(msg, ENTITYNUM_NONE, GENTITYNUM_BITS);
