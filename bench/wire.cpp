@@ -462,7 +462,7 @@ struct SnapshotCoders {
 };
 
 // On the heap, whose addresses keep their place in a page from run to run, unlike the stack's.
-const Bench::Case encode("huffman-encode", 1.6, [] {
+const Bench::Case encode("huffman-encode", 1.15, [] {
     const auto coders = std::make_unique<SnapshotCoders>();
     return Bench::Compare([&] { coders->Encode(); }, [&] { coders->BareEncode(); });
 });
