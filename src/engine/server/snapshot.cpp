@@ -385,73 +385,54 @@ namespace {
 /// state that it goes to and on which fields differ from the base, so clients that see the same entity are sent the
 /// same bits whenever the same fields changed since their bases, however many frames apart those bases lie: a moving
 /// entity changes the same fields from every base that it has moved since, and is coded once for all the round trips
-/// of the clients that see it. Each kept delta also notes the last base that it was found for, so that a client of the
-/// same base does not compare the states again. The deltas of a frame take a few such sets of fields at most; one more
-/// is coded afresh in the place of one kept, and is as right.
+/// of the clients that see it. Only the comparison is made for each client. The deltas of a frame take a few such sets
+/// of fields at most; one more is coded afresh in the place of one kept, and is as right.
 constexpr int KEPT_DELTAS = 4;
 struct KeptDeltas {
-    std::array<uint64_t, KEPT_DELTAS> to{}, lastFrom{};
+    std::array<uint64_t, KEPT_DELTAS> to{};
     std::array<KeptEntityDelta, KEPT_DELTAS> deltas;
     /// The next to be replaced when none holds a delta to an older state.
     uint8_t next = 0;
 
-    int Find(uint64_t fromStamp, uint64_t toStamp) const {
-        for (int kept = 0; kept < KEPT_DELTAS; kept++) {
-            if (to[kept] == toStamp && lastFrom[kept] == fromStamp)
-                return kept;
-        }
-        return -1;
-    }
-    int FindChanged(uint64_t toStamp, uint64_t changed) const {
+    KeptEntityDelta* Find(uint64_t toStamp, uint64_t changed) {
         for (int kept = 0; kept < KEPT_DELTAS; kept++) {
             if (to[kept] == toStamp && deltas[kept].changed == changed)
-                return kept;
+                return &deltas[kept];
         }
-        return -1;
+        return nullptr;
     }
 
-    int Replace(uint64_t toStamp) {
+    KeptEntityDelta& Replace(uint64_t toStamp) {
         int kept = 0;
         while (kept < KEPT_DELTAS && to[kept] == toStamp)
             kept++;
         if (kept == KEPT_DELTAS)
             kept = next++ % KEPT_DELTAS;
         to[kept] = toStamp;
-        return kept;
+        return deltas[kept];
     }
 };
 std::vector<KeptDeltas> keptDeltas;
 
 void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
     const SnapshotRing& ring = svs.snapshotEntityRing;
-    const uint64_t from = ring.Stamp(oldSlot), to = ring.Stamp(newSlot);
+    const uint64_t to = ring.Stamp(newSlot);
     // The same stamp is the same state, and an unchanged entity is not written.
-    if (from == to)
+    if (ring.Stamp(oldSlot) == to)
         return;
     if (number < 0 || number >= MAX_GENTITIES)
         return MSG_WriteDeltaEntity(msg, &ring[oldSlot], &ring[newSlot], false);
+    const uint64_t changed = MSG_EntityChanges(ring[oldSlot], ring[newSlot]);
+    if (changed == 0)
+        return;
     if (keptDeltas.empty())
         keptDeltas.resize(MAX_GENTITIES);
     KeptDeltas& kept = keptDeltas[number];
-    int found = kept.Find(from, to);
-    uint64_t changed = 0;
-    if (found < 0) {
-        changed = MSG_EntityChanges(ring[oldSlot], ring[newSlot]);
-        if (changed == 0)
-            return;
-        found = kept.FindChanged(to, changed);
-    }
-    if (found >= 0) {
-        kept.lastFrom[found] = from;
-        if (MSG_RepeatDeltaEntity(msg, kept.deltas[found]))
-            return;
-        // One that was not kept whole is written again in its place.
-        changed = kept.deltas[found].changed;
-    } else {
-        found = kept.Replace(to);
-        kept.lastFrom[found] = from;
-    }
-    MSG_WriteDeltaEntity(msg, ring[newSlot], changed, kept.deltas[found]);
+    KeptEntityDelta* delta = kept.Find(to, changed);
+    if (delta && MSG_RepeatDeltaEntity(msg, *delta))
+        return;
+    // One that was not kept whole is written again in its place.
+    MSG_WriteDeltaEntity(msg, ring[newSlot], changed, delta ? *delta : kept.Replace(to));
 }
 
 void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapshot_t& to) {
