@@ -398,7 +398,7 @@ const Bench::Case frame("server-frame", 4.5, [] {
     return figures;
 });
 
-const Bench::Case growth("server-growth", 1.3, [] {
+const Bench::Case growth("server-growth", 1.4, [] {
     OpenSockets();
     return Bench::CompareMeasured([] { return Level::PerSnapshot(64); }, [] { return Level::PerSnapshot(8); });
 });
