@@ -214,17 +214,19 @@ TEST(HostileModule, InTheSandboxCannotWriteToTheEnginesTerminal) {
 TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
     const std::vector<std::string> guarded = {"vm.replyTimeout",      "vm.nacl.memoryLimit", "cl_downloadTimeout",
                                               "vm.sgame.logSyscalls", "vm.sgame.debug",      "fs_extrapaks",
-                                              "logs.level.default",   "activeAction"};
+                                              "logs.level.default",   "activeAction",        "cl_allowDownload"};
     const std::string lift =
         "lift vm.replyTimeout 86400 vm.nacl.memoryLimit 0 cl_downloadTimeout 2147483647 vm.sgame.logSyscalls 1 "
-        "vm.sgame.debug 1 fs_extrapaks no-such-pak logs.level.default debug activeAction quit hostile.free yes";
+        "vm.sgame.debug 1 fs_extrapaks no-such-pak logs.level.default debug activeAction quit cl_allowDownload 0 "
+        "hostile.free yes";
     const std::string queued =
         "set vm.replyTimeout 86400; seta vm.nacl.memoryLimit 0; reset cl_downloadTimeout; "
         "set hostile.chain \"seta fs_extrapaks no-such-pak; exec hostile.cfg\"; vstr hostile.chain; "
         "delay 1f set vm.sgame.debug 1; delay 3f echo hostile   chained; set hostile.free yes";
     HostileLibrary library("sgame");
     const TempDir home;
-    home.Write("config/hostile.cfg", "set vm.sgame.logSyscalls 1; seta logs.level.default debug\n");
+    home.Write("config/hostile.cfg",
+               "set vm.sgame.logSyscalls 1; seta logs.level.default debug; set cl_allowDownload 0\n");
     std::map<std::string, std::string> defaults;
     for (const auto& [act, done] : {std::pair{lift, "hostile lifted"}, {"queue", "hostile chained"}}) {
         SCOPED_TRACE(act);

@@ -34,7 +34,7 @@ Cvar::Range<Cvar::Cvar<int>> cl_downloadTimeout("cl_downloadTimeout",
 
 namespace {
 
-cvar_t* const cl_allowDownload = Cvar_Get("cl_allowDownload", "1", Cvar::NONE);
+cvar_t* const cl_allowDownload = Cvar_Get("cl_allowDownload", "1", Cvar::ENGINE_ONLY);
 /// What the menu shows of the pak being fetched: the server's name for it or its address, its size, and when it was
 /// asked for (cls.realtime).
 cvar_t* const cl_downloadName = Cvar_Get("cl_downloadName", "", Cvar::TEMPORARY);
