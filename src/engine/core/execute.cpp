@@ -78,9 +78,8 @@ void ExecuteCommand(std::string_view text, bool parseCvars, Environment* env) {
     if (!cmd)
         return unhandledCommandHook(args);
 
-    const ScopeExit resetEnvironment([] { storedEnvironment = &defaultEnv; });
-    if (env)
-        storedEnvironment = env;
+    // A command that runs another in turn goes on in its own environment.
+    const ScopedValue environment(storedEnvironment, env ? env : storedEnvironment);
     cmd->Run(args);
 }
 

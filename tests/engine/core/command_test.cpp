@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <thread>
+#include <vector>
 
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
@@ -142,6 +143,20 @@ TEST(CommandBuffer, FollowUpsKeepTheirEnvironmentOnlyWhileItLives) {
     }
     Cmd::ExecuteCommandBuffer();
     EXPECT_EQ(log.Text(), "[2]");
+}
+
+// A command that runs another in turn goes on in its own environment.
+TEST(CommandExecution, NestedCommandsGiveBackTheEnvironment) {
+    std::vector<Cmd::Environment*> seen;
+    const Cmd::FunctionCmd nested("runNested", Cmd::FLAG_NONE, "", [&](const Cmd::Args&) {
+        Cmd::ExecuteCommand("show inner");
+        seen.push_back(Cmd::storedEnvironment);
+    });
+    RemoteEnvironment remote;
+    Cmd::ExecuteCommand("runNested", false, &remote);
+    EXPECT_THAT(seen, ElementsAre(&remote));
+    EXPECT_EQ(remote.output, "[inner]");
+    EXPECT_EQ(Cmd::storedEnvironment, &Cmd::defaultEnv);
 }
 
 TEST(CommandBuffer, CutsOffChainsThatFeedThemselves) {
