@@ -159,6 +159,31 @@ TEST(CommandExecution, NestedCommandsGiveBackTheEnvironment) {
     EXPECT_EQ(Cmd::storedEnvironment, &Cmd::defaultEnv);
 }
 
+// What a module's commands make of aliases outlives it, so it is bounded as the cvars that it creates are, with one
+// warning; the user's are not.
+TEST(Alias, AModuleMakesABoundedNumberOfAliases) {
+    struct ModuleEnvironment : RemoteEnvironment {
+        std::string_view Module() const override { return "Aliasing"; }
+    } module;
+    const std::string tooLong(Cvar::MAX_MODULE_CVAR_BYTES + 1, 'x');
+    const LogCapture log;
+    Cmd::ExecuteCommand("alias test.long " + tooLong, false, &module);
+    std::string unalias = "unalias test.long";
+    for (int i = 0; i <= 8192; i++) {
+        Cmd::ExecuteCommand(Str::Format("alias test.a%d x", i), false, &module);
+        unalias += Str::Format("; unalias test.a%d", i);
+    }
+    Cmd::ExecuteCommand("alias test.a0 " + tooLong, false, &module);
+    EXPECT_EQ(Cmd::FindCommand("test.long"), nullptr);
+    EXPECT_NE(Cmd::FindCommand("test.a8191"), nullptr);
+    EXPECT_EQ(Cmd::FindCommand("test.a8192"), nullptr);
+    EXPECT_EQ(log.Count("Aliasing VM may create 8192 aliases"), 1) << log.Text().substr(0, 1000);
+    EXPECT_EQ(RunCommands("alias test.a0"), "test.a0 ⇒ x");
+    RunCommands("alias test.a0 " + tooLong);
+    EXPECT_EQ(RunCommands("alias test.a0"), "test.a0 ⇒ " + tooLong);
+    RunCommands(unalias);
+}
+
 TEST(CommandBuffer, CutsOffChainsThatFeedThemselves) {
     const std::string warning = "^3Warn: Stopping a chain of commands that keeps feeding itself";
     const std::string wide = "alias wide \"wide" + std::string(999, ';') + "wide\"; wide";
