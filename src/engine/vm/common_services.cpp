@@ -163,7 +163,10 @@ void CommonVMServices::ServeLog(IPC::Dispatcher& call) {
 
 void CommonVMServices::AddCommand(const std::string& name, const std::string& description) {
     if (Cmd::FindCommand(name)) {
-        Log::Warn("VM '%s' tried to register command '%s' which is already registered", vmName_, name);
+        std::string warning =
+            Str::Format("VM '%s' tried to register command '%s' which is already registered", vmName_, name);
+        if (environment_.Limiter().Admit(warning))
+            Log::Warn("%s", warning);
         return;
     }
     // Every name that it had stays in the set until it ends.

@@ -55,4 +55,24 @@ TEST(ModuleEnvironment, WarnsOfWhatItMayNotChangeThroughItsLogLimiter) {
     EXPECT_EQ(log.Count("Warn: Refused VM logged too much: 100 lines"), 1) << log.Text();
 }
 
+// So do the notices of what its commands get wrong.
+TEST(ModuleEnvironment, LogsWhatItsCommandsGetWrongThroughItsLogLimiter) {
+    const Cvar::Cvar<int> readOnly("test.environment.readOnly", "", Cvar::READ_ONLY, 1);
+    const Cvar::Cvar<int> number("test.environment.number", "", Cvar::NONE, 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"test.environment.unknown", "Unknown command 'test.environment.unknown'"},
+        {"set test.environment.readOnly 2", "test.environment.readOnly is read only."},
+        {"set test.environment.number abc", "is not valid for cvar test.environment.number"},
+    };
+    for (const auto& [command, notice] : cases) {
+        ModuleEnvironment& module = ModuleEnvironment::Of(command);
+        const Testing::LogCapture log;
+        for (int i = 0; i < 600; i++)
+            Cmd::ExecuteCommand(command, false, &module);
+        module.Flush(std::nullopt);
+        EXPECT_EQ(log.Count(notice), VM::LogLimiter::LINES_PER_SECOND) << command;
+        EXPECT_EQ(log.Count(" VM logged too much: 100 lines"), 1) << command;
+    }
+}
+
 } // namespace
