@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "common/format.h"
+#include "engine/core/command.h"
 #include "engine/core/cvar.h"
 #include "support/core/log_capture.h"
 
@@ -28,6 +29,26 @@ TEST(ModuleEnvironment, BoundsWhatAModuleQueuesAndReportsWhatItLeftOut) {
                                       10 - fits, (10 - fits) * 8000));
     Cmd::ExecuteCommandBuffer();
     EXPECT_EQ(module.WaitingBytes(), 0u);
+}
+
+// What follows from its commands counts as what it queues, however fast a chain of them grows.
+TEST(ModuleEnvironment, BoundsWhatFollowsFromItsCommands) {
+    ModuleEnvironment& module = ModuleEnvironment::Of("Chain");
+    size_t runs = 0;
+    const Cmd::FunctionCmd grow("test.grow", Cmd::FLAG_NONE, "", [&](const Cmd::Args&) {
+        runs++;
+        Cmd::ExecuteAfter("test.grow;test.grow", false);
+    });
+    const Testing::LogCapture log;
+    Cmd::ExecuteCommand("test.grow", false, &module);
+    Cmd::ExecuteCommandBuffer();
+    module.Flush(std::nullopt);
+    EXPECT_EQ(module.WaitingBytes(), 0u);
+    // Every run but the first was queued, at ten bytes a command.
+    EXPECT_LE(runs, 1 + ModuleEnvironment::MAX_BYTES_PER_FRAME / 10);
+    EXPECT_GT(runs, ModuleEnvironment::MAX_BYTES_PER_FRAME / 20);
+    EXPECT_EQ(log.Count("Chain VM queued too many commands: "), 1) << log.Text().substr(0, 500);
+    EXPECT_FALSE(log.Contains("Stopping a chain"));
 }
 
 // What its commands print passes its log limiter.
