@@ -68,9 +68,10 @@ bool WithinModuleBounds(std::string_view name, std::string_view text, bool creat
     }
     // Once, since a module that meets a bound meets it again and again.
     if (!std::exchange(aliasesMade.warned, true)) {
-        Log::Warn("%s VM may create %d aliases, and give none a name or a text of more than %d bytes: refusing '%s', "
-                  "and every such alias from now on",
-                  module, MAX_MODULE_ALIASES, Cvar::MAX_MODULE_CVAR_BYTES, name.substr(0, 64));
+        Log::Warn(
+            "%s VM may create %d aliases, and give none a name or a text of more than %d bytes: refusing '%s', "
+            "and every such alias from now on",
+            module, MAX_MODULE_ALIASES, Cvar::MAX_MODULE_CVAR_BYTES, name.substr(0, 64));
     }
     return false;
 }

@@ -173,9 +173,10 @@ void CommonVMServices::AddCommand(const std::string& name, const std::string& de
     if (name.size() > Cvar::MAX_MODULE_CVAR_BYTES ||
         (registeredCommands_.size() == MAX_COMMANDS && !registeredCommands_.contains(name))) {
         if (!std::exchange(warnedCommands_, true)) {
-            Log::Warn("%s VM may register %d commands, and name none with more than %d bytes: refusing '%s', and "
-                      "every such command from now on",
-                      vmName_, MAX_COMMANDS, Cvar::MAX_MODULE_CVAR_BYTES, std::string_view(name).substr(0, 64));
+            Log::Warn(
+                "%s VM may register %d commands, and name none with more than %d bytes: refusing '%s', and "
+                "every such command from now on",
+                vmName_, MAX_COMMANDS, Cvar::MAX_MODULE_CVAR_BYTES, std::string_view(name).substr(0, 64));
         }
         return;
     }
