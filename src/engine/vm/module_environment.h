@@ -14,9 +14,9 @@ namespace VM {
 /// Where the commands that a module queues run, and those that follow from them: they print through the module's log
 /// limiter, and may not change what the engine keeps for itself (Cvar::ENGINE_ONLY). What the module queues, with what
 /// follows from it, is bounded, in each frame and in all that waits to run here; what goes past is left out, and
-/// counted in one warning
-/// for each burst. One for each module and the whole run, since what a module queued may still wait, or run, when
-/// it has gone, and may be what stops it; so it also holds the module's log limiter. Main thread only.
+/// counted in one warning for each burst. One for each module and the whole run, since what a module queued may still
+/// wait, or run, when it has gone, and may be what stops it; so it also holds the module's log limiter. Main thread
+/// only.
 class ModuleEnvironment final : public Cmd::DefaultEnvironment {
 public:
     using Clock = std::chrono::steady_clock;
