@@ -84,6 +84,12 @@ void Print(std::string_view text) {
     storedEnvironment->Print(text);
 }
 
+void Notice(std::string_view text) {
+    std::string line(text);
+    if (storedEnvironment->Admits(line))
+        Log::Notice("%s", line);
+}
+
 void PrintUsage(const Args& args, std::string_view syntax, std::string_view description) {
     Print("usage: %s %s%s%s", args.Argv(0), syntax, description.empty() ? "" : " — ", description);
 }

@@ -35,6 +35,14 @@ void Print(std::string_view format, const Values&... values) {
     Print(Str::Format(format, values...));
 }
 
+/// Logs a notice of what the current command did, through its environment: a module's commands may cause many.
+void Notice(std::string_view text);
+
+template <typename... Values>
+void Notice(std::string_view format, const Values&... values) {
+    Notice(Str::Format(format, values...));
+}
+
 /// Prints "usage: <name> <syntax> — <description>".
 void PrintUsage(const Args& args, std::string_view syntax, std::string_view description = "");
 

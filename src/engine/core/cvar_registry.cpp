@@ -62,7 +62,7 @@ namespace {
 /// Null, with a notice, for an invalid name.
 cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int flags) {
     if (name.empty() || !std::all_of(name.begin(), name.end(), Cmd::IsNameByte)) {
-        Log::Notice("Invalid cvar name '%s'", name);
+        Cmd::Notice("Invalid cvar name '%s'", name);
         return nullptr;
     }
 
@@ -91,7 +91,7 @@ ChangeResult Offer(cvarRecord_t& record, std::string_view text) {
 
 void OfferDefault(cvarRecord_t& record) {
     if (const ChangeResult result = Offer(record, record.defaultValue); !result.success) {
-        Log::Notice("Default value '%s' is not correct for cvar '%s': %s", record.defaultValue, record.Name(),
+        Cmd::Notice("Default value '%s' is not correct for cvar '%s': %s", record.defaultValue, record.Name(),
                     result.description);
     }
 }
@@ -135,17 +135,17 @@ bool MaySet(std::string_view name, int flags, bool rom, bool warnRom) {
         return true;
 
     if (!rom && (flags & READ_ONLY)) {
-        Log::Notice("%s is read only.", name);
+        Cmd::Notice("%s is read only.", name);
         return false;
     }
     if (!rom && (flags & SET_AT_START)) {
-        Log::Notice("%s can only be set at program initalization.", name);
+        Cmd::Notice("%s can only be set at program initalization.", name);
         return false;
     }
     if (rom && warnRom && !(flags & (READ_ONLY | SET_AT_START)))
         Log::Notice("SetValueForce called on non-ROM cvar '%s'", name);
     if (!cheatsAllowed && (flags & CHEAT)) {
-        Log::Notice("%s is cheat-protected.", name);
+        Cmd::Notice("%s is cheat-protected.", name);
         return false;
     }
     return true;
@@ -154,7 +154,7 @@ bool MaySet(std::string_view name, int flags, bool rom, bool warnRom) {
 void SetThroughProxy(cvarRecord_t& record, std::string_view name, std::string value) {
     const ChangeResult result = record.proxy->OnValueChanged(value);
     if (!result.success) {
-        Log::Notice("Value '%s^*' is not valid for cvar %s: %s", value, name, result.description);
+        Cmd::Notice("Value '%s^*' is not valid for cvar %s: %s", value, name, result.description);
         return;
     }
 
@@ -170,7 +170,7 @@ void SetThroughProxy(cvarRecord_t& record, std::string_view name, std::string va
         !record.proxy->OnValueChanged(record.defaultValue).success)
         Sys::Error("error testing new value for latched cvar %s", name);
     ChangeCvarDescription(record, Str::Format("%s - latched value \"%s^*\"", result.description, value));
-    Log::Notice("The change to %s will take effect after restart.", name);
+    Cmd::Notice("The change to %s will take effect after restart.", name);
     SetLatchedValue(record, std::move(value));
 }
 
@@ -318,7 +318,7 @@ bool AddFlags(std::string_view name, int flags) {
         return false;
 
     if ((flags & ARCHIVE_FLAGS) && (record->flags & TEMPORARY)) {
-        Log::Notice("Cvar '%s' is temporary and will not be archived", name);
+        Cmd::Notice("Cvar '%s' is temporary and will not be archived", name);
         flags &= ~ARCHIVE_FLAGS;
     }
     record->flags |= flags;

@@ -62,7 +62,7 @@ void SetUnhandledCommandHook(void (*hook)(const Args& args)) {
 }
 
 void ReportUnknownCommand(const Args& args) {
-    Log::Notice("Unknown command '%s'", args.Argv(0));
+    Notice("Unknown command '%s'", args.Argv(0));
 }
 
 void ExecuteCommand(std::string_view text, bool parseCvars, Environment* env) {
@@ -74,13 +74,11 @@ void ExecuteCommand(std::string_view text, bool parseCvars, Environment* env) {
     if (args.Argc() == 0)
         return;
 
+    // A command that runs another in turn goes on in its own environment. So does what becomes of an unknown one.
+    const ScopedValue environment(storedEnvironment, env ? env : storedEnvironment);
     const CmdBase* cmd = FindCommand(args.Argv(0));
     if (!cmd)
         return unhandledCommandHook(args);
-
-    const ScopeExit resetEnvironment([] { storedEnvironment = &defaultEnv; });
-    if (env)
-        storedEnvironment = env;
     cmd->Run(args);
 }
 

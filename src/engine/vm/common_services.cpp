@@ -29,6 +29,8 @@ std::string_view CutDescription(std::string_view description) {
 
 /// Each registration keeps its proxy, also when it is refused. Twice the cvars that a module may create.
 constexpr size_t MAX_REGISTRATIONS = 16384;
+/// The names of commands that a module may have while it runs: as many as the cvars that it may create.
+constexpr size_t MAX_COMMANDS = 8192;
 
 } // namespace
 
@@ -161,10 +163,24 @@ void CommonVMServices::ServeLog(IPC::Dispatcher& call) {
 
 void CommonVMServices::AddCommand(const std::string& name, const std::string& description) {
     if (Cmd::FindCommand(name)) {
-        Log::Warn("VM '%s' tried to register command '%s' which is already registered", vmName_, name);
+        std::string warning =
+            Str::Format("VM '%s' tried to register command '%s' which is already registered", vmName_, name);
+        if (environment_.Limiter().Admit(warning))
+            Log::Warn("%s", warning);
         return;
     }
-    Cmd::AddCommand(name, *commandProxy_, description);
+    // Every name that it had stays in the set until it ends.
+    if (name.size() > Cvar::MAX_MODULE_CVAR_BYTES ||
+        (registeredCommands_.size() == MAX_COMMANDS && !registeredCommands_.contains(name))) {
+        if (!std::exchange(warnedCommands_, true)) {
+            Log::Warn(
+                "%s VM may register %d commands, and name none with more than %d bytes: refusing '%s', and "
+                "every such command from now on",
+                vmName_, MAX_COMMANDS, Cvar::MAX_MODULE_CVAR_BYTES, std::string_view(name).substr(0, 64));
+        }
+        return;
+    }
+    Cmd::AddCommand(name, *commandProxy_, CutDescription(description));
     registeredCommands_.insert(name);
 }
 

@@ -59,6 +59,7 @@ private:
     std::set<std::string> registeredCommands_;
     std::vector<std::unique_ptr<ProxyCvar>> registeredCvars_;
     bool warnedRegistrations_ = false;
+    bool warnedCommands_ = false;
     ModuleEnvironment& environment_;
     /// Bytes of every region made for the module. The engine cannot see the module let one go.
     uint64_t sharedMemory_ = 0;

@@ -27,22 +27,33 @@ void ModuleEnvironment::Print(std::string_view text) {
 
 void ModuleEnvironment::Queue(std::string_view text, bool parseCvars, bool append) {
     Flush();
+    if (!Fits(text.size() + 1))
+        return;
+    if (append)
+        Cmd::BufferCommandTextInternal(text, parseCvars, this, true);
+    else
+        DefaultEnvironment::ExecuteAfter(text, parseCvars);
+}
+
+// Else `alias a "a; a"` would run until the buffer cuts it off, every frame.
+void ModuleEnvironment::ExecuteAfter(std::string_view text, bool parseCvars) {
+    if (Fits(text.size() + 1))
+        DefaultEnvironment::ExecuteAfter(text, parseCvars);
+}
+
+bool ModuleEnvironment::Fits(size_t bytes) {
     if (frame_ != com_frameTime) {
         frame_ = com_frameTime;
         frameBytes_ = 0;
     }
-    const size_t bytes = text.size() + 1;
     if (frameBytes_ + bytes > MAX_BYTES_PER_FRAME || WaitingBytes() + bytes > MAX_WAITING_BYTES) {
         leftOutTexts_++;
         leftOutBytes_ += bytes;
         lastLeftOut_ = Clock::now();
-        return;
+        return false;
     }
     frameBytes_ += bytes;
-    if (append)
-        Cmd::BufferCommandTextInternal(text, parseCvars, this, true);
-    else
-        ExecuteAfter(text, parseCvars);
+    return true;
 }
 
 void ModuleEnvironment::Flush(std::optional<Clock::time_point> now) {

@@ -12,10 +12,11 @@
 namespace VM {
 
 /// Where the commands that a module queues run, and those that follow from them: they print through the module's log
-/// limiter, and may not change what the engine keeps for itself (Cvar::ENGINE_ONLY). What the module queues is
-/// bounded, in each frame and in all that waits to run here; what goes past is left out, and counted in one warning
-/// for each burst. One for each module and the whole run, since what a module queued may still wait, or run, when
-/// it has gone, and may be what stops it; so it also holds the module's log limiter. Main thread only.
+/// limiter, and may not change what the engine keeps for itself (Cvar::ENGINE_ONLY). What the module queues, with what
+/// follows from it, is bounded, in each frame and in all that waits to run here; what goes past is left out, and
+/// counted in one warning for each burst. One for each module and the whole run, since what a module queued may still
+/// wait, or run, when it has gone, and may be what stops it; so it also holds the module's log limiter. Main thread
+/// only.
 class ModuleEnvironment final : public Cmd::DefaultEnvironment {
 public:
     using Clock = std::chrono::steady_clock;
@@ -34,6 +35,8 @@ public:
     void Print(std::string_view text) override;
     std::string_view Module() const override { return vmName_; }
     bool Admits(std::string& line) override { return limiter_.Admit(line); }
+    /// What follows from the commands that run here counts as what the module queues.
+    void ExecuteAfter(std::string_view text, bool parseCvars) override;
 
     /// Queues text from the module behind the waiting commands or, without `append`, ahead of them as a follow-up of
     /// the running command. Each text counts a byte more than its length, so that empty commands count too.
@@ -47,6 +50,10 @@ public:
     void Flush(std::optional<Clock::time_point> now = Clock::now());
 
 private:
+    /// Whether a text of `bytes` may be queued here, in this frame and behind what waits. Counts it in the frame if so,
+    /// and in the report if not.
+    bool Fits(size_t bytes);
+
     static std::map<std::string, ModuleEnvironment, std::less<>>& All();
 
     std::string vmName_;

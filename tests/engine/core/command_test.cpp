@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <thread>
+#include <vector>
 
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
@@ -142,6 +143,45 @@ TEST(CommandBuffer, FollowUpsKeepTheirEnvironmentOnlyWhileItLives) {
     }
     Cmd::ExecuteCommandBuffer();
     EXPECT_EQ(log.Text(), "[2]");
+}
+
+// A command that runs another in turn goes on in its own environment.
+TEST(CommandExecution, NestedCommandsGiveBackTheEnvironment) {
+    std::vector<Cmd::Environment*> seen;
+    const Cmd::FunctionCmd nested("runNested", Cmd::FLAG_NONE, "", [&](const Cmd::Args&) {
+        Cmd::ExecuteCommand("show inner");
+        seen.push_back(Cmd::storedEnvironment);
+    });
+    RemoteEnvironment remote;
+    Cmd::ExecuteCommand("runNested", false, &remote);
+    EXPECT_THAT(seen, ElementsAre(&remote));
+    EXPECT_EQ(remote.output, "[inner]");
+    EXPECT_EQ(Cmd::storedEnvironment, &Cmd::defaultEnv);
+}
+
+// What a module's commands make of aliases outlives it, so it is bounded as the cvars that it creates are, with one
+// warning; the user's are not.
+TEST(Alias, AModuleMakesABoundedNumberOfAliases) {
+    struct ModuleEnvironment : RemoteEnvironment {
+        std::string_view Module() const override { return "Aliasing"; }
+    } module;
+    const std::string tooLong(Cvar::MAX_MODULE_CVAR_BYTES + 1, 'x');
+    const LogCapture log;
+    Cmd::ExecuteCommand("alias test.long " + tooLong, false, &module);
+    std::string unalias = "unalias test.long";
+    for (int i = 0; i <= 8192; i++) {
+        Cmd::ExecuteCommand(Str::Format("alias test.a%d x", i), false, &module);
+        unalias += Str::Format("; unalias test.a%d", i);
+    }
+    Cmd::ExecuteCommand("alias test.a0 " + tooLong, false, &module);
+    EXPECT_EQ(Cmd::FindCommand("test.long"), nullptr);
+    EXPECT_NE(Cmd::FindCommand("test.a8191"), nullptr);
+    EXPECT_EQ(Cmd::FindCommand("test.a8192"), nullptr);
+    EXPECT_EQ(log.Count("Aliasing VM may create 8192 aliases"), 1) << log.Text().substr(0, 1000);
+    EXPECT_EQ(RunCommands("alias test.a0"), "test.a0 ⇒ x");
+    RunCommands("alias test.a0 " + tooLong);
+    EXPECT_EQ(RunCommands("alias test.a0"), "test.a0 ⇒ " + tooLong);
+    RunCommands(unalias);
 }
 
 TEST(CommandBuffer, CutsOffChainsThatFeedThemselves) {

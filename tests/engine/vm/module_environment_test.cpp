@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "common/format.h"
+#include "engine/core/command.h"
 #include "engine/core/cvar.h"
 #include "support/core/log_capture.h"
 
@@ -30,6 +31,26 @@ TEST(ModuleEnvironment, BoundsWhatAModuleQueuesAndReportsWhatItLeftOut) {
     EXPECT_EQ(module.WaitingBytes(), 0u);
 }
 
+// What follows from its commands counts as what it queues, however fast a chain of them grows.
+TEST(ModuleEnvironment, BoundsWhatFollowsFromItsCommands) {
+    ModuleEnvironment& module = ModuleEnvironment::Of("Chain");
+    size_t runs = 0;
+    const Cmd::FunctionCmd grow("test.grow", Cmd::FLAG_NONE, "", [&](const Cmd::Args&) {
+        runs++;
+        Cmd::ExecuteAfter("test.grow;test.grow", false);
+    });
+    const Testing::LogCapture log;
+    Cmd::ExecuteCommand("test.grow", false, &module);
+    Cmd::ExecuteCommandBuffer();
+    module.Flush(std::nullopt);
+    EXPECT_EQ(module.WaitingBytes(), 0u);
+    // Every run but the first was queued, at ten bytes a command.
+    EXPECT_LE(runs, 1 + ModuleEnvironment::MAX_BYTES_PER_FRAME / 10);
+    EXPECT_GT(runs, ModuleEnvironment::MAX_BYTES_PER_FRAME / 20);
+    EXPECT_EQ(log.Count("Chain VM queued too many commands: "), 1) << log.Text().substr(0, 500);
+    EXPECT_FALSE(log.Contains("Stopping a chain"));
+}
+
 // What its commands print passes its log limiter.
 TEST(ModuleEnvironment, PrintsThroughTheModulesLogLimiter) {
     ModuleEnvironment& module = ModuleEnvironment::Of("Print");
@@ -53,6 +74,26 @@ TEST(ModuleEnvironment, WarnsOfWhatItMayNotChangeThroughItsLogLimiter) {
     EXPECT_EQ(guarded.Get(), 1);
     EXPECT_EQ(log.Count("Refused VM may not change test.environment.guarded: "), VM::LogLimiter::LINES_PER_SECOND);
     EXPECT_EQ(log.Count("Warn: Refused VM logged too much: 100 lines"), 1) << log.Text();
+}
+
+// So do the notices of what its commands get wrong.
+TEST(ModuleEnvironment, LogsWhatItsCommandsGetWrongThroughItsLogLimiter) {
+    const Cvar::Cvar<int> readOnly("test.environment.readOnly", "", Cvar::READ_ONLY, 1);
+    const Cvar::Cvar<int> number("test.environment.number", "", Cvar::NONE, 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"test.environment.unknown", "Unknown command 'test.environment.unknown'"},
+        {"set test.environment.readOnly 2", "test.environment.readOnly is read only."},
+        {"set test.environment.number abc", "is not valid for cvar test.environment.number"},
+    };
+    for (const auto& [command, notice] : cases) {
+        ModuleEnvironment& module = ModuleEnvironment::Of(command);
+        const Testing::LogCapture log;
+        for (int i = 0; i < 600; i++)
+            Cmd::ExecuteCommand(command, false, &module);
+        module.Flush(std::nullopt);
+        EXPECT_EQ(log.Count(notice), VM::LogLimiter::LINES_PER_SECOND) << command;
+        EXPECT_EQ(log.Count(" VM logged too much: 100 lines"), 1) << command;
+    }
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include "common/text.h"
 #include "engine/core/command.h"
-#include "engine/core/command_buffer.h"
 #include "engine/core/log.h"
 #include "engine/sys/input/bindings.h"
 
@@ -132,7 +131,8 @@ public:
         std::string_view text = *command;
         if (text.starts_with('/') || text.starts_with('\\'))
             text.remove_prefix(1);
-        Cmd::BufferCommandTextInternal(text, true, nullptr, false);
+        // It follows from this command, in the same environment: a module may not run the user's commands by it.
+        Cmd::ExecuteAfter(text, true);
     }
 };
 
