@@ -206,6 +206,6 @@ const Bench::Case mount("pak-mount", 2.0, [] {
 });
 
 const Bench::Case readSmall("pak-read-small", 1.25, [] { return Sample(SMALL_COUNT, SMALL_SIZE).CompareReading(); });
-const Bench::Case readLarge("pak-read-large", 1.15, [] { return Sample(1, LARGE_SIZE).CompareReading(); });
+const Bench::Case readLarge("pak-read-large", 1.2, [] { return Sample(1, LARGE_SIZE).CompareReading(); });
 
 } // namespace
