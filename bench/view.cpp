@@ -52,7 +52,7 @@ refdef_t Overview() {
 }
 
 // Walking the tree and sorting what it finds should cost little more than sorting the keys alone.
-const Bench::Case view("view", 6.0, [] {
+const Bench::Case view("view", 4.5, [] {
     Testing::RendererHost host({.settings = {{"r_skipBackEnd", "1"}}});
     host.files.Mount({{"maps/large.bsp", Content::LargeMap(SURFACES).Write()}});
     host.re.LoadWorldMap("maps/large.bsp");
