@@ -278,6 +278,23 @@ TEST(Server, SetsTheAddressThatTheGameReadsWhateverTheCaseOfTheClientsOwn) {
     EXPECT_THAT(server.engine.Log(), testing::Not(HasSubstr("from 9.9.9.9")));
 }
 
+TEST(Server, TheGameReadsTheRealAddressWhateverAUserinfoChangeEndsWith) {
+    YardServer server;
+    ScriptedClient player(server.port);
+    EXPECT_EQ(player.Connect(), "connectResponse");
+    server.engine.WaitFor("is Tester^* from ");
+    player.ReceiveGameState();
+    // A key without a value at the end took the address that the engine put after it as its own.
+    for (auto [userinfo, name] : {std::pair{"\\name\\Spoofer\\IP", "Spoofer"},
+                                  {"\\name\\Ann\\", "Ann"},
+                                  {"\\name\\Bea\\junk", "Bea"},
+                                  {"\\name\\R2\\x\\ip\\9.9.9.9", "R2"}}) {
+        player.Send({"userinfo " + Cmd_QuoteString(userinfo)});
+        EXPECT_THAT(server.engine.WaitFor(Str::Format("is %s^* from", name)),
+                    testing::EndsWith(Str::Format("Client 1 is %s^* from 127.0.0.1", name)));
+    }
+}
+
 TEST(Server, TheEngineAndTheGameReadTheSameNameOfAUserinfoThatHasItTwice) {
     YardServer server;
     ScriptedClient player(server.port);
