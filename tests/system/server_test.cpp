@@ -125,6 +125,23 @@ TEST(Server, TakesChallengeLengthsAndCountsOfSixtyFourBits) {
     }
 }
 
+TEST(Server, AChallengeLengthPastWhatItsAnswerCarriesDrawsWhatItCarriesAndSaysSoOnce) {
+    YardServer server;
+    EXPECT_THAT(server.engine.Run("set server.challenge.length 9223372036854775807"),
+                HasSubstr("server.challenge.length 9223372036854775807 is more than a challenge's answer carries"));
+    const UdpPeer player(server.port);
+    for (int n = 0; n < 2; n++) {
+        player.SendOutOfBand("getchallenge");
+        EXPECT_THAT(player.ReceiveOutOfBand(), MatchesRegex("challengeResponse [0-9a-f]{1004}"));
+    }
+    constexpr std::string_view WARNING = "is more than a challenge's answer carries";
+    const std::string log = server.engine.Log();
+    size_t warnings = 0;
+    for (size_t at = log.find(WARNING); at != std::string::npos; at = log.find(WARNING, at + 1))
+        warnings++;
+    EXPECT_EQ(warnings, 1u);
+}
+
 TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
     YardServer server;
     const UdpPeer player(server.port);

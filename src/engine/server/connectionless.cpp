@@ -92,7 +92,7 @@ void ChallengeRequest(const netadr_t& from) {
     for (uint8_t byte : bytes)
         hex += Str::Format("%02x", byte);
     ChallengeManager::Add(Challenge(from, std::move(bytes)));
-    Reply(from, Str::Format("challengeResponse %s", hex));
+    Reply(from, std::string(CHALLENGE_ANSWER) + hex);
 }
 
 /// The first slot that the address and qport, or the address and port, already hold.

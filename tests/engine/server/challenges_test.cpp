@@ -23,6 +23,7 @@ struct Challenges : testing::Test {
     ~Challenges() override {
         ChallengeManager::Clear();
         Cvar::SetValue("server.challenge.count", "1024");
+        Cvar::SetValue("server.challenge.length", "8");
     }
 };
 
@@ -66,6 +67,12 @@ TEST_F(Challenges, ExpireAfterTheirTimeout) {
     EXPECT_TRUE(ChallengeManager::MatchString(Address(1), "08"));
 }
 
-TEST_F(Challenges, DrawTheConfiguredLength) {
+TEST_F(Challenges, DrawTheConfiguredLengthUpToWhatTheirAnswerCarries) {
     EXPECT_EQ(ChallengeManager::NewBytes().size(), 8u);
+    // The answer is one line, and a client reads 1023 characters of it.
+    EXPECT_EQ(CHALLENGE_ANSWER.size() + 2 * MAX_CHALLENGE_BYTES, 1022u);
+    for (auto [length, drawn] : {std::pair{"502", 502u}, {"503", 502u}, {"9223372036854775807", 502u}}) {
+        Cvar::SetValue("server.challenge.length", length);
+        EXPECT_EQ(ChallengeManager::NewBytes().size(), drawn) << length;
+    }
 }
