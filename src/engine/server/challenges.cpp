@@ -12,10 +12,11 @@ namespace {
 
 Cvar::Range<Cvar::Cvar<int>> timeoutSeconds("server.challenge.timeout", "Timeout (in seconds) of a challenge",
                                             Cvar::NONE, 5, 1, INT32_MAX);
+
 void WarnOfLength(uint64_t bytes) {
     if (bytes > MAX_CHALLENGE_BYTES)
-        Log::Warn("server.challenge.length %u is more than a challenge's answer carries: challenges have %u bytes", bytes,
-                  MAX_CHALLENGE_BYTES);
+        Log::Warn("server.challenge.length %u is more than a challenge's answer carries: challenges have %u bytes",
+                  bytes, MAX_CHALLENGE_BYTES);
 }
 
 Cvar::Callback<Cvar::Range<Cvar::Cvar<uint64_t>>> length(
