@@ -3,6 +3,7 @@
 #include "common/format.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/server/challenges.h"
+#include "support/core/cvar_guard.h"
 
 namespace {
 
@@ -19,12 +20,10 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 struct Challenges : testing::Test {
+    Testing::CvarGuard cvars;
+
     Challenges() { ChallengeManager::Clear(); }
-    ~Challenges() override {
-        ChallengeManager::Clear();
-        Cvar::SetValue("server.challenge.count", "1024");
-        Cvar::SetValue("server.challenge.length", "8");
-    }
+    ~Challenges() override { ChallengeManager::Clear(); }
 };
 
 } // namespace

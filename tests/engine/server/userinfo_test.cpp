@@ -4,6 +4,7 @@
 #include "engine/server/clients.h"
 #include "engine/server/cvars.h"
 #include "engine/server/state.h"
+#include "support/core/cvar_guard.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ client_t& OneSlot() {
 }
 
 struct Userinfo : testing::Test {
+    Testing::CvarGuard cvars;
     ~Userinfo() override { svs = serverStatic_t(); }
 
     client_t& client = OneSlot();

@@ -1,0 +1,32 @@
+#include "support/core/cvar_guard.h"
+
+#include "engine/core/cvar.h"
+#include "engine/core/cvar_record.h"
+#include "engine/core/cvar_registry.h"
+
+namespace Testing {
+
+CvarGuard::CvarGuard() : modifiedFlags_(cvar_modifiedFlags) {
+    for (const auto& [name, record] : Cvar::GetCvarMap())
+        saved_.emplace(name, Saved{record.value, record.latchedValue, record.flags});
+}
+
+CvarGuard::~CvarGuard() {
+    for (auto& [name, record] : Cvar::GetCvarMap()) {
+        const auto found = saved_.find(name);
+        const Saved was =
+            found != saved_.end() ? found->second : Saved{record.defaultValue, std::nullopt, record.flags};
+        record.flags = record.ccvar.flags = was.flags;
+        record.latchedValue = was.latchedValue;
+        if (record.value == was.value)
+            continue;
+        // The record first: a callback of the typed front may read it.
+        record.value = was.value;
+        if (record.proxy)
+            record.proxy->OnValueChanged(was.value);
+        Cvar::SetCCvar(record);
+    }
+    cvar_modifiedFlags = modifiedFlags_;
+}
+
+} // namespace Testing

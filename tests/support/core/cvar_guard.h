@@ -1,0 +1,32 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "common/text.h"
+
+namespace Testing {
+
+/// Notes every cvar when it is made, and when it ends gives each the value, pending value and flags that it had then,
+/// through the cvar's typed front and its C-style mirror, as a set would. A cvar made meanwhile goes back to its
+/// default. A fixture that changes cvars holds one, so that the next test finds them as this one did.
+class CvarGuard {
+public:
+    CvarGuard();
+    ~CvarGuard();
+    CvarGuard(const CvarGuard&) = delete;
+    CvarGuard& operator=(const CvarGuard&) = delete;
+
+private:
+    struct Saved {
+        std::string value;
+        std::optional<std::string> latchedValue;
+        int flags;
+    };
+
+    std::map<std::string, Saved, Str::ILess> saved_;
+    int modifiedFlags_;
+};
+
+} // namespace Testing
