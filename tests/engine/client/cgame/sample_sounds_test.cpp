@@ -100,13 +100,7 @@ struct SampleSoundsInTheMap : testing::Test {
         return recording.From(start, seconds);
     }
 
-    /// OpenAL reads its settings once in a process.
-    static const Testing::TempDir& RecordingDir() {
-        static const Testing::TempDir dir;
-        return dir;
-    }
-
-    Testing::Recording recording{RecordingDir()};
+    Testing::Recording recording{Testing::Recording::ProcessDir()};
     Testing::RendererHost renderer{{.settings = {{"r_skipBackEnd", "1"}}, .start = false}};
 };
 
