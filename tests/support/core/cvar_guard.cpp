@@ -1,5 +1,6 @@
 #include "support/core/cvar_guard.h"
 
+#include "engine/core/command.h"
 #include "engine/core/cvar.h"
 #include "engine/core/cvar_record.h"
 #include "engine/core/cvar_registry.h"
@@ -12,8 +13,19 @@ CvarGuard::CvarGuard() : modifiedFlags_(cvar_modifiedFlags) {
 }
 
 CvarGuard::~CvarGuard() {
-    for (auto& [name, record] : Cvar::GetCvarMap()) {
+    Cvar::CvarMap& cvars = Cvar::GetCvarMap();
+    for (auto next = cvars.begin(); next != cvars.end();) {
+        const auto current = next++;
+        auto& [name, record] = *current;
         const auto found = saved_.find(name);
+        // One that a user or a module made meanwhile goes, as a later registration would find it otherwise; nothing
+        // else can hold it.
+        if (found == saved_.end() && !record.proxy && (record.flags & Cvar::USER_CREATED)) {
+            if (Cmd::FindCommand(name) == &Cvar::GetCvarCommand())
+                Cmd::RemoveCommand(name);
+            cvars.erase(current);
+            continue;
+        }
         const Saved was =
             found != saved_.end() ? found->second : Saved{record.defaultValue, std::nullopt, record.flags};
         record.flags = record.ccvar.flags = was.flags;
