@@ -32,13 +32,16 @@ TEST(PakFolder, HoldsNoFileThatALinkBringsFromOutside) {
     link(".", "again");
     ASSERT_EQ(mkfifo(home.Path(folder + "pipe").c_str(), 0600), 0);
 
-    // Made a link once the folder is loaded: its name was a file of the pak then.
+    // Made a link, and a pipe that no one writes to, once the folder is loaded: their names were files of the pak then.
     home.Write(folder + "late.cfg", "echo late script ran\n");
+    home.Write(folder + "swap.cfg", "echo swap script ran\n");
 
     Engine engine({.settings = {{"fs_extrapaks", "mine"}}, .home = &home});
     engine.WaitUntilReady();
     std::filesystem::remove(home.Path(folder + "late.cfg"));
     link(outside.Write("late.cfg", "echo late script ran\n"), "late.cfg");
+    std::filesystem::remove(home.Path(folder + "swap.cfg"));
+    ASSERT_EQ(mkfifo(home.Path(folder + "swap.cfg").c_str(), 0600), 0);
 
     const std::pair<const char*, const char*> cases[] = {
         {"own.cfg", "own script ran"},
@@ -49,6 +52,7 @@ TEST(PakFolder, HoldsNoFileThatALinkBringsFromOutside) {
         {"up.cfg", "couldn't exec 'up.cfg'"},
         {"loop1.cfg", "couldn't exec 'loop1.cfg'"},
         {"late.cfg", "couldn't exec 'late.cfg'"},
+        {"swap.cfg", "couldn't exec 'swap.cfg'"},
         {"here/own.cfg", "couldn't exec 'here/own.cfg'"},
     };
     for (const auto& [name, result] : cases) {
@@ -61,4 +65,7 @@ TEST(PakFolder, HoldsNoFileThatALinkBringsFromOutside) {
         EXPECT_THAT(log, HasSubstr(warning));
         EXPECT_EQ(log.find(warning), log.rfind(warning)) << "said more than once";
     }
+    const std::string warning =
+        "Not reading 'swap.cfg' from pakdir '" + home.Path(folder) + "': it is not a regular file";
+    EXPECT_NE(engine.Log().find(warning), std::string::npos);
 }

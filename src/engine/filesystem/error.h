@@ -1,8 +1,11 @@
 #pragma once
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "engine/core/process.h"
 
 // Every operation of the file system that can fail takes a std::error_code, called `err`. Success
 // clears it and failure sets it, unless it is FS::throw_err, the default: then failure throws a
@@ -51,6 +54,17 @@ void ReportOutcome(std::error_code& err, auto&& steps) {
         if (&err == &throw_err)
             throw;
         err = error.code();
+    }
+}
+
+/// Runs steps whose memory depends on what they read, so that memory running short fails them alone: an allocation of
+/// theirs that fails, otherwise fatal, becomes a std::system_error of std::errc::not_enough_memory.
+decltype(auto) WithMemoryReported(auto&& steps) {
+    const Sys::RecoverableAllocations recoverable;
+    try {
+        return steps();
+    } catch (const std::bad_alloc&) {
+        throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "common/bytes.h"
+#include "common/format.h"
 #include "engine/filesystem/pak_dependencies.h"
 #include "engine/filesystem/pak_search.h"
 #include "engine/filesystem/path.h"
@@ -38,6 +39,8 @@ namespace {
 
 /// Tells a link from a file of the same bytes in a pak's checksum.
 constexpr uint32_t LINK_CRC_FLIP = 0x80000000;
+/// Of the members that cannot be read, how many a pak's warning names.
+constexpr size_t NAMED_UNREADABLE = 5;
 
 /// What the records of loadedPaks refer to.
 std::forward_list<UniqueFd> descriptors;
@@ -55,6 +58,44 @@ const LoadedPakInfo* FindLoaded(const PakInfo& pak, std::string_view pathPrefix)
     }
     return nullptr;
 }
+
+/// The members of an archive that cannot be read, which would otherwise look missing, told in one warning for the pak.
+class UnreadableMembers {
+public:
+    void Add(const ZipArchive::Member& member) {
+        if (member.CanRead())
+            return;
+        std::string reason = member.encrypted ? "encrypted" : MethodName(member.method);
+        auto counted = std::ranges::find(reasons_, reason, &std::pair<std::string, int>::first);
+        if (counted == reasons_.end())
+            reasons_.emplace_back(std::move(reason), 1);
+        else
+            counted->second++;
+        if (named_ < NAMED_UNREADABLE) {
+            names_ += Str::Format("%s%s", named_ ? ", " : "", member.name);
+            named_++;
+        }
+        count_++;
+    }
+
+    void Warn(std::string_view pak) const {
+        if (count_ == 0)
+            return;
+        std::string reasons;
+        for (const auto& [reason, count] : reasons_)
+            reasons += Str::Format("%s%s: %d", reasons.empty() ? "" : ", ", reason, count);
+        const std::string more = count_ > named_ ? Str::Format(" and %d more", count_ - named_) : "";
+        fsLogs.Warn("Pak '%s' has %d %s that cannot be read (%s): %s%s", pak, count_,
+                    count_ == 1 ? "member" : "members", reasons, names_, more);
+    }
+
+private:
+    /// In the order in which they first come.
+    std::vector<std::pair<std::string, int>> reasons_;
+    std::string names_;
+    size_t named_ = 0;
+    size_t count_ = 0;
+};
 
 /// The load of one pak. Its steps throw std::system_error.
 class PakLoader {
@@ -123,6 +164,7 @@ private:
 
         // The checksum, which peers must agree on, is the CRC of the members' stored CRCs.
         ByteWriter crcs;
+        UnreadableMembers unreadable;
         Record().archive->ForEachMember([&](const ZipArchive::Member& member) {
             if (!IsWanted(member.name))
                 return;
@@ -130,8 +172,10 @@ private:
                 return fsLogs.Warn("Invalid filename '%s' in pak '%s'", member.name, pak_.path);
             if (!pak_.IsLegacy())
                 crcs.Write(member.isLink ? member.crc ^ LINK_CRC_FLIP : member.crc);
+            unreadable.Add(member);
             AddFile(member.name, member.offset);
         });
+        unreadable.Warn(pak_.path);
         Record().realChecksum = crc32_z(0, reinterpret_cast<const Bytef*>(crcs.View().data()), crcs.Size());
         Record().timestamp = RawPath::FileTimestamp(pak_.path);
     }
@@ -146,7 +190,7 @@ private:
     std::string ReadList(std::string_view name, int64_t offset) const {
         if (pak_.type == PAK_DIR)
             return RawPath::OpenRead(Path::Build(pak_.path, name)).ReadAll();
-        return Record().archive->Read(offset).data;
+        return Record().archive->Read(offset, MaxMemberBytes()).data;
     }
 
     // Copies, since the caller's may lie in loadedPaks.

@@ -12,15 +12,29 @@ namespace FS::PakPath {
 namespace {
 
 std::string ReadFromFolder(const LoadedPakInfo& pak, std::string_view name) {
-    // The folder is read anew each time, and a member may have become a link out of it since the load.
+    // The folder is read anew each time, and a member may have become a link out of it, or a pipe, since the load.
     std::error_code err;
     File file = RawPath::OpenReadBeneath(pak.path, name, err);
+    if (err == std::errc::invalid_argument)
+        fsLogs.Warn("Not reading '%s' from pakdir '%s': it is not a regular file", name, pak.path);
     if (err)
         throw filesystem_exception(filesystem_error::no_such_file, name);
-    std::string content(file.Length(), '\0');
+    const int64_t length = file.Length();
+    if (uint64_t(length) > MaxMemberBytes())
+        throw std::system_error(std::make_error_code(std::errc::file_too_large));
+    std::string content = WithMemoryReported([&] { return std::string(length, '\0'); });
     if (file.Read(content.data(), content.size()) != content.size())
         throw filesystem_exception(filesystem_error::io_error, name);
     return content;
+}
+
+/// Says why a file could not be read where its readers would only say that they could not, and the file looks missing.
+void WarnOfFailure(const LoadedPakInfo& pak, std::string_view name, std::error_code error) {
+    if (error == std::errc::file_too_large)
+        fsLogs.Warn("Not reading '%s' from pak '%s': it holds more than fs_maxMemberSize, %d MiB", name, pak.path,
+                    fs_maxMemberSize.Get());
+    else if (error == std::errc::not_enough_memory || IsCrcError(error))
+        fsLogs.Warn("Failed to read '%s' from pak '%s': %s", name, pak.path, error.message());
 }
 
 /// The name in the archive that a link's target stands for.
@@ -59,7 +73,8 @@ int64_t FindLinkTarget(ZipArchive& archive, std::string_view link, std::string_v
 /// Only a link needs a name of its own, to resolve what it points at.
 std::string ReadFromArchive(ZipArchive& archive, std::string_view name, int64_t offset) {
     const int maxDepth = fs_maxSymlinkDepth.Get();
-    ZipArchive::Content content = archive.Read(offset);
+    const uint64_t maxSize = MaxMemberBytes();
+    ZipArchive::Content content = archive.Read(offset, maxSize);
     std::string followed;
     for (int depth = 0; content.isLink; depth++) {
         if (depth >= maxDepth) {
@@ -70,7 +85,7 @@ std::string ReadFromArchive(ZipArchive& archive, std::string_view name, int64_t 
         offset = FindLinkTarget(archive, name, target);
         followed = std::move(target);
         name = followed;
-        content = archive.Read(offset);
+        content = archive.Read(offset, maxSize);
     }
     return std::move(content.data);
 }
@@ -103,8 +118,13 @@ std::string ReadFile(std::string_view name, std::error_code& err) {
     ReportOutcome(err, [&] {
         const FileLocation& location = file->second;
         const LoadedPakInfo& pak = loadedPaks[location.pak];
-        content = pak.type == PAK_DIR ? ReadFromFolder(pak, location.name)
-                                      : ReadFromArchive(*pak.archive, location.name, location.offset);
+        try {
+            content = pak.type == PAK_DIR ? ReadFromFolder(pak, location.name)
+                                          : ReadFromArchive(*pak.archive, location.name, location.offset);
+        } catch (const std::system_error& error) {
+            WarnOfFailure(pak, location.name, error.code());
+            throw;
+        }
     });
     return content;
 }

@@ -156,7 +156,8 @@ File OpenReadBeneath(std::string_view folder, std::string_view name, std::error_
     ReportOutcome(err, [&] {
         const UniqueFd root(open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         ThrowUnless(static_cast<bool>(root));
-        open_how how{.flags = O_RDONLY | O_CLOEXEC, .mode = 0, .resolve = RESOLVE_BENEATH};
+        // Without blocking: a pipe put there would otherwise wait for a writer.
+        open_how how{.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK, .mode = 0, .resolve = RESOLVE_BENEATH};
         UniqueFd fd(static_cast<int>(syscall(SYS_openat2, root.Get(), std::string(name).c_str(), &how, sizeof how)));
         if (!fd && errno == ENOSYS) {
             // An older kernel: the real path is checked, then opened as it stands, with no link left to follow.
@@ -165,13 +166,15 @@ File OpenReadBeneath(std::string_view folder, std::string_view name, std::error_
             const std::optional<std::string> resolved = GetRealPath(Path::Build(folder, name), error);
             if (!base || !resolved || !LiesInside(*resolved, *base))
                 throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
-            fd = UniqueFd(open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            fd = UniqueFd(open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         }
         ThrowUnless(static_cast<bool>(fd));
         struct stat status;
         ThrowUnless(fstat(fd.Get(), &status) == 0);
         if (!S_ISREG(status.st_mode))
-            throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
+            throw std::system_error(std::make_error_code(std::errc::invalid_argument));
+        // Reads of the file itself may wait, as for any other.
+        ThrowUnless(fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK) == 0);
         file = File(fdopen(fd.Get(), "rb"));
         ThrowUnless(static_cast<bool>(file));
         fd.Release();

@@ -29,7 +29,7 @@ File OpenMode(std::string_view path, openMode_t mode, std::error_code& err = thr
 File OpenRead(std::string_view path, std::error_code& err = throw_err);
 
 /// A regular file at `name` within `folder`, reached by no link that leads out of the folder, even one made
-/// while the name is being resolved.
+/// while the name is being resolved. Never blocks on what is there; anything but a regular file fails with EINVAL.
 File OpenReadBeneath(std::string_view folder, std::string_view name, std::error_code& err = throw_err);
 /// OpenMode without the buffer.
 UniqueFd OpenDescriptor(std::string_view path, openMode_t mode, std::error_code& err = throw_err);

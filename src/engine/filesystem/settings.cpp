@@ -7,6 +7,12 @@ const Log::Logger fsLogs("fs", "[FS]", Log::Level::NOTICE);
 Cvar::Cvar<bool> fs_legacypaks("fs_legacypaks", "also load pk3s, ignoring version", Cvar::NONE, false);
 Cvar::Cvar<int> fs_maxSymlinkDepth("fs_maxSymlinkDepth", "max depth of symlinks in zip paks (0 means disabled)",
                                    Cvar::NONE, 1);
+Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize("fs_maxMemberSize", "MiB that a file read from a pak may hold",
+                                              Cvar::NONE, 512, 1, 1 << 20);
 Cvar::Cvar<std::string> fs_pakprefixes("fs_pakprefixes", "prefixes to look for paks to load", Cvar::NONE, "");
+
+uint64_t MaxMemberBytes() {
+    return uint64_t(fs_maxMemberSize.Get()) << 20;
+}
 
 } // namespace FS

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/cvar.h"
 #include "engine/core/log.h"
 
@@ -11,6 +13,12 @@ extern const Log::Logger fsLogs;
 /// Takes effect at the next RefreshPaks.
 extern Cvar::Cvar<bool> fs_legacypaks;
 extern Cvar::Cvar<int> fs_maxSymlinkDepth;
+/// A file of a pak that holds more is not read, so that no pak can make the engine take memory without bound. Well
+/// above any real map, model or texture.
+extern Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize;
 extern Cvar::Cvar<std::string> fs_pakprefixes;
+
+/// fs_maxMemberSize in bytes.
+uint64_t MaxMemberBytes();
 
 } // namespace FS

@@ -33,6 +33,14 @@ constexpr size_t LOCAL_EXTRA_ALLOWANCE = 64;
 /// Beyond this many times its packed size, a member's memory is taken only as its data arrives.
 constexpr uint64_t PLAUSIBLE_RATIO = 16;
 
+constexpr uint16_t STORED = 0;
+
+/// Those that Read does not unpack, by the numbers that the format gives them.
+constexpr std::pair<uint16_t, const char*> METHOD_NAMES[] = {
+    {1, "Shrink"},     {6, "Implode"}, {9, "Deflate64"}, {12, "bzip2"}, {14, "LZMA"},
+    {93, "Zstandard"}, {95, "XZ"},     {98, "PPMd"},     {99, "AES"},
+};
+
 /// The reader's result codes. A failure of zlib's is passed on with zlib's own code.
 enum ZipResult : int {
     ZIP_OK = 0,
@@ -101,6 +109,22 @@ bool ApplyZip64Field(ByteSpan extra, std::initializer_list<uint64_t*> marked) {
 const std::error_category& zip_category() {
     static const ZipCategory category;
     return category;
+}
+
+bool IsCrcError(std::error_code code) {
+    return code == std::error_code(ZIP_BAD_CRC, zip_category());
+}
+
+std::string MethodName(uint16_t method) {
+    for (const auto& [number, name] : METHOD_NAMES) {
+        if (number == method)
+            return name;
+    }
+    return "method " + std::to_string(method);
+}
+
+bool ZipArchive::Member::CanRead() const {
+    return !encrypted && (method == STORED || method == Z_DEFLATED);
 }
 
 ZipArchive::ZipArchive(int fd) : fd_(fd) {
@@ -205,7 +229,7 @@ void ZipArchive::ReadDirectory() {
 
 void ZipArchive::ForEachMember(const std::function<void(const Member&)>& visit) const {
     for (const Entry& entry : entries_)
-        visit({entry.name, entry.offset, entry.crc, entry.isLink});
+        visit({entry.name, entry.offset, entry.crc, entry.isLink, entry.method, (entry.flags & ENCRYPTED_FLAG) != 0});
 }
 
 const ZipArchive::Entry& ZipArchive::EntryAt(int64_t offset) const {
@@ -238,19 +262,22 @@ uint64_t ZipArchive::CheckLocalHeader(const Entry& entry) {
     return dataStart;
 }
 
-ZipArchive::Content ZipArchive::Read(int64_t offset) {
+ZipArchive::Content ZipArchive::Read(int64_t offset, uint64_t maxSize) {
     const Entry& entry = EntryAt(offset);
     // Nothing else is unpacked: a bzip2 member would otherwise be handed over as it is stored.
-    CheckZip(entry.method == 0 || entry.method == Z_DEFLATED);
+    CheckZip(entry.method == STORED || entry.method == Z_DEFLATED);
     const uint64_t size = entry.isLink ? std::min(entry.size, MAX_LINK_SIZE) : entry.size;
-    std::string data = Unpack(entry, CheckLocalHeader(entry), size);
+    if (size > maxSize)
+        throw std::system_error(std::make_error_code(std::errc::file_too_large));
+    // The archive and its other members stay readable when memory runs short for this one.
+    std::string data = WithMemoryReported([&] { return Unpack(entry, CheckLocalHeader(entry), size); });
     if (entry.isLink)
         data.resize(Str::UpToNul(data).size());
     return {std::move(data), entry.isLink};
 }
 
 /// Both sizes may be lies. A member read whole must match its CRC; one with its sizes in the zip64 field
-/// must also end where its size says.
+/// must also end where its size says. Of one read in part, such as a long link, the rest is never looked at.
 std::string ZipArchive::Unpack(const Entry& entry, uint64_t dataStart, uint64_t size) {
     uint64_t next = dataStart, unread = entry.packedSize;
     // The next of the member's bytes that have been read, and no more than it has.
@@ -276,7 +303,7 @@ std::string ZipArchive::Unpack(const Entry& entry, uint64_t dataStart, uint64_t 
             crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data() + start), data.size() - start);
     };
     bool ended = false;
-    if (entry.method == 0) {
+    if (entry.method == STORED) {
         CheckZip(size <= entry.packedSize);
         while (data.size() < size) {
             const ByteSpan bytes = input();
@@ -299,7 +326,7 @@ std::string ZipArchive::Unpack(const Entry& entry, uint64_t dataStart, uint64_t 
             }
             const size_t start = data.size();
             const auto wanted = static_cast<uInt>(std::min(size - start, CHUNK_SIZE));
-            if (wanted == 0 && !entry.zip64)
+            if (wanted == 0 && !(whole && entry.zip64))
                 break;
             data.resize(start + wanted);
             inflater_.next_out = reinterpret_cast<Bytef*>(wanted ? data.data() + start : &more);

@@ -16,6 +16,12 @@ namespace FS {
 /// The category "unzip" of the reader's result codes.
 const std::error_category& zip_category();
 
+/// Whether a member's data does not match its CRC.
+bool IsCrcError(std::error_code code);
+
+/// The common name of a compression method, such as "bzip2", or else "method <number>".
+std::string MethodName(uint16_t method);
+
 /// Reads a zip archive that nobody vouches for. It never moves the descriptor's offset, which the
 /// gamelogic modules share. It reads the central directory once, when it is made, and keeps where each
 /// member lies, so that a read goes straight to the member's data. Every failure is a std::system_error,
@@ -27,6 +33,11 @@ public:
         int64_t offset; ///< Of its entry in the central directory
         uint32_t crc;   ///< As stored, not verified
         bool isLink;
+        uint16_t method;
+        bool encrypted;
+
+        /// Whether Read can unpack it: stored or deflated, and not encrypted.
+        bool CanRead() const;
     };
 
     /// The descriptor must stay open for as long as the archive lives. Throws unless it is a whole archive
@@ -44,8 +55,10 @@ public:
         bool isLink;
     };
 
-    /// The member whose entry is at an offset, checked against its declared size and its CRC.
-    Content Read(int64_t offset);
+    /// The member whose entry is at an offset, checked against its declared size and its CRC. One that declares
+    /// more than `maxSize` bytes fails with std::errc::file_too_large before anything is read (a link, of which only
+    /// the start is read, never does), and one whose memory cannot be had fails with std::errc::not_enough_memory.
+    Content Read(int64_t offset, uint64_t maxSize);
 
 private:
     /// A member as its central directory entry gives it.

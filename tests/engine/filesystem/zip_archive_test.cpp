@@ -1,5 +1,7 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <random>
 
 #include "common/scope_exit.h"
@@ -32,6 +34,10 @@ std::string Noise(size_t size) {
 
 class Zip : public FileSystemTest {
 protected:
+    /// So that a lie about a size is found by the reader itself, not refused by fs_maxMemberSize: its highest value.
+    static void LiftSizeBound() { fs_maxMemberSize.Set(1 << 20); }
+    void TearDown() override { fs_maxMemberSize.Set(512); }
+
     std::error_code Mount(std::string_view zip) {
         home.Write("pkg/a_1.tvx", zip);
         PakPath::ClearPaks();
@@ -125,6 +131,22 @@ TEST_F(Zip, LinksStayInsideTheirArchive) {
     EXPECT_EQ(ErrorText([] { ReadFile("cut"); }), "No such file [cut]");
 }
 
+TEST_F(Zip, ALongLinkIsCutWhicheverFormItsSizesTake) {
+    // No host link holds so long a target, so the zip tool stores a file, which its mode then makes a link.
+    home.Write("tree/file", "content");
+    home.Write("tree/long", std::string("file", 5) + std::string(70'000, 'x'));
+    for (const char* options : {"", "-0", "-fz", "-0 -fz"}) {
+        Testing::Shell(
+            Str::Format("cd %s && rm -f ../made.zip && zip -q ../made.zip file long %s", home.Path("tree"), options));
+        std::string zip = home.Read("made.zip");
+        constexpr size_t ENTRY_ATTRIBUTES = 38;
+        const uint32_t linkMode = uint32_t(S_IFLNK | 0777) << 16;
+        std::memcpy(&zip[zip.rfind("PK\1\2") + ENTRY_ATTRIBUTES], &linkMode, sizeof(linkMode));
+        ASSERT_FALSE(Mount(zip)) << options;
+        EXPECT_EQ(ReadFile("long"), "content") << options;
+    }
+}
+
 TEST_F(Zip, WhatIsNoWholeArchiveDoesNotLoad) {
     std::string zip = ZipOf("x", Numbers(100));
     std::string claimsTwo = zip;
@@ -138,6 +160,7 @@ TEST_F(Zip, WhatIsNoWholeArchiveDoesNotLoad) {
 }
 
 TEST_F(Zip, ALyingMemberIsAnErrorAndCostsNoMemory) {
+    LiftSizeBound();
     std::string deflated = ZipOf("x", Numbers(1000));
     std::string stored = ZipOf("x", "short");
     // Members read in several pieces: a CRC that is wrong, and a byte of a later piece that is.
@@ -192,12 +215,14 @@ TEST_F(Zip, AZip64MemberIsCheckedLikeAnyOther) {
     ASSERT_FALSE(Mount(zip));
     EXPECT_EQ(ReadFile("x"), content);
 
+    LiftSizeBound();
     const std::pair<std::string, const char*> lies[] = {
         {Lie(zip, CRC, 1), "CRC error"},
         {withSize(content.size() - 1), "Bad zip file"},
         {withSize(content.size() + 1), "Bad zip file"},
         {withSize(uint64_t(1) << 40), "Bad zip file"},
-        {withSize(UINT64_MAX), "Bad zip file"},
+        // Past any bound that can be set.
+        {withSize(UINT64_MAX), "File too large"},
     };
     for (const auto& [lie, message] : lies) {
         ASSERT_FALSE(Mount(lie));
@@ -280,6 +305,33 @@ TEST_F(Zip, ExtraFieldsAreReadWhereverTheyLead) {
     ASSERT_FALSE(Mount(cut));
     EXPECT_EQ(ReadError("x").message(), "Bad zip file");
 }
+
+#ifndef __SANITIZE_ADDRESS__
+// That sanitizer's allocator ends the process where memory runs out, instead of throwing.
+TEST_F(Zip, AReadThatGetsNoMemoryFailsAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Content::Pak pak;
+    pak.Add("large", std::string(64 << 20, 'x'));
+    pak.Add("small", "content");
+    ASSERT_FALSE(Mount(pak.Zip()));
+    const auto readUnderLimit = [&] {
+        // Room for a few MiB more than the process holds now.
+        std::ifstream statm("/proc/self/statm");
+        uint64_t pages = 0;
+        statm >> pages;
+        const rlim_t bytes = pages * sysconf(_SC_PAGESIZE) + (16 << 20);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+        std::error_code err;
+        ReadFile("large", err);
+        std::fprintf(
+            stderr, "%s; %s; %d\n", err.message().c_str(), ReadFile("small").c_str(),
+            log.Count("Failed to read 'large' from pak '" + home.Path("pkg/a_1.tvx") + "': Cannot allocate memory"));
+        std::exit(0);
+    };
+    EXPECT_EXIT(readUnderLimit(), testing::ExitedWithCode(0), "Cannot allocate memory; content; 1");
+}
+#endif
 
 TEST_F(Zip, OnlyAFailedReadIsReportedAsOne) {
     ASSERT_FALSE(Mount(ZipOf("x", Numbers(1000))));

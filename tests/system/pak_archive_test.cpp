@@ -1,0 +1,103 @@
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "common/format.h"
+#include "standin/content/pak.h"
+#include "support/temp_dir.h"
+#include "system/harness/engine.h"
+
+using namespace Testing;
+using testing::HasSubstr;
+
+namespace {
+
+/// The number of times that `part` is in `text`.
+int Count(std::string_view text, std::string_view part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+} // namespace
+
+TEST(PakArchive, AMemberPastTheSizeBoundIsRefusedByName) {
+    const TempDir home;
+    // A comment of three MiB deflates to a few KiB.
+    Content::Pak big;
+    big.Add("big.cfg", "echo the big script ran\n//" + std::string(3 << 20, ' '));
+    big.Add("small.cfg", "echo the small script ran\n");
+    big.Save(home.Path("pkg/big_1.tvx"));
+
+    // A zip64 member that says it holds 6 GiB.
+    home.Write("made/huge.cfg", "echo the huge script ran\n");
+    Shell(Str::Format("cd %s && zip -q -fz ../pkg/huge_1.tvx huge.cfg", home.Path("made")));
+    std::string huge = home.Read("pkg/huge_1.tvx");
+    // The size is the zip64 field among the extra fields of the member's central directory entry.
+    constexpr size_t ENTRY_SIZE = 46;
+    const size_t sizeField = huge.find(std::string("\1\0\x08\0", 4), huge.rfind("PK\1\2") + ENTRY_SIZE) + 4;
+    const uint64_t size = uint64_t(6) << 30;
+    std::memcpy(&huge[sizeField], &size, sizeof(size));
+    home.Write("pkg/huge_1.tvx", huge);
+
+    Engine engine({.settings = {{"fs_extrapaks", "big huge"}}, .home = &home});
+    EXPECT_THAT(engine.Run("preset huge.cfg"), HasSubstr("couldn't exec 'huge.cfg'"));
+    EXPECT_EQ(Count(engine.Log(), "Not reading 'huge.cfg' from pak '" + home.Path("pkg/huge_1.tvx") +
+                                      "': it holds more than fs_maxMemberSize, 512 MiB"),
+              1);
+
+    EXPECT_THAT(engine.Run("set fs_maxMemberSize 2; preset big.cfg"), HasSubstr("couldn't exec 'big.cfg'"));
+    EXPECT_EQ(Count(engine.Log(), "Not reading 'big.cfg' from pak '" + home.Path("pkg/big_1.tvx") +
+                                      "': it holds more than fs_maxMemberSize, 2 MiB"),
+              1);
+    EXPECT_THAT(engine.Run("preset small.cfg"), HasSubstr("the small script ran"));
+    EXPECT_THAT(engine.Run("set fs_maxMemberSize 4; preset big.cfg"), HasSubstr("the big script ran"));
+}
+
+TEST(PakArchive, MembersThatCannotBeReadAreToldOfOnceAtTheLoad) {
+    const TempDir home;
+    const std::string made = home.Path("made");
+    const std::string lines = "echo read\n" + std::string(1000, '\n');
+    for (int i = 1; i <= 7; i++)
+        home.Write(Str::Format("made/b%d.cfg", i), lines);
+    home.Write("made/secret.cfg", lines);
+    home.Write("made/plain.cfg", "echo the plain script ran\n");
+    Shell(Str::Format(
+        "mkdir -p %s && cd %s && zip -q -Z bzip2 ../pkg/odd_1.tvx b?.cfg && zip -q -e -P secret ../pkg/odd_1.tvx "
+        "secret.cfg && zip -q ../pkg/odd_1.tvx plain.cfg",
+        home.Path("pkg"), made));
+    Shell(
+        Str::Format("python3 -c \"import zipfile; z = zipfile.ZipFile('%s', 'a', zipfile.ZIP_LZMA); "
+                    "z.writestr('lzma.cfg', 'echo the lzma script ran'); z.close()\"",
+                    home.Path("pkg/odd_1.tvx")));
+
+    // A member whose data does not match its CRC.
+    Content::Pak bad;
+    bad.Add("crc.cfg", lines);
+    std::string zip = bad.Zip();
+    constexpr size_t LOCAL_CRC = 14, ENTRY_CRC = 16;
+    zip[LOCAL_CRC] ^= 1;
+    zip[zip.rfind("PK\1\2") + ENTRY_CRC] ^= 1;
+    home.Write("pkg/bad_1.tvx", zip);
+
+    Engine engine({.settings = {{"fs_extrapaks", "odd bad"}}, .home = &home});
+    engine.WaitUntilReady();
+    const std::string warning = "Pak '" + home.Path("pkg/odd_1.tvx") +
+                                "' has 9 members that cannot be read (bzip2: 7, encrypted: 1, LZMA: 1): b1.cfg, "
+                                "b2.cfg, b3.cfg, b4.cfg, b5.cfg and 4 more";
+    EXPECT_EQ(Count(engine.Log(), warning), 1);
+    EXPECT_EQ(Count(engine.Log(), "cannot be read"), 1);
+
+    // They are still reported as the files that they are, and reading them fails as before.
+    for (const char* name : {"b1.cfg", "b7.cfg", "secret.cfg", "lzma.cfg"}) {
+        EXPECT_THAT(engine.Run(Str::Format("which %s", name)), HasSubstr("odd_1")) << name;
+        EXPECT_THAT(engine.Run(Str::Format("preset %s", name)), HasSubstr(Str::Format("couldn't exec '%s'", name)));
+    }
+    EXPECT_THAT(engine.Run("preset plain.cfg"), HasSubstr("the plain script ran"));
+    EXPECT_EQ(Count(engine.Log(), "cannot be read"), 1);
+
+    const std::string crc = "Failed to read 'crc.cfg' from pak '" + home.Path("pkg/bad_1.tvx") + "': CRC error";
+    EXPECT_THAT(engine.Run("preset crc.cfg"), HasSubstr("couldn't exec 'crc.cfg'"));
+    EXPECT_EQ(Count(engine.Log(), crc), 1);
+}
