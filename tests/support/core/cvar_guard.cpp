@@ -7,7 +7,7 @@
 
 namespace Testing {
 
-CvarGuard::CvarGuard() : modifiedFlags_(cvar_modifiedFlags) {
+CvarGuard::CvarGuard(bool forgetCStyle) : modifiedFlags_(cvar_modifiedFlags), forgetCStyle_(forgetCStyle) {
     for (const auto& [name, record] : Cvar::GetCvarMap())
         saved_.emplace(name, Saved{record.value, record.latchedValue, record.flags});
 }
@@ -20,7 +20,7 @@ CvarGuard::~CvarGuard() {
         const auto found = saved_.find(name);
         // One that a user or a module made meanwhile goes, as a later registration would find it otherwise; nothing
         // else can hold it.
-        if (found == saved_.end() && !record.proxy && (record.flags & Cvar::USER_CREATED)) {
+        if (found == saved_.end() && !record.proxy && (forgetCStyle_ || (record.flags & Cvar::USER_CREATED))) {
             if (Cmd::FindCommand(name) == &Cvar::GetCvarCommand())
                 Cmd::RemoveCommand(name);
             cvars.erase(current);

@@ -13,7 +13,9 @@ namespace Testing {
 /// default, or goes altogether when only a user or a module that has gone made it. A fixture that changes cvars holds one, so that the next test finds them as this one did.
 class CvarGuard {
 public:
-    CvarGuard();
+    /// With `forgetCStyle`, a C-style cvar made meanwhile goes as well: only for a test that holds its every cvar_t
+    /// itself, as engine code may keep one for good.
+    explicit CvarGuard(bool forgetCStyle = false);
     ~CvarGuard();
     CvarGuard(const CvarGuard&) = delete;
     CvarGuard& operator=(const CvarGuard&) = delete;
@@ -27,6 +29,7 @@ private:
 
     std::map<std::string, Saved, Str::ILess> saved_;
     int modifiedFlags_;
+    bool forgetCStyle_;
 };
 
 } // namespace Testing
