@@ -5,6 +5,7 @@
 
 #include "engine/client/http_download.h"
 #include "engine/core/cvar_registry.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
 #include "support/http_site.h"
@@ -38,6 +39,7 @@ struct HttpDownload : testing::Test {
         return Finish();
     }
 
+    Testing::CvarGuard cvars;
     Testing::TestFileSystem files;
     Testing::LogCapture log;
     std::unique_ptr<Testing::HttpSite> site;

@@ -12,12 +12,16 @@
 using Testing::DropMessage;
 
 /// Plays the module's end of cgame's channel: each call goes through the socket to the host's dispatch, and its
-/// answer, if it has one, comes back. The client starts each test afresh.
+/// answer, if it has one, comes back. The client starts each test afresh, and is left so.
 struct ModuleEnd : testing::Test {
     ModuleEnd() {
         auto [engine, module] = IPC::Socket::CreatePair();
         channel.Reset(IPC::Socket(std::move(engine)));
         socket = IPC::Socket(std::move(module));
+        CL_ClearState();
+        CL_ClearConnection();
+    }
+    ~ModuleEnd() override {
         CL_ClearState();
         CL_ClearConnection();
     }
