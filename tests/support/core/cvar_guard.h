@@ -10,7 +10,8 @@ namespace Testing {
 
 /// Notes every cvar when it is made, and when it ends gives each the value, pending value and flags that it had then,
 /// through the cvar's typed front and its C-style mirror, as a set would. A cvar made meanwhile goes back to its
-/// default, or goes altogether when only a user or a module that has gone made it. A fixture that changes cvars holds one, so that the next test finds them as this one did.
+/// default, or goes altogether when only a user or a module that has gone made it. A fixture that changes cvars holds
+/// one, so that the next test finds them as this one did.
 class CvarGuard {
 public:
     /// With `forgetCStyle`, a C-style cvar made meanwhile goes as well: only for a test that holds its every cvar_t
