@@ -49,6 +49,8 @@ struct HttpDownload : testing::Test {
 
 TEST_F(HttpDownload, ChecksTheSiteThenFetchesThePakIntoItsFile) {
     Cvar::SetValueForce("cl_currentServerIP", "127.0.0.1:27960");
+    // As the client does before each download.
+    Cvar::SetValue("cl_downloadCount", "0");
     const std::string pak(100000, 'p');
     EXPECT_EQ(Fetch({{"/pkg/PAKSERVER", {.body = CHECK_FILE}}, {"/pkg/pak_1.0.tvx", {.body = pak}}}),
               DownloadStatus::DONE);
