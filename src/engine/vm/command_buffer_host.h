@@ -17,9 +17,6 @@ public:
     /// Serves a call of the group VM::MAJOR_COMMAND_BUFFER.
     void Syscall(int minor, Util::Reader& reader, Channel& channel);
 
-    /// Lets go of the module's region, when the module goes: a consume then finds no ring.
-    void Forget();
-
 protected:
     /// Runs one queued call, normally through a Dispatcher without a channel. `reader` stands after the id.
     virtual void HandleCommandBufferSyscall(int major, int minor, Util::Reader& reader) = 0;

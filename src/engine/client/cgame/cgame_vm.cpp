@@ -38,23 +38,20 @@ void CGameVM::Start() {
     // The old services go first, so that they take no name of the new module with them.
     services_.reset();
     services_ = std::make_unique<VM::CommonVMServices>(*this, "CGame", FS::Owner::CGAME, Cmd::FLAG_CGAME);
-    cmdBuffer_.Forget();
     Create();
     SendMsg<VM::CGameStaticInitMsg>(Sys::Milliseconds());
 }
 
 void CGameVM::Shutdown() {
-    if (IsActive()) {
-        try {
-            SendMsg<VM::CGameShutdownMsg>();
-        } catch (const Sys::DropErr& drop) {
-            Log::Notice("Error during cgame shutdown: %s", drop.message);
-        }
-        Free();
-        services_.reset();
+    if (!IsActive())
+        return;
+    try {
+        SendMsg<VM::CGameShutdownMsg>();
+    } catch (const Sys::DropErr& drop) {
+        Log::Notice("Error during cgame shutdown: %s", drop.message);
     }
-    // Even that of a module that failed, so that the next one cannot run what this one left queued.
-    cmdBuffer_.Forget();
+    Free();
+    services_.reset();
 }
 
 template <typename Msg, typename... Values>

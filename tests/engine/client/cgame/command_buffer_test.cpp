@@ -29,16 +29,6 @@ struct CGameCommandBuffer : ModuleEnd {
     }
     ~CGameCommandBuffer() override { re = {}; }
 
-    /// Offers the host a region too small for the ring's header.
-    void SetTooSmallMemory() {
-        IPC::FileDesc tooSmall = memory.Desc();
-        tooSmall.detail = IPC::CommandRing::HEADER_SIZE - 1;
-        Util::Writer setMemory;
-        setMemory.Write<uint32_t>(VM::CG_CMD_BUFFER_SET_MEMORY::ID);
-        setMemory.AppendHandle(tooSmall);
-        Serve(setMemory);
-    }
-
     template <typename Msg, typename... Values>
     void Queue(const Values&... values) {
         ASSERT_TRUE(writer.TryWrite(IPC::Encode<Msg>(values...).Data()));
@@ -103,16 +93,14 @@ TEST_F(CGameCommandBuffer, RunsRecordsInOrderUntilOneIsRefused) {
 
 TEST_F(CGameCommandBuffer, ForgetsTheRingWithARegionThatIsRefused) {
     Queue<CG_R_DRAW_STRETCH_PIC>(0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 1.f, 7);
-    EXPECT_EQ(DropMessage([&] { SetTooSmallMemory(); }), "Buffer is too small, size is 127");
+    IPC::FileDesc tooSmall = memory.Desc();
+    tooSmall.detail = IPC::CommandRing::HEADER_SIZE - 1;
+    Util::Writer setMemory;
+    setMemory.Write<uint32_t>(VM::CG_CMD_BUFFER_SET_MEMORY::ID);
+    setMemory.AppendHandle(tooSmall);
+    EXPECT_EQ(DropMessage([&] { Serve(setMemory); }), "Buffer is too small, size is 127");
 
     // The old region is gone from the view too, though its records are still there.
-    EXPECT_EQ(Consume(), "Invalid writerOffset 0 for size 0");
-    EXPECT_THAT(drawn, testing::IsEmpty());
-}
-
-TEST_F(CGameCommandBuffer, GoesWithTheModule) {
-    Queue<CG_R_DRAW_STRETCH_PIC>(0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 1.f, 7);
-    cgvm.Shutdown();
     EXPECT_EQ(Consume(), "Invalid writerOffset 0 for size 0");
     EXPECT_THAT(drawn, testing::IsEmpty());
 }

@@ -12,7 +12,7 @@
 using Testing::DropMessage;
 
 /// Plays the module's end of cgame's channel: each call goes through the socket to the host's dispatch, and its
-/// answer, if it has one, comes back. The client starts each test afresh, and is left so, with the module gone.
+/// answer, if it has one, comes back. The client starts each test afresh, and is left so.
 struct ModuleEnd : testing::Test {
     ModuleEnd() {
         auto [engine, module] = IPC::Socket::CreatePair();
@@ -22,7 +22,6 @@ struct ModuleEnd : testing::Test {
         CL_ClearConnection();
     }
     ~ModuleEnd() override {
-        cgvm.Shutdown();
         CL_ClearState();
         CL_ClearConnection();
     }
