@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include "abi/common_messages.h"
 #include "abi/ipc/channel.h"
+#include "abi/ipc/command_buffer.h"
+#include "abi/ipc/shared_memory.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
@@ -20,6 +23,14 @@ struct ModuleEnd : testing::Test {
         socket = IPC::Socket(std::move(module));
         CL_ClearState();
         CL_ClearConnection();
+        // A region too small for the ring's header leaves the host with none, whatever an earlier module gave it.
+        const IPC::SharedMemory memory = IPC::SharedMemory::Create(IPC::SharedMemory::GRANULE);
+        IPC::FileDesc tooSmall = memory.Desc();
+        tooSmall.detail = IPC::CommandRing::HEADER_SIZE - 1;
+        Util::Writer setMemory;
+        setMemory.Write<uint32_t>(VM::CG_CMD_BUFFER_SET_MEMORY::ID);
+        setMemory.AppendHandle(tooSmall);
+        DropMessage([&] { Serve(setMemory); });
     }
     ~ModuleEnd() override {
         CL_ClearState();
