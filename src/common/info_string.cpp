@@ -81,6 +81,15 @@ void Info_SetValueForKey(std::string& info, std::string_view key, std::string_vi
         Sys::Notice("Info string length exceeded");
 }
 
+std::string Info_WholePairs(std::string_view info) {
+    std::string whole;
+    while (!info.empty()) {
+        if (Pair pair = TakePair(info); !pair.key.empty() && pair.value && !pair.value->empty())
+            whole.append("\\").append(pair.key).append("\\").append(*pair.value);
+    }
+    return whole;
+}
+
 void Info_Print(std::string_view info, void (*print)(std::string_view line)) {
     while (!info.empty() && info != "\\") {
         Pair pair = TakePair(info);

@@ -25,6 +25,11 @@ void Info_RemoveKey(std::string& info, std::string_view key, bool big = false);
 /// double quote is refused with a notice. So is a pair that does not fit, which leaves the key removed.
 void Info_SetValueForKey(std::string& info, std::string_view key, std::string_view value, bool big = false);
 
+/// The pairs that have both a key and a value, in their order, each after a backslash. What is left out (an empty key
+/// or value, a key without a value at the end) is split differently by different readers. There is no limit on the
+/// length.
+std::string Info_WholePairs(std::string_view info);
+
 /// Prints the pairs in two columns, one line each; a command passes its own output.
 void Info_Print(std::string_view info, void (*print)(std::string_view line) = Sys::Notice);
 

@@ -125,6 +125,23 @@ TEST(Server, TakesChallengeLengthsAndCountsOfSixtyFourBits) {
     }
 }
 
+TEST(Server, AChallengeLengthPastWhatItsAnswerCarriesDrawsWhatItCarriesAndSaysSoOnce) {
+    YardServer server;
+    EXPECT_THAT(server.engine.Run("set server.challenge.length 9223372036854775807"),
+                HasSubstr("server.challenge.length 9223372036854775807 is more than a challenge's answer carries"));
+    const UdpPeer player(server.port);
+    for (int n = 0; n < 2; n++) {
+        player.SendOutOfBand("getchallenge");
+        EXPECT_THAT(player.ReceiveOutOfBand(), MatchesRegex("challengeResponse [0-9a-f]{1004}"));
+    }
+    constexpr std::string_view WARNING = "is more than a challenge's answer carries";
+    const std::string log = server.engine.Log();
+    size_t warnings = 0;
+    for (size_t at = log.find(WARNING); at != std::string::npos; at = log.find(WARNING, at + 1))
+        warnings++;
+    EXPECT_EQ(warnings, 1u);
+}
+
 TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {
     YardServer server;
     const UdpPeer player(server.port);
@@ -276,6 +293,23 @@ TEST(Server, SetsTheAddressThatTheGameReadsWhateverTheCaseOfTheClientsOwn) {
     player.Send({"userinfo " + Cmd_QuoteString("\\Ip\\9.9.9.9\\name\\Spoofer\\ip\\8.8.8.8")});
     EXPECT_THAT(server.engine.WaitFor("is Spoofer^* from "), testing::EndsWith("from 127.0.0.1"));
     EXPECT_THAT(server.engine.Log(), testing::Not(HasSubstr("from 9.9.9.9")));
+}
+
+TEST(Server, TheGameReadsTheRealAddressWhateverAUserinfoChangeEndsWith) {
+    YardServer server;
+    ScriptedClient player(server.port);
+    EXPECT_EQ(player.Connect(), "connectResponse");
+    server.engine.WaitFor("is Tester^* from ");
+    player.ReceiveGameState();
+    // A key without a value at the end took the address that the engine put after it as its own.
+    for (auto [userinfo, name] : {std::pair{"\\name\\Spoofer\\IP", "Spoofer"},
+                                  {"\\name\\Ann\\", "Ann"},
+                                  {"\\name\\Bea\\junk", "Bea"},
+                                  {"\\name\\R2\\x\\ip\\9.9.9.9", "R2"}}) {
+        player.Send({"userinfo " + Cmd_QuoteString(userinfo)});
+        EXPECT_THAT(server.engine.WaitFor(Str::Format("is %s^* from", name)),
+                    testing::EndsWith(Str::Format("Client 1 is %s^* from 127.0.0.1", name)));
+    }
 }
 
 TEST(Server, TheEngineAndTheGameReadTheSameNameOfAUserinfoThatHasItTwice) {

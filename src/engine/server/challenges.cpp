@@ -6,15 +6,23 @@
 
 #include "common/errors.h"
 #include "engine/core/cvar.h"
+#include "engine/core/log.h"
 
 namespace {
 
 Cvar::Range<Cvar::Cvar<int>> timeoutSeconds("server.challenge.timeout", "Timeout (in seconds) of a challenge",
                                             Cvar::NONE, 5, 1, INT32_MAX);
-Cvar::Range<Cvar::Cvar<uint64_t>> length(
+
+void WarnOfLength(uint64_t bytes) {
+    if (bytes > MAX_CHALLENGE_BYTES)
+        Log::Warn("server.challenge.length %u is more than a challenge's answer carries: challenges have %u bytes",
+                  bytes, MAX_CHALLENGE_BYTES);
+}
+
+Cvar::Callback<Cvar::Range<Cvar::Cvar<uint64_t>>> length(
     "server.challenge.length",
-    "Length in bytes of the challenge data (The hexadecimal representation will be twice as long)", Cvar::NONE, 8, 1,
-    INT64_MAX);
+    "Length in bytes of the challenge data (The hexadecimal representation will be twice as long)", Cvar::NONE, 8,
+    WarnOfLength, 1, INT64_MAX);
 Cvar::Range<Cvar::Cvar<uint64_t>> count("server.challenge.count", "Maximum number of active challenges kept in memory",
                                         Cvar::NONE, 1024, 1, 230584300921369395);
 
@@ -86,7 +94,7 @@ void ChallengeManager::Clear() {
 }
 
 std::vector<uint8_t> ChallengeManager::NewBytes() {
-    std::vector<uint8_t> bytes(length.Get());
+    std::vector<uint8_t> bytes(std::min(length.Get(), MAX_CHALLENGE_BYTES));
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t got = getrandom(bytes.data() + done, bytes.size() - done, 0);
         if (got < 0)

@@ -6,6 +6,14 @@
 #include <vector>
 
 #include "engine/network/address.h"
+#include "engine/network/protocol.h"
+
+/// What a challenge's answer starts with; its bytes follow, two lower-case hexadecimal digits each.
+inline constexpr std::string_view CHALLENGE_ANSWER = "challengeResponse ";
+
+/// The most bytes that a challenge carries: a client reads only the first line of an out-of-band packet, up to
+/// MAX_STRING_CHARS - 1 characters, and a longer answer would reach it cut.
+inline constexpr uint64_t MAX_CHALLENGE_BYTES = (MAX_STRING_CHARS - 1 - CHALLENGE_ANSWER.size()) / 2;
 
 /// A random text, bound to the address without its port, that a client must give back to show that it receives what
 /// is sent there. Main thread only.
@@ -30,7 +38,7 @@ bool MatchString(const netadr_t& source, std::string_view text, std::chrono::nan
 /// Forgets every challenge.
 void Clear();
 
-/// `server.challenge.length` random bytes.
+/// `server.challenge.length` random bytes, but no more than MAX_CHALLENGE_BYTES.
 std::vector<uint8_t> NewBytes();
 
 } // namespace ChallengeManager

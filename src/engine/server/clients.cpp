@@ -86,12 +86,22 @@ void SV_UserinfoChanged(client_t& client) {
     const std::string snaps = Info_ValueForKey(client.userinfo, "snaps");
     client.snapshotInterval = snaps.empty() ? 50 : 1000 / std::clamp(Str::Atoi(snaps), 1, SV_FrameRate());
 
-    // Set in the text as it stands, so that the game reads the same pairs, and the same name, as the engine.
-    const std::string address = NET_AdrToString(client.netchan.remoteAddress);
-    std::string text = client.userinfo;
-    Info_SetValueForKey(text, "ip", "");
-    if (text.size() + std::string_view("\\ip\\").size() + address.size() > MAX_USERINFO)
+    std::optional<std::string> text =
+        SV_UserinfoWithAddress(client.userinfo, NET_AdrToString(client.netchan.remoteAddress));
+    if (!text)
         return SV_DropClient(client, "userinfo string length exceeded");
+    client.userinfo = *std::move(text);
+}
+
+std::optional<std::string> SV_UserinfoWithAddress(std::string_view userinfo, std::string_view address) {
+    // Whole pairs only: a key without a value at the end would take the address for its value.
+    std::string text = Info_WholePairs(userinfo);
+    if (text.size() > MAX_USERINFO)
+        return std::nullopt;
+    Info_SetValueForKey(text, "ip", "");
+    Info_SetValueForKey(text, "pubkey", "");
+    if (text.size() + std::string_view("\\ip\\").size() + address.size() > MAX_USERINFO)
+        return std::nullopt;
     Info_SetValueForKey(text, "ip", address);
-    client.userinfo = std::move(text);
+    return text;
 }

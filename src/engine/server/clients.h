@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/server/client.h"
@@ -18,7 +20,12 @@ void SV_ClientEnterWorld(client_t& client);
 /// Gives an active client its entity, owes it a full snapshot at once, and tells sgame that it has begun.
 void SV_BeginInWorld(client_t& client);
 
-/// Reads the name, rate and snapshot interval from the userinfo, and sets its "ip".
+/// The userinfo that the game reads: the whole pairs of `userinfo` in their order, without "ip" or "pubkey" in any
+/// case, then "ip" with `address` last, so that no cut can shorten it. None when that is longer than 1023 bytes.
+std::optional<std::string> SV_UserinfoWithAddress(std::string_view userinfo, std::string_view address);
+
+/// Reads the name, rate and snapshot interval from the userinfo, and makes it the game's with
+/// SV_UserinfoWithAddress. A userinfo that cannot hold the address drops the client.
 void SV_UserinfoChanged(client_t& client);
 
 /// Stores at most 1023 bytes of userinfo, and its "name" as the slot's name.

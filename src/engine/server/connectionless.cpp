@@ -92,7 +92,7 @@ void ChallengeRequest(const netadr_t& from) {
     for (uint8_t byte : bytes)
         hex += Str::Format("%02x", byte);
     ChallengeManager::Add(Challenge(from, std::move(bytes)));
-    Reply(from, Str::Format("challengeResponse %s", hex));
+    Reply(from, std::string(CHALLENGE_ANSWER) + hex);
 }
 
 /// The first slot that the address and qport, or the address and port, already hold.
@@ -128,17 +128,11 @@ client_t* FindFreeSlot(const netadr_t& from, const InfoMap& info) {
     return &last;
 }
 
-/// The userinfo the game is given: the client's own, then "ip" last, so that no cut can shorten the address; none
-/// when the whole does not fit.
+/// The userinfo the game is given, from the request's map and the address set in it; none when it does not fit. The
+/// slot keeps the public key apart.
 std::optional<std::string> UserinfoWithAddress(InfoMap info) {
-    const std::string address = info["ip"];
-    InfoMapSet(info, "ip", "");
     InfoMapSet(info, "pubkey", "");
-    std::string userinfo = InfoMapToString(info);
-    if (userinfo.size() + std::string_view("\\ip\\").size() + address.size() >= MAX_INFO_STRING)
-        return std::nullopt;
-    Info_SetValueForKey(userinfo, "ip", address);
-    return userinfo;
+    return SV_UserinfoWithAddress(InfoMapToString(info), info["ip"]);
 }
 
 void SetUpSlot(client_t& client, const netadr_t& from, int qport, const InfoMap& info, std::string userinfo) {

@@ -3,6 +3,7 @@
 #include "engine/audio/audio.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <AL/al.h>
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@
 #include "engine/core/frame_state.h"
 #include "engine/filesystem/pak_path.h"
 #include "support/audio/mix.h"
+#include "support/audio/recording.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
 
@@ -27,6 +29,18 @@ using Testing::RunCommands;
 
 constexpr int LISTENER = 0, OTHER = 5, NO_ENTITY = -1, NO_SLOT = -1;
 constexpr size_t BYTES_PER_SECOND = Content::Sound::RATE * 4;
+
+/// Runs `body` in a process of its own, where OpenAL has not yet read its settings and drivers: it does so once in a
+/// process. The body fails there as it would here.
+void InOwnProcess(const std::function<void()>& body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 class AudioMix : public testing::Test {
 protected:
@@ -125,7 +139,7 @@ protected:
         "[general]\ndrivers=wave,alsa\nsample-type=int16\nchannels=stereo\nfrequency=48000\nstereo-encoding=panpot\n"
         "hrtf=false\ndither=false\noutput-limiter=false\nperiod_size=256\n[alsa]\ncapture=fake\n[wave]\nfile=%s\n";
 
-    Testing::TempDir dir;
+    const Testing::TempDir& dir = Testing::Recording::ProcessDir();
     Testing::TestFileSystem files{{
         {"sound/null.wav", WriteWav({{0}})},
         {"low.wav", WriteWav(Tone(400, 30))},
@@ -249,9 +263,11 @@ TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
 }
 
 TEST_F(AudioMix, SoundsFeedOnlyTheSlotsThatTheDeviceGrants) {
-    dir.Write("openal.conf", Str::Format(OPENAL_CONFIG, dir.Path("mix.wav")) + "[general]\nsends=1\n");
-    EXPECT_GT(Tail({0}), 0.002f);
-    EXPECT_EQ(Tail({2}), 0);
+    InOwnProcess([&] {
+        dir.Write("openal.conf", Str::Format(OPENAL_CONFIG, dir.Path("mix.wav")) + "[general]\nsends=1\n");
+        EXPECT_GT(Tail({0}), 0.002f);
+        EXPECT_EQ(Tail({2}), 0);
+    });
 }
 
 TEST_F(AudioMix, MusicThatLostItsSourceDoesNotStopTheNewOwner) {
@@ -380,21 +396,23 @@ TEST_F(AudioMix, AMissingDeviceFallsBackToTheDefault) {
 }
 
 TEST_F(AudioMix, WithoutADeviceEverythingIsHarmless) {
-    setenv("ALSOFT_DRIVERS", "none", 1);
-    EXPECT_FALSE(Init());
-    EXPECT_TRUE(log.Contains("Could not open an OpenAL device."));
-    EXPECT_EQ(RegisterSample("low"), 0);
-    AddEntityLoopingSound(OTHER, 0);
-    Update();
-    EXPECT_EQ(
-        RunCommands("playSound low; playMusic low; stopSounds; startSoundCaptureTest; printALInfo; testReverb cave;"
-                    "listAudioSamples"),
-        "Audio is not running.\nAudio is not running.\n0 samples");
+    InOwnProcess([&] {
+        setenv("ALSOFT_DRIVERS", "none", 1);
+        EXPECT_FALSE(Init());
+        EXPECT_TRUE(log.Contains("Could not open an OpenAL device."));
+        EXPECT_EQ(RegisterSample("low"), 0);
+        AddEntityLoopingSound(OTHER, 0);
+        Update();
+        EXPECT_EQ(
+            RunCommands("playSound low; playMusic low; stopSounds; startSoundCaptureTest; printALInfo; testReverb cave;"
+                        "listAudioSamples"),
+            "Audio is not running.\nAudio is not running.\n0 samples");
 
-    EXPECT_THAT(Testing::CompleteLine("testReverb ST"), ElementsAre("stop"));
-    EXPECT_EQ(Testing::CompleteLine("testReverb ").size(), 115u);
-    EXPECT_THAT(Testing::CompleteLine("playSound low hi"), ElementsAre("high-loop.ogg"));
-    EXPECT_THAT(Testing::CompleteLine("playMusic low hi"), ElementsAre());
+        EXPECT_THAT(Testing::CompleteLine("testReverb ST"), ElementsAre("stop"));
+        EXPECT_EQ(Testing::CompleteLine("testReverb ").size(), 115u);
+        EXPECT_THAT(Testing::CompleteLine("playSound low hi"), ElementsAre("high-loop.ogg"));
+        EXPECT_THAT(Testing::CompleteLine("playMusic low hi"), ElementsAre());
+    });
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "engine/network/netchan.h"
 #include "engine/network/packet.h"
 #include "scripted_server.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 #include "support/filesystem/test_file_system.h"
@@ -42,6 +43,8 @@ protected:
         Com_RegisterFrameCvars();
         CL_AddConnectionCommands();
     }
+
+    Testing::CvarGuard cvars;
 
     Connection() {
         files.AddPak("graventhorpe_1.0.tvx", {{"default.cfg", ""}});
@@ -510,14 +513,24 @@ TEST_F(Connection, FillsTheVoiceChatLinkEveryFrame) {
 }
 
 TEST_F(Connection, EachFrameSendsWhatThePlayerDoes) {
-    if (!Cmd::FindCommand("+forward"))
-        IN_AddButtonCommands();
+    // The buttons' commands, for this test only: "keyup" is a name that others take for their own.
+    const struct ButtonCommands {
+        ButtonCommands() {
+            if (added)
+                IN_AddButtonCommands();
+        }
+        ~ButtonCommands() {
+            if (added)
+                IN_RemoveButtonCommands();
+        }
+        const bool added = !Cmd::FindCommand("+forward");
+    } buttons;
     Connect();
     Netchan_Setup(serverChannel, NETSRC_SERVER, client, net_qport.Get());
     cls.state = ConnectionState::PRIMED;
     // As cgame sets it, so that the mouse turns.
     cl.cgameSensitivity = 1;
-    com_frameTime = 100'000;
+    const int frameTime = std::exchange(com_frameTime, 100'000);
     const auto frame = [&](std::string_view commands) {
         com_frameTime += 20;
         Cmd::ExecuteCommand(commands);
@@ -545,4 +558,5 @@ TEST_F(Connection, EachFrameSendsWhatThePlayerDoes) {
     EXPECT_EQ(std::tuple(moved.rightmove, moved.forwardmove, moved.upmove), std::tuple(25, 15, 30));
     EXPECT_TRUE(moved.buttons & 1) << "the first of cgame's buttons";
     kb = {};
+    com_frameTime = frameTime;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/client/http_download.h"
 #include "engine/core/cvar_registry.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
 #include "support/http_site.h"
@@ -38,6 +39,7 @@ struct HttpDownload : testing::Test {
         return Finish();
     }
 
+    Testing::CvarGuard cvars;
     Testing::TestFileSystem files;
     Testing::LogCapture log;
     std::unique_ptr<Testing::HttpSite> site;
@@ -47,6 +49,8 @@ struct HttpDownload : testing::Test {
 
 TEST_F(HttpDownload, ChecksTheSiteThenFetchesThePakIntoItsFile) {
     Cvar::SetValueForce("cl_currentServerIP", "127.0.0.1:27960");
+    // As the client does before each download.
+    Cvar::SetValue("cl_downloadCount", "0");
     const std::string pak(100000, 'p');
     EXPECT_EQ(Fetch({{"/pkg/PAKSERVER", {.body = CHECK_FILE}}, {"/pkg/pak_1.0.tvx", {.body = pak}}}),
               DownloadStatus::DONE);

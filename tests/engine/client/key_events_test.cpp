@@ -11,6 +11,7 @@
 #include "engine/core/legacy_command.h"
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/key_state.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 
@@ -65,6 +66,7 @@ struct KeyRouting : testing::Test {
     }
     static void Release(Key first, Key second = {}) { CL_KeyEvent(Sys::KeyEvent(first, second, false, false, 600)); }
 
+    Testing::CvarGuard cvars;
     Testing::LogCapture log;
     // None of them does anything.
     const Cmd::FunctionCmd setKeyDataCmd{"setkeydata", Cmd::FLAG_BASE, "", Record};

@@ -14,6 +14,7 @@
 #include "engine/network/packet.h"
 #include "engine/server/cvars.h"
 #include "engine/server/server.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 
@@ -45,6 +46,8 @@ protected:
         // The clock starts at its first use, and the throttle counts from 0.
         Sys::Milliseconds();
     }
+
+    Testing::CvarGuard cvars;
 
     Rcon() {
         cls.state = ConnectionState::DISCONNECTED;

@@ -130,13 +130,20 @@ void RunForKey(std::string_view command, std::string_view keyName, int time) {
     Keyboard::plusCommand = {};
 }
 
-void AddButtonCommands() {
-    static const bool added = (IN_AddButtonCommands(), Cmd_AddCommand("setkeydata", Key_SetKeyData_f), true);
-    EXPECT_TRUE(added);
-}
+/// The buttons' commands and "setkeydata", for as long as it lives: other tests take those names for their own.
+struct ButtonCommands {
+    ButtonCommands() {
+        IN_AddButtonCommands();
+        Cmd_AddCommand("setkeydata", Key_SetKeyData_f);
+    }
+    ~ButtonCommands() {
+        IN_RemoveButtonCommands();
+        Cmd_RemoveCommand("setkeydata");
+    }
+};
 
 TEST(ButtonCommands, AButtonHeldByTwoKeysWaitsForBoth) {
-    AddButtonCommands();
+    const ButtonCommands commands;
     kb = {};
     RunForKey("+forward", "w", 100);
     RunForKey("+forward", "UPARROW", 110);
@@ -161,7 +168,7 @@ TEST(ButtonCommands, AButtonHeldByTwoKeysWaitsForBoth) {
 }
 
 TEST(ButtonCommands, AKeyHoldsItsButtonUntilTheConsoleOpens) {
-    AddButtonCommands();
+    const ButtonCommands commands;
     kb = {};
     keys.clear();
     cls.state = ConnectionState::ACTIVE;

@@ -9,6 +9,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/delay.h"
 #include "engine/core/legacy_cvar.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 
 namespace {
@@ -81,6 +82,7 @@ TEST(TypedCvar, TakesOverAValueThatWasSetEarlier) {
 }
 
 TEST(TypedCvar, HasOneOwnerAtATime) {
+    const CvarGuard cvars(true);
     const LogCapture log;
     {
         Cvar::Cvar<int> owner("owned", "", Cvar::READ_ONLY, 1);
@@ -128,6 +130,7 @@ TEST(CvarLatch, HoldsATypedChangeUntilTheOwnerTakesItButSavesItAtOnce) {
 }
 
 TEST(CvarLatch, HoldsACStyleChangeUntilTheNextRegistration) {
+    const CvarGuard cvars(true);
     const cvar_t* cvar = Cvar_Get("old", "1", Cvar::LEGACY_LATCH | Cvar::ARCHIVE);
     EXPECT_EQ(RunCommands("old 2"), "The change to old will take effect after restart.");
     EXPECT_EQ(cvar->intValue, 1);
@@ -145,6 +148,7 @@ TEST(CvarLatch, HoldsACStyleChangeUntilTheNextRegistration) {
 }
 
 TEST(CvarCheats, TurningThemOffResetsValuesAndPendingValues) {
+    const CvarGuard cvars(true);
     Cvar::Cvar<int> plain("cheat.plain", "", Cvar::CHEAT, 1), latched("cheat.latched", "", Cvar::CHEAT, 1);
     Cvar::Latch(latched);
     Cvar_Get("cheat.old", "1", Cvar::CHEAT | Cvar::LEGACY_LATCH);
@@ -160,6 +164,7 @@ TEST(CvarCheats, TurningThemOffResetsValuesAndPendingValues) {
 }
 
 TEST(LegacyCvar, MirrorsEveryChange) {
+    const CvarGuard cvars(true);
     cvar_t* cvar = Cvar_Get("mirror", "1.5", Cvar::NONE);
     EXPECT_EQ(std::tuple(cvar->floatValue, cvar->intValue, cvar->modified), std::tuple(1.5f, 1, true));
 
@@ -178,6 +183,7 @@ TEST(LegacyCvar, MirrorsEveryChange) {
 }
 
 TEST(CvarArchive, RestoresWhatWasSaved) {
+    const CvarGuard cvars(true);
     const std::string awkward = R"(a "b"; $c$ // \)";
     Cvar_Get("saved.temporary", "1", Cvar::TEMPORARY | Cvar::ARCHIVE);
     Cvar_Get("saved.untouched", "1", Cvar::ARCHIVE);

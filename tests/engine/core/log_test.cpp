@@ -9,6 +9,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log_target.h"
 #include "engine/core/spam_suppressor.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 
 namespace {
@@ -78,6 +79,7 @@ TEST(Logger, DoesNotFormatWhatItFilters) {
 }
 
 TEST(Logger, SuppressesARepeatedFormatUnlessExempt) {
+    const CvarGuard cvars;
     const Log::Logger logger("test.spam", "", Log::Level::DEBUG);
     const LogCapture log;
     Cvar::SetValue("logs.suppression.enabled", "on");
@@ -143,6 +145,7 @@ TEST(LogTarget, FollowsTheMaskAndMayLogItself) {
 }
 
 TEST(Logger, ThreadsLogWhileCvarsAreCreatedAndSet) {
+    const CvarGuard cvars;
     constexpr int COUNT = 500;
     const Log::Logger logger("test.threads");
     const LogCapture log;

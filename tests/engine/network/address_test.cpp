@@ -36,6 +36,7 @@ TEST(Address, ParsesAndPrints) {
 }
 
 TEST(Address, ATwoFamilyAddressStandsForThePreferredOne) {
+    const int enabled = Net::enabled;
     netadr_t dual{NETADR_IP_DUAL, Address("1.2.3.4").ip, Address("::2").ip6, 0, 4, 6};
     for (auto [enabled, text] : {std::pair{3, "1.2.3.4:4"}, {7, "[::2]:6"}, {2, "[::2]:6"}, {5, "1.2.3.4:4"}}) {
         Net::enabled = enabled;
@@ -44,6 +45,7 @@ TEST(Address, ATwoFamilyAddressStandsForThePreferredOne) {
     }
     EXPECT_TRUE(NET_CompareBaseAdrMask(dual, Address("1.2.3.4:5")));
     EXPECT_FALSE(NET_CompareAdr(dual, Address("1.2.3.4:5")));
+    Net::enabled = enabled;
 }
 
 TEST(Address, OnlyPrivateNetworksAreLan) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include "engine/network/delta.h"
 #include "engine/network/message_code.h"
 #include "engine/network/snapshot_head.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 
@@ -184,6 +186,8 @@ entityState_t SendEntity(const entityState_t& from, const entityState_t* to, con
     return read;
 }
 
+constexpr entityState_t ZERO_ENTITY{};
+
 Fields OnlyChange(uint32_t index) {
     return Fields{{0, 1}, {1, 1}, {index + 1, 8}} + Unchanged(index) + Fields{{1, 1}};
 }
@@ -208,20 +212,34 @@ TEST(EntityDelta, EachFieldHasItsPlaceAndWidth) {
         entityState_t from{.number = 700}, to = from;
         SetAt(to, offset, value);
         Fields coded = bits == 0 ? Fields{{1, 1}, {1, 1}, {value, 32}} : Fields{{1, 1}, {value, bits}};
+        const int used = EntityStateFields()[index].used;
         EXPECT_TRUE(SameBytes(SendEntity(from, &to, OnlyChange(index) + coded), to)) << index;
-        EXPECT_EQ(EntityStateFields()[index].used, 1);
+        EXPECT_EQ(EntityStateFields()[index].used, used + 1);
     }
     EXPECT_EQ(EntityStateFields()[6].name, "pos.trBase[ 1 ]");
 
-    entityState_t from{}, to{.eFlags = 1};
-    MessageBuffer msg;
-    MSG_WriteDeltaEntity(msg, &from, &to, false);
-    std::vector<std::string> listing = MSG_EntityFieldListing();
-    ASSERT_EQ(listing.size(), 64u);
-    EXPECT_EQ(std::vector(listing.begin(), listing.begin() + 4),
+    // The use counts are the process's: the first two fields are made the most used, alike, and then one more so.
+    const auto write = [](entityState_t to, int times) {
+        MessageBuffer msg;
+        for (int i = 0; i < times; i++)
+            MSG_WriteDeltaEntity(msg, &ZERO_ENTITY, &to, false);
+    };
+    const int most = std::ranges::max(EntityStateFields(), {}, &netField_t::used).used;
+    write({.eType = 1}, most + 1 - EntityStateFields()[0].used);
+    write({.eFlags = 1}, most + 1 - EntityStateFields()[1].used);
+    auto leaders = [] {
+        std::vector<std::string> listing = MSG_EntityFieldListing();
+        EXPECT_EQ(listing.size(), 64u);
+        listing.resize(std::max<size_t>(listing.size(), 4));
+        EXPECT_EQ(listing.back(), "};");
+        return std::vector(listing.begin(), listing.begin() + 4);
+    };
+    EXPECT_EQ(leaders(),
               (std::vector<std::string>{"Entitystate fields in order of priority", "netField_t entityStateFields[] = {",
-                                        "{ NETF (eFlags), 24 },", "{ NETF (eType), 8 },"}));
-    EXPECT_EQ(listing.back(), "};");
+                                        "{ NETF (eType), 8 },", "{ NETF (eFlags), 24 },"}))
+        << "of fields used alike, the first on the wire";
+    write({.eFlags = 1}, 1);
+    EXPECT_EQ(leaders()[2], "{ NETF (eFlags), 24 },");
 }
 
 TEST(EntityDelta, FloatsHaveThreeForms) {
@@ -317,7 +335,16 @@ TEST(SnapshotHead, WritesTheOpcodeTimeBaseFlagsAndAreas) {
     EXPECT_EQ(msg.uncodedBits, 32 + 64 + 5 * 8);
 }
 
-TEST(PlayerDelta, FollowsTheModulesTable) {
+/// Puts back the player-state table that it found, or an empty one where there was none.
+struct PlayerDelta : testing::Test {
+    ~PlayerDelta() override { MSG_InitNetcodeTables(std::move(table), std::max(size, MIN_PLAYERSTATE_SIZE)); }
+
+    Testing::CvarGuard cvars;
+    std::vector<netField_t> table{PlayerStateFields().begin(), PlayerStateFields().end()};
+    int size = PlayerStateSize();
+};
+
+TEST_F(PlayerDelta, FollowsTheModulesTable) {
     MSG_InitNetcodeTables({{"x", 0, 0}, {"ping", 12, 10}, {"stats", 116, 99}, {"height", 80, -8}, {"time", 112, 32}},
                           180);
     OpaquePlayerState from{.origin = {1, 0, 0}, .ping = 30, .commandTime = 9}, to = from;
@@ -346,7 +373,7 @@ TEST(PlayerDelta, FollowsTheModulesTable) {
                                         "{ PSF(ping), 10 },", "{ PSF(time), 32 },", "};"}));
 }
 
-TEST(PlayerDelta, RefusesATableThatLeavesTheRecord) {
+TEST_F(PlayerDelta, RefusesATableThatLeavesTheRecord) {
     MessageBuffer msg;
     EXPECT_EQ(DropMessage([&] { MSG_WriteDeltaPlayerstate(msg, nullptr, {}); }), "no netcode table");
     for (auto [size, offset, bits, sound] : {

@@ -13,6 +13,7 @@
 #include "engine/network/socket_address.h"
 #include "engine/network/udp_socket.h"
 #include "support/child_process.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/private_network.h"
 #include "support/temp_dir.h"
@@ -38,11 +39,28 @@ void SendWhole(netchan_t& chan, ByteSpan message) {
         Netchan_TransmitNextFragment(chan);
 }
 
-/// A server's sockets in a network of their own, where they can talk to themselves.
+/// Takes whatever waits on the loopback, for either side.
+void DrainLoopback() {
+    Sys::PacketEvent packet;
+    while (NET_GetLoopPacket(NETSRC_CLIENT, packet) || NET_GetLoopPacket(NETSRC_SERVER, packet)) {
+    }
+}
+
+/// A server's sockets in a network of their own, where they can talk to themselves. It closes them at its end, and
+/// leaves the settings, hooks and handlers as it found them.
 class Sockets : public testing::Test {
 protected:
     Sockets() {
         Net::serverHooks.running = [] { return true; };
+    }
+    ~Sockets() override {
+        Net::serverHooks = {};
+        NET_Config(false);
+        DrainLoopback();
+        Net::serverHooks = hooks;
+        Net::packetHandlers = handlers;
+        // The sockets took the families from the settings; the settings themselves come back after this.
+        Net::enabled = enabled;
     }
 
     static void SetUpTestSuite() { Testing::EnterPrivateNetwork(); }
@@ -56,6 +74,10 @@ protected:
         throw std::runtime_error("no datagram came; the log:\n" + log.Text());
     }
 
+    Testing::CvarGuard cvars;
+    const Net::ServerHooks hooks = Net::serverHooks;
+    const Net::PacketHandlers handlers = Net::packetHandlers;
+    const int enabled = Net::enabled;
     Sys::PacketEvent packet;
     Testing::LogCapture log;
 };
@@ -111,6 +133,7 @@ void DeliverOne() {
 }
 
 TEST_F(Sockets, PacketsGoToTheServerWhileOneRunsAndToTheSideThatTheOtherAddressed) {
+    delivered.clear();
     NET_Config(true);
     Net::packetHandlers = {
         .server =

@@ -3,6 +3,7 @@
 #include "common/format.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/server/challenges.h"
+#include "support/core/cvar_guard.h"
 
 namespace {
 
@@ -19,11 +20,10 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 struct Challenges : testing::Test {
+    Testing::CvarGuard cvars;
+
     Challenges() { ChallengeManager::Clear(); }
-    ~Challenges() override {
-        ChallengeManager::Clear();
-        Cvar::SetValue("server.challenge.count", "1024");
-    }
+    ~Challenges() override { ChallengeManager::Clear(); }
 };
 
 } // namespace
@@ -66,6 +66,12 @@ TEST_F(Challenges, ExpireAfterTheirTimeout) {
     EXPECT_TRUE(ChallengeManager::MatchString(Address(1), "08"));
 }
 
-TEST_F(Challenges, DrawTheConfiguredLength) {
+TEST_F(Challenges, DrawTheConfiguredLengthUpToWhatTheirAnswerCarries) {
     EXPECT_EQ(ChallengeManager::NewBytes().size(), 8u);
+    // The answer is one line, and a client reads 1023 characters of it.
+    EXPECT_EQ(CHALLENGE_ANSWER.size() + 2 * MAX_CHALLENGE_BYTES, 1022u);
+    for (auto [length, drawn] : {std::pair{"502", 502u}, {"503", 502u}, {"9223372036854775807", 502u}}) {
+        Cvar::SetValue("server.challenge.length", length);
+        EXPECT_EQ(ChallengeManager::NewBytes().size(), drawn) << length;
+    }
 }

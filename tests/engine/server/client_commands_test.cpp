@@ -6,6 +6,7 @@
 #include "engine/server/cvars.h"
 #include "engine/server/server.h"
 #include "engine/server/state.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 
 namespace {
@@ -15,6 +16,8 @@ constexpr int QPORT = 1234;
 
 /// A level that is still loading, so that commands which pass stay with the engine, and one remote player in it.
 struct ClientCommands : testing::Test {
+    Testing::CvarGuard cvars;
+
     ClientCommands() {
         SV_Setup();
         Com_RegisterFrameCvars();
@@ -32,8 +35,6 @@ struct ClientCommands : testing::Test {
     ~ClientCommands() override {
         svs = serverStatic_t();
         sv = serverLevel_t();
-        Cvar::SetValue("sv_floodProtect", "0");
-        Cvar::SetValue("logs.level.server.net", "notice");
     }
 
     client_t& client() { return svs.clients[0]; }

@@ -3,8 +3,10 @@
 #include "engine/core/cvar_record.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/server/cvars.h"
+#include "support/core/cvar_guard.h"
 
 TEST(ServerPrivate, TakesOnlyTheFourLevelsByNumber) {
+    const Testing::CvarGuard cvars;
     using Type = Cvar::ValueType<ServerPrivate>;
     for (auto [text, level] : {std::pair{"0", ServerPrivate::ADVERTISE_EVERYTHING}, {"+3", ServerPrivate::LAN_ONLY}})
         EXPECT_EQ(Type::Parse(text), level) << text;
@@ -17,5 +19,4 @@ TEST(ServerPrivate, TakesOnlyTheFourLevelsByNumber) {
     EXPECT_EQ(server_private.Get(), ServerPrivate::ANSWER_STATUS);
     EXPECT_EQ(Cvar::GetValue("server.private"), "1");
     EXPECT_TRUE(Cvar::FindRecord("server.private")->description.starts_with("\"1^*\" - server private - "));
-    Cvar::SetValueForce("server.private", "3");
 }

@@ -8,6 +8,7 @@
 #include "engine/server/cvars.h"
 #include "engine/server/downloads.h"
 #include "engine/server/state.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 #include "support/filesystem/test_file_system.h"
@@ -66,6 +67,8 @@ std::vector<uint8_t> Pattern(size_t size) {
 }
 
 struct Downloads : testing::Test {
+    Testing::CvarGuard cvars;
+
     Downloads() {
         SV_Setup();
         svs.clients = std::vector<client_t>(1);
@@ -75,11 +78,7 @@ struct Downloads : testing::Test {
         client().snapshotInterval = 50;
         Cvar_Set("sv_wwwDownload", "0");
     }
-    ~Downloads() override {
-        svs = serverStatic_t();
-        for (const char* name : {"sv_wwwDownload", "sv_wwwBaseURL", "sv_wwwFallbackURL", "sv_allowDownload"})
-            Cvar_Reset(name);
-    }
+    ~Downloads() override { svs = serverStatic_t(); }
 
     client_t& client() { return svs.clients[0]; }
 

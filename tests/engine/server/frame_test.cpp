@@ -8,12 +8,14 @@
 #include "engine/network/config.h"
 #include "engine/network/delta.h"
 #include "engine/network/open_sockets.h"
+#include "engine/network/packet.h"
 #include "engine/network/socket_address.h"
 #include "engine/server/cvars.h"
 #include "engine/server/level.h"
 #include "engine/server/messages.h"
 #include "engine/server/server.h"
 #include "engine/server/state.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 
@@ -21,6 +23,8 @@ namespace {
 
 /// A running level without a module, whose one client is far away on the internet.
 struct Frames : testing::Test {
+    Testing::CvarGuard cvars;
+
     Frames() {
         SV_Setup();
         Com_RegisterFrameCvars();
@@ -41,7 +45,10 @@ struct Frames : testing::Test {
     ~Frames() override {
         svs = serverStatic_t();
         sv = serverLevel_t();
-        Cvar::SetValueForce("sv_running", "0");
+        // What went to a client on the loopback is not the next test's.
+        Sys::PacketEvent packet;
+        while (NET_GetLoopPacket(NETSRC_CLIENT, packet)) {
+        }
     }
 
     client_t& client() { return svs.clients[0]; }
@@ -139,6 +146,7 @@ TEST_F(Frames, MakeAFrameRateBelowOneTen) {
 }
 
 TEST(ServerSleep, EndsWhenAPacketArrivesAndNeedsASocket) {
+    const Testing::CvarGuard cvars;
     Cvar::SetValue("net_enabled", "0");
     NET_Config(true);
     EXPECT_FALSE(SV_WaitForPacket(0)) << "nothing to wait on";

@@ -6,6 +6,7 @@
 #include "engine/server/game_data.h"
 #include "engine/server/game_vm.h"
 #include "engine/server/state.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 
@@ -17,6 +18,8 @@ constexpr int CLIENTS = 4;
 
 /// A level with four slots, of which slot 1 is a player, and the calls of its game as the game makes them.
 struct GameSyscalls : testing::Test {
+    Testing::CvarGuard cvars;
+
     GameSyscalls() {
         static const bool once = [] {
             SV_Setup();

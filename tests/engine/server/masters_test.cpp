@@ -11,6 +11,7 @@
 #include "engine/server/cvars.h"
 #include "engine/server/masters.h"
 #include "engine/server/state.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 
 namespace {
@@ -46,6 +47,8 @@ private:
 
 struct Heartbeats : testing::Test {
     static void SetUpTestSuite() { SV_Setup(); }
+
+    Testing::CvarGuard cvars;
 
     Heartbeats() {
         Cvar::SetValue("net_enabled", "1");

@@ -7,9 +7,11 @@
 #include "engine/server/game_data.h"
 #include "engine/server/server.h"
 #include "engine/server/state.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 
 TEST(Shutdown, FinishesWhenTheFinalMessagesDrop) {
+    const Testing::CvarGuard cvars;
     SV_Setup();
     Cvar::SetValue("net_enabled", "0");
     Com_RegisterFrameCvars();

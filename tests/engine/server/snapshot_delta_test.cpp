@@ -16,6 +16,7 @@
 #include "engine/server/messages.h"
 #include "engine/server/state.h"
 #include "standin/content/map_builder.h"
+#include "support/core/cvar_guard.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ constexpr int MOVER = CLIENTS, STILL = CLIENTS + 1;
 /// One room with a moving entity, one that stands still, and players who do not see each other; one of them is heard
 /// through the loopback by the client's parser.
 struct Acknowledged : testing::Test {
+    Testing::CvarGuard cvars;
+
     Acknowledged() : region(GameDataSize(sizeof(sharedEntity_t), sizeof(OpaquePlayerState), CLIENTS)) {
         Content::MapBuilder map;
         map.rooms = {{{{-256, -256, 0}, {256, 256, 128}}, 0}};

@@ -13,6 +13,7 @@
 #include "engine/server/snapshot_ring.h"
 #include "engine/server/state.h"
 #include "standin/content/map_builder.h"
+#include "support/core/cvar_guard.h"
 #include "support/drop.h"
 #include "support/temp_dir.h"
 #include "support/vm/module/messages.h"
@@ -24,6 +25,8 @@ namespace {
 
 /// Two rooms that see each other, in two areas: x below 0 is room and area 0, above is room and area 1.
 struct TwoRooms : testing::Test {
+    Testing::CvarGuard cvars;
+
     TwoRooms() : region(GameDataSize(sizeof(sharedEntity_t), sizeof(OpaquePlayerState), 1)) {
         LoadRooms(1, true);
 
@@ -95,10 +98,14 @@ struct RunningGame {
         Cvar::SetValue("vm.sgame.type", std::to_string(VM::TYPE_NATIVE_DLL));
         gvm.Create();
     }
-    ~RunningGame() { gvm.Free(); }
+    ~RunningGame() {
+        gvm.Free();
+        FS::libPath = libPath;
+    }
 
     void Message() { gvm.SendMsg<Scripted::PingMsg>(); }
 
+    const std::string libPath = FS::libPath;
     Testing::TempDir lib;
 };
 

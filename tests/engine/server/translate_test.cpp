@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/server/reliable_commands.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 
 TEST(TranslateText, FillsInTheMarkersThatNameAnArgument) {
@@ -23,6 +24,7 @@ TEST(TranslateText, StopsAtTheLengthOfACommand) {
 }
 
 TEST(TranslateText, EveryBroadcastOfABurstIsLogged) {
+    const Testing::CvarGuard cvars;
     const Testing::LogCapture log;
     Cvar::SetValue("logs.suppression.enabled", "on");
     Cvar::SetValue("logs.suppression.interval", "1000000");

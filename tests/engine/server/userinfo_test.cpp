@@ -4,6 +4,7 @@
 #include "engine/server/clients.h"
 #include "engine/server/cvars.h"
 #include "engine/server/state.h"
+#include "support/core/cvar_guard.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ client_t& OneSlot() {
 }
 
 struct Userinfo : testing::Test {
+    Testing::CvarGuard cvars;
     ~Userinfo() override { svs = serverStatic_t(); }
 
     client_t& client = OneSlot();
@@ -28,6 +30,25 @@ TEST_F(Userinfo, ReplacesEveryIpKeyByTheRealAddress) {
     const InfoMap info = InfoStringToMap(client.userinfo);
     EXPECT_EQ(info, (InfoMap{{"ip", "192.0.2.9"}, {"name", "Ann"}}));
     EXPECT_EQ(client.name, "Ann");
+}
+
+TEST_F(Userinfo, EndsWellFormedWithOneAddressWhateverTheClientsTextEndsWith) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\name\\Spoofer\\IP", "\\name\\Spoofer"},
+        {"\\name\\Ann\\", "\\name\\Ann"},
+        {"\\name\\Ann\\junk", "\\name\\Ann"},
+        {"\\name\\R2\\x\\ip\\9.9.9.9", "\\name\\R2\\x\\ip"},
+        {"\\name\\Ann\\\\9.9.9.9\\empty\\\\snaps\\20", "\\name\\Ann\\snaps\\20"},
+        {"name\\Ann\\ip", "\\name\\Ann"},
+        {"\\\\\\", ""},
+        {"", ""},
+    };
+    for (auto [sent, kept] : cases) {
+        client.userinfo = sent;
+        SV_UserinfoChanged(client);
+        // Only whole pairs are kept, in their order, so that every reader splits the text the same way.
+        EXPECT_EQ(client.userinfo, std::string(kept) + "\\ip\\192.0.2.9") << sent;
+    }
 }
 
 TEST_F(Userinfo, ReadsRateAndSnapshotInterval) {

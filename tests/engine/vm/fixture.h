@@ -4,6 +4,7 @@
 
 #include "abi/common_messages.h"
 #include "engine/core/cvar_registry.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 #include "support/vm/scripted_host.h"
@@ -13,6 +14,7 @@ using testing::HasSubstr;
 using testing::StartsWith;
 
 struct VmFixture : testing::Test {
+    Testing::CvarGuard cvars;
     Testing::LogCapture log;
     Testing::ScriptedHost host;
 

@@ -205,6 +205,8 @@ TEST_F(Hosting, AModuleThatHasFailedCanStillBeShutDown) {
 }
 
 TEST_F(Hosting, AbandonsAStuckLibraryButKeepsItLoaded) {
+    // A copy of its own, so that the stuck module shares no state with one that a later test loads.
+    Replace("scripted-native-dll.so", Testing::ReadFile(host.lib.Path("scripted-native-dll.so")));
     host.Start(VM::TYPE_NATIVE_DLL);
     host.Act("answerAndHang");
     host.Stop();

@@ -16,6 +16,11 @@ constexpr std::string_view CONFIG =
 Recording::Recording(const TempDir& dir)
     : dir_(dir), config_(dir.Write("openal.conf", Str::Format(CONFIG, dir.Path("mix.wav")))) {}
 
+const TempDir& Recording::ProcessDir() {
+    static const TempDir dir;
+    return dir;
+}
+
 EnvironmentChanges Recording::Environment() const {
     return {{"ALSOFT_CONF", config_}, {"ALSOFT_DRIVERS", std::nullopt}};
 }

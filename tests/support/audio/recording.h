@@ -15,6 +15,10 @@ public:
     /// OpenAL's settings go into `dir`, and so does the file.
     explicit Recording(const TempDir& dir);
 
+    /// The folder of every recording that this process makes itself: OpenAL reads its settings once in a process, so
+    /// every device that it opens writes where the first one did.
+    static const TempDir& ProcessDir();
+
     /// For an engine of its own.
     EnvironmentChanges Environment() const;
     /// For this process, before the device opens.

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "engine/client/cgame/cgame_library.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
@@ -9,7 +10,6 @@
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
-#include "engine/filesystem/home_path.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/scene/tr.h"
 #include "support/drop.h"
@@ -35,7 +35,6 @@ struct StandInCGame : testing::Test {
         cls = {};
         cls.state = ConnectionState::DISCONNECTED;
         cls.glconfig = glConfig;
-        FS::libPath = Testing::BuildPath();
     }
     ~StandInCGame() override {
         CL_ShutdownCGame();
@@ -52,6 +51,7 @@ struct StandInCGame : testing::Test {
         return renderer.DrawFrame([] { cgvm.CGameRocketFrame(); });
     }
 
+    CGameLibrary library;
     RendererHost renderer{{.start = false}};
 };
 

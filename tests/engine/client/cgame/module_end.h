@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include "abi/common_messages.h"
 #include "abi/ipc/channel.h"
+#include "abi/ipc/command_buffer.h"
+#include "abi/ipc/shared_memory.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
@@ -12,12 +15,24 @@
 using Testing::DropMessage;
 
 /// Plays the module's end of cgame's channel: each call goes through the socket to the host's dispatch, and its
-/// answer, if it has one, comes back. The client starts each test afresh.
+/// answer, if it has one, comes back. The client starts each test afresh, and is left so.
 struct ModuleEnd : testing::Test {
     ModuleEnd() {
         auto [engine, module] = IPC::Socket::CreatePair();
         channel.Reset(IPC::Socket(std::move(engine)));
         socket = IPC::Socket(std::move(module));
+        CL_ClearState();
+        CL_ClearConnection();
+        // A region too small for the ring's header leaves the host with none, whatever an earlier module gave it.
+        const IPC::SharedMemory memory = IPC::SharedMemory::Create(IPC::SharedMemory::GRANULE);
+        IPC::FileDesc tooSmall = memory.Desc();
+        tooSmall.detail = IPC::CommandRing::HEADER_SIZE - 1;
+        Util::Writer setMemory;
+        setMemory.Write<uint32_t>(VM::CG_CMD_BUFFER_SET_MEMORY::ID);
+        setMemory.AppendHandle(tooSmall);
+        DropMessage([&] { Serve(setMemory); });
+    }
+    ~ModuleEnd() override {
         CL_ClearState();
         CL_ClearConnection();
     }

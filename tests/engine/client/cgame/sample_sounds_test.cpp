@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/audio/audio.h"
+#include "engine/client/cgame/cgame_library.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
@@ -12,7 +13,6 @@
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
-#include "engine/filesystem/home_path.h"
 #include "engine/renderer/gl/config.h"
 #include "standin/game/game.h"
 #include "support/audio/recording.h"
@@ -36,7 +36,6 @@ struct SampleSoundsInTheMap : testing::Test {
         re = renderer.re;
         cls = {};
         cls.glconfig = glConfig;
-        FS::libPath = Testing::BuildPath();
         EXPECT_TRUE(Audio::Init());
         // What is heard from each side is then the sound alone.
         for (int slot = 0; slot < 3; slot++)
@@ -100,13 +99,8 @@ struct SampleSoundsInTheMap : testing::Test {
         return recording.From(start, seconds);
     }
 
-    /// OpenAL reads its settings once in a process.
-    static const Testing::TempDir& RecordingDir() {
-        static const Testing::TempDir dir;
-        return dir;
-    }
-
-    Testing::Recording recording{RecordingDir()};
+    CGameLibrary library;
+    Testing::Recording recording{Testing::Recording::ProcessDir()};
     Testing::RendererHost renderer{{.settings = {{"r_skipBackEnd", "1"}}, .start = false}};
 };
 

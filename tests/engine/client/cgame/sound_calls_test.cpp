@@ -91,13 +91,7 @@ struct CGameSoundCalls : ModuleEnd {
         return Heard::BOTH;
     }
 
-    /// OpenAL reads its settings once in a process.
-    static const Testing::TempDir& RecordingDir() {
-        static const Testing::TempDir dir;
-        return dir;
-    }
-
-    Testing::Recording recording{RecordingDir()};
+    Testing::Recording recording{Testing::Recording::ProcessDir()};
     Testing::TestFileSystem files{{
         {"sound/null.wav", WriteWav({{0}})},
         {"low.wav", WriteWav(Tone(400, 30))},

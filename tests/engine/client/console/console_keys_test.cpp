@@ -33,6 +33,8 @@ std::string Line() {
 
 /// An open console with a typed line and 100 lines of scrollback, 10 of them visible.
 struct ConsoleKeys : testing::Test {
+    const bool overstrike = overstrikeModeOn;
+
     ConsoleKeys() {
         Con_Init();
         keys.clear();
@@ -45,6 +47,7 @@ struct ConsoleKeys : testing::Test {
         overstrikeModeOn = false;
     }
     ~ConsoleKeys() override {
+        overstrikeModeOn = overstrike;
         keys.clear();
         cls = {};
         consoleState = {};

@@ -10,6 +10,7 @@
 #include "engine/sys/input/events.h"
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_names.h"
+#include "support/core/cvar_guard.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -58,6 +59,7 @@ protected:
         return lines;
     }
 
+    Testing::CvarGuard cvars_;
     SDL_Joystick* device_ = nullptr;
     SDL_Window* window_ = nullptr;
 };

@@ -29,7 +29,16 @@ protected:
         RunProgram({"setxkbmap", "-display", display.Name(), "-layout", "fr"});
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
-    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    /// The display, and the map that SDL keeps once video is down, go back to the layout that other tests read.
+    void TearDown() override {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        RunProgram({"setxkbmap", "-display", Testing::UseVirtualDisplay().Name(), "-layout", "us"});
+        // Starting video gives SDL its default map again, which the dummy driver leaves as it is.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Testing::UseVirtualDisplay();
+    }
 };
 
 TEST_F(FrenchLayout, ReadsABareCharacterAsTheKeyThatTypesIt) {

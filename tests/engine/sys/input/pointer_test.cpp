@@ -9,6 +9,7 @@
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_names.h"
 #include "support/child_process.h"
+#include "support/core/cvar_guard.h"
 #include "support/virtual_display.h"
 
 using testing::ElementsAre;
@@ -79,6 +80,7 @@ protected:
         return lines;
     }
 
+    Testing::CvarGuard cvars_;
     SDL_Window* window_ = nullptr;
 };
 

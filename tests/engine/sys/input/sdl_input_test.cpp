@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
@@ -10,6 +11,7 @@
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_names.h"
 #include "engine/sys/input/sdl_keys.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 
 using Keyboard::Key;
@@ -59,8 +61,6 @@ protected:
         ASSERT_TRUE(window_) << SDL_GetError();
         Com_RegisterFrameCvars();
         keys.clear();
-        dropInput = false;
-        in_focus = false;
         IN_Init(window_);
         Drain();
     }
@@ -68,7 +68,14 @@ protected:
         IN_Shutdown();
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        dropInput = wasDropping_;
+        in_focus = hadFocus_;
     }
+
+    /// The input's switches: off for the test, and as they were after it.
+    const bool wasDropping_ = std::exchange(dropInput, false), hadFocus_ = std::exchange(in_focus, false);
+
+    Testing::CvarGuard cvars_;
 
     static void PushKey(Uint32 type, SDL_Scancode scancode, SDL_Keycode code, bool repeat = false) {
         SDL_Event event{};

@@ -1,0 +1,44 @@
+#include "support/core/cvar_guard.h"
+
+#include "engine/core/command.h"
+#include "engine/core/cvar.h"
+#include "engine/core/cvar_record.h"
+#include "engine/core/cvar_registry.h"
+
+namespace Testing {
+
+CvarGuard::CvarGuard(bool forgetCStyle) : modifiedFlags_(cvar_modifiedFlags), forgetCStyle_(forgetCStyle) {
+    for (const auto& [name, record] : Cvar::GetCvarMap())
+        saved_.emplace(name, Saved{record.value, record.latchedValue, record.flags});
+}
+
+CvarGuard::~CvarGuard() {
+    Cvar::CvarMap& cvars = Cvar::GetCvarMap();
+    for (auto next = cvars.begin(); next != cvars.end();) {
+        const auto current = next++;
+        auto& [name, record] = *current;
+        const auto found = saved_.find(name);
+        // One that a user or a module made meanwhile goes, as a later registration would find it otherwise; nothing
+        // else can hold it.
+        if (found == saved_.end() && !record.proxy && (forgetCStyle_ || (record.flags & Cvar::USER_CREATED))) {
+            if (Cmd::FindCommand(name) == &Cvar::GetCvarCommand())
+                Cmd::RemoveCommand(name);
+            cvars.erase(current);
+            continue;
+        }
+        const Saved was =
+            found != saved_.end() ? found->second : Saved{record.defaultValue, std::nullopt, record.flags};
+        record.flags = record.ccvar.flags = was.flags;
+        record.latchedValue = was.latchedValue;
+        if (record.value == was.value)
+            continue;
+        // The record first: a callback of the typed front may read it.
+        record.value = was.value;
+        if (record.proxy)
+            record.proxy->OnValueChanged(was.value);
+        Cvar::SetCCvar(record);
+    }
+    cvar_modifiedFlags = modifiedFlags_;
+}
+
+} // namespace Testing

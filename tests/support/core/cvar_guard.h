@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "common/text.h"
+
+namespace Testing {
+
+/// Notes every cvar when it is made, and when it ends gives each the value, pending value and flags that it had then,
+/// through the cvar's typed front and its C-style mirror, as a set would. A cvar made meanwhile goes back to its
+/// default, or goes altogether when only a user or a module that has gone made it. A fixture that changes cvars holds
+/// one, so that the next test finds them as this one did.
+class CvarGuard {
+public:
+    /// With `forgetCStyle`, a C-style cvar made meanwhile goes as well: only for a test that holds its every cvar_t
+    /// itself, as engine code may keep one for good.
+    explicit CvarGuard(bool forgetCStyle = false);
+    ~CvarGuard();
+    CvarGuard(const CvarGuard&) = delete;
+    CvarGuard& operator=(const CvarGuard&) = delete;
+
+private:
+    struct Saved {
+        std::string value;
+        std::optional<std::string> latchedValue;
+        int flags;
+    };
+
+    std::map<std::string, Saved, Str::ILess> saved_;
+    int modifiedFlags_;
+    bool forgetCStyle_;
+};
+
+} // namespace Testing
