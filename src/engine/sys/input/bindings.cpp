@@ -49,20 +49,25 @@ void SetBinding(Key key, int team, std::string_view text) {
         return;
     gkey_t& entry = keys[key];
     if (team == -1) {
-        for (int other = BIND_TEAM_SPECTATORS; other > BIND_TEAM_DEFAULT; other--)
+        for (int other = BIND_TEAM_SPECTATORS; other > BIND_TEAM_DEFAULT; other--) {
             entry.binding[other].reset();
+            entry.environment[other] = nullptr;
+        }
     }
     team = std::clamp(team, 0, NUM_BIND_TEAMS - 1);
     if (text.empty())
         entry.binding[team].reset();
     else
         entry.binding[team] = std::string(text);
+    entry.environment[team] = Cmd::MakersEnvironment();
     bindingsModified = true;
 }
 
 void ClearBindings() {
-    for (auto& [key, entry] : keys)
+    for (auto& [key, entry] : keys) {
         entry.binding = {};
+        entry.environment = {};
+    }
     bindingsModified = true;
 }
 

@@ -30,7 +30,7 @@ extern std::vector<std::string> deferredBindCommands;
 int GetTeam(std::string_view text);
 
 /// Sets one team's binding, or clears it when `text` is empty. Team -1 sets the default binding and clears the
-/// others. An invalid key is ignored.
+/// others. An invalid key is ignored. A binding that a module sets runs in its environment (Cmd::MakersEnvironment).
 void SetBinding(Key key, int team, std::string_view text);
 
 /// Clears every binding of every team.
@@ -58,11 +58,17 @@ void RunDeferredBinds();
 
 } // namespace Keyboard
 
+namespace Cmd {
+class Environment;
+}
+
 /// One key's state: whether it is held, and its binding for each team.
 struct gkey_t {
     bool down = false;
     /// Never empty when engaged.
     std::array<std::optional<std::string>, Keyboard::NUM_BIND_TEAMS> binding;
+    /// Where each binding runs: the environment of the module that set it, else null for the user's.
+    std::array<Cmd::Environment*, Keyboard::NUM_BIND_TEAMS> environment = {};
 };
 
 /// Every key that has been pressed, bound or asked about. Entries are never removed.
