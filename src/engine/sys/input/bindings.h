@@ -11,6 +11,10 @@
 #include "common/command_args.h"
 #include "engine/filesystem/handles.h"
 
+namespace Cmd {
+class Environment;
+}
+
 // The commands that keys run, for each team of the local player. Main thread only.
 namespace Keyboard {
 
@@ -23,8 +27,15 @@ inline constexpr std::array<std::string_view, NUM_BIND_TEAMS> teamName = {"defau
 /// The binding team of the local player; spectators until the client learns the team.
 extern int bindTeam;
 
+/// A binding line that came while video was down, and the environment that it is to run in, as the one that it came in
+/// would have set it (Cmd::MakersEnvironment).
+struct DeferredBind {
+    std::string line;
+    Cmd::Environment* env;
+};
+
 /// The binding lines that came while video was down, in order, for BufferDeferredBinds.
-extern std::vector<std::string> deferredBindCommands;
+extern std::vector<DeferredBind> deferredBindCommands;
 
 /// A team given by number (0 to 3) or by the beginning of its name; -1 for none.
 int GetTeam(std::string_view text);
@@ -57,10 +68,6 @@ void BufferDeferredBinds();
 void RunDeferredBinds();
 
 } // namespace Keyboard
-
-namespace Cmd {
-class Environment;
-}
 
 /// One key's state: whether it is held, and its binding for each team.
 struct gkey_t {
