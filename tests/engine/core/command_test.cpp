@@ -188,19 +188,19 @@ TEST(Alias, AModuleMakesABoundedNumberOfAliases) {
 // runs where it is run.
 TEST(Alias, RunsInTheEnvironmentOfTheModuleThatDefinedIt) {
     struct ModuleEnvironment : Cmd::DefaultEnvironment {
-        std::string_view Module() const override { return "Aliasing"; }
+        std::string_view Module() const override { return "Leaving"; }
     } module;
     const Cmd::FunctionCmd whoCmd("test.who", Cmd::FLAG_BASE, "",
                                   [](const Cmd::Args&) { Cmd::Print("[%s]", Cmd::storedEnvironment->Module()); });
     Cmd::ExecuteCommand("alias test.left test.who", false, &module);
     Cmd::ExecuteCommandBuffer();
-    EXPECT_EQ(RunCommands("test.left"), "[Aliasing]");
-    EXPECT_EQ(RunCommands("alias test.wrap test.left; test.wrap"), "[Aliasing]");
+    EXPECT_EQ(RunCommands("test.left"), "[Leaving]");
+    EXPECT_EQ(RunCommands("alias test.wrap test.left; test.wrap"), "[Leaving]");
     EXPECT_EQ(RunCommands("alias test.left \"test.who\"; test.left"), "[]");
     Cmd::ExecuteCommand("test.left", false, &module);
     const LogCapture log;
     Cmd::ExecuteCommandBuffer();
-    EXPECT_EQ(log.Text(), "[Aliasing]");
+    EXPECT_EQ(log.Text(), "[Leaving]");
     RunCommands("unalias test.left; unalias test.wrap");
 }
 
