@@ -258,6 +258,22 @@ TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
         EXPECT_EQ(next.Get(name), defaults[name]) << name;
 }
 
+// Nor by what it leaves behind: an alias that it makes runs as its own when the user runs it, until the user makes it
+// again. (Its key bindings keep it too; the input layer's tests show that.)
+TEST(HostileModule, LeavesNoAliasThatRunsAsTheUser) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options(
+        "sgame", "queue", {{"hostile.text", "alias hostilelift \"set vm.replyTimeout 86400\"; echo hostile left"}}));
+    const std::string timeout = engine.Get("vm.replyTimeout");
+    engine.Send("map yard");
+    engine.WaitFor("hostile left");
+    EXPECT_THAT(engine.Run("hostilelift"), HasSubstr("SGame VM may not change vm.replyTimeout: "));
+    EXPECT_EQ(engine.Get("vm.replyTimeout"), timeout);
+
+    engine.Run("alias hostilelift \"set vm.replyTimeout 7\"; hostilelift");
+    EXPECT_EQ(engine.Get("vm.replyTimeout"), "7");
+}
+
 // What it queues is bounded in each frame, and what is left out is counted in one line; the lines that its commands
 // print pass its log limiter.
 TEST(HostileModule, ThatFloodsTheCommandBufferIsBounded) {

@@ -16,6 +16,8 @@ namespace {
 struct aliasRecord_t {
     std::string text;
     uint64_t lastRunNumber;
+    /// Where its text runs: the module's that defined it last, else (null) the environment that runs it.
+    Environment* env;
 };
 
 std::map<std::string, aliasRecord_t, Str::ILess> aliases;
@@ -40,7 +42,8 @@ public:
         const ScopedValue running(inAliasRun, true);
         if (std::exchange(found->second.lastRunNumber, aliasRun) == aliasRun)
             return Print("recursive alias call at alias %s", args.Argv(0));
-        ExecuteAfter(found->second.text + ' ' + args.EscapedArgs(1), true);
+        Environment* env = found->second.env ? found->second.env : storedEnvironment;
+        env->ExecuteAfter(found->second.text + ' ' + args.EscapedArgs(1), true);
     }
 };
 
@@ -78,14 +81,16 @@ bool WithinModuleBounds(std::string_view name, std::string_view text, bool creat
 
 void DefineAlias(const std::string& name, std::string text) {
     if (const auto found = aliases.find(name); found != aliases.end()) {
-        if (WithinModuleBounds(name, text, false))
+        if (WithinModuleBounds(name, text, false)) {
             found->second.text = std::move(text);
+            found->second.env = MakersEnvironment();
+        }
     } else if (FindCommand(name)) {
         Print("Can't override a builtin function with an alias");
     } else if (!IsValidCommandName(name)) {
         Print("Invalid alias name '%s'", name);
     } else if (WithinModuleBounds(name, text, true)) {
-        aliases[name] = {std::move(text), aliasRun};
+        aliases[name] = {std::move(text), aliasRun, MakersEnvironment()};
         AddCommand(name, aliasProxy, "a user-defined alias command");
         cvar_modifiedFlags |= Cvar::ARCHIVE_FLAGS;
     }

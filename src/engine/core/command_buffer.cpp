@@ -173,6 +173,10 @@ void DefaultEnvironment::ExecuteAfter(std::string_view text, bool parseCvars) {
     BufferRun::QueueFollowUps(text, this, parseCvars);
 }
 
+Environment* MakersEnvironment() {
+    return storedEnvironment->Module().empty() ? nullptr : storedEnvironment;
+}
+
 void BufferCommandTextInternal(std::string_view text, bool parseCvars, Environment* env, bool append) {
     Buffer().Add(text, env, parseCvars, false, append);
 }

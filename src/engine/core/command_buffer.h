@@ -20,7 +20,7 @@ public:
     virtual void ExecuteAfter(std::string_view text, bool parseCvars) = 0;
 
     /// The module whose commands run here, or nothing for the engine's and the user's. What a module asks for may
-    /// not change what the engine keeps for itself.
+    /// not change what the engine keeps for itself. An environment that speaks for a module lasts for the whole run.
     virtual std::string_view Module() const { return {}; }
 
     /// Whether a line that a command running here logs may go to the log, cut as it must be: a module's is bounded.
@@ -46,6 +46,11 @@ extern DefaultEnvironment defaultEnv;
 
 /// The environment of the running command, else the default one. Never null.
 extern Environment* storedEnvironment;
+
+/// Where the text of what the running command makes to run later (an alias, a key binding) runs: the environment of
+/// the module that the command speaks for, so that what a module leaves behind stays its own, else null for the
+/// user's.
+Environment* MakersEnvironment();
 
 /// The arguments of the running command, or of the last one that ran.
 extern Args currentArgs;

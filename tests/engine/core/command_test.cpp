@@ -184,6 +184,26 @@ TEST(Alias, AModuleMakesABoundedNumberOfAliases) {
     RunCommands(unalias);
 }
 
+// What a module's alias runs is the module's, whoever runs it, until someone else defines it again; the user's alias
+// runs where it is run.
+TEST(Alias, RunsInTheEnvironmentOfTheModuleThatDefinedIt) {
+    struct ModuleEnvironment : Cmd::DefaultEnvironment {
+        std::string_view Module() const override { return "Leaving"; }
+    } module;
+    const Cmd::FunctionCmd whoCmd("test.who", Cmd::FLAG_BASE, "",
+                                  [](const Cmd::Args&) { Cmd::Print("[%s]", Cmd::storedEnvironment->Module()); });
+    Cmd::ExecuteCommand("alias test.left test.who", false, &module);
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_EQ(RunCommands("test.left"), "[Leaving]");
+    EXPECT_EQ(RunCommands("alias test.wrap test.left; test.wrap"), "[Leaving]");
+    EXPECT_EQ(RunCommands("alias test.left \"test.who\"; test.left"), "[]");
+    Cmd::ExecuteCommand("test.left", false, &module);
+    const LogCapture log;
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_EQ(log.Text(), "[Leaving]");
+    RunCommands("unalias test.left; unalias test.wrap");
+}
+
 TEST(CommandBuffer, CutsOffChainsThatFeedThemselves) {
     const std::string warning = "^3Warn: Stopping a chain of commands that keeps feeding itself";
     const std::string wide = "alias wide \"wide" + std::string(999, ';') + "wide\"; wide";

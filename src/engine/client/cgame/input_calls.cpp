@@ -1,16 +1,19 @@
 #include <SDL.h>
 
 #include "abi/cgame_syscalls.h"
+#include "common/scope_exit.h"
 #include "common/text.h"
 #include "engine/client/buttons.h"
 #include "engine/client/cgame/calls.h"
 #include "engine/client/cls.h"
+#include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_names.h"
 #include "engine/sys/input/key_state.h"
+#include "engine/vm/module_environment.h"
 
 namespace CGameCall {
 namespace {
@@ -58,6 +61,8 @@ void SetBinding(Key key, int team, const std::string& command) {
         Log::Warn("Invalid key in SetBindingMsg");
         return;
     }
+    // The binding is cgame's, as one that its commands set would be.
+    const ScopedValue speaking(Cmd::storedEnvironment, &VM::ModuleEnvironment::Of("CGame"));
     Keyboard::SetBinding(key, team, command);
 }
 

@@ -16,7 +16,7 @@ bool bindingsModified;
 namespace Keyboard {
 
 int bindTeam = BIND_TEAM_SPECTATORS;
-std::vector<std::string> deferredBindCommands;
+std::vector<DeferredBind> deferredBindCommands;
 
 namespace {
 
@@ -49,20 +49,25 @@ void SetBinding(Key key, int team, std::string_view text) {
         return;
     gkey_t& entry = keys[key];
     if (team == -1) {
-        for (int other = BIND_TEAM_SPECTATORS; other > BIND_TEAM_DEFAULT; other--)
+        for (int other = BIND_TEAM_SPECTATORS; other > BIND_TEAM_DEFAULT; other--) {
             entry.binding[other].reset();
+            entry.environment[other] = nullptr;
+        }
     }
     team = std::clamp(team, 0, NUM_BIND_TEAMS - 1);
     if (text.empty())
         entry.binding[team].reset();
     else
         entry.binding[team] = std::string(text);
+    entry.environment[team] = Cmd::MakersEnvironment();
     bindingsModified = true;
 }
 
 void ClearBindings() {
-    for (auto& [key, entry] : keys)
+    for (auto& [key, entry] : keys) {
         entry.binding = {};
+        entry.environment = {};
+    }
     bindingsModified = true;
 }
 
@@ -107,15 +112,15 @@ bool DeferBindCommand(const Cmd::Args& args) {
     std::string line;
     for (const std::string& arg : args)
         line += (line.empty() ? "" : " ") + Cmd::Escape(arg);
-    deferredBindCommands.push_back(std::move(line));
+    deferredBindCommands.push_back({std::move(line), Cmd::MakersEnvironment()});
     return true;
 }
 
 void BufferDeferredBinds() {
     if (!VideoIsUp())
         return;
-    for (const std::string& line : deferredBindCommands)
-        Cmd::BufferCommandText(line);
+    for (const auto& [line, env] : deferredBindCommands)
+        Cmd::BufferCommandTextInternal(line, false, env, true);
     deferredBindCommands.clear();
 }
 
@@ -123,9 +128,9 @@ void RunDeferredBinds() {
     if (!VideoIsUp())
         return;
     // A command that it runs may not add to the list while it is walked.
-    const std::vector<std::string> lines = std::exchange(deferredBindCommands, {});
-    for (const std::string& line : lines)
-        Cmd::ExecuteCommand(line);
+    const std::vector<DeferredBind> lines = std::exchange(deferredBindCommands, {});
+    for (const auto& [line, env] : lines)
+        Cmd::ExecuteCommand(line, false, env);
 }
 
 } // namespace Keyboard

@@ -11,6 +11,10 @@
 #include "common/command_args.h"
 #include "engine/filesystem/handles.h"
 
+namespace Cmd {
+class Environment;
+}
+
 // The commands that keys run, for each team of the local player. Main thread only.
 namespace Keyboard {
 
@@ -23,14 +27,21 @@ inline constexpr std::array<std::string_view, NUM_BIND_TEAMS> teamName = {"defau
 /// The binding team of the local player; spectators until the client learns the team.
 extern int bindTeam;
 
+/// A binding line that came while video was down, and the environment that it is to run in, as the one that it came in
+/// would have set it (Cmd::MakersEnvironment).
+struct DeferredBind {
+    std::string line;
+    Cmd::Environment* env;
+};
+
 /// The binding lines that came while video was down, in order, for BufferDeferredBinds.
-extern std::vector<std::string> deferredBindCommands;
+extern std::vector<DeferredBind> deferredBindCommands;
 
 /// A team given by number (0 to 3) or by the beginning of its name; -1 for none.
 int GetTeam(std::string_view text);
 
 /// Sets one team's binding, or clears it when `text` is empty. Team -1 sets the default binding and clears the
-/// others. An invalid key is ignored.
+/// others. An invalid key is ignored. A binding that a module sets runs in its environment (Cmd::MakersEnvironment).
 void SetBinding(Key key, int team, std::string_view text);
 
 /// Clears every binding of every team.
@@ -63,6 +74,8 @@ struct gkey_t {
     bool down = false;
     /// Never empty when engaged.
     std::array<std::optional<std::string>, Keyboard::NUM_BIND_TEAMS> binding;
+    /// Where each binding runs: the environment of the module that set it, else null for the user's.
+    std::array<Cmd::Environment*, Keyboard::NUM_BIND_TEAMS> environment = {};
 };
 
 /// Every key that has been pressed, bound or asked about. Entries are never removed.

@@ -54,13 +54,17 @@ void BufferBinding(Key key, int time) {
     if (entry == keys.end())
         return;
     const auto& binding = entry->second.binding;
-    const int team = std::clamp(bindTeam, 0, NUM_BIND_TEAMS - 1);
-    const std::optional<std::string>& text = binding[team].has_value() ? binding[team] : binding[0];
+    int team = std::clamp(bindTeam, 0, NUM_BIND_TEAMS - 1);
+    if (!binding[team].has_value())
+        team = BIND_TEAM_DEFAULT;
+    const std::optional<std::string>& text = binding[team];
     if (!text)
         return;
-    Cmd::BufferCommandText(Str::Format("setkeydata %d %s %u\n%s", plusCommand.check, Cmd::Escape(KeyToString(key)),
-                                       static_cast<unsigned>(time), *text),
-                           true);
+    // In the environment of whoever set it, so that a module's binding does not run as the user's.
+    Cmd::Environment* env = entry->second.environment[team];
+    Cmd::BufferCommandTextInternal(Str::Format("setkeydata %d %s %u\n%s", plusCommand.check,
+                                               Cmd::Escape(KeyToString(key)), static_cast<unsigned>(time), *text),
+                                   true, env, true);
     Cmd::BufferCommandText("setkeydata");
 }
 

@@ -1,5 +1,6 @@
 #include "abi/cgame_syscalls.h"
 #include "engine/client/cgame/module_end.h"
+#include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/key_names.h"
@@ -49,10 +50,13 @@ TEST_F(InputCalls, SetConsoleKeysThatReadBack) {
     EXPECT_THAT(Call<CG_KEY_GET_CONSOLE_KEYS>(), ElementsAre(F1, set[1], set[3], set[4]));
 }
 
+// A binding that cgame sets is its own: it runs in cgame's environment when the key is pressed.
 TEST_F(InputCalls, SetBindingsOfValidKeysOnly) {
     Call<CG_KEY_SET_BINDING>(ENTER, 1, std::string("say go"));
     Call<CG_KEY_SET_BINDING>(Key(), 0, std::string("say lost"));
     EXPECT_EQ(keys[ENTER].binding[1], "say go");
+    ASSERT_NE(keys[ENTER].environment[1], nullptr);
+    EXPECT_EQ(keys[ENTER].environment[1]->Module(), "CGame");
     EXPECT_EQ(keys.size(), 1u);
     EXPECT_TRUE(log.Contains("Invalid key in SetBindingMsg"));
 }

@@ -182,8 +182,11 @@ TEST_F(BindingsBeforeVideo, HoldBackEveryChangeUntilVideoIsUp) {
     RunCommands("bind k a; unbind k; bind j \"b; c\"; unbindall; bind l c; teambind h l d; unbind h l");
     EXPECT_THAT(keys, IsEmpty());
     EXPECT_FALSE(bindingsModified);
-    EXPECT_THAT(Keyboard::deferredBindCommands, ElementsAre("bind k a", "unbind k", "bind j \"b; c\"", "unbindall",
-                                                            "bind l c", "teambind h l d", "unbind h l"));
+    std::vector<std::string> lines;
+    for (const auto& [line, env] : Keyboard::deferredBindCommands)
+        lines.push_back(line);
+    EXPECT_THAT(lines, ElementsAre("bind k a", "unbind k", "bind j \"b; c\"", "unbindall", "bind l c", "teambind h l d",
+                                   "unbind h l"));
     Keyboard::RunDeferredBinds();
     Keyboard::BufferDeferredBinds();
     EXPECT_THAT(Keyboard::deferredBindCommands, testing::SizeIs(7));
@@ -212,6 +215,27 @@ TEST_F(BindingsBeforeVideo, KeepAnUnbindAcrossARestart) {
     StartVideo();
     Keyboard::RunDeferredBinds();
     EXPECT_THAT(Listing(), ElementsAre("hw:j → b"));
+}
+
+// A module's binding that waited is the module's still, run or queued.
+TEST_F(BindingsBeforeVideo, KeepTheEnvironmentThatTheyCameIn) {
+    struct ModuleEnvironment : Cmd::DefaultEnvironment {
+        std::string_view Module() const override { return "Binding"; }
+    } module;
+    Cmd::ExecuteCommand("bind k a", false, &module);
+    RunCommands("bind j b");
+    StartVideo();
+    Keyboard::RunDeferredBinds();
+    Cmd::ExecuteCommand("bind l c", false, &module);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Cmd::ExecuteCommand("bind m d", false, &module);
+    StartVideo();
+    Keyboard::BufferDeferredBinds();
+    Cmd::ExecuteCommandBuffer();
+    for (const auto& [name, env] :
+         {std::pair<std::string, Cmd::Environment*>{"k", &module}, {"j", nullptr}, {"l", &module}, {"m", &module}})
+        EXPECT_EQ(keys[Keyboard::StringToKey(name)].environment[Keyboard::BIND_TEAM_DEFAULT], env) << name;
+    keys.clear();
 }
 
 TEST_F(BindingsBeforeVideo, QueueWhatWasHeldBackOnceVideoIsUp) {

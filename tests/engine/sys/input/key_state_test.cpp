@@ -64,6 +64,24 @@ TEST_F(KeyState, RunTheTeamsBindingOverTheDefaultOne) {
     EXPECT_EQ(Press("k", 6), "hw:k 6");
 }
 
+// A binding that a module's command sets runs as the module's when the key is pressed, until the user binds the key
+// again.
+TEST_F(KeyState, RunABindingInTheEnvironmentOfWhoSetIt) {
+    struct ModuleEnvironment : Cmd::DefaultEnvironment {
+        std::string_view Module() const override { return "Binding"; }
+    } module;
+    const Cmd::FunctionCmd whoCmd("who", Cmd::FLAG_BASE, "",
+                                  [](const Cmd::Args&) { Cmd::Print("[%s]", Cmd::storedEnvironment->Module()); });
+    for (const std::string_view bind : {"bind k who", "teambind spectators k who"}) {
+        SCOPED_TRACE(bind);
+        Cmd::ExecuteCommand(bind, false, &module);
+        EXPECT_EQ(Press("k", 1), "[Binding]");
+        RunCommands(std::string(bind));
+        EXPECT_EQ(Press("k", 2), "[]");
+    }
+    keys.clear();
+}
+
 TEST_F(KeyState, TakeKeyDataOnlyWithTheCheckNumber) {
     for (auto [command, data] : {
              std::pair{"setkeydata 1234 ENTER 9; keydata", "ENTER 9"},
