@@ -67,6 +67,9 @@ private:
     /// Adds up the time that passes while it runs.
     class Stopwatch {
     public:
+        // Declared, so that the enclosing class may hold one while it is itself still being declared.
+        Stopwatch() {}
+
         /// Runs or stops it, and returns whether it ran.
         bool Run(bool run);
         void Add(std::chrono::steady_clock::duration time);
