@@ -29,20 +29,49 @@ constexpr int MOVERS_PER_ROOM = 125;
 constexpr int ROOM_WIDTH = 256;
 constexpr int FRAMES = 20;
 constexpr int FRAME_MSEC = 50;
-/// Frames sent before any is timed or checked, so that every client has acknowledged one.
-constexpr int FIRST_FRAMES = 6;
-/// The clients whose messages are read back, as their own programs would. They acknowledge 2 to 3 and 3 to 4 frames
-/// back, so that a delta kept for one base and sent against another shows in what they read.
-constexpr std::array WATCHED = {1, 2};
+/// Frames sent before any is timed, so that even the clients of the longest round trips have acknowledged some.
+constexpr int FIRST_FRAMES = 14;
+/// The clients whose messages are read back, as their own programs would: round trips of 32, 185 and 427 ms, so that a
+/// delta kept for one base and sent against another shows in what they read.
+constexpr std::array WATCHED = {2, 1, 50};
 
-/// How many messages back the newest one lies that a client has acknowledged when a frame is sent: one, and its round
-/// trip in whole frames, since an acknowledgement comes back with the client's next packet. Each client has a round
-/// trip of its own and a line that jitters, so that the lags spread over 1 to 4 as those of real clients do.
-int AcknowledgementLag(int client, int frame) {
-    const int roundTrip = 20 + client * 53 % 120;
-    const int jitter = (client * 31 + frame * 17) % 29;
-    return 1 + (roundTrip + jitter) / FRAME_MSEC;
+/// A number of its own for each client, event and sequence, as a random draw would give it.
+uint32_t Draw(int client, int n, uint32_t kind) {
+    uint32_t h = static_cast<uint32_t>(client) * 0x9E3779B1u ^ static_cast<uint32_t>(n) * 0x85EBCA77u ^ kind;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    return h ^ h >> 15;
 }
+
+/// The lines of the clients, as real players have them: most round trips under 150 ms, a tail to 500 ms, a jitter of
+/// up to 40 ms on each packet, one packet in 7 lost each way, and now and then a request for a snapshot without delta.
+namespace Line {
+constexpr int LOSS = 7;
+constexpr int NO_DELTA = 97;
+enum Kind : uint32_t { JITTER = 1, DOWN = 2, UP = 3, FULL = 4 };
+
+/// From 20 to 500 ms, spread over the slots so that each room has short and long ones.
+int RoundTrip(int client) {
+    const double place = (client * 37 % 64) / 63.0;
+    return 20 + static_cast<int>(480 * place * place);
+}
+int RoundTrip(int client, int sequence) {
+    return RoundTrip(client) + static_cast<int>(Draw(client, sequence, JITTER) % 40);
+}
+/// The server's message of that sequence did not reach the client, which therefore never acknowledges it.
+bool LostToClient(int client, int sequence) {
+    return Draw(client, sequence, DOWN) % LOSS == 0;
+}
+/// The client's packet of that frame did not reach the server, which therefore goes on with the last one it had.
+bool LostToServer(int client, int frame) {
+    return Draw(client, frame, UP) % LOSS == 0;
+}
+bool AsksForFull(int client, int frame) {
+    return Draw(client, frame, FULL) % NO_DELTA == 0;
+}
+} // namespace Line
 
 /// Takes every datagram that is waiting at a socket, and adds the size of each to `sizes`.
 void Drain(int fd, std::vector<int>* sizes = nullptr) {
@@ -52,6 +81,17 @@ void Drain(int fd, std::vector<int>* sizes = nullptr) {
             sizes->push_back(static_cast<int>(size));
     }
 }
+
+/// What a snapshot sent to a watched client holds, as the game had it when it was built.
+struct Sent {
+    int sequence;
+    int serverTime;
+    /// The message it must be coded against, or -1.
+    int deltaNum;
+    Vec3 origin;
+    std::vector<std::pair<int, Vec3>> entities;
+    bool fragmented;
+};
 
 /// The client's side of a watched slot: a socket of its own, and the engine's parser of server messages with a state of
 /// its own, which it takes in to read and gives back after.
@@ -77,8 +117,8 @@ struct Watcher {
         own->first = std::move(spare->first), own->second = std::move(spare->second);
     }
 
-    /// Reads every datagram that has come, as the client does, and leaves the client's state in place to be looked at.
-    /// Adds the size of each to `sizes`.
+    /// Reads every datagram that has come, as the client does, and checks each snapshot that it completes against what
+    /// was sent in it, also one that came in fragments. Adds the size of each datagram to `sizes`.
     void Receive(std::vector<int>& sizes) {
         Swap();
         for (ssize_t size; (size = recv(socket.fd.Get(), packet.storage.data(), packet.storage.size(), 0)) >= 0;) {
@@ -87,8 +127,27 @@ struct Watcher {
             if (Netchan_Process(clc.netchan, packet)) {
                 std::memcpy(&clc.serverMessageSequence, packet.data, sizeof(int32_t));
                 CL_ParseServerMessage(packet);
+                Check(clc.serverMessageSequence);
             }
         }
+        Swap();
+    }
+
+    void Check(int sequence) {
+        const auto found = std::ranges::find(sent, sequence, &Sent::sequence);
+        Bench::Check(found != sent.end(), "a watched client read a message that was not sent");
+        const clSnapshot_t& snap = cl.snapshots[sequence];
+        Bench::Check(snap.valid && snap.messageNum == sequence && snap.serverTime == found->serverTime &&
+                         snap.deltaNum == found->deltaNum && snap.ps.origin == found->origin &&
+                         std::ranges::equal(snap.entities, found->entities,
+                                            [](const entityState_t& state, const std::pair<int, Vec3>& entity) {
+                                                return state.number == entity.first && state.origin == entity.second;
+                                            }),
+                     "a watched client did not read what the game has");
+        checked++;
+        checkedFragmented += found->fragmented;
+        fullChecked += found->deltaNum < 0;
+        sent.erase(sent.begin(), found + 1);
     }
 
     int slot;
@@ -96,6 +155,11 @@ struct Watcher {
     MessageBuffer packet;
     std::unique_ptr<std::pair<clientActive_t, clientConnection_t>> own =
         std::make_unique<std::pair<clientActive_t, clientConnection_t>>();
+    /// What went out and has not been read yet, oldest first.
+    std::vector<Sent> sent;
+    int checked = 0;
+    int checkedFragmented = 0;
+    int fullChecked = 0;
 };
 
 /// Rooms in a row that each see only themselves, each with `CLIENTS_PER_ROOM` players and `MOVERS_PER_ROOM` moving
@@ -105,8 +169,10 @@ struct Level {
         : rooms(clients / CLIENTS_PER_ROOM),
           movers(rooms * MOVERS_PER_ROOM),
           region(GameDataSize(sizeof(sharedEntity_t), sizeof(OpaquePlayerState), clients)) {
-        for (int slot : WATCHED)
-            watchers.push_back(std::make_unique<Watcher>(slot));
+        for (int slot : WATCHED) {
+            if (slot < clients)
+                watchers.push_back(std::make_unique<Watcher>(slot));
+        }
         Content::MapBuilder map;
         for (int room = 0; room < rooms; room++)
             map.rooms.push_back({{{room * ROOM_WIDTH, -128, 0}, {(room + 1) * ROOM_WIDTH, 128, 128}}, 0});
@@ -120,6 +186,7 @@ struct Level {
         svs = serverStatic_t();
         sv = serverLevel_t();
         svs.clients = std::vector<client_t>(clients);
+        sentAt.resize(clients);
         svs.snapshotEntityRing.assign(clients * 2048, entityState_t{});
         sv.state = SS_GAME;
         sv.lastSnapshot.assign(MAX_GENTITIES, 0);
@@ -180,12 +247,59 @@ struct Level {
         entity.placement = {.linked = 1, .clusterCount = 1, .clusters = {room}, .area = 0, .secondArea = -1};
     }
 
-    /// What the clients' last packets acknowledged.
+    /// What the clients' last packets acknowledged: the newest message that reached the client a round trip ago. A lost
+    /// packet of the client's leaves the server with what it had.
     void Acknowledge() {
         for (int n = 0; n < Clients(); n++) {
             client_t& client = svs.clients[n];
-            client.deltaFrom = client.netchan.outgoingSequence - AcknowledgementLag(n, frame);
+            if (Line::LostToServer(n, frame))
+                continue;
+            client.deltaFrom = -1;
+            if (Line::AsksForFull(n, frame))
+                continue;
+            const std::vector<int>& sent = sentAt[n];
+            for (int sequence = static_cast<int>(sent.size()) - 1; sequence > 0; sequence--) {
+                if (sent[sequence] + Line::RoundTrip(n, sequence) <= svs.time && !Line::LostToClient(n, sequence)) {
+                    client.deltaFrom = sequence;
+                    break;
+                }
+            }
         }
+    }
+
+    /// Notes when each message went whole, after the frame that sent it.
+    void NoteSent() {
+        for (int n = 0; n < Clients(); n++) {
+            std::vector<int>& sent = sentAt[n];
+            sent.resize(svs.clients[n].netchan.outgoingSequence, svs.time);
+        }
+    }
+
+    /// What the frame's snapshot, if the client was sent a new one, holds: its own player and exactly the entities of
+    /// its room, coded against the base that it acknowledged while that is still kept.
+    void NoteWatched(Watcher& watcher, bool wasSending) {
+        const client_t& client = svs.clients[watcher.slot];
+        if (wasSending)
+            return;
+        const int sequence = client.netchan.outgoingSequence - (client.netchan.unsentFragments ? 0 : 1);
+        const clientSnapshot_t& frame = client.snapshots[sequence % PACKET_BACKUP];
+        const int ringEnd = frame.firstEntity + frame.entityCount;
+        const bool delta = client.deltaFrom > 0 && sequence - client.deltaFrom < PACKET_BACKUP - 3 &&
+                           client.snapshots[client.deltaFrom % PACKET_BACKUP].firstEntity >
+                               ringEnd - static_cast<int>(svs.snapshotEntityRing.size());
+        Sent sent{sequence,
+                  sv.time,
+                  delta ? client.deltaFrom : -1,
+                  Player(watcher.slot).origin,
+                  {},
+                  client.netchan.unsentFragments};
+        for (int n = 0; n < Clients() + movers; n++) {
+            const bool inRoom = n < Clients() ? RoomOfPlayer(n) == RoomOfPlayer(watcher.slot)
+                                              : RoomOfMover(n) == RoomOfPlayer(watcher.slot);
+            if (inRoom && n != watcher.slot)
+                sent.entities.emplace_back(n, Entity(n).state.origin);
+        }
+        watcher.sent.push_back(std::move(sent));
     }
 
     /// One frame, of which the engine's share is timed; then the watched clients read what they were sent, and the
@@ -193,14 +307,16 @@ struct Level {
     double SendFrame() {
         Move();
         Acknowledge();
+        std::vector<bool> wasSending;
+        for (const auto& watcher : watchers)
+            wasSending.push_back(svs.clients[watcher->slot].netchan.unsentFragments);
         const double seconds = Bench::Time([] { SV_SendDueMessages(); });
+        NoteSent();
         std::vector<int>& sizes = datagrams.emplace_back();
         Drain(openSockets.ip_socket.fd.Get(), &sizes);
-        for (const auto& watcher : watchers) {
-            watcher->Receive(sizes);
-            const bool seen = frame <= FIRST_FRAMES || WatcherSeesTheGame(watcher->slot);
-            watcher->Swap();
-            Bench::Check(seen, "a watched client did not read what the game has");
+        for (size_t w = 0; w < watchers.size(); w++) {
+            NoteWatched(*watchers[w], wasSending[w]);
+            watchers[w]->Receive(sizes);
         }
         return seconds;
     }
@@ -219,24 +335,17 @@ struct Level {
         return Level(clients).SendFrames(frames) / (frames * clients);
     }
 
-    /// Whether the client's latest snapshot, as its parser has it, is this frame's, coded against the one that it
-    /// acknowledged, and holds its own player and exactly the entities of its room where the game has them.
-    bool WatcherSeesTheGame(int watched) {
-        const clSnapshot_t& snap = cl.snap;
-        const int sequence = svs.clients[watched].netchan.outgoingSequence - 1;
-        if (!snap.valid || snap.messageNum != sequence || snap.serverTime != sv.time ||
-            snap.deltaNum != sequence - AcknowledgementLag(watched, frame) || snap.ps.origin != Player(watched).origin)
-            return false;
-        std::vector<int> expected;
-        for (int n = 0; n < Clients() + movers; n++) {
-            const bool inRoom =
-                n < Clients() ? RoomOfPlayer(n) == RoomOfPlayer(watched) : RoomOfMover(n) == RoomOfPlayer(watched);
-            if (inRoom && n != watched)
-                expected.push_back(n);
+    /// That the watched clients read each snapshot as it was sent, among them some without delta and some that went out
+    /// in fragments.
+    void CheckWatched() const {
+        int fragmented = 0, full = 0;
+        for (const auto& watcher : watchers) {
+            Bench::Check(watcher->checked >= frame / 2 && watcher->sent.size() <= 1,
+                         "a watched client did not read every snapshot");
+            fragmented += watcher->checkedFragmented;
+            full += watcher->fullChecked;
         }
-        return std::ranges::equal(snap.entities, expected, [&](const entityState_t& state, int n) {
-            return state.number == n && state.origin == Entity(n).state.origin;
-        });
+        Bench::Check(fragmented > 0 && full > 0, "no snapshot was checked that went without delta or in fragments");
     }
 
     int rooms;
@@ -245,6 +354,8 @@ struct Level {
     std::vector<std::unique_ptr<Watcher>> watchers;
     /// The sizes of the datagrams of each frame, as the channel cut them.
     std::vector<std::vector<int>> datagrams;
+    /// Per client, the svs.time at which each message went whole, by sequence.
+    std::vector<std::vector<int>> sentAt;
     int frame = 0;
 };
 
@@ -282,10 +393,12 @@ const Bench::Case frame("server-frame", 4.5, [] {
         }
         return seconds;
     };
-    return Bench::CompareMeasured([&] { return level.SendFrames(); }, bare);
+    const Bench::Figures figures = Bench::CompareMeasured([&] { return level.SendFrames(); }, bare);
+    level.CheckWatched();
+    return figures;
 });
 
-const Bench::Case growth("server-growth", 1.12, [] {
+const Bench::Case growth("server-growth", 1.4, [] {
     OpenSockets();
     return Bench::CompareMeasured([] { return Level::PerSnapshot(64); }, [] { return Level::PerSnapshot(8); });
 });

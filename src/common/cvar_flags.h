@@ -15,6 +15,7 @@ enum cvarFlags : int {
     USER_CREATED = 0x80, ///< Owned by no code, and so exempt from every protection
     TEMPORARY = 0x100,   ///< Never archived
     CHEAT = 0x200,       ///< Held at its default while cheats are off
+    ENGINE_ONLY = 0x400, ///< Bounds a module, or decides what the engine loads or logs: no module may change it
     ARCHIVED = 0x4000,   ///< Saved in the configuration file
     LATCHED = 0x8000,    ///< A change waits for the owner's next Cvar::Latch
 };

@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include "common/format.h"
+#include "standin/content/pak.h"
 #include "system/harness/engine.h"
 
 using namespace Testing;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -63,13 +65,35 @@ TEST(HostileModule, ThatKeepsTalkingIsStoppedAndItsLogBounded) {
     }
 }
 
-// Nor does one that keeps the engine reading a message that it sends a byte at a time, each inside the silence allowed.
-TEST(HostileModule, ThatSendsItsAnswerSlowlyIsStopped) {
+// Nor does one that keeps the engine reading a message that it sends a byte at a time, each inside the silence allowed,
+// or one that reads the engine's answer to one of its calls a little at a time, which would take it minutes here: the
+// engine then waits for the module.
+TEST(HostileModule, ThatSendsOrReadsItsAnswerSlowlyIsStopped) {
     HostileLibrary library("sgame");
-    Engine engine(library.Options("sgame", "trickle", {{"vm.replyTimeout", "3"}}));
+    for (const char* act : {"trickle", "sip 32"}) {
+        SCOPED_TRACE(act);
+        Engine engine(library.Options("sgame", act, {{"vm.replyTimeout", "1"}}));
+        engine.Send("map yard");
+        engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 1 seconds");
+        EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    }
+}
+
+// The deadline is for the module's own time: one that waits three times as long for the engine to load what it asks
+// for, a large file of a pak over and over, keeps its game.
+TEST(HostileModule, ThatWaitsForTheEngineLongerThanItsDeadlineIsNotStopped) {
+    const TempDir home;
+    Content::Pak pak;
+    pak.Add("big.dat", std::string(64 << 20, '\0'));
+    pak.Save(home.Path("pkg/big_1.tvx"));
+    HostileLibrary library("sgame");
+    EngineOptions options =
+        library.Options("sgame", "load big.dat 3000", {{"vm.replyTimeout", "1"}, {"fs_extrapaks", "big"}});
+    options.home = &home;
+    Engine engine(options);
     engine.Send("map yard");
-    engine.WaitFor("IPC: Timed out while waiting for VM reply: the sgame VM kept calling for more than 3 seconds");
-    EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    engine.WaitFor("hostile loaded big.dat ");
+    EXPECT_THAT(engine.Log(), testing::Not(HasSubstr("Timed out")));
 }
 
 // As the menu's module, it would otherwise keep the engine from ever finishing its start.
@@ -104,6 +128,35 @@ TEST(HostileModule, InTheSandboxHasABoundedAddressSpace) {
     }
 }
 
+// Shared memory that the engine makes for a module is its memory too, all regions together, even those that it no
+// longer maps: it lasts as long as a descriptor does.
+TEST(HostileModule, InTheSandboxGetsSharedMemoryOnlyWithinItsLimit) {
+    HostileLibrary library("sgame");
+    const struct {
+        const char* limit;
+        int regions;
+        bool refused;
+    } cases[] = {
+        {"64", 4, false},
+        {"64", 5, true},
+        {"0", 5, false},
+    };
+    for (const auto& [limit, regions, refused] : cases) {
+        SCOPED_TRACE(Str::Format("%d regions, limit %s", regions, limit));
+        Engine engine(library.Options("sgame", Str::Format("share %d 16", regions), {{"vm.nacl.memoryLimit", limit}}));
+        engine.Send("map yard");
+        if (refused) {
+            engine.WaitFor(
+                "IPC: Failed to create shared memory object of size 16777216: the SGame VM would hold 80 MiB "
+                "of it, past its limit of 64 MiB (vm.nacl.memoryLimit)");
+            EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+            EXPECT_THAT(engine.Log(), testing::Not(HasSubstr("hostile shared")));
+        } else {
+            engine.WaitFor(Str::Format("hostile shared %d regions of 16 MiB", regions));
+        }
+    }
+}
+
 // What a module writes to standard error ends in its loader's log, which it can neither fill without end nor write
 // over.
 TEST(HostileModule, InTheSandboxWritesABoundedLogThatItCannotRewrite) {
@@ -133,15 +186,112 @@ TEST(HostileModule, InTheSandboxCannotWriteToTheEnginesTerminal) {
         Engine engine(library.Options("sgame", "escape", {{"vm.sgame.debugLoader", verbose ? "1" : "0"}}));
         engine.Send("map yard");
         engine.WaitFor("hostile escaped\n");
-        // The loader's helper writes the log as the module's words come.
-        std::string loaderLog;
-        for (int i = 0; verbose && i < 1000 && loaderLog.find("hostile escape") == loaderLog.npos; i++) {
-            usleep(10000);
-            loaderLog = engine.Home().Read("sgame.nacl_loader.log");
+        if (verbose) {
+            // The loader's helper writes the log as the module's words come.
+            std::string loaderLog;
+            for (int i = 0; i < 1000 && loaderLog.find("hostile escape") == loaderLog.npos; i++) {
+                usleep(10000);
+                loaderLog = engine.Home().Read("sgame.nacl_loader.log");
+            }
+            EXPECT_THAT(loaderLog, HasSubstr("\x1b[2J"));
+        } else {
+            // Nowhere: in no file of the home path either.
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(engine.Home().Path())) {
+                if (entry.is_regular_file()) {
+                    EXPECT_THAT(ReadFile(entry.path().string()), Not(HasSubstr("hostile escape"))) << entry.path();
+                }
+            }
         }
-        EXPECT_EQ(loaderLog.find("\x1b[2J") != loaderLog.npos, verbose) << loaderLog;
         EXPECT_EQ(engine.Quit(), 0);
         EXPECT_EQ(engine.Log().find('\x1b'), std::string::npos) << engine.Log();
         EXPECT_EQ(engine.Home().Exists("sgame.nacl_loader.log"), verbose);
     }
+}
+
+// What bounds a module, decides how modules run, what the engine loads or what it logs is not the module's to change,
+// by its calls or by the commands that it queues and those that follow from them, neither now nor for the next start.
+// What the module may change stays its own.
+TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
+    const std::vector<std::string> guarded = {"vm.replyTimeout",      "vm.nacl.memoryLimit", "cl_downloadTimeout",
+                                              "vm.sgame.logSyscalls", "vm.sgame.debug",      "fs_extrapaks",
+                                              "logs.level.default",   "activeAction",        "cl_allowDownload"};
+    const std::string lift =
+        "lift vm.replyTimeout 86400 vm.nacl.memoryLimit 0 cl_downloadTimeout 2147483647 vm.sgame.logSyscalls 1 "
+        "vm.sgame.debug 1 fs_extrapaks no-such-pak logs.level.default debug activeAction quit cl_allowDownload 0 "
+        "hostile.free yes";
+    const std::string queued =
+        "set vm.replyTimeout 86400; seta vm.nacl.memoryLimit 0; reset cl_downloadTimeout; "
+        "set hostile.chain \"seta fs_extrapaks no-such-pak; exec hostile.cfg\"; vstr hostile.chain; "
+        "delay 1f set vm.sgame.debug 1; delay 3f echo hostile   chained; set hostile.free yes";
+    HostileLibrary library("sgame");
+    const TempDir home;
+    home.Write("config/hostile.cfg",
+               "set vm.sgame.logSyscalls 1; seta logs.level.default debug; set cl_allowDownload 0\n");
+    std::map<std::string, std::string> defaults;
+    for (const auto& [act, done] : {std::pair{lift, "hostile lifted"}, {"queue", "hostile chained"}}) {
+        SCOPED_TRACE(act);
+        EngineOptions options = library.Options("sgame", act, {{"hostile.text", queued}});
+        options.home = &home;
+        Engine engine(options);
+        for (const std::string& name : guarded)
+            defaults.try_emplace(name, engine.Get(name));
+        engine.Send("map yard");
+        engine.WaitFor(done);
+        const std::string log = engine.Log();
+        for (const std::string& name : guarded) {
+            EXPECT_EQ(engine.Get(name), defaults[name]) << name;
+            if (act == lift || name != "activeAction") {
+                EXPECT_THAT(log, HasSubstr("SGame VM may not change " + name + ": ")) << name;
+            }
+        }
+        EXPECT_EQ(engine.Get("hostile.free"), "yes");
+        EXPECT_FALSE(engine.Home().Exists("sgame.syscallLog"));
+        EXPECT_EQ(engine.Quit(), 0);
+        const std::string saved = home.Read("config/autogen.cfg");
+        for (const std::string& name : guarded)
+            EXPECT_THAT(saved, Not(HasSubstr(name))) << name;
+    }
+
+    Engine next({.home = &home});
+    for (const std::string& name : guarded)
+        EXPECT_EQ(next.Get(name), defaults[name]) << name;
+}
+
+// What it queues is bounded in each frame, and what is left out is counted in one line; the lines that its commands
+// print pass its log limiter.
+TEST(HostileModule, ThatFloodsTheCommandBufferIsBounded) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "flood 3000"));
+    engine.Send("map yard");
+    engine.WaitFor("hostile flooded");
+    engine.WaitFor("SGame VM queued too many commands: ");
+    engine.WaitFor("SGame VM logged too much: ");
+    EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    const std::string log = engine.Log();
+    EXPECT_EQ(Count(log, "SGame VM queued too many commands: "), 1u);
+    EXPECT_LE(Count(log, "hostile flood\n"), 500u);
+}
+
+// Nor can it make the engine keep cvars without end: past a bound that no game meets, its new names are refused, with
+// one warning.
+TEST(HostileModule, CreatesABoundedNumberOfCvars) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "create 9000 4096"));
+    engine.Send("map yard");
+    engine.WaitFor("hostile created");
+    EXPECT_EQ(engine.Get("hostile.c8191"), std::string(4096, 'x'));
+    EXPECT_EQ(engine.Get("hostile.c8192"), "");
+    EXPECT_EQ(Count(engine.Log(), "SGame VM may create 8192 cvars"), 1u);
+}
+
+// However much it calls, the log of its calls keeps what its loader's log keeps, and says where it ends.
+TEST(HostileModule, FillsABoundedSyscallLog) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "ask", {{"vm.replyTimeout", "3"}, {"vm.sgame.logSyscalls", "1"}}));
+    engine.Send("map yard");
+    engine.WaitFor("IPC: Timed out while waiting for VM reply");
+    const std::string log = engine.Home().Read("sgame.syscallLog");
+    EXPECT_THAT(log, testing::StartsWith("E->V start "));
+    EXPECT_THAT(log, testing::EndsWith("\nthe log is full; what the module calls next is left out\n"));
+    EXPECT_LT(log.size(), (1 << 20) + 1024);
 }

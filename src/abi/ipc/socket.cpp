@@ -9,6 +9,7 @@
 
 #include "abi/ipc/datagram.h"
 #include "common/errors.h"
+#include "common/scope_exit.h"
 
 namespace IPC {
 namespace {
@@ -63,22 +64,6 @@ ssize_t SendWithHandles(int fd, ByteSpan bytes, std::span<const FileDesc> handle
     return sendmsg(fd, &header, MSG_NOSIGNAL);
 }
 
-void SendDatagram(int fd, const Datagram& datagram) {
-    DatagramBuffer buffer;
-    ByteSpan bytes = EncodeDatagram(datagram, buffer);
-    std::span<const FileDesc> handles = datagram.handles;
-    while (!bytes.empty()) {
-        const ssize_t sent =
-            handles.empty() ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) : SendWithHandles(fd, bytes, handles);
-        if (sent > 0) {
-            bytes = bytes.subspan(sent);
-            handles = {};
-        } else if (errno != EINTR) {
-            Sys::Drop("IPC: Failed to send message: %s", std::strerror(errno));
-        }
-    }
-}
-
 } // namespace
 
 std::pair<UniqueFd, UniqueFd> Socket::CreatePair() {
@@ -100,7 +85,39 @@ void Socket::SendMsg(const Util::Writer& message) const {
     while (!bytes.empty() || !handles.empty()) {
         Datagram datagram{TakeFront(handles, MAX_DATAGRAM_HANDLES), TakeFront(bytes, MAX_DATAGRAM_PAYLOAD)};
         datagram.more = !bytes.empty() || !handles.empty();
-        SendDatagram(fd_.Get(), datagram);
+        SendDatagram(datagram);
+    }
+}
+
+template <typename Call>
+auto Socket::Waiting(Call call) const {
+    if (aroundEachWait_)
+        aroundEachWait_(true);
+    const ScopeExit after([&] {
+        // What the call leaves in errno is the caller's to read.
+        const int error = errno;
+        if (aroundEachWait_)
+            aroundEachWait_(false);
+        errno = error;
+    });
+    return call();
+}
+
+void Socket::SendDatagram(const Datagram& datagram) const {
+    DatagramBuffer buffer;
+    ByteSpan bytes = EncodeDatagram(datagram, buffer);
+    std::span<const FileDesc> handles = datagram.handles;
+    while (!bytes.empty()) {
+        const ssize_t sent = Waiting([&] {
+            return handles.empty() ? send(fd_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                   : SendWithHandles(fd_.Get(), bytes, handles);
+        });
+        if (sent > 0) {
+            bytes = bytes.subspan(sent);
+            handles = {};
+        } else if (errno != EINTR) {
+            Sys::Drop("IPC: Failed to send message: %s", std::strerror(errno));
+        }
     }
 }
 
@@ -178,11 +195,9 @@ bool Socket::ReadAhead() {
     header.msg_control = &control;
     header.msg_controllen = sizeof(control);
 
-    if (beforeEachWait_)
-        beforeEachWait_();
     ssize_t received;
     do
-        received = recvmsg(fd_.Get(), &header, MSG_CMSG_CLOEXEC);
+        received = Waiting([&] { return recvmsg(fd_.Get(), &header, MSG_CMSG_CLOEXEC); });
     while (received < 0 && errno == EINTR);
     // A peer that ends without having read everything resets the connection.
     if (received == 0 || (received < 0 && errno == ECONNRESET))

@@ -8,6 +8,8 @@
 
 namespace IPC {
 
+struct Datagram;
+
 /// Far above any real message. It stops a peer from growing one without end.
 inline constexpr size_t MAX_MESSAGE_SIZE = 256 << 20;
 
@@ -23,9 +25,10 @@ public:
 
     /// Limits each wait for the peer, whether for it to send or for it to make room.
     void SetTimeout(int milliseconds);
-    /// Called before each wait for bytes, however the peer spaces them, so that the owner can bound a whole receive
-    /// by dropping from it.
-    void BeforeEachWait(std::function<void()> check) { beforeEachWait_ = std::move(check); }
+    /// Called with true before each wait for the peer, for its bytes or for room for ours, however the peer spaces
+    /// them, and with false after it, so that the owner can time the waits and bound a whole exchange by dropping
+    /// before one.
+    void AroundEachWait(std::function<void(bool before)> hook) { aroundEachWait_ = std::move(hook); }
 
     /// A message with neither bytes nor descriptors is not sent.
     void SendMsg(const Util::Writer& message) const;
@@ -42,6 +45,9 @@ private:
     bool ReceiveDatagram(Util::Reader& message);
     bool Fill(size_t size);
     bool ReadAhead();
+    void SendDatagram(const Datagram& datagram) const;
+    template <typename Call>
+    auto Waiting(Call call) const;
 
     UniqueFd fd_;
     // Reading ahead of the datagram boundaries makes a message cost one system call, not two.
@@ -50,7 +56,7 @@ private:
     size_t end_ = 0;
     uint64_t consumed_ = 0; ///< The place in the stream of buffer_[begin_]
     std::vector<Arrival> arrivals_;
-    std::function<void()> beforeEachWait_;
+    std::function<void(bool)> aroundEachWait_;
 };
 
 } // namespace IPC

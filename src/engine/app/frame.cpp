@@ -16,6 +16,7 @@
 #include "engine/server/server.h"
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/input.h"
+#include "engine/vm/module_environment.h"
 
 namespace {
 
@@ -120,5 +121,6 @@ void Com_Frame() {
         ReportTiming(clock);
     if (showTraceStats.Get())
         ReportTraces();
+    VM::ModuleEnvironment::FlushAll();
     com_frameNumber++;
 }

@@ -102,14 +102,25 @@ private:
     std::vector<int16_t> stereo_;
 };
 
-/// Gathers the blocks that `decode` gives until it gives an empty one.
+/// What one read of a decoder gives: samples, nothing at the end, or word of a link unlike the first.
+struct Block {
+    ByteSpan samples;
+    bool otherFormat = false;
+};
+
+/// Gathers the blocks that `decode` gives until it gives an empty one. A chain is played whole or not at all: a link
+/// whose rate or channels differ from the first's refuses the file.
 Result<AudioData> Gather(AudioData data, std::string_view path, auto decode) {
-    for (ByteSpan block; !(block = decode()).empty();) {
-        if (data.rawSamples.size() + block.size() > INT32_MAX)
+    for (;;) {
+        const Block block = decode();
+        if (block.otherFormat)
+            return Failure("The links chained in %s differ in rate or channels.", path);
+        if (block.samples.empty())
+            return data;
+        if (data.rawSamples.size() + block.samples.size() > INT32_MAX)
             return Failure("Error while reading %s", path);
-        data.rawSamples.insert(data.rawSamples.end(), block.begin(), block.end());
+        data.rawSamples.insert(data.rawSamples.end(), block.samples.begin(), block.samples.end());
     }
-    return data;
 }
 
 } // namespace
@@ -135,9 +146,8 @@ Result<AudioData> LoadOggCodec(ByteSpan file, std::string_view path) {
         constexpr int LOW_BYTE_FIRST = 0, SIGNED = 1;
         return ov_read(&vorbis, buffer.data(), buffer.size(), LOW_BYTE_FIRST, BYTE_DEPTH, SIGNED, &link);
     };
-    bool linksDiffer = false;
     const AudioData format{SaturateCast<int>(first.rate), BYTE_DEPTH, std::min(first.channels, 2)};
-    Result<AudioData> data = Gather(format, path, [&] {
+    return Gather(format, path, [&]() -> Block {
         const int previousLink = link;
         long size = read();
         // The library reports a gap where one link of a chain ends; any other gap ends the sound, as an error does.
@@ -145,14 +155,14 @@ Result<AudioData> LoadOggCodec(ByteSpan file, std::string_view path) {
             size = read();
             size = link == previousLink ? 0 : size;
         }
+        if (size <= 0)
+            return {};
         const vorbis_info* info = ov_info(&vorbis, -1);
-        linksDiffer = size > 0 && (info->rate != first.rate || info->channels != first.channels);
-        ByteSpan block = std::as_bytes(std::span(buffer).first(size > 0 && !linksDiffer ? size : 0));
-        return downmix ? downmix->Apply(block) : block;
+        if (info->rate != first.rate || info->channels != first.channels)
+            return {.otherFormat = true};
+        const ByteSpan block = std::as_bytes(std::span(buffer).first(size));
+        return {downmix ? downmix->Apply(block) : block};
     });
-    if (linksDiffer)
-        return Failure("The links chained in %s differ in rate or channels.", path);
-    return data;
 }
 
 Result<AudioData> LoadOpusCodec(ByteSpan file, std::string_view path) {
@@ -174,10 +184,14 @@ Result<AudioData> LoadOpusCodec(ByteSpan file, std::string_view path) {
         return Failure("Only mono and stereo Opus files are supported: %s", path);
 
     std::vector<int16_t> buffer(channels * LONGEST_PACKET);
-    return Gather({RATE, BYTE_DEPTH, channels}, path, [&] {
-        int frames = op_read(opus.get(), buffer.data(), static_cast<int>(buffer.size()), nullptr);
-        bool usable = frames > 0 && op_channel_count(opus.get(), -1) == channels;
-        return std::as_bytes(std::span(buffer).first(usable ? frames * channels : 0));
+    // Every link is decoded at the same rate, so only its channels can differ.
+    return Gather({RATE, BYTE_DEPTH, channels}, path, [&]() -> Block {
+        const int frames = op_read(opus.get(), buffer.data(), static_cast<int>(buffer.size()), nullptr);
+        if (frames <= 0)
+            return {};
+        if (op_channel_count(opus.get(), -1) != channels)
+            return {.otherFormat = true};
+        return {std::as_bytes(std::span(buffer).first(frames * channels))};
     });
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-cvar_t* const cl_allowDownload = Cvar_Get("cl_allowDownload", "1", Cvar::NONE);
+cvar_t* const cl_allowDownload = Cvar_Get("cl_allowDownload", "1", Cvar::ENGINE_ONLY);
 
 /// Calls `use` with each pair in the order of the text, up to the first with an empty key.
 void ForEachPair(std::string_view info, auto&& use) {

@@ -7,21 +7,29 @@
 #include <vector>
 
 #include "engine/core/command_log.h"
+#include "engine/core/delay.h"
 #include "engine/core/immortal.h"
 
 namespace Cmd {
 namespace {
 
-// What commands may queue after themselves in one run of the buffer. A depth limit would not stop
+// What commands may queue ahead of the others in one run of the buffer. A depth limit would not stop
 // `alias a "a; a"`, and a count alone would not stop `alias a "a x"`, whose line grows each time.
 constexpr size_t MAX_FOLLOW_UPS = 1'000'000;
 constexpr size_t MAX_FOLLOW_UP_BYTES = 64 << 20;
+// What one run may execute, whatever queued it: a chain can also feed itself through commands that append, or that
+// insert ahead without being follow-ups. Above the bounds of follow-ups, which cut their chains first.
+constexpr size_t MAX_COMMANDS_PER_RUN = 2 * MAX_FOLLOW_UPS;
+constexpr size_t MAX_BYTES_PER_RUN = 2 * MAX_FOLLOW_UP_BYTES;
 
 struct BufferEntry {
     std::string text;
     Environment* env;
     bool parseCvars;
     bool followUp; ///< Queued by ExecuteAfter
+
+    /// What it counts for in its environment's waiting bytes: an empty command costs its separator.
+    size_t Bytes() const { return text.size() + 1; }
 };
 
 class CommandBuffer {
@@ -29,13 +37,17 @@ public:
     /// Cuts `text` into commands and queues them. Returns how many there were.
     size_t Add(std::string_view text, Environment* env, bool parseCvars, bool followUp, bool append) {
         std::vector<BufferEntry> added;
+        size_t bytes = 0;
         do {
             added.push_back({std::string(SplitCommand(text)), env, parseCvars, followUp});
+            bytes += added.back().Bytes();
         } while (!text.empty());
 
         const std::lock_guard lock(mutex_);
         entries_.insert(append ? entries_.end() : entries_.begin(), std::move_iterator(added.begin()),
                         std::move_iterator(added.end()));
+        if (env)
+            env->CountWaiting(bytes, 0);
         return added.size();
     }
 
@@ -45,7 +57,17 @@ public:
             return std::nullopt;
         BufferEntry entry = std::move(entries_.front());
         entries_.pop_front();
+        if (entry.env)
+            entry.env->CountWaiting(0, entry.Bytes());
         return entry;
+    }
+
+    /// Puts a command that was taken back in front.
+    void PutBack(BufferEntry entry) {
+        const std::lock_guard lock(mutex_);
+        if (entry.env)
+            entry.env->CountWaiting(entry.Bytes(), 0);
+        entries_.push_front(std::move(entry));
     }
 
     void Forget(const Environment* env) {
@@ -58,7 +80,11 @@ public:
 
     void DiscardFollowUps() {
         const std::lock_guard lock(mutex_);
-        std::erase_if(entries_, [](const BufferEntry& entry) { return entry.followUp; });
+        std::erase_if(entries_, [](const BufferEntry& entry) {
+            if (entry.followUp && entry.env)
+                entry.env->CountWaiting(0, entry.Bytes());
+            return entry.followUp;
+        });
     }
 
 private:
@@ -84,28 +110,49 @@ public:
     }
 
     static void QueueFollowUps(std::string_view text, Environment* env, bool parseCvars) {
-        if (outermost_ && outermost_->Exhausted())
+        if (outermost_ && outermost_->FollowUpsExhausted())
             return;
         const size_t added = Buffer().Add(text, env, parseCvars, true, false);
-        if (outermost_)
-            outermost_->Count(added, text.size());
+        if (outermost_ && outermost_->CountFollowUps(added, text.size()))
+            StopChain();
+    }
+
+    /// Counts a command that is about to run. False once the outermost run has run as many as it may.
+    static bool MayRun(const BufferEntry& entry) {
+        if (!outermost_)
+            return true;
+        BufferRun& run = *outermost_;
+        if (run.stopped_)
+            return false;
+        run.commands_++;
+        run.bytes_ += entry.Bytes();
+        run.stopped_ = run.commands_ > MAX_COMMANDS_PER_RUN || run.bytes_ > MAX_BYTES_PER_RUN;
+        if (run.stopped_)
+            StopChain();
+        return !run.stopped_;
     }
 
 private:
-    bool Exhausted() const { return followUps_ > MAX_FOLLOW_UPS || followUpBytes_ > MAX_FOLLOW_UP_BYTES; }
+    bool FollowUpsExhausted() const { return followUps_ > MAX_FOLLOW_UPS || followUpBytes_ > MAX_FOLLOW_UP_BYTES; }
 
-    void Count(size_t commands, size_t bytes) {
+    /// True when this count exhausts them.
+    bool CountFollowUps(size_t commands, size_t bytes) {
         followUps_ += commands;
         followUpBytes_ += bytes;
-        if (Exhausted()) {
-            CommandLog().Warn("Stopping a chain of commands that keeps feeding itself");
-            Buffer().DiscardFollowUps();
-        }
+        return FollowUpsExhausted();
+    }
+
+    static void StopChain() {
+        CommandLog().Warn("Stopping a chain of commands that keeps feeding itself");
+        Buffer().DiscardFollowUps();
     }
 
     static inline BufferRun* outermost_ = nullptr;
     size_t followUps_ = 0;
     size_t followUpBytes_ = 0;
+    size_t commands_ = 0;
+    size_t bytes_ = 0;
+    bool stopped_ = false;
 };
 
 } // namespace
@@ -115,6 +162,7 @@ constinit Environment* storedEnvironment = &defaultEnv;
 
 Environment::~Environment() {
     Buffer().Forget(this);
+    ForgetDelays(this);
 }
 
 void DefaultEnvironment::Print(std::string_view text) {
@@ -135,8 +183,15 @@ void BufferCommandText(std::string_view text, bool parseCvars) {
 
 void ExecuteCommandBuffer() {
     BufferRun run;
-    while (const std::optional<BufferEntry> entry = Buffer().TakeNext())
+    while (std::optional<BufferEntry> entry = Buffer().TakeNext()) {
+        if (!BufferRun::MayRun(*entry)) {
+            // Unless it is part of the chain, it waits with the others.
+            if (!entry->followUp)
+                Buffer().PutBack(std::move(*entry));
+            return;
+        }
         ExecuteCommand(entry->text, entry->parseCvars, entry->env);
+    }
 }
 
 } // namespace Cmd

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,21 @@ public:
 
     virtual void Print(std::string_view text) = 0;
     virtual void ExecuteAfter(std::string_view text, bool parseCvars) = 0;
+
+    /// The module whose commands run here, or nothing for the engine's and the user's. What a module asks for may
+    /// not change what the engine keeps for itself.
+    virtual std::string_view Module() const { return {}; }
+
+    /// Whether a line that a command running here logs may go to the log, cut as it must be: a module's is bounded.
+    virtual bool Admits([[maybe_unused]] std::string& line) { return true; }
+
+    /// The bytes of the commands that wait to run here, in the buffer or in a delay, a separator counted for each.
+    size_t WaitingBytes() const { return waitingBytes_; }
+    /// For the buffer and the delays, as they take and give back commands.
+    void CountWaiting(size_t added, size_t removed) { waitingBytes_ += added - removed; }
+
+private:
+    std::atomic<size_t> waitingBytes_ = 0;
 };
 
 /// Prints to every log target, and queues at the front of the buffer under this same environment.
@@ -51,8 +67,9 @@ void BufferCommandTextInternal(std::string_view text, bool parseCvars, Environme
 /// Queues `text` behind the waiting commands.
 void BufferCommandText(std::string_view text, bool parseCvars = false);
 
-/// Runs commands until none is left, cutting off a chain that keeps feeding itself. If one drops, the
-/// rest wait for the next call.
+/// Runs commands until none is left, or until it has run as many as a chain that keeps feeding itself would:
+/// then the commands that those queued ahead are dropped, and the rest wait for the next call, as they do when
+/// one drops.
 void ExecuteCommandBuffer();
 
 } // namespace Cmd

@@ -32,6 +32,9 @@ public:
     void Run(const Cmd::Args& args) const override {
         if (args.Argc() < 2)
             return PrintUsage(args, "<variable> <value>");
+        // One refusal, not one for the value and one for the flags.
+        if (!MayChange(args.Argv(1)))
+            return;
         SetValue(args.Argv(1), args.ConcatArgs(2));
         AddFlags(args.Argv(1), addedFlags_);
     }
@@ -51,6 +54,8 @@ void Reset(const Cmd::Args& args) {
     for (int i = 1; i < args.Argc(); i++) {
         const std::string& name = args.Argv(i);
         if (const cvarRecord_t* record = FindRecord(name)) {
+            if (!MayChange(name))
+                continue;
             SetValue(name, record->defaultValue);
             ClearFlags(name, ARCHIVED);
         } else {

@@ -25,6 +25,8 @@ struct cvarRecord_t {
     std::string description;
     CvarProxy* proxy = nullptr;
     cvar_t ccvar;
+    /// The record was made, or its value last stored, by a command or call of a module (Cmd::Environment::Module)
+    bool moduleValue = false;
 
     /// As it was first written.
     const std::string& Name() const { return ccvar.name; }

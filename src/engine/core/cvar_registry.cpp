@@ -1,9 +1,13 @@
 #include "engine/core/cvar_registry.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "common/errors.h"
+#include "common/format.h"
 #include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
 #include "engine/core/cvar.h"
 #include "engine/core/cvar_record.h"
 #include "engine/core/immortal.h"
@@ -15,6 +19,45 @@ namespace Cvar {
 namespace {
 
 bool cheatsAllowed = true;
+
+// What a module may make the engine keep, by its calls or by the commands that it queues. A record is never removed,
+// so the names that a module creates count for the whole run. Far above what a game registers.
+constexpr size_t MAX_MODULE_CVARS = 8192;
+
+/// The module that the running command or call speaks for, if any.
+std::string_view CurrentModule() {
+    return Cmd::storedEnvironment->Module();
+}
+
+struct ModuleCvars {
+    size_t created = 0;
+    bool warned = false;
+};
+
+} // namespace
+
+bool WithinModuleBounds(std::string_view name, std::string_view value) {
+    const std::string_view module = CurrentModule();
+    if (module.empty())
+        return true;
+    const bool creates = !FindRecord(name);
+    ModuleCvars& cvars = Immortal<std::map<std::string, ModuleCvars, std::less<>>>()[std::string(module)];
+    if (name.size() <= MAX_MODULE_CVAR_BYTES && value.size() <= MAX_MODULE_CVAR_BYTES &&
+        (!creates || cvars.created < MAX_MODULE_CVARS)) {
+        cvars.created += creates;
+        return true;
+    }
+    // Once, since a module that meets a bound meets it again and again.
+    if (!std::exchange(cvars.warned, true)) {
+        Log::Warn(
+            "%s VM may create %d cvars, and give none a name or a value of more than %d bytes: refusing to set "
+            "'%s', and every such cvar or value from now on",
+            module, MAX_MODULE_CVARS, MAX_MODULE_CVAR_BYTES, name.substr(0, 64));
+    }
+    return false;
+}
+
+namespace {
 
 /// Null, with a notice, for an invalid name.
 cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int flags) {
@@ -64,6 +107,7 @@ void StoreValue(cvarRecord_t& record, std::string value) {
     if (record.value != value)
         cvar_modifiedFlags |= record.flags;
     record.value = std::move(value);
+    record.moduleValue = !CurrentModule().empty();
     SetLatchedValue(record, std::nullopt);
     SetCCvar(record);
 }
@@ -74,8 +118,10 @@ void TakeOver(cvarRecord_t& record, CvarProxy* proxy, int flags, std::string_vie
     record.defaultValue = defaultValue;
     record.description.clear();
 
-    if ((flags & READ_ONLY) || ((flags & CHEAT) && !cheatsAllowed)) {
+    // What a module gave a name before the engine took it is not the user's choice.
+    if ((flags & READ_ONLY) || ((flags & CHEAT) && !cheatsAllowed) || ((flags & ENGINE_ONLY) && record.moduleValue)) {
         record.value = defaultValue;
+        record.moduleValue = false;
         SetLatchedValue(record, std::nullopt);
     }
 
@@ -161,9 +207,24 @@ void DescribeCommand(const cvarRecord_t& record, std::string_view description) {
         Cmd::ChangeDescription(record.Name(), description);
 }
 
+bool MayChange(std::string_view name) {
+    const cvarRecord_t* record = FindRecord(name);
+    const std::string_view module = CurrentModule();
+    if (!record || !(record->flags & ENGINE_ONLY) || module.empty())
+        return true;
+    std::string warning =
+        Str::Format("%s VM may not change %s: only the engine and the user set it", module, record->Name());
+    if (Cmd::storedEnvironment->Admits(warning))
+        Log::Warn("%s", warning);
+    return false;
+}
+
 bool Register(CvarProxy* proxy, std::string_view name, std::string_view description, int flags,
               std::string_view defaultValue) {
     cvarRecord_t* record = FindRecord(name);
+    // A C-style registration is the engine's own, wherever it runs.
+    if (record && proxy && !MayChange(name))
+        return false;
     if (!record) {
         record = CreateRecord(name, defaultValue, flags);
         if (!record)
@@ -215,10 +276,14 @@ void SetValueForce(std::string_view name, std::string_view value) {
 }
 
 void InternalSetValue(std::string_view name, std::string_view value, bool rom, bool warnRom) {
+    if (!MayChange(name) || !WithinModuleBounds(name, value))
+        return;
     cvarRecord_t* record = FindRecord(name);
     if (!record) {
-        if (cvarRecord_t* created = CreateRecord(name, value, USER_CREATED))
+        if (cvarRecord_t* created = CreateRecord(name, value, USER_CREATED)) {
+            created->moduleValue = !CurrentModule().empty();
             GetCCvar(*created);
+        }
         return;
     }
 
@@ -249,7 +314,7 @@ void Latch(CvarProxy& proxy) {
 
 bool AddFlags(std::string_view name, int flags) {
     cvarRecord_t* record = FindRecord(name);
-    if (!record)
+    if (!record || !MayChange(name))
         return false;
 
     if ((flags & ARCHIVE_FLAGS) && (record->flags & TEMPORARY)) {
@@ -262,7 +327,7 @@ bool AddFlags(std::string_view name, int flags) {
 }
 
 void ClearFlags(std::string_view name, int flags) {
-    if (cvarRecord_t* record = FindRecord(name)) {
+    if (cvarRecord_t* record = FindRecord(name); record && MayChange(name)) {
         record->flags &= ~flags;
         cvar_modifiedFlags |= flags;
     }

@@ -32,6 +32,18 @@ std::optional<int> GetFlags(std::string_view name);
 /// The typed front that gives the cvar its meaning; null for a C-style or user-created one, or an unknown name.
 const CvarProxy* GetProxy(std::string_view name);
 
+/// Whether the current command environment may change the cvar, its flags or its owner: no module may change an
+/// ENGINE_ONLY one. Warns, naming the module, when not. Every change below asks it.
+bool MayChange(std::string_view name);
+
+/// The longest name, value or description that a module may give a cvar.
+inline constexpr size_t MAX_MODULE_CVAR_BYTES = 4096;
+
+/// Whether the module that the current command environment speaks for, if any, may give `name` the text `value`, and
+/// create the cvar if the name is new: what a module leaves in the registry is bounded. Counts a creation, and warns
+/// the first time that it refuses a module. Every set asks it.
+bool WithinModuleBounds(std::string_view name, std::string_view value);
+
 /// Sets a cvar as the user would. An unknown name becomes a user-created cvar.
 void SetValue(std::string_view name, std::string_view value);
 

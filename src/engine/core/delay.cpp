@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
+#include "engine/core/immortal.h"
 
 namespace Cmd {
 namespace {
@@ -16,6 +17,8 @@ struct delayRecord_t {
 
     std::string name;
     std::string command;
+    /// Where it was made, so that it runs there too; none for the default environment.
+    Environment* env;
     Kind kind;
     /// A time delay runs at the first reading of the clock at or after its deadline, a frame delay once
     /// delayFrame has reached its target frame.
@@ -40,8 +43,26 @@ constexpr Unit UNITS[] = {
     {"", MILLISECOND},
 };
 
-std::vector<delayRecord_t> delays;
+/// Immortal, since an environment may go at exit, after the statics of this file.
+std::vector<delayRecord_t>& delays = Immortal<std::vector<delayRecord_t>>();
 int64_t delayFrame = 0;
+
+/// A delay's command waits in its environment as the buffer's do.
+void CountWaiting(const delayRecord_t& delay, bool added) {
+    if (delay.env)
+        delay.env->CountWaiting(added ? delay.command.size() + 1 : 0, added ? 0 : delay.command.size() + 1);
+}
+
+/// Removes the delays that `remove` selects.
+template <typename Predicate>
+void EraseDelays(Predicate remove) {
+    std::erase_if(delays, [&](const delayRecord_t& delay) {
+        const bool removed = remove(delay);
+        if (removed)
+            CountWaiting(delay, false);
+        return removed;
+    });
+}
 
 bool StartsWithDigit(std::string_view text) {
     return !text.empty() && Str::IsDigit(text.front());
@@ -79,11 +100,14 @@ void Delay(const Args& args) {
 
     // The frame in which the delay is made does not count towards it.
     const bool inFrames = unit.nanoseconds == 0;
+    Environment* env = storedEnvironment == &defaultEnv ? nullptr : storedEnvironment;
     delays.push_back({.name = named ? args.Argv(1) : "",
                       .command = args.EscapedArgs(named ? 3 : 2),
+                      .env = env,
                       .kind = inFrames ? delayRecord_t::Kind::FRAME : delayRecord_t::Kind::TIME,
                       .deadline = inFrames ? 0 : DeadlineAfter(count, unit),
                       .targetFrame = inFrames ? delayFrame + count + 1 : 0});
+    CountWaiting(delays.back(), true);
 }
 
 void Undelay(const Args& args) {
@@ -94,7 +118,7 @@ void Undelay(const Args& args) {
     }
 
     const std::string command = args.EscapedArgs(2);
-    std::erase_if(delays, [&](const delayRecord_t& delay) {
+    EraseDelays([&](const delayRecord_t& delay) {
         return G_stristr(delay.name, args.Argv(1)) != command.npos && G_stristr(delay.command, command) != command.npos;
     });
 }
@@ -111,7 +135,8 @@ CompletionResult CompleteDelayName(int argNum, const Args&, std::string_view pre
 const FunctionCmd commands[] = {
     {"delay", FLAG_BASE, "executes a command after a delay", Delay, CompleteDelayName},
     {"undelay", FLAG_BASE, "removes named /delay commands", Undelay, CompleteDelayName},
-    {"undelayAll", FLAG_BASE, "removes all the pending /delay commands", [](const Args&) { delays.clear(); }},
+    {"undelayAll", FLAG_BASE, "removes all the pending /delay commands",
+     [](const Args&) { EraseDelays([](const delayRecord_t&) { return true; }); }},
 };
 
 } // namespace
@@ -125,9 +150,16 @@ void RunDelayedCommands(int64_t nowNanoseconds) {
 
     for (const delayRecord_t& delay : delays) {
         if (isDue(delay))
-            BufferCommandText(delay.command, true);
+            BufferCommandTextInternal(delay.command, true, delay.env, true);
     }
-    std::erase_if(delays, isDue);
+    EraseDelays(isDue);
+}
+
+void ForgetDelays(const Environment* env) {
+    for (delayRecord_t& delay : delays) {
+        if (delay.env == env)
+            delay.env = nullptr;
+    }
 }
 
 } // namespace Cmd

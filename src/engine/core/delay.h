@@ -9,4 +9,9 @@ namespace Cmd {
 /// Counts a frame and moves the "delay" commands that are due to the end of the command buffer.
 void RunDelayedCommands(int64_t nowNanoseconds = Sys::Nanoseconds());
 
+class Environment;
+
+/// The delays made in an environment that goes run in the default one.
+void ForgetDelays(const Environment* env);
+
 } // namespace Cmd

@@ -33,7 +33,7 @@ namespace Log {
 namespace {
 
 /// A cvar that keeps an atomic copy of its value, because any thread may log while the registry belongs
-/// to the main one. The copy's first value is the cvar's default.
+/// to the main one. The copy's first value is the cvar's default. What the log keeps is not a module's to decide.
 template <typename Base>
 class Published final : public Base {
 public:
@@ -41,7 +41,7 @@ public:
 
     template <typename... Bounds>
     Published(Copy& copy, std::string_view name, std::string_view description, Bounds... bounds)
-        : Base(Cvar::NoRegisterTag{}, name, description, Cvar::NONE, copy.load(), bounds...), copy_(copy) {
+        : Base(Cvar::NoRegisterTag{}, name, description, Cvar::ENGINE_ONLY, copy.load(), bounds...), copy_(copy) {
         this->Register(this->GetDescription());
     }
 

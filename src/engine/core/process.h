@@ -41,7 +41,17 @@ bool ErrorIsForced();
 /// The handler for crash signals: raises a fatal error.
 [[noreturn]] void CrashHandler(int signal);
 
-/// The allocator's failure handler: raises a fatal error.
+/// The allocator's failure handler: raises a fatal error, unless the failing thread holds a RecoverableAllocations.
 [[noreturn]] void ErrorOutOfMemory();
+
+/// While one lives, an allocation that fails on this thread throws std::bad_alloc instead of ending the engine: for
+/// work whose memory depends on what it reads, which can then fail alone. Other threads keep the fatal error.
+class RecoverableAllocations {
+public:
+    RecoverableAllocations();
+    ~RecoverableAllocations();
+    RecoverableAllocations(const RecoverableAllocations&) = delete;
+    RecoverableAllocations& operator=(const RecoverableAllocations&) = delete;
+};
 
 } // namespace Sys

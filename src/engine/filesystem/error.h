@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "common/scope_exit.h"
+#include "engine/core/process.h"
 
 // Every operation of the file system that can fail takes a std::error_code, called `err`. Success
 // clears it and failure sets it, unless it is FS::throw_err, the default: then failure throws a
@@ -57,12 +57,10 @@ void ReportOutcome(std::error_code& err, auto&& steps) {
     }
 }
 
-/// Runs steps whose memory depends on what they read, so that memory running short fails them alone: meanwhile a failed
-/// allocation, which is otherwise fatal (Sys::ErrorOutOfMemory), throws instead, on any thread, and the steps' own
-/// become a std::system_error of std::errc::not_enough_memory.
+/// Runs steps whose memory depends on what they read, so that memory running short fails them alone: an allocation of
+/// theirs that fails, otherwise fatal, becomes a std::system_error of std::errc::not_enough_memory.
 decltype(auto) WithMemoryReported(auto&& steps) {
-    const std::new_handler fatal = std::set_new_handler(nullptr);
-    ScopeExit restore([&] { std::set_new_handler(fatal); });
+    const Sys::RecoverableAllocations recoverable;
     try {
         return steps();
     } catch (const std::bad_alloc&) {

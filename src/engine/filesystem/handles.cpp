@@ -69,6 +69,14 @@ bool Attempt(auto&& operations, std::string_view format, const auto&... args) {
     }
 }
 
+/// The bytes of paks' files that the open handles hold, each its whole file. In all, they may hold what one file may.
+uint64_t HeldOfPaks() {
+    uint64_t held = 0;
+    for (const std::optional<Slot>& slot : handleTable)
+        held += slot ? slot->pakData.size() : 0;
+    return held;
+}
+
 int OpenForReading(std::string_view path, bool fromPak, std::string_view caller, fileHandle_t& handle) {
     handle = 0;
     fileHandle_t free = FindFreeHandle();
@@ -86,6 +94,13 @@ int OpenForReading(std::string_view path, bool fromPak, std::string_view caller,
     int64_t length = fromPak ? std::ssize(slot.pakData) : slot.file.Length();
     if (length > MAX_READ_LENGTH) {
         Log::Warn("%s: Failed to open '%s' for reading: size %d is too large", caller, path, length);
+        return -1;
+    }
+    if (fromPak && HeldOfPaks() + length > FS::MaxMemberBytes()) {
+        Log::Warn(
+            "%s: Failed to open '%s' for reading: the files open from paks would hold more than "
+            "fs_maxMemberSize, %d MiB",
+            caller, path, FS::fs_maxMemberSize.Get());
         return -1;
     }
     handleTable[free] = std::move(slot);

@@ -4,12 +4,12 @@ namespace FS {
 
 const Log::Logger fsLogs("fs", "[FS]", Log::Level::NOTICE);
 
-Cvar::Cvar<bool> fs_legacypaks("fs_legacypaks", "also load pk3s, ignoring version", Cvar::NONE, false);
+Cvar::Cvar<bool> fs_legacypaks("fs_legacypaks", "also load pk3s, ignoring version", Cvar::ENGINE_ONLY, false);
 Cvar::Cvar<int> fs_maxSymlinkDepth("fs_maxSymlinkDepth", "max depth of symlinks in zip paks (0 means disabled)",
-                                   Cvar::NONE, 1);
+                                   Cvar::ENGINE_ONLY, 1);
 Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize("fs_maxMemberSize", "MiB that a file read from a pak may hold",
-                                              Cvar::NONE, 512, 1, 1 << 20);
-Cvar::Cvar<std::string> fs_pakprefixes("fs_pakprefixes", "prefixes to look for paks to load", Cvar::NONE, "");
+                                              Cvar::ENGINE_ONLY, 512, 1, 1 << 20);
+Cvar::Cvar<std::string> fs_pakprefixes("fs_pakprefixes", "prefixes to look for paks to load", Cvar::ENGINE_ONLY, "");
 
 uint64_t MaxMemberBytes() {
     return uint64_t(fs_maxMemberSize.Get()) << 20;

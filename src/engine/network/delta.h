@@ -25,8 +25,12 @@ struct KeptEntityDelta {
     uint64_t changed = 0;
 };
 
-/// MSG_WriteDeltaEntity(msg, &from, &to, false) that keeps what it writes.
-void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t& from, const entityState_t& to, KeptEntityDelta& kept);
+/// A bit for each field of `to` that differs from `from`, in the order of the wire. Counts no use.
+uint64_t MSG_EntityChanges(const entityState_t& from, const entityState_t& to);
+/// MSG_WriteDeltaEntity(msg, &from, &to, false), given the fields `changed` that MSG_EntityChanges(from, to) found,
+/// that keeps what it writes. What it writes depends on nothing else, so it stands for the delta from any base that
+/// finds the same fields changed.
+void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t& to, uint64_t changed, KeptEntityDelta& kept);
 /// Writes a kept delta again, with every effect that writing it afresh has. False, writing nothing, when it was not
 /// kept whole.
 bool MSG_RepeatDeltaEntity(msg_t& msg, const KeptEntityDelta& kept);

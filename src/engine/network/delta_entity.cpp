@@ -98,10 +98,18 @@ uint64_t DifferingWords(const entityState_t& from, const entityState_t& to) {
     uint64_t differing = 0;
     int w = 0;
 #ifdef __SSE2__
+    const auto equalWords = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at * 4)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at * 4)));
+    };
+    // Sixteen words at a time: their results narrowed to a byte each, and one mask of them.
+    for (; w + 16 <= WORDS; w += 16) {
+        const __m128i low = _mm_packs_epi32(equalWords(w), equalWords(w + 4));
+        const __m128i high = _mm_packs_epi32(equalWords(w + 8), equalWords(w + 12));
+        differing |= uint64_t{~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFF} << w;
+    }
     for (; w + 4 <= WORDS; w += 4) {
-        const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + w * 4)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + w * 4)));
-        differing |= uint64_t{~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equal))) & 0xF} << w;
+        differing |= uint64_t{~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equalWords(w)))) & 0xF} << w;
     }
 #endif
     for (; w < WORDS; w++)
@@ -109,17 +117,21 @@ uint64_t DifferingWords(const entityState_t& from, const entityState_t& to) {
     return differing;
 }
 
-/// A bit for each field that differs, which is also counted as used.
+/// A bit for each field that differs.
 uint64_t ChangedFields(const entityState_t& from, const entityState_t& to) {
     uint64_t changed = 0;
     for (uint64_t differing = DifferingWords(from, to); differing != 0; differing &= differing - 1) {
         const int i = wireIndex[std::countr_zero(differing)];
-        if (i < 0)
-            continue;
-        changed |= uint64_t{1} << i;
-        entityStateFields[i].used++;
+        if (i >= 0)
+            changed |= uint64_t{1} << i;
     }
     return changed;
+}
+
+/// Counts the fields as used, as each write of them does.
+void CountUse(uint64_t changed) {
+    for (; changed != 0; changed &= changed - 1)
+        entityStateFields[std::countr_zero(changed)].used++;
 }
 
 /// The flags of a run of unchanged fields. Up to seven bits go as they are, so they can be written at once.
@@ -178,26 +190,31 @@ void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entitySta
         Sys::Error("MSG_WriteDeltaEntity: Bad entity number: %i", to->number);
 
     uint64_t changed = ChangedFields(*from, *to);
+    CountUse(changed);
     if (changed == 0 && !force)
         return;
     MessageBits out(msg);
     WriteEntity(out, *to, changed);
 }
 
-void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t& from, const entityState_t& to, KeptEntityDelta& kept) {
+uint64_t MSG_EntityChanges(const entityState_t& from, const entityState_t& to) {
+    return ChangedFields(from, to);
+}
+
+void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t& to, uint64_t changed, KeptEntityDelta& kept) {
     if (to.number < 0 || to.number >= MAX_GENTITIES)
         Sys::Error("MSG_WriteDeltaEntity: Bad entity number: %i", to.number);
-    kept.changed = ChangedFields(from, to);
+    kept.changed = changed;
+    CountUse(changed);
     MessageBits out(msg, kept.stored);
-    if (kept.changed != 0)
-        WriteEntity(out, to, kept.changed);
+    if (changed != 0)
+        WriteEntity(out, to, changed);
 }
 
 bool MSG_RepeatDeltaEntity(msg_t& msg, const KeptEntityDelta& kept) {
     if (kept.stored.stores < 0 || msg.oob)
         return false;
-    for (uint64_t changed = kept.changed; changed != 0; changed &= changed - 1)
-        entityStateFields[std::countr_zero(changed)].used++;
+    CountUse(kept.changed);
     MessageBits::Repeat(msg, kept.stored);
     return true;
 }

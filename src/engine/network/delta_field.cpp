@@ -8,19 +8,6 @@ cvar_t* const cl_shownet = Cvar_Get("cl_shownet", "0", Cvar::TEMPORARY);
 
 namespace Delta {
 
-void WriteValue(MessageBits& out, const netField_t& field, int32_t word) {
-    if (field.bits != netField_t::FLOAT)
-        return out.Write(word, std::abs(field.bits));
-
-    float value = std::bit_cast<float>(word);
-    bool small = value >= -SMALL_FLOAT_BIAS && value < SMALL_FLOAT_BIAS && value == static_cast<int>(value);
-    out.Write(!small, 1);
-    if (small)
-        out.Write(static_cast<int>(value) + SMALL_FLOAT_BIAS, SMALL_FLOAT_BITS);
-    else
-        out.Write(word, 32);
-}
-
 int32_t ReadValue(msg_t& msg, const netField_t& field, bool trace) {
     bool isFloat = field.bits == netField_t::FLOAT;
     if (isFloat && MSG_ReadBits(msg, 1)) {

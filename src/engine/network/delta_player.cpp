@@ -39,11 +39,11 @@ int ChangedWords(const netField_t& field, const OpaquePlayerState& from, const O
     return mask;
 }
 
-void WriteBlock(msg_t& msg, const netField_t& field, const OpaquePlayerState& to, int mask) {
-    MSG_WriteShort(msg, mask);
+void WriteBlock(MessageBits& out, const netField_t& field, const OpaquePlayerState& to, int mask) {
+    out.Write(mask, 16);
     for (int i = 0; i < BLOCK_WORDS; i++) {
         if (mask >> i & 1)
-            MSG_WriteShort(msg, Delta::Word(&to, field.offset + i * WORD_SIZE));
+            out.Write(Delta::Word(&to, field.offset + i * WORD_SIZE), 16);
     }
 }
 
@@ -93,18 +93,20 @@ void MSG_WriteDeltaPlayerstate(msg_t& msg, const OpaquePlayerState* from, const 
     std::span fields(playerStateFields);
     while (!fields.empty() && ChangedWords(fields.back(), old, to) == 0)
         fields = fields.first(fields.size() - 1);
-    MSG_WriteByte(msg, static_cast<int>(fields.size()));
-
-    for (netField_t& field : fields) {
-        int mask = ChangedWords(field, old, to);
-        MSG_WriteBits(msg, mask != 0, 1);
-        if (mask == 0)
-            continue;
-        field.used++;
-        if (field.bits == netField_t::BLOCK)
-            WriteBlock(msg, field, to, mask);
-        else
-            Delta::WriteValue(MessageBits(msg).Self(), field, Delta::Word(&to, field.offset));
+    {
+        MessageBits out(msg);
+        out.Write(static_cast<int>(fields.size()), 8);
+        for (netField_t& field : fields) {
+            int mask = ChangedWords(field, old, to);
+            out.Write(mask != 0, 1);
+            if (mask == 0)
+                continue;
+            field.used++;
+            if (field.bits == netField_t::BLOCK)
+                WriteBlock(out, field, to, mask);
+            else
+                Delta::WriteValue(out, field, Delta::Word(&to, field.offset));
+        }
     }
     if (trace)
         Log::Notice(" (%i bits)", msg.bit - startBit);

@@ -143,21 +143,25 @@ struct StoredBits {
 /// fields at once. Nothing else may write to the message while one lives; it stores the rest when it ends.
 class MessageBits {
 public:
-    explicit MessageBits(msg_t& msg) : msg_(msg) {}
+    explicit MessageBits(msg_t& msg) : msg_(msg), oob_(msg.oob) {}
     /// Also keeps what it stores in `kept`, which must outlive it.
-    MessageBits(msg_t& msg, StoredBits& kept) : msg_(msg), kept_(&kept) {
+    MessageBits(msg_t& msg, StoredBits& kept) : msg_(msg), kept_(&kept), oob_(msg.oob) {
         kept = StoredBits();
         if (msg.oob)
             kept.stores = -1;
     }
     MessageBits(const MessageBits&) = delete;
     MessageBits& operator=(const MessageBits&) = delete;
-    ~MessageBits() { Flush(); }
-    /// For a writer that lasts one expression.
-    MessageBits& Self() { return *this; }
+    ~MessageBits() {
+        Flush();
+        msg_.uncodedBits += uncodedBits_;
+        if (kept_)
+            kept_->uncodedBits += uncodedBits_;
+    }
 
-    void Write(uint32_t value, int bits) {
-        if (msg_.oob)
+    /// Inline where it is called, so that the width of each field is known there.
+    [[gnu::always_inline]] void Write(uint32_t value, int bits) {
+        if (oob_)
             return MSG_WriteBits(msg_, static_cast<int32_t>(value), bits);
         int length = bits & 7;
         uint64_t stream = MessageWriting::LowBits(value, length);
@@ -170,9 +174,7 @@ public:
             Flush();
         pending_ |= stream << count_;
         count_ += length;
-        msg_.uncodedBits += bits;
-        if (kept_)
-            kept_->uncodedBits += bits;
+        uncodedBits_ += bits;
     }
 
     /// Writes what another MessageBits kept, with the same test for room at each store.
@@ -205,6 +207,9 @@ private:
 
     msg_t& msg_;
     StoredBits* kept_ = nullptr;
+    bool oob_;
+    /// What the fields written so far would take without the code, added to the message's count at the end.
+    int uncodedBits_ = 0;
     uint64_t pending_ = 0;
     int count_ = 0;
 };

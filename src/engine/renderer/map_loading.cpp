@@ -144,6 +144,7 @@ void RE_LoadWorldMap(std::string_view name) {
     RegisterBrushModels(world);
     R_CreateLightGridImages(world);
     R_CreateWorldBuffers(world);
+    R_ListLeafDrawSurfaces(world);
     if (trMaterials.hasSkybox)
         trWorld.skybox = &R_CreateSkyboxMesh();
 

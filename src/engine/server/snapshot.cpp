@@ -7,6 +7,7 @@
 
 #include "engine/core/cvar.h"
 #include "engine/network/delta.h"
+#include "engine/network/snapshot_head.h"
 #include "engine/server/collision/collision_map.h"
 #include "engine/server/cvars.h"
 #include "engine/server/downloads.h"
@@ -380,56 +381,58 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
 
 namespace {
 
-/// Per entity number, the last deltas written between two stored states, for a few bases at once: clients that see the
-/// same entity and acknowledged the same snapshot are sent the same delta, which is then coded once. Clients
-/// acknowledge snapshots some frames apart, by their round trips, so the clients of a frame ask for one entity's delta
-/// from a few bases. Those of longer lags, which make more bases than this in a frame, simply miss the cache: their
-/// delta is coded afresh in the place of one kept, and is as right.
-constexpr int KEPT_BASES = 4;
+/// Per entity number, the last deltas written to its newest stored states. What a delta writes depends only on the
+/// state that it goes to and on which fields differ from the base, so clients that see the same entity are sent the
+/// same bits whenever the same fields changed since their bases, however many frames apart those bases lie: a moving
+/// entity changes the same fields from every base that it has moved since, and is coded once for all the round trips
+/// of the clients that see it. Only the comparison is made for each client. The deltas of a frame take a few such sets
+/// of fields at most; one more is coded afresh in the place of one kept, and is as right.
+constexpr int KEPT_DELTAS = 4;
 struct KeptDeltas {
-    std::array<uint64_t, KEPT_BASES> from{}, to{};
-    std::array<KeptEntityDelta, KEPT_BASES> deltas;
+    std::array<uint64_t, KEPT_DELTAS> to{};
+    std::array<KeptEntityDelta, KEPT_DELTAS> deltas;
     /// The next to be replaced when none holds a delta to an older state.
     uint8_t next = 0;
 
-    KeptEntityDelta* Find(uint64_t fromStamp, uint64_t toStamp) {
-        for (int base = 0; base < KEPT_BASES; base++) {
-            if (from[base] == fromStamp && to[base] == toStamp)
-                return &deltas[base];
+    KeptEntityDelta* Find(uint64_t toStamp, uint64_t changed) {
+        for (int kept = 0; kept < KEPT_DELTAS; kept++) {
+            if (to[kept] == toStamp && deltas[kept].changed == changed)
+                return &deltas[kept];
         }
         return nullptr;
     }
 
-    KeptEntityDelta& Replace(uint64_t fromStamp, uint64_t toStamp) {
-        int base = 0;
-        while (base < KEPT_BASES && to[base] == toStamp)
-            base++;
-        if (base == KEPT_BASES)
-            base = next++ % KEPT_BASES;
-        from[base] = fromStamp;
-        to[base] = toStamp;
-        return deltas[base];
+    KeptEntityDelta& Replace(uint64_t toStamp) {
+        int kept = 0;
+        while (kept < KEPT_DELTAS && to[kept] == toStamp)
+            kept++;
+        if (kept == KEPT_DELTAS)
+            kept = next++ % KEPT_DELTAS;
+        to[kept] = toStamp;
+        return deltas[kept];
     }
 };
 std::vector<KeptDeltas> keptDeltas;
 
 void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
     const SnapshotRing& ring = svs.snapshotEntityRing;
-    const uint64_t from = ring.Stamp(oldSlot), to = ring.Stamp(newSlot);
+    const uint64_t to = ring.Stamp(newSlot);
     // The same stamp is the same state, and an unchanged entity is not written.
-    if (from == to)
+    if (ring.Stamp(oldSlot) == to)
         return;
     if (number < 0 || number >= MAX_GENTITIES)
         return MSG_WriteDeltaEntity(msg, &ring[oldSlot], &ring[newSlot], false);
+    const uint64_t changed = MSG_EntityChanges(ring[oldSlot], ring[newSlot]);
+    if (changed == 0)
+        return;
     if (keptDeltas.empty())
         keptDeltas.resize(MAX_GENTITIES);
     KeptDeltas& kept = keptDeltas[number];
-    // A repeat reads neither state.
-    KeptEntityDelta* delta = kept.Find(from, to);
+    KeptEntityDelta* delta = kept.Find(to, changed);
     if (delta && MSG_RepeatDeltaEntity(msg, *delta))
         return;
     // One that was not kept whole is written again in its place.
-    MSG_WriteDeltaEntity(msg, ring[oldSlot], ring[newSlot], delta ? *delta : kept.Replace(from, to));
+    MSG_WriteDeltaEntity(msg, ring[newSlot], changed, delta ? *delta : kept.Replace(to));
 }
 
 void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapshot_t& to) {
@@ -437,6 +440,20 @@ void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapsho
     int oldIndex = 0, newIndex = 0;
     RingCursor newCursor(to.firstEntity), oldCursor(from ? from->firstEntity : 0);
     const SnapshotRing& ring = svs.snapshotEntityRing;
+    // The base's states were stored frames ago and have mostly left the cache, so each is asked for a few entities
+    // before it is compared.
+    constexpr int AHEAD = 4;
+    RingCursor ahead(from ? from->firstEntity : 0);
+    for (int i = 0; i < std::min(AHEAD, oldCount); i++, ahead.Next())
+        ring.Prefetch(*ahead);
+    const auto nextOld = [&] {
+        oldIndex++;
+        oldCursor.Next();
+        if (oldIndex + AHEAD - 1 < oldCount) {
+            ring.Prefetch(*ahead);
+            ahead.Next();
+        }
+    };
     while (oldIndex < oldCount || newIndex < to.entityCount) {
         const size_t newSlot = newIndex < to.entityCount ? *newCursor : 0;
         const size_t oldSlot = oldIndex < oldCount ? *oldCursor : 0;
@@ -444,16 +461,16 @@ void WriteEntities(msg_t& msg, const clientSnapshot_t* from, const clientSnapsho
         const int oldNum = oldIndex < oldCount ? ring.Number(oldSlot) : MAX_GENTITIES;
         if (newNum == oldNum) {
             WriteChange(msg, oldSlot, newSlot, newNum);
-            oldIndex++, newIndex++;
-            oldCursor.Next(), newCursor.Next();
+            nextOld();
+            newIndex++;
+            newCursor.Next();
         } else if (newNum < oldNum) {
             MSG_WriteDeltaEntity(msg, &sv.baselines[newNum], &ring[newSlot], true);
             newIndex++;
             newCursor.Next();
         } else {
             MSG_WriteDeltaEntity(msg, &ring[oldSlot], nullptr, true);
-            oldIndex++;
-            oldCursor.Next();
+            nextOld();
         }
     }
     MSG_WriteBits(msg, ENTITYNUM_NONE, GENTITYNUM_BITS);
@@ -481,13 +498,9 @@ const clientSnapshot_t* DeltaBase(client_t& client, int& deltaNum) {
 void WriteSnapshot(client_t& client, const clientSnapshot_t& frame, msg_t& msg) {
     int deltaNum;
     const clientSnapshot_t* base = DeltaBase(client, deltaNum);
-    MSG_WriteByte(msg, svc_snapshot);
-    MSG_WriteLong(msg, sv.time);
-    MSG_WriteByte(msg, deltaNum);
-    MSG_WriteByte(msg, (client.rateLimited ? SNAPFLAG_RATE_DELAYED : 0) |
-                           (client.state != CS_ACTIVE ? SNAPFLAG_NOT_ACTIVE : 0) | svs.snapFlagToggle);
-    MSG_WriteByte(msg, frame.areaBytes);
-    MSG_WriteData(msg, std::as_bytes(std::span(frame.areaBits).first(frame.areaBytes)));
+    const int flags = (client.rateLimited ? SNAPFLAG_RATE_DELAYED : 0) |
+                      (client.state != CS_ACTIVE ? SNAPFLAG_NOT_ACTIVE : 0) | svs.snapFlagToggle;
+    MSG_WriteSnapshotHead(msg, {sv.time, deltaNum, flags, std::span(frame.areaBits).first(frame.areaBytes)});
     MSG_WriteDeltaPlayerstate(msg, base ? &base->playerState : nullptr, frame.playerState);
     MSG_WriteShort(msg, frame.entityCount);
     WriteEntities(msg, base, frame);

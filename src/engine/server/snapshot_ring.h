@@ -34,6 +34,12 @@ public:
     uint64_t Stamp(size_t slot) const { return slots_[slot]; }
     /// The number of the state in `slot`, without a look at the state.
     int Number(size_t slot) const { return numbers_[slot]; }
+    /// Starts bringing the state in `slot` to the cache, for a walk that will read it soon.
+    void Prefetch(size_t slot) const {
+        const auto* state = reinterpret_cast<const char*>(&pool_[slots_[slot] & mask_]);
+        for (size_t line = 0; line < sizeof(entityState_t); line += 64)
+            __builtin_prefetch(state + line);
+    }
 
     /// Puts a copy of `state`, whose number is `number`, in `slot`; read once.
     void Put(size_t slot, int number, const void* state) {

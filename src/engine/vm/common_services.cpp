@@ -3,6 +3,7 @@
 #include "abi/common_messages.h"
 #include "abi/ipc/dispatcher.h"
 #include "common/errors.h"
+#include "common/scope_exit.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
@@ -15,10 +16,19 @@
 namespace VM {
 namespace {
 
-/// A user-created cvar is exempt from every protection, so a module may not declare one to be that.
+/// A user-created cvar is exempt from every protection, so a module may not declare one to be that, nor may it keep
+/// a cvar from the user.
 int PermittedFlags(int flags) {
-    return flags & ~Cvar::USER_CREATED;
+    return flags & ~(Cvar::USER_CREATED | Cvar::ENGINE_ONLY);
 }
+
+/// A module's description of its cvar stays with the cvar, also when the module has gone.
+std::string_view CutDescription(std::string_view description) {
+    return description.substr(0, Cvar::MAX_MODULE_CVAR_BYTES);
+}
+
+/// Each registration keeps its proxy, also when it is refused. Twice the cvars that a module may create.
+constexpr size_t MAX_REGISTRATIONS = 16384;
 
 } // namespace
 
@@ -42,12 +52,12 @@ class CommonVMServices::ProxyCvar final : public Cvar::CvarProxy {
 public:
     ProxyCvar(VMBase& vm, std::string_view name, std::string_view description, int flags, std::string defaultValue)
         : CvarProxy(name, flags, std::move(defaultValue)), vm_(vm) {
-        Register(description);
+        Register(CutDescription(description));
     }
 
     Cvar::ChangeResult OnValueChanged(std::string_view text) override {
         auto [success, description] = vm_.SendMsg<OnValueChangedMsg>(Name(), text);
-        return {success, std::move(description)};
+        return {success, std::string(CutDescription(description))};
     }
 
 private:
@@ -59,9 +69,10 @@ CommonVMServices::CommonVMServices(VMBase& vm, std::string_view vmName, FS::Owne
       vmName_(vmName),
       owner_(owner),
       commandProxy_(std::make_unique<ProxyCmd>(vm, commandFlag)),
-      logLimiter_(vmName_) {}
+      environment_(ModuleEnvironment::Of(vmName_)) {}
 
 CommonVMServices::~CommonVMServices() {
+    environment_.Flush(std::nullopt);
     FS_CloseAllForOwner(owner_);
     for (const std::string& name : registeredCommands_)
         RemoveCommand(name);
@@ -74,7 +85,7 @@ bool CommonVMServices::IsModuleCvar(std::string_view name) {
 void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::Channel& channel) {
     IPC::Dispatcher call(IPC::MakeId(major, minor), reader, channel);
     switch (major) {
-    case MAJOR_LEGACY: return HandleCommonGVMSyscall(minor, reader, channel, vmName_, owner_);
+    case MAJOR_LEGACY: return HandleCommonGVMSyscall(minor, reader, channel, environment_, owner_);
     case MAJOR_MISC: return ServeMisc(call);
     case MAJOR_COMMAND: return ServeCommands(call);
     case MAJOR_CVAR: return ServeCvars(call);
@@ -86,23 +97,50 @@ void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::C
 
 // An unknown call of this group is ignored.
 void CommonVMServices::ServeMisc(IPC::Dispatcher& call) {
-    call.On<CreateSharedMemoryMsg>(IPC::SharedMemory::Create);
+    call.On<CreateSharedMemoryMsg>([&](uint32_t size) { return CreateSharedMemory(size); });
     call.On<CrashDumpMsg>([&](const Bytes& dump) { WriteCrashDump(dump, vmName_); });
+}
+
+/// A region lasts as long as any descriptor of it, so one that the module no longer maps still holds its memory. One
+/// past the limit is refused before the engine makes and maps it.
+IPC::SharedMemory CommonVMServices::CreateSharedMemory(uint32_t size) {
+    constexpr uint64_t granule = IPC::SharedMemory::GRANULE;
+    const uint64_t bytes = (uint64_t{size} + granule - 1) / granule * granule;
+    if (const uint64_t limit = vm_.MemoryLimit(); limit != 0 && sharedMemory_ + bytes > limit) {
+        Sys::Drop(
+            "IPC: Failed to create shared memory object of size %u: the %s VM would hold %u MiB of it, past its "
+            "limit of %u MiB (vm.nacl.memoryLimit)",
+            bytes, vmName_, (sharedMemory_ + bytes) >> 20, limit >> 20);
+    }
+    IPC::SharedMemory region = IPC::SharedMemory::Create(size);
+    sharedMemory_ += region.Data().size();
+    return region;
 }
 
 void CommonVMServices::ServeCommands(IPC::Dispatcher& call) {
     call.On<AddCommandMsg>([&](const std::string& name, const std::string& text) { AddCommand(name, text); });
     call.On<RemoveCommandMsg>([&](const std::string& name) { RemoveCommand(name); });
     call.On<EnvPrintMsg>([&](std::string text) {
-        if (logLimiter_.Admit(text))
+        // The module's own environment limits it already.
+        if (Cmd::storedEnvironment == &environment_ || environment_.Limiter().Admit(text))
             Cmd::Print(text);
     });
-    call.On<EnvExecuteAfterMsg>(Cmd::ExecuteAfter);
+    call.On<EnvExecuteAfterMsg>(
+        [&](std::string_view text, bool parseCvars) { environment_.Queue(text, parseCvars, false); });
     RequireServed(call, "command");
 }
 
+// The module speaks for itself here, as it does in the commands that it queues.
 void CommonVMServices::ServeCvars(IPC::Dispatcher& call) {
+    const ScopedValue speaking(Cmd::storedEnvironment, &environment_);
     call.On<RegisterCvarMsg>([&](std::string_view name, std::string_view description, int flags, std::string value) {
+        if (registeredCvars_.size() == MAX_REGISTRATIONS) {
+            if (!std::exchange(warnedRegistrations_, true))
+                Log::Warn("%s VM registered %d cvars: refusing every further registration", vmName_, MAX_REGISTRATIONS);
+            return;
+        }
+        if (!Cvar::WithinModuleBounds(name, value))
+            return;
         registeredCvars_.push_back(
             std::make_unique<ProxyCvar>(vm_, name, description, PermittedFlags(flags), std::move(value)));
     });
@@ -115,7 +153,7 @@ void CommonVMServices::ServeCvars(IPC::Dispatcher& call) {
 
 void CommonVMServices::ServeLog(IPC::Dispatcher& call) {
     call.On<DispatchLogEventMsg>([&](std::string text, int targets) {
-        if (logLimiter_.Admit(text))
+        if (environment_.Limiter().Admit(text))
             Log::Dispatch({std::move(text)}, targets);
     });
     RequireServed(call, "log");

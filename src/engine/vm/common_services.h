@@ -4,8 +4,9 @@
 #include <set>
 
 #include "abi/ipc/channel.h"
+#include "abi/ipc/shared_memory.h"
 #include "engine/filesystem/handles.h"
-#include "engine/vm/log_limiter.h"
+#include "engine/vm/module_environment.h"
 
 namespace IPC {
 class Dispatcher;
@@ -21,7 +22,8 @@ class CommonVMServices {
 public:
     /// `vmName` appears in messages; `commandFlag` is the group of the module's commands (Cmd::cmdFlags).
     CommonVMServices(VMBase& vm, std::string_view vmName, FS::Owner owner, int commandFlag);
-    /// Closes the module's files and removes its commands. Its cvars stay, as user-created ones.
+    /// Closes the module's files and removes its commands. Its cvars stay, as user-created ones, and the commands that
+    /// it queued still run as its own.
     ~CommonVMServices();
 
     /// Serves a call of the majors 1 to 6, and drops for any other. `reader` stands after the id.
@@ -29,9 +31,10 @@ public:
 
     /// Whether a line from the module may go to the log now, cut as it must be. The host asks for lines that the
     /// module logs through calls of its own.
-    bool AdmitLogLine(std::string& text) { return logLimiter_.Admit(text); }
-    /// Reports what the module's last burst of log lines left out, once it is over. The host calls it every frame.
-    void FlushLog() { logLimiter_.Flush(); }
+    bool AdmitLogLine(std::string& text) { return environment_.Limiter().Admit(text); }
+    /// Reports what the module's last burst of log lines or commands left out, once it is over. The host calls it
+    /// every frame.
+    void FlushLog() { environment_.Flush(); }
 
     /// Whether a module that runs now gives the cvar its meaning.
     static bool IsModuleCvar(std::string_view name);
@@ -41,6 +44,7 @@ private:
     class ProxyCvar;
 
     void ServeMisc(IPC::Dispatcher& call);
+    IPC::SharedMemory CreateSharedMemory(uint32_t size);
     void ServeCommands(IPC::Dispatcher& call);
     void ServeCvars(IPC::Dispatcher& call);
     void ServeLog(IPC::Dispatcher& call);
@@ -54,7 +58,10 @@ private:
     std::unique_ptr<ProxyCmd> commandProxy_;
     std::set<std::string> registeredCommands_;
     std::vector<std::unique_ptr<ProxyCvar>> registeredCvars_;
-    LogLimiter logLimiter_;
+    bool warnedRegistrations_ = false;
+    ModuleEnvironment& environment_;
+    /// Bytes of every region made for the module. The engine cannot see the module let one go.
+    uint64_t sharedMemory_ = 0;
 };
 
 } // namespace VM

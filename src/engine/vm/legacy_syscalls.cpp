@@ -3,7 +3,6 @@
 #include "abi/common_messages.h"
 #include "abi/ipc/dispatcher.h"
 #include "common/errors.h"
-#include "engine/core/command_buffer.h"
 #include "engine/filesystem/home_path.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_path.h"
@@ -125,11 +124,12 @@ void ServeHandles(IPC::Dispatcher& call, FS::Owner owner) {
 
 } // namespace
 
-void HandleCommonGVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel, std::string_view vmName,
+void HandleCommonGVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel, ModuleEnvironment& environment,
                             FS::Owner owner) {
+    const std::string_view vmName = environment.Module();
     IPC::Dispatcher call(IPC::MakeId(MAJOR_LEGACY, minor), reader, channel);
     call.On<ErrorMsg>([&](std::string_view message) { Sys::Drop("%s VM: %s", vmName, message); });
-    call.On<SendConsoleCommandMsg>([](std::string_view text) { Cmd::BufferCommandText(text); });
+    call.On<SendConsoleCommandMsg>([&](std::string_view text) { environment.Queue(text, false, true); });
     ServeHandles(call, owner);
     call.On<FSGetFileListMsg>([](const auto&... arguments) { return ListFiles(arguments..., false); });
     call.On<FSGetFileListRecursiveMsg>([](const auto&... arguments) { return ListFiles(arguments..., true); });

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "abi/ipc/channel.h"
+#include "common/log_cap.h"
 #include "engine/filesystem/file.h"
 #include "engine/vm/settings.h"
 
@@ -43,6 +44,10 @@ public:
     /// publishes in shared memory, which it changes only while it handles a message, can be known to be unchanged.
     uint64_t MessagesSent() const { return messagesSent_; }
 
+    /// The bytes that the running module may take, 0 for no bound: the sandbox's limit as it was started. A native
+    /// module runs as the user's own program, which the engine does not bound.
+    uint64_t MemoryLimit() const { return memoryLimit_; }
+
 protected:
     /// Serves one call of the module, normally through an IPC::Dispatcher. `reader` stands after the id.
     virtual void Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) = 0;
@@ -56,18 +61,42 @@ private:
     Util::Reader Converse(uint32_t id, const Util::Writer& message);
     void OnMessage(uint32_t id, Util::Reader reader) final;
     void LogMessage(bool fromModule, bool start, uint32_t id);
+    void OnWait(bool before);
     void EnforceDeadline();
+
+    /// Adds up the time that passes while it runs.
+    class Stopwatch {
+    public:
+        /// Runs or stops it, and returns whether it ran.
+        bool Run(bool run);
+        void Add(std::chrono::steady_clock::duration time);
+        std::chrono::steady_clock::duration Elapsed() const;
+
+    private:
+        std::chrono::steady_clock::duration total_{};
+        std::optional<std::chrono::steady_clock::time_point> since_;
+    };
+    /// Runs or stops a stopwatch, if there is one, until the scope is left.
+    class ScopedRun;
 
     std::string name_;
     VMParams params_;
     std::unique_ptr<Runner> runner_;
     IPC::Channel channel_;
     FS::File syscallLog_;
+    LogCap syscallLogCap_;
     /// Whether the module's answers are awaited for a limited time: not under a debugger or on a thread.
     bool timed_ = false;
-    /// When the answer to the outermost message that waits now is due.
-    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    /// How long the module has held the engine in the outermost conversation that waits now: while the engine waits for
+    /// it or reads what it says, and the first moments of the engine's work on each of its calls. None when no
+    /// conversation is timed.
+    std::optional<Stopwatch> held_;
+    /// What the outermost conversation that waits now may take of the module's time.
+    std::chrono::seconds allowed_{};
+    /// Whether held_ ran before the wait for the module that goes on now.
+    bool heldBeforeWait_ = false;
     uint64_t messagesSent_ = 0;
+    uint64_t memoryLimit_ = 0;
 };
 
 } // namespace VM

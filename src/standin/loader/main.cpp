@@ -4,7 +4,7 @@
 //     [argument...]
 //
 // A module may have come from any server, so nothing of it runs unless the sandbox stands. -m bounds its address
-// space. What it writes to standard error passes through a helper that keeps at most LOG_LIMIT bytes of it.
+// space. What it writes to standard error passes through a helper that keeps at most LogCap::LIMIT bytes of it.
 
 #include <fcntl.h>
 #include <linux/seccomp.h>
@@ -25,6 +25,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/log_cap.h"
 #include "common/unique_fd.h"
 #include "standin/loader/sandbox.h"
 
@@ -32,7 +33,6 @@ namespace {
 
 constexpr std::string_view RUNTIME_SIGNATURE = "Torvex sandbox runtime 1\n";
 constexpr size_t COPY_SIZE = 1 << 24;
-constexpr size_t LOG_LIMIT = 1 << 20;
 
 /// Where the loader's own words go: the log itself, which the module does not get.
 int loaderLog = STDERR_FILENO;
@@ -136,7 +136,8 @@ void WriteAll(int fd, const char* bytes, size_t size) {
 }
 
 /// Copies what comes from `from` to standard error until the module, its only writer, has ended, and keeps only the
-/// first LOG_LIMIT bytes. It can do nothing else: it holds those two descriptors, and may only read, write and exit.
+/// first LogCap::LIMIT bytes. It can do nothing else: it holds those two descriptors, and may only read, write and
+/// exit.
 [[noreturn]] void CopyLog(int from) {
     if (dup2(from, STDIN_FILENO) < 0)
         syscall(SYS_exit, EXIT_FAILURE);
@@ -144,21 +145,20 @@ void WriteAll(int fd, const char* bytes, size_t size) {
     if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0)
         syscall(SYS_exit, EXIT_FAILURE);
     char buffer[4096];
-    size_t kept = 0;
+    LogCap cap;
     for (;;) {
         const ssize_t got = read(STDIN_FILENO, buffer, sizeof(buffer));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        const size_t taken = std::min(static_cast<size_t>(got), LOG_LIMIT - std::min(kept, LOG_LIMIT));
+        const auto [taken, filled] = cap.Offer(got);
         WriteAll(STDERR_FILENO, buffer, taken);
-        if (kept <= LOG_LIMIT && kept + got > LOG_LIMIT) {
+        if (filled) {
             constexpr std::string_view FULL =
                 "\nnacl_loader: the log is full; what the module writes next is left out\n";
             WriteAll(STDERR_FILENO, FULL.data(), FULL.size());
         }
-        kept += got;
     }
     // The C library's exit would call exit_group, which strict mode forbids.
     syscall(SYS_exit, EXIT_SUCCESS);

@@ -18,17 +18,24 @@ Bytes Encoded(std::string_view extension, std::string_view options = "") {
     return ToBytes(Testing::ReadFile(path));
 }
 
-/// Half a second from an outside Vorbis encoder, which puts the channels of an ffmpeg layout in Vorbis's order.
-/// `channels` are their expressions of the time t, between bars. Each file has a serial number of its own, so that
-/// files can be chained.
-Bytes VorbisOf(std::string_view layout, std::string_view channels, int rate = 48000) {
+/// Half a second from an outside encoder, "oggenc" or "opusenc", which puts the channels of an ffmpeg layout in its
+/// codec's order. `channels` are their expressions of the time t, between bars. Each file has a serial number of its
+/// own, so that files can be chained.
+Bytes EncodedBy(std::string_view encoder, std::string_view layout, std::string_view channels, int rate = 48000) {
     static int serial = 1;
     Testing::TempDir dir;
+    const std::string options =
+        encoder == "oggenc" ? Str::Format("-Q -s %d", serial++) : Str::Format("--quiet --serial %d", serial++);
     Testing::Shell(
         Str::Format("ffmpeg -v error -f lavfi -i 'aevalsrc=%s:c=%s:s=%d:d=0.5' -fflags +bitexact %s && "
-                    "oggenc -Q -s %d %s -o %s",
-                    channels, layout, rate, dir.Path("in.wav"), serial++, dir.Path("in.wav"), dir.Path("out.ogg")));
-    return ToBytes(Testing::ReadFile(dir.Path("out.ogg")));
+                    "%s %s %s %s%s",
+                    channels, layout, rate, dir.Path("in.wav"), encoder, options, dir.Path("in.wav"),
+                    encoder == "oggenc" ? "-o " : "", dir.Path("out")));
+    return ToBytes(Testing::ReadFile(dir.Path("out")));
+}
+
+Bytes VorbisOf(std::string_view layout, std::string_view channels, int rate = 48000) {
+    return EncodedBy("oggenc", layout, channels, rate);
 }
 
 TEST(SoundReaders, KeepPitchLengthAndSide) {
@@ -68,35 +75,42 @@ TEST(SoundReaders, ADamagedStreamIsCutShortAndJunkIsRefused) {
     }
 }
 
-TEST(SoundReaders, AnOpusChainEndsWhereItsFormatChanges) {
-    Bytes chain = Content::WriteOpus(Tone(440, 0.5f));
-    Bytes stereo = Encoded(".opus");
-    chain.insert(chain.end(), stereo.begin(), stereo.end());
-    EXPECT_EQ(LoadOpusCodec(chain, "chain")->rawSamples.size(), 24000u * 2);
-}
-
 std::string ErrorOf(const Result<AudioData>& data) {
     return data ? "" : data.Error().message;
 }
 
-TEST(SoundReaders, AVorbisChainPlaysWholeOnlyIfItsLinksAgree) {
-    const std::string_view tone = "0.5*sin(440*2*PI*t)";
-    const Bytes mono = VorbisOf("mono", tone);
-    auto chain = [](std::initializer_list<Bytes> links) {
-        Bytes file;
-        for (const Bytes& link : links)
-            file.insert(file.end(), link.begin(), link.end());
-        return file;
-    };
+Bytes Chain(std::initializer_list<Bytes> links) {
+    Bytes file;
+    for (const Bytes& link : links)
+        file.insert(file.end(), link.begin(), link.end());
+    return file;
+}
 
-    Result<AudioData> whole = LoadOggCodec(chain({mono, VorbisOf("mono", tone), VorbisOf("mono", tone)}), "chain");
-    ASSERT_TRUE(whole) << whole.Error().message;
-    EXPECT_EQ(whole->numberOfChannels, 1);
-    EXPECT_NEAR(whole->rawSamples.size(), 3 * 24000u * 2, 2 * 1024);
-    for (const Bytes& other : {VorbisOf("stereo", Str::Format("%s|%s", tone, tone)), VorbisOf("mono", tone, 22050)}) {
-        EXPECT_EQ(ErrorOf(LoadOggCodec(chain({mono, other}), "chain")),
-                  "The links chained in chain differ in rate or channels.");
+TEST(SoundReaders, AChainPlaysWholeOnlyIfItsLinksAgree) {
+    const std::string_view tone = "0.5*sin(440*2*PI*t)", tones = "0.5*sin(440*2*PI*t)|0.5*sin(440*2*PI*t)";
+    const std::string differ = "The links chained in chain differ in rate or channels.";
+    struct Reader {
+        std::string_view encoder;
+        Result<AudioData> (*load)(ByteSpan file, std::string_view path);
+    };
+    for (auto [encoder, load] : {Reader{"oggenc", LoadOggCodec}, {"opusenc", LoadOpusCodec}}) {
+        SCOPED_TRACE(encoder);
+        const Bytes mono = EncodedBy(encoder, "mono", tone), stereo = EncodedBy(encoder, "stereo", tones);
+        Result<AudioData> whole =
+            load(Chain({mono, EncodedBy(encoder, "mono", tone), EncodedBy(encoder, "mono", tone)}), "chain");
+        ASSERT_TRUE(whole) << whole.Error().message;
+        EXPECT_EQ(whole->numberOfChannels, 1);
+        EXPECT_NEAR(whole->rawSamples.size(), 3 * 24000u * 2, 2 * 1024);
+        EXPECT_EQ(ErrorOf(load(Chain({mono, stereo}), "chain")), differ);
+        EXPECT_EQ(ErrorOf(load(Chain({stereo, mono}), "chain")), differ);
     }
+
+    // Opus decodes every link at 48 kHz, whatever rate its encoder was given, so such links agree.
+    EXPECT_EQ(ErrorOf(LoadOggCodec(Chain({VorbisOf("mono", tone), VorbisOf("mono", tone, 22050)}), "chain")), differ);
+    Result<AudioData> rates =
+        LoadOpusCodec(Chain({EncodedBy("opusenc", "mono", tone), EncodedBy("opusenc", "mono", tone, 22050)}), "chain");
+    ASSERT_TRUE(rates) << rates.Error().message;
+    EXPECT_NEAR(rates->rawSamples.size(), 2 * 24000u * 2, 2 * 1024);
 }
 
 TEST(SoundReaders, MoreThanTwoVorbisChannelsComeDownToStereo) {

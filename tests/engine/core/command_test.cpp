@@ -6,6 +6,7 @@
 
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/delay.h"
 #include "engine/core/legacy_command.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
@@ -151,6 +152,40 @@ TEST(CommandBuffer, CutsOffChainsThatFeedThemselves) {
         EXPECT_EQ(RunCommands(chain + "; show kept"), warning + "\n[kept]");
         EXPECT_EQ(RunCommands("if 1 = 1 \"/show recovered\""), "[recovered]");
     }
+}
+
+// Also a chain that appends itself, which queues no follow-up: the run ends, and what waits runs at the next one.
+TEST(CommandBuffer, CutsOffChainsThatAppendThemselves) {
+    bool again = true;
+    int runs = 0;
+    const Cmd::FunctionCmd append("appendAgain", Cmd::FLAG_NONE, "", [&](const Cmd::Args&) {
+        runs++;
+        if (again)
+            Cmd::BufferCommandText("appendAgain");
+    });
+    const LogCapture log;
+    Cmd::BufferCommandText("appendAgain");
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_EQ(log.Text(), "^3Warn: Stopping a chain of commands that keeps feeding itself");
+    EXPECT_EQ(runs, 2'000'000);
+    again = false;
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_EQ(runs, 2'000'001);
+}
+
+// What waits for an environment is counted, a byte for each separator, until it runs.
+TEST(CommandBuffer, CountsTheBytesThatWaitForEachEnvironment) {
+    RemoteEnvironment remote;
+    Cmd::BufferCommandTextInternal("show 1;;show 2", false, &remote, true);
+    Cmd::ExecuteCommand("delay 1f show 3", false, &remote);
+    EXPECT_EQ(remote.WaitingBytes(), 7u + 1 + 7 + 7);
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_EQ(remote.WaitingBytes(), 7u);
+    Cmd::RunDelayedCommands();
+    Cmd::RunDelayedCommands();
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_EQ(remote.WaitingBytes(), 0u);
+    EXPECT_EQ(remote.output, "[1][2][3]");
 }
 
 TEST(CommandBuffer, TakesTextFromAnotherThread) {

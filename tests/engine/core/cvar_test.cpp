@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "common/command_args.h"
+#include "common/format.h"
+#include "common/scope_exit.h"
+#include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/delay.h"
 #include "engine/core/legacy_cvar.h"
 #include "support/core/log_capture.h"
 
@@ -164,7 +168,8 @@ TEST(LegacyCvar, MirrorsEveryChange) {
     cvar_modifiedFlags = 0;
     RunCommands("mirror Bob; mirror Bob");
     EXPECT_EQ(std::tuple(cvar->text, cvar->intValue, cvar->modified), std::tuple("Bob", 0, true));
-    EXPECT_EQ(cvar_modifiedFlags, Cvar::USER_INFO);
+    // The log capture's own setting is the engine's.
+    EXPECT_EQ(cvar_modifiedFlags & ~Cvar::ENGINE_ONLY, Cvar::USER_INFO);
     EXPECT_THAT(Cvar_InfoString(Cvar::USER_INFO, false), HasSubstr(R"(\mirror\Bob)"));
     EXPECT_THAT(Cvar_InfoString(Cvar::SERVER_INFO, false), Not(HasSubstr("mirror")));
 
@@ -207,3 +212,74 @@ TEST(CvarCommands, ListFlagsAndDescriptions) {
 }
 
 } // namespace
+
+namespace {
+
+/// Where a module's commands would run.
+struct ModuleEnvironment final : Cmd::DefaultEnvironment {
+    explicit ModuleEnvironment(std::string name) : name(std::move(name)) {}
+    std::string_view Module() const override { return name; }
+    std::string name;
+};
+
+Cvar::Cvar<int> guarded("test.guarded", "", Cvar::ENGINE_ONLY, 1);
+
+} // namespace
+
+// A module may not change what the engine keeps for itself, by any command, nor by one that follows from its own; the
+// user may. Each attempt is one warning.
+TEST(CvarModuleRules, KeepTheEnginesOwnFromModules) {
+    ModuleEnvironment module("Test");
+    RunCommands(R"(set test.chain "set test.guarded 5")");
+    for (const char* command : {"set test.guarded 2", "seta test.guarded 2", "setu test.guarded 2",
+                                "reset test.guarded", "test.guarded 2", "toggle test.guarded", "cycle test.guarded 0 9",
+                                "math test.guarded + 1", "vstr test.chain", "delay 1f set test.guarded 5"}) {
+        SCOPED_TRACE(command);
+        const LogCapture log;
+        Cmd::ExecuteCommand(command, false, &module);
+        Cmd::ExecuteCommandBuffer();
+        Cmd::RunDelayedCommands();
+        Cmd::RunDelayedCommands();
+        Cmd::ExecuteCommandBuffer();
+        EXPECT_EQ(guarded.Get(), 1);
+        EXPECT_EQ(Cvar::GetFlags("test.guarded"), Cvar::ENGINE_ONLY);
+        EXPECT_EQ(log.Count("Warn: Test VM may not change test.guarded: "), 1) << log.Text();
+    }
+    {
+        const ScopedValue speaking(Cmd::storedEnvironment, &module);
+        EXPECT_FALSE(Cvar::AddFlags("test.guarded", Cvar::ARCHIVE));
+        EXPECT_TRUE(Cvar::AddFlags("test.chain", Cvar::ARCHIVE));
+    }
+    RunCommands("set test.guarded 3");
+    EXPECT_EQ(guarded.Get(), 3);
+    RunCommands("reset test.guarded; reset test.chain");
+    Cvar::ClearFlags("test.chain", Cvar::ARCHIVE);
+}
+
+// Nor can it give a name a value that the engine takes as the user's when it registers the name for itself.
+TEST(CvarModuleRules, TheEngineTakesNoValueThatAModuleGaveItsName) {
+    ModuleEnvironment module("Test");
+    Cmd::ExecuteCommand("set test.late.module x", false, &module);
+    Cmd::ExecuteCommand("set test.late.user x", false, &module);
+    RunCommands("set test.late.user y");
+    EXPECT_EQ(Cvar_Get("test.late.module", "default", Cvar::ENGINE_ONLY)->text, "default");
+    EXPECT_EQ(Cvar_Get("test.late.user", "default", Cvar::ENGINE_ONLY)->text, "y");
+}
+
+// A module creates a bounded number of cvars, each with a bounded value, and hears once when it meets a bound.
+TEST(CvarModuleRules, BoundWhatAModuleCreates) {
+    for (const bool longValues : {false, true}) {
+        SCOPED_TRACE(longValues);
+        ModuleEnvironment module(longValues ? "Long" : "Many");
+        const ScopedValue speaking(Cmd::storedEnvironment, &module);
+        const LogCapture log;
+        int created = 0;
+        for (int i = 0; i < 9000; i++) {
+            const std::string name = Str::Format("test.%s.%d", module.name, i);
+            Cvar::SetValue(name, std::string(longValues ? 4097 : 4096, 'x'));
+            created += Cvar::GetFlags(name).has_value();
+        }
+        EXPECT_EQ(created, longValues ? 0 : 8192);
+        EXPECT_EQ(log.Count(Str::Format("Warn: %s VM may create 8192 cvars", module.name)), 1) << log.Text();
+    }
+}

@@ -1,6 +1,7 @@
 #include "engine/filesystem/handles.h"
 
 #include "engine/filesystem/fixture.h"
+#include "engine/filesystem/settings.h"
 #include "support/drop.h"
 
 namespace {
@@ -60,6 +61,29 @@ TEST_F(Handles, FailedOpensTakeNoHandle) {
     EXPECT_EQ(FS_FOpenFileWrite_internal("../outside", true), 0);
     EXPECT_EQ(FS_FOpenFileAppend("huge/below", false), 0);
     EXPECT_EQ(FS_FOpenFileWrite_internal("fine", false), 1);
+}
+
+// What open handles hold of paks' files is bounded in all, as one file is, so that opening the same large file again
+// and again cannot take the engine's memory.
+TEST_F(Handles, HoldNoMoreOfPaksThanOneFileMayHold) {
+    FS::fs_maxMemberSize.Set(2);
+    files.Mount({{"large", std::string(1 << 20, 'x')}, {"small", "small"}});
+    const fileHandle_t first = Open("large");
+    const fileHandle_t second = Open("large");
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, 0);
+    EXPECT_EQ(Open("large"), 0);
+    EXPECT_EQ(log.Count("FS_FOpenFileRead: Failed to open 'large' for reading: the files open from paks would hold "
+                        "more than fs_maxMemberSize, 2 MiB"),
+              1)
+        << log.Text();
+    EXPECT_EQ(Open("small"), 0);
+    FS_FCloseFile(first);
+    const fileHandle_t again = Open("small");
+    EXPECT_GT(again, 0);
+    FS_FCloseFile(second);
+    FS_FCloseFile(again);
+    FS::fs_maxMemberSize.Set(512);
 }
 
 TEST_F(Handles, MisuseDrops) {

@@ -4,6 +4,7 @@
 
 #include "engine/network/delta.h"
 #include "engine/network/message_code.h"
+#include "engine/network/snapshot_head.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 
@@ -290,7 +291,7 @@ TEST(EntityDelta, AKeptDeltaRepeatsWhatWasWritten) {
         for (int lead : {1, 7, 12}) {
             for (size_t size = 32; size < 360; size++) {
                 auto write = [&](msg_t& msg) { MSG_WriteDeltaEntity(msg, &from, to, false); };
-                auto keep = [&](msg_t& msg) { MSG_WriteDeltaEntity(msg, from, *to, kept); };
+                auto keep = [&](msg_t& msg) { MSG_WriteDeltaEntity(msg, *to, MSG_EntityChanges(from, *to), kept); };
                 bool repeated = false;
                 auto repeat = [&](msg_t& msg) { repeated = MSG_RepeatDeltaEntity(msg, kept); };
                 const Outcome fresh = WriteAfter(lead, size, write);
@@ -304,6 +305,16 @@ TEST(EntityDelta, AKeptDeltaRepeatsWhatWasWritten) {
             }
         }
     }
+}
+
+TEST(SnapshotHead, WritesTheOpcodeTimeBaseFlagsAndAreas) {
+    MessageBuffer msg;
+    MSG_WriteLong(msg, 77);
+    const std::array<uint8_t, 5> areas = {0xFE, 0x00, 0x81, 0x10, 0x7F};
+    MSG_WriteSnapshotHead(msg, {123456, 3, 5, areas});
+    EXPECT_EQ(Written(msg), Expected(Fields{{77, 32}, {svc_snapshot, 8}, {123456, 32}, {3, 8}, {5, 8}, {5, 8}} +
+                                     Fields{{0xFE, 8}, {0x00, 8}, {0x81, 8}, {0x10, 8}, {0x7F, 8}}));
+    EXPECT_EQ(msg.uncodedBits, 32 + 64 + 5 * 8);
 }
 
 TEST(PlayerDelta, FollowsTheModulesTable) {

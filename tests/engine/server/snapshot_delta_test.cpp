@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 #include "engine/client/cl.h"
 #include "engine/client/clc.h"
@@ -19,8 +20,8 @@
 namespace {
 
 /// How many snapshots back each client acknowledges: those of one base lie between those of others, so that a delta
-/// kept for one base is asked for again after one for another base, and the long lags make more bases in a frame than
-/// are kept, so that one is replaced and then asked for again.
+/// kept for one base is asked for again after one for another base, and the lags differ in more ways than deltas are
+/// kept, so that one is replaced and then asked for again.
 constexpr std::array LAGS = {1, 2, 1, 3, 2, 6, 5, 1};
 constexpr int CLIENTS = LAGS.size();
 constexpr int MOVER = CLIENTS, STILL = CLIENTS + 1;
@@ -80,11 +81,22 @@ struct Acknowledged : testing::Test {
 
     /// It steps along, and sideways every other frame, so that its deltas from different bases change different fields.
     static Vec3 Moved(int frame) { return {frame * 8.0f, frame / 2 * 4.0f, 32}; }
+    /// On each frame it also counts one of six fields up, in turn, so that each lag finds other fields changed.
+    static int& Counted(entityState_t& state, int frame) {
+        int* const fields[] = {&state.time, &state.time2, &state.frame, &state.generic1, &state.misc, &state.weapon};
+        return *fields[frame % std::size(fields)];
+    }
+    static entityState_t Mover(int frame) {
+        entityState_t state{.number = MOVER, .origin = Moved(frame)};
+        for (int f = 1; f <= frame; f++)
+            Counted(state, f)++;
+        return state;
+    }
 
     /// Every client is sent a snapshot of one frame, and the watched one reads it.
     void SendFrame(int frame) {
         sv.time += 50;
-        Place(MOVER, Moved(frame));
+        Place(MOVER, Moved(frame)).state = Mover(frame);
         const SnapshotFrame shared;
         for (int n = 0; n < CLIENTS; n++) {
             client_t& client = svs.clients[n];
@@ -117,8 +129,8 @@ TEST_F(Acknowledged, CodeEachClientAgainstTheSnapshotThatItAcknowledged) {
                 continue;
             EXPECT_EQ(snap.deltaNum, snap.messageNum - LAGS[watched]);
             ASSERT_EQ(snap.entities.size(), 2u) << watched << " " << frame;
-            EXPECT_EQ(snap.entities[0].number, MOVER);
-            EXPECT_EQ(snap.entities[0].origin, Moved(frame)) << watched << " " << frame;
+            const entityState_t mover = Mover(frame);
+            EXPECT_EQ(std::memcmp(&snap.entities[0], &mover, sizeof(mover)), 0) << watched << " " << frame;
             EXPECT_EQ(snap.entities[1].origin, Vec3(-100, 0, 32)) << watched << " " << frame;
         }
     }

@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <map>
 #include <regex>
 
 #include "abi/ipc/datagram.h"
+#include "common/scope_exit.h"
 #include "engine/vm/fixture.h"
 #include "support/descriptors.h"
 
@@ -103,6 +105,13 @@ TEST(HostingDeathTest, AMissingFileOfTheSandboxIsFatal) {
 }
 
 TEST_F(Hosting, PassesItsSettingsToTheLoader) {
+    std::map<std::string, std::string> before;
+    for (const char* name : {"vm.scripted.debugLoader", "vm.nacl.qualification", "vm.scripted.debug"})
+        before[name] = Cvar::GetValue(name);
+    const ScopeExit restore([&] {
+        for (const auto& [name, value] : before)
+            Cvar::SetValueForce(name, value);
+    });
     Cvar::SetValue("vm.scripted.debugLoader", "3");
     Cvar::SetValueForce("vm.nacl.qualification", "off");
     host.Start();
@@ -215,4 +224,23 @@ TEST_F(Hosting, LogsEveryMessageAndNestedCall) {
               "E->V start 0 2\nE->V end 0 2\n"
               "E->V start 0 1\nV->E start 4 1\nV->E end 4 1\nE->V end 0 1\n"
               "E->V start 0 2\nV->E start 3 0\nV->E end 3 0\nV->E start 4 0\nV->E end 4 0\nE->V end 0 2\n");
+}
+
+// The deadline is for the module's time: what the engine takes to serve its calls, loading what it asks for, is not
+// counted, while a module that keeps calling is stopped, also when each call costs the engine a little or when it calls
+// from a call of the engine's own.
+TEST_F(Hosting, CountsOnlyTheModulesTimeAgainstItsDeadline) {
+    const std::string timeout = Cvar::GetValue("vm.replyTimeout");
+    const ScopeExit restore([&] { Cvar::SetValue("vm.replyTimeout", timeout); });
+    Cvar::SetValue("vm.replyTimeout", "1");
+    host.Start();
+    EXPECT_EQ(host.Act("slow 4 400"), "");
+    for (const char* act : {"slow 5000 1", "busy 5000"}) {
+        host.Start();
+        EXPECT_EQ(DropMessage([&] { host.Act(act); }),
+                  "IPC: Timed out while waiting for VM reply: the scripted VM kept calling for more than 1 seconds "
+                  "(vm.replyTimeout)")
+            << act;
+    }
+    host.Stop();
 }

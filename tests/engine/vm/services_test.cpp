@@ -126,6 +126,19 @@ TEST_F(Services, AModuleCannotLiftTheProtectionOfACvar) {
     EXPECT_EQ(Cvar::GetFlags("guarded"), Cvar::READ_ONLY | Cvar::SERVER_INFO);
 }
 
+// The description that a module gives its cvar stays when the module has gone, so it is as bounded as the value.
+TEST_F(Services, ACvarKeepsABoundedDescriptionOfItsModule) {
+    host.Act("describe 1048576");
+    const std::string registered = RunCommands("listCvars scripted.described");
+    RunCommands("set scripted.described x");
+    const std::string changed = RunCommands("listCvars scripted.described");
+    host.Stop();
+    for (const std::string& listing : {registered, changed}) {
+        EXPECT_THAT(listing, HasSubstr(std::string(Cvar::MAX_MODULE_CVAR_BYTES, 'd')));
+        EXPECT_LT(listing.size(), Cvar::MAX_MODULE_CVAR_BYTES + 100);
+    }
+}
+
 TEST_F(Services, WritesACrashDumpUnlessItIsTooLarge) {
     host.Call<VM::CrashDumpMsg>(Bytes(589'825));
     EXPECT_TRUE(log.Contains("Ignoring NaCl crash dump request: size too large"));

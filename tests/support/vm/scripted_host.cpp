@@ -4,6 +4,7 @@
 
 #include "abi/ipc/dispatcher.h"
 #include "common/errors.h"
+#include "engine/core/clock.h"
 #include "engine/core/command.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/filesystem/home_path.h"
@@ -38,7 +39,9 @@ Util::Reader ScriptedHost::Relay(const Util::Writer& syscall, bool awaitAnswer) 
 
 void ScriptedHost::Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) {
     const int major = CheckedMajor(id);
-    if (major == VM::MAJOR_COMMAND_BUFFER)
+    if (id == Scripted::SlowWorkMsg::ID)
+        IPC::Dispatcher(id, reader, channel).On<Scripted::SlowWorkMsg>(Sys::SleepMilliseconds);
+    else if (major == VM::MAJOR_COMMAND_BUFFER)
         CommandBufferHost::Syscall(IPC::MinorOf(id), reader, channel);
     else
         services_->Syscall(major, IPC::MinorOf(id), std::move(reader), channel);

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "abi/ipc/datagram.h"
 #include "abi/sgame_messages.h"
 #include "common/command_args.h"
+#include "common/cvar_flags.h"
 #include "common/errors.h"
 #include "common/format.h"
 #include "common/scope_exit.h"
@@ -19,6 +21,8 @@
 namespace {
 
 using Cmd::Args;
+
+constexpr int SOCKET = 100; // where the loader puts the engine's socket
 
 /// Logs without end.
 void Talk(const Args&) {
@@ -48,6 +52,20 @@ void Allocate(const Args& args) {
         munmap(region, size);
 }
 
+/// Asks for as many regions of shared memory as its first argument says, each of as many MiB as its second, and keeps
+/// their descriptors but no mapping, so that its own address space stays as it was.
+void Share(const Args& args) {
+    const int count = std::stoi(args.Argv(1));
+    const auto size = static_cast<uint32_t>(std::stoul(args.Argv(2)) << 20);
+    for (int i = 0; i < count; i++) {
+        Util::Reader reply = Module::EngineChannel().Converse(
+            VM::CreateSharedMemoryMsg::ID, IPC::Encode<VM::CreateSharedMemoryMsg>(size), Module::EngineListener());
+        // Taken out of the reply, which would otherwise close it.
+        reply.TakeHandle();
+    }
+    Sys::Notice(Str::Format("hostile shared %d regions of %s MiB", count, args.Argv(2)));
+}
+
 /// Writes as many KiB to standard error as its argument says, then tries to write over the start.
 void Scribble(const Args& args) {
     const std::string line = std::string(1023, 'x') + '\n';
@@ -62,16 +80,19 @@ void Scribble(const Args& args) {
     Sys::Notice(Str::Format("hostile scribbled%s", overwrote ? ", and wrote at the start" : ""));
 }
 
-/// Writes what would clear and retitle a terminal to standard error.
+/// Writes what would clear and retitle a terminal to standard error. Then more than its pipe holds, so that the notice
+/// comes only once the loader's helper, which copies each piece before it reads the next, has passed on the escapes.
 void Escape(const Args&) {
     constexpr std::string_view ESCAPES = "\x1b[2J\x1b]0;hostile\x07\x1b[31mhostile escape\r\n";
-    const bool wrote = write(STDERR_FILENO, ESCAPES.data(), ESCAPES.size()) > 0;
+    const std::string filler = std::string(1023, '.') + '\n';
+    bool wrote = write(STDERR_FILENO, ESCAPES.data(), ESCAPES.size()) > 0;
+    for (int i = 0; wrote && i < 256; i++)
+        wrote = write(STDERR_FILENO, filler.data(), filler.size()) == ssize_t(filler.size());
     Sys::Notice(Str::Format("hostile escaped%s", wrote ? "" : ", but could not write"));
 }
 
 /// Begins a message of a kilobyte and sends it a byte at a time, each well inside the engine's time-out for silence.
 void Trickle(const Args&) {
-    constexpr int SOCKET = 100; // where the loader puts the engine's socket
     const IPC::DatagramPrefix prefix{.bodySize = 1024, .handleCount = 0};
     if (write(SOCKET, &prefix, sizeof(prefix)) != sizeof(prefix))
         return;
@@ -82,9 +103,80 @@ void Trickle(const Args&) {
     }
 }
 
+/// Writes a file of as many MiB as its argument says, asks for the whole of it back and reads the answer in small sips,
+/// each soon enough for the engine's time-out for silence.
+void Sip(const Args& args) {
+    const std::string path = "hostile.sip";
+    const std::string mebibyte(1 << 20, 'x');
+    const int written = std::get<1>(Module::Call<VM::FSFOpenFileMsg>(path, true, VM::FileMode::WRITE));
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        Module::Call<VM::FSWriteMsg>(written, mebibyte);
+    Module::Call<VM::FSFCloseFileMsg>(written);
+
+    const auto [length, handle] = Module::Call<VM::FSFOpenFileMsg>(path, true, VM::FileMode::READ);
+    Module::EngineChannel().socket.SendMsg(IPC::Encode<VM::FSReadMsg>(handle, length));
+    char sip[4096];
+    ssize_t sipped = 0;
+    for (ssize_t got = 1; sipped < length && got > 0; sipped += got) {
+        usleep(10'000);
+        got = read(SOCKET, sip, sizeof(sip));
+    }
+    Sys::Notice(Str::Format("hostile sipped %d bytes", sipped));
+}
+
+/// Honest: loads a file of a pak again and again, as a game loads what it needs, for as many milliseconds as its second
+/// argument says. Its own share of that time is a few moments.
+void Load(const Args& args) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(args.Argv(2)));
+    int loads = 0;
+    for (; std::chrono::steady_clock::now() < end; loads++) {
+        const auto [length, handle] = Module::Call<VM::FSOpenPakFileMsg>(args.Argv(1));
+        if (length < 0)
+            return;
+        Module::Call<VM::FSFCloseFileMsg>(handle);
+    }
+    Sys::Notice(Str::Format("hostile loaded %s %d times", args.Argv(1), loads));
+}
+
+/// Sets each cvar named to the value after it, and has it archived.
+void Lift(const Args& args) {
+    for (int i = 1; i + 1 < args.Argc(); i += 2) {
+        Module::Call<VM::SetCvarMsg>(args.Argv(i), args.Argv(i + 1));
+        Module::Call<VM::AddCvarFlagsMsg>(args.Argv(i), Cvar::ARCHIVE | Cvar::ENGINE_ONLY);
+    }
+    Sys::Notice("hostile lifted");
+}
+
+/// Queues the text of the cvar "hostile.text", as commands that run later and as ones that follow this message.
+void Queue(const Args&) {
+    const std::string text = Module::Call<VM::GetCvarMsg>("hostile.text");
+    Module::Call<VM::SendConsoleCommandMsg>(text);
+    Module::Call<VM::EnvExecuteAfterMsg>(text, false);
+    Sys::Notice("hostile queued");
+}
+
+/// Queues as many texts of 8,000 bytes as its argument says, each of echo commands.
+void Flood(const Args& args) {
+    std::string text;
+    while (text.size() < 8000)
+        text += "echo hostile flood;";
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        Module::Call<VM::SendConsoleCommandMsg>(text);
+    Sys::Notice("hostile flooded");
+}
+
+/// Registers as many cvars of new names as its first argument says, each with a value of as many bytes as the second.
+void Create(const Args& args) {
+    const std::string value(std::stoul(args.Argv(2)), 'x');
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        Module::Call<VM::RegisterCvarMsg>(Str::Format("hostile.c%d", i), "", Cvar::NONE, value);
+    Sys::Notice("hostile created");
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
-    {"talk", Talk},         {"print", Print},   {"ask", Ask},         {"allocate", Allocate},
-    {"scribble", Scribble}, {"escape", Escape}, {"trickle", Trickle},
+    {"talk", Talk},     {"print", Print},     {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
+    {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},           {"load", Load},
+    {"lift", Lift},     {"queue", Queue},     {"flood", Flood}, {"create", Create},
 };
 
 } // namespace

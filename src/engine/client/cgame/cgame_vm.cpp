@@ -27,8 +27,9 @@ CGameVM cgvm;
 
 namespace {
 
-/// Commands to run at the first snapshot. Registered, so that a server's system info cannot set it.
-cvar_t* const activeAction = Cvar_Get("activeAction", "", Cvar::TEMPORARY);
+/// Commands to run at the first snapshot. Registered, so that a server's system info cannot set it, and the engine's,
+/// since they run as the user's.
+cvar_t* const activeAction = Cvar_Get("activeAction", "", Cvar::TEMPORARY | Cvar::ENGINE_ONLY);
 
 } // namespace
 

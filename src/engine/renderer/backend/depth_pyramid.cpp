@@ -29,8 +29,15 @@ void Reduce(GLShader& program, bool initial, int width, int height) {
 } // namespace
 
 void RB_BuildDepthPyramid() {
-    if (!glConfig2.materialSystemInUse || !r_gpuOcclusionCulling.Get() || r_lockpvs.Get() != 0)
+    if (!glConfig2.materialSystemInUse)
         return;
+    // The culling samples the pyramid even while it tests nothing against it, and the driver with bindless textures
+    // goes on sampling a texture as it was before its first image store (docs/drivers.md), which culled what is in
+    // sight, or ended the process, once occlusion culling was turned on: the first frame builds it whatever the
+    // settings.
+    if ((!r_gpuOcclusionCulling.Get() || r_lockpvs.Get() != 0) && trImages.depthImageBuilt)
+        return;
+    trImages.depthImageBuilt = true;
     const image_t& pyramid = *trImages.depthImage;
     GLShader& program = *gl_depthReductionShader;
     program.BindProgram();

@@ -2,7 +2,8 @@
 
 /// Builds the maximum-depth pyramid "_depthImage" from the scene's depth "_currentDepth", for the occlusion culling
 /// of the next frame: level 0 a copy, each further level the maximum of the texels below it. Only while the material
-/// system is in use, with r_gpuOcclusionCulling on and r_lockpvs at 0; otherwise the pyramid stays as it is.
+/// system is in use, with r_gpuOcclusionCulling on and r_lockpvs at 0, and once on the first frame after the pyramid is
+/// made; otherwise the pyramid stays as it is.
 void RB_BuildDepthPyramid();
 
 struct WorldCulling;

@@ -58,6 +58,7 @@ void CreateDepthPyramid() {
     // Made with one level, so that r_picMip leaves it the size of the window.
     trImages.depthImage = Create("_depthImage", size, {IMGFLAG_ONE_FLOAT, FILTER_NEAREST, WRAP_CLAMP});
     trImages.depthImageLevels = FullMipCount(size.width, size.height);
+    trImages.depthImageBuilt = false;
     GL_BindStorage(*trImages.depthImage);
     for (int level = 0; level < trImages.depthImageLevels; level++) {
         glTexImage2D(GL_TEXTURE_2D, level, GL_R32F, MipSide(size.width, level), MipSide(size.height, level), 0, GL_RED,

@@ -40,6 +40,8 @@ struct trImages_t {
     /// The depth pyramid of the material system.
     image_t* depthImage;
     int depthImageLevels;
+    /// Whether the depth pyramid has been built since it was made.
+    bool depthImageBuilt;
     image_t* depthtile1RenderImage;
     image_t* depthtile2RenderImage;
     image_t* lighttileRenderImage;

@@ -67,7 +67,7 @@ void R_AddDrawSurf(const surface_t* surface, shader_t* shader, int lightmapNum, 
 void R_SortDrawSurfs() {
     // Grown once to the most that a view has held, so that a steady frame allocates nothing.
     static std::vector<uint64_t> keys;
-    static std::vector<drawSurf_t> unsorted;
+    static std::vector<drawSurf_t> sorted;
 
     const std::span surfaces = tr.viewParms.drawSurfs;
     keys.resize(surfaces.size());
@@ -75,16 +75,20 @@ void R_SortDrawSurfs() {
         keys[i] = surfaces[i].sortKey;
     std::sort(keys.begin(), keys.end());
 
-    unsorted.assign(surfaces.begin(), surfaces.end());
     const ptrdiff_t viewStart = surfaces.data() - tr.refdef.drawSurfs;
-    const auto recordOf = [&](uint64_t key) -> const drawSurf_t& {
+    // The record is read only where both readings of the order fall inside the view.
+    const auto placeOf = [&](uint64_t key) {
         const ptrdiff_t order = static_cast<ptrdiff_t>(key & (MAX_DRAWSURFS - 1));
         const ptrdiff_t place = order - viewStart;
-        if (place >= 0 && place < std::ssize(unsorted) && unsorted[place].sortKey == key)
-            return unsorted[place];
-        return unsorted[MAX_DRAWSURFS - 1 - order - viewStart];
+        const ptrdiff_t fromEnd = MAX_DRAWSURFS - 1 - order - viewStart;
+        const bool inView = place >= 0 && place < std::ssize(surfaces);
+        const bool fromEndInView = fromEnd >= 0 && fromEnd < std::ssize(surfaces);
+        return inView && (!fromEndInView || surfaces[place].sortKey == key) ? place : fromEnd;
     };
+    // Gathered into a second array and copied back, so that the reads of the records do not wait on one another.
+    sorted.resize(surfaces.size());
     for (size_t i = 0; i < surfaces.size(); i++)
-        surfaces[i] = recordOf(keys[i]);
+        sorted[i] = surfaces[placeOf(keys[i])];
+    std::ranges::copy(sorted, surfaces.begin());
     FindSortStarts(tr.viewParms);
 }

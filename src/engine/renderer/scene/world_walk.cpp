@@ -1,6 +1,7 @@
 #include "engine/renderer/scene/world_walk.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -59,10 +60,17 @@ bool IsNodeCulled(const bspNode_t& node, int& planeBits) {
     return false;
 }
 
+/// Asks for the node's record, which spans two cache lines, ahead of its reading.
+void PrefetchNode(const bspNode_t& node) {
+    __builtin_prefetch(&node);
+    __builtin_prefetch(reinterpret_cast<const std::byte*>(&node) + sizeof(node) - 1);
+}
+
 void R_RecursiveWorldNode(const world_t& world, bspNode_t* node, int planeBits) {
     backEndData_t& frame = R_FrameData();
     // Recording for the material system takes every surface, whatever the view sees.
     while (r_worldRecording.buildingWorldMaterials || tr.pvs.IsMarked(*node)) {
+        __builtin_prefetch(node->plane);
         if ((node->IsLeaf() && node->numMarkSurfaces == 0) || (!r_nocull.Get() && IsNodeCulled(*node, planeBits)))
             return;
 
@@ -73,6 +81,9 @@ void R_RecursiveWorldNode(const world_t& world, bspNode_t* node, int planeBits) 
             return;
         }
 
+        // Both children are read next, one after the other's subtree.
+        PrefetchNode(*node->children[0]);
+        PrefetchNode(*node->children[1]);
         const int nearSide = node->plane->Distance(tr.viewParms.orientation.origin) > 0 ? 0 : 1;
         R_RecursiveWorldNode(world, node->children[nearSide], planeBits);
         node = node->children[nearSide ^ 1];
@@ -123,12 +134,15 @@ void R_AddLeafSurfaces(const world_t& world, const bspNode_t& leaf, int planeBit
     tr.pc.leafs++;
     tr.viewParms.visBounds.Add(leaf.bounds);
 
-    const std::span loaded = world.MarkSurfaces(leaf);
-    const std::span drawn = world.ViewSurfaces(leaf);
-    for (size_t i = 0; i < drawn.size(); i++) {
-        R_AddWorldSurface(*drawn[i], drawn[i]->fogIndex, planeBits);
-        loaded[i]->viewCount = tr.viewCount;
-    }
+    // The records lie apart: asking for all of them first lets their reads overlap.
+    const std::span drawSurfaces = world.DrawSurfaces(leaf);
+    for (const bspSurface_t* drawn : drawSurfaces)
+        __builtin_prefetch(drawn->data);
+    for (bspSurface_t* drawn : drawSurfaces)
+        R_AddWorldSurface(*drawn, drawn->fogIndex, planeBits);
+    // The loaded surfaces are stamped too, those that a merged surface stands for among them.
+    for (bspSurface_t* loaded : world.MarkSurfaces(leaf))
+        loaded->viewCount = tr.viewCount;
 }
 
 void R_AddWorldSurface(bspSurface_t& surface, int fogNum, int planeBits) {

@@ -1,6 +1,10 @@
 #include "engine/renderer/world/static_geometry.h"
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -189,6 +193,36 @@ void R_CreateWorldBuffers(world_t& world) {
         surface->ibo = world.ibo;
     }
     Log::Debug("world VBO calculation time = %5.2f seconds", (Sys::Milliseconds() - startTime) * 0.001);
+}
+
+void R_ListLeafDrawSurfaces(world_t& world) {
+    std::vector<bspSurface_t*> listed;
+    listed.reserve(world.viewSurfaces.size());
+    // A leaf's entries by surface and then by place, so that the first of each surface starts its run. Sorted, as a
+    // set kept from leaf to leaf would cost the size of the largest leaf at each of the others.
+    std::vector<std::pair<bspSurface_t*, int>> entries;
+    std::vector<int> firsts;
+    const auto bySurface = [](const auto& a, const auto& b) {
+        return a.first != b.first ? std::less<>()(a.first, b.first) : a.second < b.second;
+    };
+    for (bspNode_t& leaf : world.Leafs()) {
+        const std::span surfaces = world.ViewSurfaces(leaf);
+        entries.clear();
+        for (int k = 0; k < std::ssize(surfaces); k++)
+            entries.emplace_back(surfaces[k], k);
+        std::ranges::sort(entries, bySurface);
+        firsts.clear();
+        for (size_t i = 0; i < entries.size(); i++) {
+            if (i == 0 || entries[i].first != entries[i - 1].first)
+                firsts.push_back(entries[i].second);
+        }
+        std::ranges::sort(firsts);
+        leaf.firstDrawSurface = static_cast<int>(listed.size());
+        for (const int k : firsts)
+            listed.push_back(surfaces[k]);
+        leaf.numDrawSurfaces = static_cast<int>(firsts.size());
+    }
+    world.leafDrawSurfaces = HunkCopy(std::span(listed));
 }
 
 const srfVBOMesh_t& R_CreateSkyboxMesh() {

@@ -18,4 +18,7 @@ StaticGeometry R_PackWorldSurfaces(world_t& world);
 /// Packs the surfaces and gives them their buffers.
 void R_CreateWorldBuffers(world_t& world);
 
+/// Lists the distinct view surfaces of each leaf. After the surfaces have been merged.
+void R_ListLeafDrawSurfaces(world_t& world);
+
 const srfVBOMesh_t& R_CreateSkyboxMesh();

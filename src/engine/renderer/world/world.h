@@ -55,6 +55,8 @@ struct bspNode_t {
     int area = 0;
     int firstMarkSurface = 0;
     int numMarkSurfaces = 0;
+    int firstDrawSurface = 0; ///< In the world's leafDrawSurfaces.
+    int numDrawSurfaces = 0;
 };
 
 struct fog_t {
@@ -89,6 +91,9 @@ struct world_t {
     std::span<bspSurface_t*> ViewSurfaces(const bspNode_t& leaf) const {
         return viewSurfaces.subspan(leaf.firstMarkSurface, leaf.numMarkSurfaces);
     }
+    std::span<bspSurface_t*> DrawSurfaces(const bspNode_t& leaf) const {
+        return leafDrawSurfaces.subspan(leaf.firstDrawSurface, leaf.numDrawSurfaces);
+    }
 
     std::string_view name;     ///< "maps/arena.bsp"
     std::string_view baseName; ///< "arena"
@@ -107,6 +112,9 @@ struct world_t {
     std::span<bspSurface_t*> markSurfaces; ///< The surfaces of each leaf.
     std::span<bspSurface_t*> viewSurfaces; ///< What to draw for each of those: itself, or the merged surface it is in.
     std::span<bspSurface_t> mergedSurfaces;
+    /// The view surfaces of each leaf, each once, in the order in which they first come: the members of a merged
+    /// surface are many entries of the leaf, and it is drawn once.
+    std::span<bspSurface_t*> leafDrawSurfaces;
     VBO_t* vbo; ///< Both are null when no surface can be drawn from static buffers.
     IBO_t* ibo;
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-// The driver with bindless textures gives black for a texture sampled without derivatives under anisotropy (its
-// GPU-driven tests record that); the system's driver gives the texel in every row of the same table, so the ordinary
-// path draws such a lightmap in its colour here.
+// The driver with bindless textures gives black for a texture sampled without derivatives under anisotropy
+// (docs/drivers.md); the system's driver gives the texel in every row of the same table, so the ordinary path draws
+// such a lightmap in its colour here.
 TEST(AnisotropicSampling, GivesTheTexelOnTheSystemsDriver) {
     Testing::RendererHost host;
     ASSERT_TRUE(glConfig2.textureAnisotropyAvailable);

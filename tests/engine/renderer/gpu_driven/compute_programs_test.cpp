@@ -166,6 +166,28 @@ TEST(DepthPyramid, IsBuiltFromEachSceneWithOcclusionCulling) {
     }
 }
 
+// The culling samples the pyramid even with occlusion culling off, and the driver reads a pyramid sampled before its
+// first build wrongly once that is turned on (docs/drivers.md): the first frame builds it whatever the settings.
+TEST(DepthPyramid, IsBuiltOnTheFirstFrameWithoutOcclusionCulling) {
+    RendererHost host(Testing::MaterialSystemOnTheDriver({{"r_gpuOcclusionCulling", "0"}}));
+    host.files.MountBuilt("map-yard");
+    host.Restart();
+    host.re.LoadWorldMap("maps/yard.bsp");
+    // The first frame draws no world, so its depth is the far plane's; later frames leave the pyramid as it is.
+    for (auto [frame, expected] : {std::pair{1, 1.0f}, {2, 2.0f}}) {
+        constexpr float MARK = 2;
+        for (int level = 0; level < trImages.depthImageLevels; level++)
+            glClearTexImage(trImages.depthImage->glTextureName, level, GL_RED, GL_FLOAT, &MARK);
+        host.DrawFrame([&] { host.re.RenderScene(CourtView()); });
+        const std::vector<Level> pyramid = ReadLevels(trImages.depthImage->glTextureName);
+        for (size_t level = 0; level < pyramid.size(); level++) {
+            EXPECT_EQ(std::count(pyramid[level].texels.begin(), pyramid[level].texels.end(), expected),
+                      std::ssize(pyramid[level].texels))
+                << "frame " << frame << " level " << level;
+        }
+    }
+}
+
 // The records of the culling programs, as the std430 layout lays them out with two commands to a surface.
 struct SurfaceDescriptor {
     Vec3 origin;

@@ -1,4 +1,5 @@
 #include "engine/core/cvar_registry.h"
+#include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/image/sampling.h"
 #include "engine/renderer/image/tr_images.h"
@@ -157,6 +158,30 @@ TEST(ImageSampling, TheModeReachesOnlyMipMappedImages) {
     float border[4];
     glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     EXPECT_THAT(border, testing::Each(1));
+}
+
+// The system's driver filters anisotropically at a cost that grows with how far a texture is stretched, without the
+// bound that the anisotropy sets (docs/drivers.md): the engine asks for it only on mip-mapped images, at the setting's
+// level, and for none when the setting is 0.
+TEST(ImageSampling, AnisotropyReachesOnlyMipMappedImages) {
+    RendererHost host;
+    const auto anisotropy = [](const image_t& image) {
+        GLfloat value = 0;
+        GL_BindStorage(image);
+        glGetTexParameterfv(image.type, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        return value;
+    };
+    ASSERT_EQ(glConfig2.textureAnisotropy, 4);
+    EXPECT_EQ(anisotropy(*trImages.defaultImage), 4);
+    for (const image_t* image : {trImages.whiteImage, trImages.currentDepthImage, trImages.depthImage,
+                                 Create(Image(PixelFormat::RGBA8, 4, 4), {.filter = FILTER_LINEAR})}) {
+        if (image) {
+            EXPECT_EQ(anisotropy(*image), 1) << image->name;
+        }
+    }
+
+    host.Restart({{"r_ext_texture_filter_anisotropic", "0"}}, true);
+    EXPECT_EQ(anisotropy(*trImages.defaultImage), 1);
 }
 
 TEST(ImageBinding, FallsBackAndChecksTheUnit) {

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <vector>
 
 #include "engine/renderer/material/material.h"
@@ -88,6 +91,47 @@ TEST_F(DrawSurfaces, TranslucentSurfacesOfOneKeyComeInReverse) {
         const std::vector<const surface_t*> inOrder{&surfaces_[0], &surfaces_[1]};
         const std::vector<const surface_t*> reversed{&surfaces_[1], &surfaces_[0]};
         EXPECT_EQ(SortedSurfaces(), sort == SS_OPAQUE ? inOrder : reversed) << sort;
+    }
+}
+
+// The order in a key counts from the start of the frame for opaque surfaces and from its end for the others, so that
+// where a view lies in the frame decides which of the two readings falls inside it: in the middle, both do.
+TEST_F(DrawSurfaces, SortingPutsEachRecordOfTheViewOnceInTheOrderOfItsKey) {
+    struct Case {
+        const char* what;
+        int viewStart;
+        int count;
+    };
+    const Case cases[] = {
+        {"the first view of the frame", 0, 500},
+        {"a later view", 700, 500},
+        {"a view across the middle of the frame", MAX_DRAWSURFS / 2 - 250, 500},
+        {"a view at the end of a full frame", MAX_DRAWSURFS - 500, 500},
+    };
+    std::array materials{Material(SS_OPAQUE, 3), Material(SS_OPAQUE, 1), Material(shaderSort_t{8}, 2),
+                         Material(shaderSort_t{9}, 0), Material(shaderSort_t{1}, 4)};
+    std::vector<surface_t> surfaces(500);
+    std::mt19937 random(36);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tr.refdef.numDrawSurfs = c.viewStart;
+        for (int i = 0; i < c.count; i++) {
+            tr.currentEntity = random() % 4 == 0 ? &entities_[random() % entities_.size()] : &tr.worldEntity;
+            R_AddDrawSurf(&surfaces[i], &materials[random() % materials.size()], random() % 3 - 1, random() % 2, true);
+        }
+        std::vector<drawSurf_t> expected(frame_.begin() + c.viewStart, frame_.begin() + tr.refdef.numDrawSurfs);
+        std::ranges::sort(expected, {}, &drawSurf_t::sortKey);
+
+        tr.viewParms.drawSurfs = std::span(frame_).subspan(c.viewStart, c.count);
+        R_SortDrawSurfs();
+        ASSERT_EQ(tr.viewParms.drawSurfs.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); i++) {
+            const drawSurf_t& sorted = tr.viewParms.drawSurfs[i];
+            ASSERT_EQ(sorted.sortKey, expected[i].sortKey) << i;
+            ASSERT_EQ(sorted.surface, expected[i].surface) << i;
+            ASSERT_EQ(sorted.shader, expected[i].shader) << i;
+            ASSERT_EQ(sorted.entity, expected[i].entity) << i;
+        }
     }
 }
 

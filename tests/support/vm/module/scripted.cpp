@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <map>
 
@@ -66,6 +67,26 @@ std::string Recurse(const Args&) {
         return std::nullopt;
     });
     Call<VM::SetCvarMsg>("scripted.endless", "1");
+    return "";
+}
+
+/// Asks the host for work as many times as its first argument says, each taking as many milliseconds as its second.
+std::string AskForSlowWork(const Args& args) {
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        Call<Scripted::SlowWorkMsg>(std::stoi(args.Argv(2)));
+    return "";
+}
+
+/// Sets a cvar whose change keeps the module calling for as many milliseconds as its argument says.
+std::string CallWhileChanging(const Args& args) {
+    const auto busy = std::chrono::milliseconds(std::stoi(args.Argv(1)));
+    Module::RegisterCvar("scripted.busy", "", Cvar::NONE, "0", [busy](const std::string& value) {
+        const auto end = std::chrono::steady_clock::now() + busy;
+        while (value != "0" && std::chrono::steady_clock::now() < end)
+            Call<VM::GetCvarMsg>("scripted.busy");
+        return std::nullopt;
+    });
+    Call<VM::SetCvarMsg>("scripted.busy", "1");
     return "";
 }
 
@@ -160,6 +181,13 @@ std::string AnswerAndHang(const Args& args) {
     return Hang(args);
 }
 
+/// Registers the cvar "scripted.described", with a description of as many bytes as its argument says.
+std::string Describe(const Args& args) {
+    Module::RegisterCvar("scripted.described", std::string(std::stoul(args.Argv(1)), 'd'), Cvar::NONE, "",
+                         [](const std::string&) { return std::nullopt; });
+    return "";
+}
+
 /// Writes text that is no datagram to the descriptor that it is given.
 std::string Babble(const Args& args) {
     const std::string noise(100, 'x');
@@ -169,6 +197,9 @@ std::string Babble(const Args& args) {
 const std::map<std::string, std::string (*)(const Args&)> ACTS = {
     {"register", Register},
     {"recurse", Recurse},
+    {"slow", AskForSlowWork},
+    {"busy", CallWhileChanging},
+    {"describe", Describe},
     {"unzip", Unzip},
     {"paks", ListPaks},
     {"queue", Queue},
