@@ -52,31 +52,16 @@ const AliasProxy aliasProxy;
 // What a module's commands make of aliases outlives the module: as many as the cvars that it may create, no longer.
 constexpr size_t MAX_MODULE_ALIASES = 8192;
 
-struct ModuleAliases {
-    size_t created = 0;
-    bool warned = false;
-};
-
 /// Whether the module that the current command environment speaks for, if any, may give the alias `name` the text
-/// `text`, and create it with `creates`. Counts a creation, and warns the first time that it refuses a module.
+/// `text`, and create it with `creates`.
 bool WithinModuleBounds(std::string_view name, std::string_view text, bool creates) {
-    const std::string_view module = storedEnvironment->Module();
-    if (module.empty())
-        return true;
-    ModuleAliases& aliasesMade = Immortal<std::map<std::string, ModuleAliases, std::less<>>>()[std::string(module)];
-    if (name.size() <= Cvar::MAX_MODULE_CVAR_BYTES && text.size() <= Cvar::MAX_MODULE_CVAR_BYTES &&
-        (!creates || aliasesMade.created < MAX_MODULE_ALIASES)) {
-        aliasesMade.created += creates;
-        return true;
-    }
-    // Once, since a module that meets a bound meets it again and again.
-    if (!std::exchange(aliasesMade.warned, true)) {
+    static Cvar::ModuleCreations& aliasesMade = *new Cvar::ModuleCreations(MAX_MODULE_ALIASES);
+    return aliasesMade.Admit(name, text, creates, [](std::string_view module, std::string_view refused) {
         Log::Warn(
             "%s VM may create %d aliases, and give none a name or a text of more than %d bytes: refusing '%s', "
             "and every such alias from now on",
-            module, MAX_MODULE_ALIASES, Cvar::MAX_MODULE_CVAR_BYTES, name.substr(0, 64));
-    }
-    return false;
+            module, MAX_MODULE_ALIASES, Cvar::MAX_MODULE_CVAR_BYTES, refused);
+    });
 }
 
 void DefineAlias(const std::string& name, std::string text) {

@@ -29,32 +29,32 @@ std::string_view CurrentModule() {
     return Cmd::storedEnvironment->Module();
 }
 
-struct ModuleCvars {
-    size_t created = 0;
-    bool warned = false;
-};
-
 } // namespace
 
-bool WithinModuleBounds(std::string_view name, std::string_view value) {
+bool ModuleCreations::Admit(std::string_view name, std::string_view text, bool creates,
+                            void (*warn)(std::string_view module, std::string_view name)) {
     const std::string_view module = CurrentModule();
     if (module.empty())
         return true;
-    const bool creates = !FindRecord(name);
-    ModuleCvars& cvars = Immortal<std::map<std::string, ModuleCvars, std::less<>>>()[std::string(module)];
-    if (name.size() <= MAX_MODULE_CVAR_BYTES && value.size() <= MAX_MODULE_CVAR_BYTES &&
-        (!creates || cvars.created < MAX_MODULE_CVARS)) {
-        cvars.created += creates;
+    Made& made = made_[std::string(module)];
+    if (name.size() <= MAX_MODULE_CVAR_BYTES && text.size() <= MAX_MODULE_CVAR_BYTES &&
+        (!creates || made.created < most_)) {
+        made.created += creates;
         return true;
     }
-    // Once, since a module that meets a bound meets it again and again.
-    if (!std::exchange(cvars.warned, true)) {
+    if (!std::exchange(made.warned, true))
+        warn(module, name.substr(0, 64));
+    return false;
+}
+
+bool WithinModuleBounds(std::string_view name, std::string_view value) {
+    static ModuleCreations& cvars = *new ModuleCreations(MAX_MODULE_CVARS);
+    return cvars.Admit(name, value, !FindRecord(name), [](std::string_view module, std::string_view refused) {
         Log::Warn(
             "%s VM may create %d cvars, and give none a name or a value of more than %d bytes: refusing to set "
             "'%s', and every such cvar or value from now on",
-            module, MAX_MODULE_CVARS, MAX_MODULE_CVAR_BYTES, name.substr(0, 64));
-    }
-    return false;
+            module, MAX_MODULE_CVARS, MAX_MODULE_CVAR_BYTES, refused);
+    });
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,28 @@ bool MayChange(std::string_view name);
 
 /// The longest name, value or description that a module may give a cvar.
 inline constexpr size_t MAX_MODULE_CVAR_BYTES = 4096;
+
+/// What each module has created of one kind of record that modules may create a bounded number of (cvars, aliases).
+class ModuleCreations {
+public:
+    /// Each module may create `most`.
+    explicit ModuleCreations(size_t most) : most_(most) {}
+
+    /// Whether the module that the current command environment speaks for, if any, may give `name` the text `text`,
+    /// creating the record when `creates`: none gets a name or text of more than MAX_MODULE_CVAR_BYTES. Counts a
+    /// creation. The first time that it refuses a module, gives `warn` the module's name, since a module that meets a
+    /// bound meets it again and again.
+    bool Admit(std::string_view name, std::string_view text, bool creates,
+               void (*warn)(std::string_view module, std::string_view name));
+
+private:
+    struct Made {
+        size_t created = 0;
+        bool warned = false;
+    };
+    size_t most_;
+    std::map<std::string, Made, std::less<>> made_;
+};
 
 /// Whether the module that the current command environment speaks for, if any, may give `name` the text `value`, and
 /// create the cvar if the name is new: what a module leaves in the registry is bounded. Counts a creation, and warns
