@@ -10,6 +10,7 @@
 #include "engine/core/delay.h"
 #include "engine/core/legacy_command.h"
 #include "support/core/log_capture.h"
+#include "support/core/module_environment.h"
 #include "support/drop.h"
 
 namespace {
@@ -187,11 +188,8 @@ TEST(Alias, AModuleMakesABoundedNumberOfAliases) {
 // What a module's alias runs is the module's, whoever runs it, until someone else defines it again; the user's alias
 // runs where it is run.
 TEST(Alias, RunsInTheEnvironmentOfTheModuleThatDefinedIt) {
-    struct ModuleEnvironment : Cmd::DefaultEnvironment {
-        std::string_view Module() const override { return "Leaving"; }
-    } module;
-    const Cmd::FunctionCmd whoCmd("test.who", Cmd::FLAG_BASE, "",
-                                  [](const Cmd::Args&) { Cmd::Print("[%s]", Cmd::storedEnvironment->Module()); });
+    Testing::StandInModuleEnvironment module("Leaving");
+    const Testing::WhoCmd whoCmd("test.who");
     Cmd::ExecuteCommand("alias test.left test.who", false, &module);
     Cmd::ExecuteCommandBuffer();
     EXPECT_EQ(RunCommands("test.left"), "[Leaving]");

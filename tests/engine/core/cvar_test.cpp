@@ -11,6 +11,7 @@
 #include "engine/core/legacy_cvar.h"
 #include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
+#include "support/core/module_environment.h"
 
 namespace {
 
@@ -221,12 +222,7 @@ TEST(CvarCommands, ListFlagsAndDescriptions) {
 
 namespace {
 
-/// Where a module's commands would run.
-struct ModuleEnvironment final : Cmd::DefaultEnvironment {
-    explicit ModuleEnvironment(std::string name) : name(std::move(name)) {}
-    std::string_view Module() const override { return name; }
-    std::string name;
-};
+using ModuleEnvironment = Testing::StandInModuleEnvironment;
 
 Cvar::Cvar<int> guarded("test.guarded", "", Cvar::ENGINE_ONLY, 1);
 

@@ -10,6 +10,7 @@
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/key_names.h"
 #include "support/core/log_capture.h"
+#include "support/core/module_environment.h"
 
 using Keyboard::Key;
 using Testing::CompleteLine;
@@ -219,9 +220,7 @@ TEST_F(BindingsBeforeVideo, KeepAnUnbindAcrossARestart) {
 
 // A module's binding that waited is the module's still, run or queued.
 TEST_F(BindingsBeforeVideo, KeepTheEnvironmentThatTheyCameIn) {
-    struct ModuleEnvironment : Cmd::DefaultEnvironment {
-        std::string_view Module() const override { return "Binding"; }
-    } module;
+    Testing::StandInModuleEnvironment module("Binding");
     Cmd::ExecuteCommand("bind k a", false, &module);
     RunCommands("bind j b");
     StartVideo();

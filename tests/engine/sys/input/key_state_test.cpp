@@ -10,6 +10,7 @@
 #include "engine/sys/input/key_names.h"
 #include "engine/sys/input/key_state.h"
 #include "support/core/log_capture.h"
+#include "support/core/module_environment.h"
 
 using Keyboard::Key;
 using Keyboard::StringToKey;
@@ -67,11 +68,8 @@ TEST_F(KeyState, RunTheTeamsBindingOverTheDefaultOne) {
 // A binding that a module's command sets runs as the module's when the key is pressed, until the user binds the key
 // again.
 TEST_F(KeyState, RunABindingInTheEnvironmentOfWhoSetIt) {
-    struct ModuleEnvironment : Cmd::DefaultEnvironment {
-        std::string_view Module() const override { return "Binding"; }
-    } module;
-    const Cmd::FunctionCmd whoCmd("who", Cmd::FLAG_BASE, "",
-                                  [](const Cmd::Args&) { Cmd::Print("[%s]", Cmd::storedEnvironment->Module()); });
+    Testing::StandInModuleEnvironment module("Binding");
+    const Testing::WhoCmd whoCmd("who");
     for (const std::string_view bind : {"bind k who", "teambind spectators k who"}) {
         SCOPED_TRACE(bind);
         Cmd::ExecuteCommand(bind, false, &module);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
+
+namespace Testing {
+
+/// Where the commands of a module of that name would run, without the module.
+struct StandInModuleEnvironment final : Cmd::DefaultEnvironment {
+    explicit StandInModuleEnvironment(std::string name) : name(std::move(name)) {}
+    std::string_view Module() const override { return name; }
+    std::string name;
+};
+
+/// A command that prints, in brackets, the module of the environment that it runs in: nothing for the user's.
+struct WhoCmd {
+    explicit WhoCmd(std::string_view name)
+        : command(name, Cmd::FLAG_BASE, "",
+                  [](const Cmd::Args&) { Cmd::Print("[%s]", Cmd::storedEnvironment->Module()); }) {}
+    Cmd::FunctionCmd command;
+};
+
+} // namespace Testing
