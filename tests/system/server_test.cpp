@@ -283,6 +283,17 @@ TEST(Server, KeepsItsClientsAcrossAChangedPortARestartAndAMapChange) {
     EXPECT_TRUE(HasCommand(message, "disconnect"));
 }
 
+namespace {
+
+/// Connects the player, and takes the game state once the game has heard of it.
+void EnterGame(YardServer& server, ScriptedClient& player) {
+    EXPECT_EQ(player.Connect(), "connectResponse");
+    server.engine.WaitFor("is Tester^* from ");
+    player.ReceiveGameState();
+}
+
+} // namespace
+
 TEST(Server, SetsTheAddressThatTheGameReadsWhateverTheCaseOfTheClientsOwn) {
     YardServer server;
     ScriptedClient player(server.port, "\\name\\Spoofer\\IP\\9.9.9.9\\iP\\8.8.8.8\\rate\\90000\\snaps\\40");
@@ -298,9 +309,7 @@ TEST(Server, SetsTheAddressThatTheGameReadsWhateverTheCaseOfTheClientsOwn) {
 TEST(Server, TheGameReadsTheRealAddressWhateverAUserinfoChangeEndsWith) {
     YardServer server;
     ScriptedClient player(server.port);
-    EXPECT_EQ(player.Connect(), "connectResponse");
-    server.engine.WaitFor("is Tester^* from ");
-    player.ReceiveGameState();
+    EnterGame(server, player);
     // A key without a value at the end took the address that the engine put after it as its own.
     for (auto [userinfo, name] : {std::pair{"\\name\\Spoofer\\IP", "Spoofer"},
                                   {"\\name\\Ann\\", "Ann"},
@@ -315,9 +324,7 @@ TEST(Server, TheGameReadsTheRealAddressWhateverAUserinfoChangeEndsWith) {
 TEST(Server, TheEngineAndTheGameReadTheSameNameOfAUserinfoThatHasItTwice) {
     YardServer server;
     ScriptedClient player(server.port);
-    EXPECT_EQ(player.Connect(), "connectResponse");
-    server.engine.WaitFor("is Tester^* from ");
-    player.ReceiveGameState();
+    EnterGame(server, player);
     player.Send({"userinfo " + Cmd_QuoteString("\\name\\Alice\\NAME\\Bob\\rate\\90000")});
     EXPECT_THAT(server.engine.WaitFor("^* from 127.0.0.1"), HasSubstr(" is Alice^*"));
     EXPECT_THAT(server.engine.Run("status"), testing::AllOf(HasSubstr("Alice"), testing::Not(HasSubstr("Bob"))));
