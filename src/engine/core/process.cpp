@@ -30,9 +30,6 @@ Cvar::Callback<Cvar::Cvar<bool>> pedanticShutdownCvar("common.pedanticShutdown",
                                                       "run useless shutdown procedures before exit", Cvar::NONE, false,
                                                       [](bool value) { pedanticShutdown = value; });
 
-/// How many RecoverableAllocations this thread holds.
-thread_local int recoverableAllocations = 0;
-
 [[maybe_unused]] const std::new_handler previousNewHandler = std::set_new_handler(ErrorOutOfMemory);
 
 /// Counts a drop, and says whether they come so fast that recovering from one must be causing the next.
@@ -119,18 +116,12 @@ void CrashHandler(int signal) {
     Error("Crashed with signal %d: %s", signal, strsignal(signal));
 }
 
+thread_local bool recoverableAllocations = false;
+
 void ErrorOutOfMemory() {
-    if (recoverableAllocations > 0)
+    if (recoverableAllocations)
         throw std::bad_alloc();
     Error("Out of memory");
-}
-
-RecoverableAllocations::RecoverableAllocations() {
-    ++recoverableAllocations;
-}
-
-RecoverableAllocations::~RecoverableAllocations() {
-    --recoverableAllocations;
 }
 
 } // namespace Sys

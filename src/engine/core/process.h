@@ -41,17 +41,12 @@ bool ErrorIsForced();
 /// The handler for crash signals: raises a fatal error.
 [[noreturn]] void CrashHandler(int signal);
 
-/// The allocator's failure handler: raises a fatal error, unless the failing thread holds a RecoverableAllocations.
+/// The allocator's failure handler: raises a fatal error, unless allocations of the failing thread are recoverable.
 [[noreturn]] void ErrorOutOfMemory();
 
-/// While one lives, an allocation that fails on this thread throws std::bad_alloc instead of ending the engine: for
-/// work whose memory depends on what it reads, which can then fail alone. Other threads keep the fatal error.
-class RecoverableAllocations {
-public:
-    RecoverableAllocations();
-    ~RecoverableAllocations();
-    RecoverableAllocations(const RecoverableAllocations&) = delete;
-    RecoverableAllocations& operator=(const RecoverableAllocations&) = delete;
-};
+/// While it is set, an allocation that fails on this thread throws std::bad_alloc instead of ending the engine: for
+/// work whose memory depends on what it reads, which can then fail alone. Other threads keep the fatal error. Set it
+/// for a scope with a ScopedValue.
+extern thread_local bool recoverableAllocations;
 
 } // namespace Sys

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/scope_exit.h"
 #include "engine/core/process.h"
 
 // Every operation of the file system that can fail takes a std::error_code, called `err`. Success
@@ -60,7 +61,7 @@ void ReportOutcome(std::error_code& err, auto&& steps) {
 /// Runs steps whose memory depends on what they read, so that memory running short fails them alone: an allocation of
 /// theirs that fails, otherwise fatal, becomes a std::system_error of std::errc::not_enough_memory.
 decltype(auto) WithMemoryReported(auto&& steps) {
-    const Sys::RecoverableAllocations recoverable;
+    const ScopedValue recoverable(Sys::recoverableAllocations, true);
     try {
         return steps();
     } catch (const std::bad_alloc&) {
