@@ -86,6 +86,8 @@ struct Gathering {
     int frames = 0;
     bool gathered = false;
     uint64_t gameMessages = 0;
+    /// Counts the gatherings, so that each names the round of states that it saw.
+    uint64_t rounds = 0;
 };
 Gathering gathering;
 
@@ -94,6 +96,7 @@ const LinkedEntities& FrameEntities() {
         gathering.gathered = false;
         gathering.entities.Gather(cm.visibility.numClusters, static_cast<int>(cm.areas.size()));
         gathering.gathered = true;
+        gathering.rounds++;
         gathering.gameMessages = gvm.MessagesSent();
     }
     return gathering.entities;
@@ -371,7 +374,7 @@ void SV_BuildClientSnapshot(client_t& client, clientSnapshot_t& frame) {
     RingCursor ring(svs.nextSnapshotEntities);
     for (int n : numbers) {
         // Its number was mended when the entities were gathered, and only a message to the game changes it.
-        svs.snapshotEntityRing.Put(*ring, n, gameData.Entity(n).data());
+        svs.snapshotEntityRing.Put(*ring, n, gameData.Entity(n).data(), gathering.rounds);
         ring.Next();
         if (++svs.nextSnapshotEntities >= MAX_RING_COUNT)
             Sys::Error("svs.nextSnapshotEntities wrapped");

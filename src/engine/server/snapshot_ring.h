@@ -26,6 +26,7 @@ public:
         slots_.assign(count, nextStamp_++);
         numbers_.assign(count, fill.number);
         lastStored_.assign(MAX_GENTITIES, 0);
+        lastRound_.assign(MAX_GENTITIES, 0);
     }
 
     size_t size() const { return slotCount_; }
@@ -41,14 +42,18 @@ public:
             __builtin_prefetch(state + line);
     }
 
-    /// Puts a copy of `state`, whose number is `number`, in `slot`; read once.
-    void Put(size_t slot, int number, const void* state) {
+    /// Puts a copy of `state`, whose number is `number`, in `slot`; read once. The caller names the `round` of states
+    /// that it is in, within which the state of a number does not change: a number already put in the round is given
+    /// the state stored then, unread.
+    void Put(size_t slot, int number, const void* state, uint64_t round) {
         uint64_t& last = lastStored_[number];
-        if (last == 0 || last + reuseSpan_ < nextStamp_ ||
-            std::memcmp(&pool_[last & mask_], state, sizeof(entityState_t)) != 0) {
+        uint64_t& lastRound = lastRound_[number];
+        const bool expired = last == 0 || last + reuseSpan_ < nextStamp_;
+        if (expired || (lastRound != round && std::memcmp(&pool_[last & mask_], state, sizeof(entityState_t)) != 0)) {
             last = nextStamp_++;
             std::memcpy(&pool_[last & mask_], state, sizeof(entityState_t));
         }
+        lastRound = round;
         slots_[slot] = last;
         // As stored, which is what the state says even where the caller's copy was changed while it was read.
         numbers_[slot] = pool_[last & mask_].number;
@@ -68,4 +73,6 @@ private:
     uint64_t nextStamp_ = 0;
     /// Per entity number, the stamp of its latest stored state, 0 for none.
     std::vector<uint64_t> lastStored_;
+    /// Per entity number, the round of its latest put.
+    std::vector<uint64_t> lastRound_;
 };

@@ -337,7 +337,7 @@ TEST(SnapshotRing, KeepsEverySlotUntilItIsReused) {
             const int number = put % 3 + 1;
             entityState_t state{.number = number, .frame = number == 1 ? put : number == 2 ? 0 : put / 3 % 2};
             const size_t slot = put % size;
-            ring.Put(slot, number, &state);
+            ring.Put(slot, number, &state, put + 1);
             expected[slot] = state;
             for (size_t s = 0; s < std::min<size_t>(size, put + 1); s++) {
                 ASSERT_EQ(std::memcmp(&ring[s], &expected[s], sizeof(entityState_t)), 0) << size << " " << put;
@@ -351,6 +351,22 @@ TEST(SnapshotRing, KeepsEverySlotUntilItIsReused) {
         // A ring of one slot has no span in which states may be shared.
         EXPECT_EQ(shared > 0, size > 1) << size;
     }
+}
+
+/// Within a round the states do not change, so a number put again is given what was stored for it, and the next round
+/// reads it afresh.
+TEST(SnapshotRing, ReadsAStateOncePerRound) {
+    SnapshotRing ring;
+    ring.assign(4, {});
+    entityState_t state{.number = 3, .frame = 1};
+    ring.Put(0, 3, &state, 1);
+    state.frame = 2;
+    ring.Put(1, 3, &state, 1);
+    EXPECT_EQ(ring[1].frame, 1);
+    EXPECT_EQ(ring.Stamp(0), ring.Stamp(1));
+    ring.Put(2, 3, &state, 2);
+    EXPECT_EQ(ring[2].frame, 2);
+    EXPECT_EQ(ring[0].frame, 1);
 }
 
 } // namespace
