@@ -365,7 +365,7 @@ void OpenSockets() {
     NET_Config(true);
 }
 
-const Bench::Case frame("server-frame", 18, [] {
+const Bench::Case frame("server-frame", 4.5, [] {
     OpenSockets();
     constexpr int CLIENTS = 64;
     Level level(CLIENTS);
