@@ -31,13 +31,24 @@ void Press(Engine& engine, const std::string& keys) {
     Shell("xdotool windowfocus --sync " + windows.substr(0, windows.find('\n')) + " key --clearmodifiers " + keys);
 }
 
-/// The client picks "Find servers" in its menu, waits for the server, and joins it, which is the first listed.
+/// A server's settings. Its own player draws the map while it waits for clients, and the programs for that are built
+/// while the map loads: built when first drawn, they can hold up the server's first frames in the map for longer than
+/// the browser waits for the answer to a ping.
+std::map<std::string, std::string> ServerSettings(std::map<std::string, std::string> settings) {
+    settings.merge(std::map<std::string, std::string>{{"server.private", "0"}, {"r_lazyShaders", "1"}});
+    return settings;
+}
+
+/// Once the server's own player has entered the map, the client picks "Find servers" in its menu, waits for the
+/// server, and joins it, which is the first listed.
 void FindAndJoin(Engine& client, Engine& server, std::string_view address) {
+    server.WaitFor("Entered yard");
     client.WaitFrames(1);
     Press(client, "Down Return");
     client.WaitFor(Str::Format("Found server %s: Graventhorpe 0.55 Server", address));
     Press(client, "Return");
-    server.WaitFor("Client 0 connecting");
+    // The server's own player is client 0.
+    server.WaitFor("Client 1 connecting");
 }
 
 /// Two networks joined by a link: this test's, and one that the server's engine gets once it has started. IPv4 finds
@@ -61,11 +72,9 @@ void FindAndJoinOnALan(std::string_view family, std::string_view serverAddress) 
                                                     {"net_port", "27960"},
                                                     {"net_port6", "27960"}};
 
-    auto serverSettings = lan;
-    serverSettings["server.private"] = "0";
     const std::string waitForLink =
         "until ip link show lan1 >/dev/null 2>&1; do sleep 0.05; done; ip link set lo up && ";
-    Engine server({.settings = serverSettings,
+    Engine server({.settings = ServerSettings(lan),
                    .arguments = {"+map", "yard"},
                    .wrapper = {"unshare", "-n", "sh", "-c", waitForLink + setUp(2, "lan1") + " && exec \"$@\"", "sh"}});
     // Once the engine's shell is in its own network, it gets the other end of the link.
@@ -95,7 +104,7 @@ TEST(Browser, ListsAndJoinsWhatTheMasterListsWithBothFamilies) {
     const std::string hosts = files.Path() + "/hosts";
     std::ofstream(hosts) << "127.0.0.1 master.test\n::1 master.test\n";
 
-    Engine server({.settings = {{"server.private", "0"}, {"sv_master1", Str::Format("master.test:%d", master.Port())}},
+    Engine server({.settings = ServerSettings({{"sv_master1", Str::Format("master.test:%d", master.Port())}}),
                    .arguments = {"+map", "yard"},
                    .wrapper = WithHosts(hosts)});
     master.WaitFor("heartbeat Graventhorpe from 127.0.0.1");
