@@ -25,12 +25,8 @@ struct KeptEntityDelta {
     uint64_t changed = 0;
 };
 
-/// A bit for each four-byte word of the records that differs, the number's included. Only the words in `among` are
-/// compared: the caller knows the others to be equal.
-uint64_t MSG_DifferingWords(const entityState_t& from, const entityState_t& to, uint64_t among = ~uint64_t{0});
-/// A bit for each field of `to` that differs from `from`, in the order of the wire. Counts no use. Only the words in
-/// `among` are compared, as above.
-uint64_t MSG_EntityChanges(const entityState_t& from, const entityState_t& to, uint64_t among = ~uint64_t{0});
+/// A bit for each field of `to` that differs from `from`, in the order of the wire. Counts no use.
+uint64_t MSG_EntityChanges(const entityState_t& from, const entityState_t& to);
 /// MSG_WriteDeltaEntity(msg, &from, &to, false), given the fields `changed` that MSG_EntityChanges(from, to) found,
 /// that keeps what it writes. What it writes depends on nothing else, so it stands for the delta from any base that
 /// finds the same fields changed.

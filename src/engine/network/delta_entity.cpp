@@ -91,15 +91,41 @@ const std::array<int8_t, WORDS> wireIndex = [] {
     return index;
 }();
 
-/// A bit for each field whose word is among `words`.
-uint64_t FieldsOfWords(uint64_t words) {
-    uint64_t fields = 0;
-    for (; words != 0; words &= words - 1) {
-        const int i = wireIndex[std::countr_zero(words)];
-        if (i >= 0)
-            fields |= uint64_t{1} << i;
+/// A bit for each word of the record that differs.
+uint64_t DifferingWords(const entityState_t& from, const entityState_t& to) {
+    const auto* a = reinterpret_cast<const std::byte*>(&from);
+    const auto* b = reinterpret_cast<const std::byte*>(&to);
+    uint64_t differing = 0;
+    int w = 0;
+#ifdef __SSE2__
+    const auto equalWords = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at * 4)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at * 4)));
+    };
+    // Sixteen words at a time: their results narrowed to a byte each, and one mask of them.
+    for (; w + 16 <= WORDS; w += 16) {
+        const __m128i low = _mm_packs_epi32(equalWords(w), equalWords(w + 4));
+        const __m128i high = _mm_packs_epi32(equalWords(w + 8), equalWords(w + 12));
+        differing |= uint64_t{~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFF} << w;
     }
-    return fields;
+    for (; w + 4 <= WORDS; w += 4) {
+        differing |= uint64_t{~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equalWords(w)))) & 0xF} << w;
+    }
+#endif
+    for (; w < WORDS; w++)
+        differing |= uint64_t{Delta::Word(a, w * 4) != Delta::Word(b, w * 4)} << w;
+    return differing;
+}
+
+/// A bit for each field that differs.
+uint64_t ChangedFields(const entityState_t& from, const entityState_t& to) {
+    uint64_t changed = 0;
+    for (uint64_t differing = DifferingWords(from, to); differing != 0; differing &= differing - 1) {
+        const int i = wireIndex[std::countr_zero(differing)];
+        if (i >= 0)
+            changed |= uint64_t{1} << i;
+    }
+    return changed;
 }
 
 /// Counts the fields as used, as each write of them does.
@@ -141,37 +167,6 @@ void WriteEntity(MessageBits& out, const entityState_t& to, uint64_t changed) {
 
 } // namespace
 
-uint64_t MSG_DifferingWords(const entityState_t& from, const entityState_t& to, uint64_t among) {
-    const auto* a = reinterpret_cast<const std::byte*>(&from);
-    const auto* b = reinterpret_cast<const std::byte*>(&to);
-    uint64_t differing = 0;
-    int w = 0;
-    // Only where one of the words is asked for, so that the records' other cache lines are not read.
-#ifdef __SSE2__
-    const auto equalWords = [&](int at) {
-        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at * 4)),
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at * 4)));
-    };
-    // Sixteen words at a time: their results narrowed to a byte each, and one mask of them.
-    for (; w + 16 <= WORDS; w += 16) {
-        if ((among >> w & 0xFFFF) == 0)
-            continue;
-        const __m128i low = _mm_packs_epi32(equalWords(w), equalWords(w + 4));
-        const __m128i high = _mm_packs_epi32(equalWords(w + 8), equalWords(w + 12));
-        differing |= uint64_t{~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFF} << w;
-    }
-    for (; w + 4 <= WORDS; w += 4) {
-        if (among >> w & 0xF)
-            differing |= uint64_t{~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equalWords(w)))) & 0xF} << w;
-    }
-#endif
-    for (; w < WORDS; w++) {
-        if (among >> w & 1)
-            differing |= uint64_t{Delta::Word(a, w * 4) != Delta::Word(b, w * 4)} << w;
-    }
-    return differing & among;
-}
-
 std::span<const netField_t> EntityStateFields() {
     return entityStateFields;
 }
@@ -194,7 +189,7 @@ void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entitySta
     if (to->number < 0 || to->number >= MAX_GENTITIES)
         Sys::Error("MSG_WriteDeltaEntity: Bad entity number: %i", to->number);
 
-    uint64_t changed = MSG_EntityChanges(*from, *to);
+    uint64_t changed = ChangedFields(*from, *to);
     CountUse(changed);
     if (changed == 0 && !force)
         return;
@@ -202,8 +197,8 @@ void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entitySta
     WriteEntity(out, *to, changed);
 }
 
-uint64_t MSG_EntityChanges(const entityState_t& from, const entityState_t& to, uint64_t among) {
-    return FieldsOfWords(MSG_DifferingWords(from, to, among));
+uint64_t MSG_EntityChanges(const entityState_t& from, const entityState_t& to) {
+    return ChangedFields(from, to);
 }
 
 void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t& to, uint64_t changed, KeptEntityDelta& kept) {

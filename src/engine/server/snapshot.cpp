@@ -425,7 +425,7 @@ void WriteChange(msg_t& msg, size_t oldSlot, size_t newSlot, int number) {
         return;
     if (number < 0 || number >= MAX_GENTITIES)
         return MSG_WriteDeltaEntity(msg, &ring[oldSlot], &ring[newSlot], false);
-    const uint64_t changed = MSG_EntityChanges(ring[oldSlot], ring[newSlot], ring.MayDiffer(oldSlot, newSlot));
+    const uint64_t changed = MSG_EntityChanges(ring[oldSlot], ring[newSlot]);
     if (changed == 0)
         return;
     if (keptDeltas.empty())

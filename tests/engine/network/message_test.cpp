@@ -325,22 +325,6 @@ TEST(EntityDelta, AKeptDeltaRepeatsWhatWasWritten) {
     }
 }
 
-/// Each word alone, in every part of the record that the comparison takes in a different width: a word that differs is
-/// found when it is asked for, and no other word is read as differing.
-TEST(EntityDelta, ComparesTheWordsAskedFor) {
-    constexpr int WORDS = sizeof(entityState_t) / 4;
-    const entityState_t from{.number = 5};
-    for (int w = 0; w < WORDS; w++) {
-        entityState_t to = from;
-        SetAt(to, w * 4, 0x40490FDBu);
-        const uint64_t word = uint64_t{1} << w;
-        EXPECT_EQ(MSG_DifferingWords(from, to), word) << w;
-        EXPECT_EQ(MSG_DifferingWords(from, to, word | 1), word) << w;
-        EXPECT_EQ(MSG_DifferingWords(from, to, ~word), 0u) << w;
-        EXPECT_EQ(MSG_EntityChanges(from, to, word), MSG_EntityChanges(from, to)) << w;
-    }
-}
-
 TEST(SnapshotHead, WritesTheOpcodeTimeBaseFlagsAndAreas) {
     MessageBuffer msg;
     MSG_WriteLong(msg, 77);

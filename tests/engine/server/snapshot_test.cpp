@@ -353,31 +353,6 @@ TEST(SnapshotRing, KeepsEverySlotUntilItIsReused) {
     }
 }
 
-/// States put for one number in a row differ in the words that changed between them and in no other, which is all
-/// that is compared; a state of another number, or of before the chain began, may differ anywhere.
-TEST(SnapshotRing, KeepsTheWordsThatChangeAlongAChain) {
-    SnapshotRing ring;
-    ring.assign(8, {});
-    uint64_t round = 0;
-    const auto put = [&](size_t slot, entityState_t state, int number) { ring.Put(slot, number, &state, ++round); };
-    constexpr auto wordOf = [](size_t offset) { return uint64_t{1} << offset / 4; };
-    put(0, {.number = 3, .origin = {1, 0, 0}, .frame = 1}, 3);
-    put(1, {.number = 3, .origin = {2, 0, 0}, .frame = 1}, 3);
-    // The game's copy may say another number: the state is put as the one it was selected as.
-    put(2, {.number = 9, .origin = {2, 0, 0}, .frame = 4}, 3);
-    put(3, {.number = 4}, 4);
-    EXPECT_EQ(ring[2].number, 3);
-    EXPECT_EQ(ring.Number(2), 3);
-    const uint64_t along = wordOf(offsetof(entityState_t, origin)) | wordOf(offsetof(entityState_t, frame));
-    EXPECT_EQ(ring.MayDiffer(0, 2), along);
-    EXPECT_EQ(MSG_DifferingWords(ring[0], ring[2], ring.MayDiffer(0, 2)), along);
-    EXPECT_EQ(ring.MayDiffer(0, 1), along) << "the words of the whole chain";
-    EXPECT_EQ(ring.MayDiffer(3, 2), ~uint64_t{0}) << "another number";
-    EXPECT_EQ(ring.MayDiffer(7, 3), ~uint64_t{0}) << "what the ring was filled with";
-    put(4, {.number = 0, .eType = 2}, 0);
-    EXPECT_EQ(ring.MayDiffer(7, 4), ~uint64_t{0}) << "what the ring was filled with, of the same number";
-}
-
 /// Within a round the states do not change, so a number put again is given what was stored for it, and the next round
 /// reads it afresh.
 TEST(SnapshotRing, ReadsAStateOncePerRound) {
