@@ -89,12 +89,16 @@ struct Sent {
     /// The message it must be coded against, or -1.
     int deltaNum;
     Vec3 origin;
-    std::vector<std::pair<int, Vec3>> entities;
+    std::vector<entityState_t> entities;
     bool fragmented;
+    /// Sent while the level was warming up, before the frames that are timed.
+    bool warmingUp;
 };
 
 /// The client's side of a watched slot: a socket of its own, and the engine's parser of server messages with a state of
-/// its own, which it takes in to read and gives back after.
+/// its own, which it takes in to read and gives back after. What comes is kept and read after the timed frames, since
+/// the parser's state is large and moving it in and out between frames would leave the server's frames a cache that
+/// no server has.
 struct Watcher {
     explicit Watcher(int slot) : slot(slot), socket(OpenSocket()) {
         CL_ClearConnection();
@@ -117,13 +121,21 @@ struct Watcher {
         own->first = std::move(spare->first), own->second = std::move(spare->second);
     }
 
-    /// Reads every datagram that has come, as the client does, and checks each snapshot that it completes against what
-    /// was sent in it, also one that came in fragments. Adds the size of each datagram to `sizes`.
+    /// Takes every datagram that has come, to be read later in the order it came. Adds the size of each to `sizes`.
     void Receive(std::vector<int>& sizes) {
-        Swap();
         for (ssize_t size; (size = recv(socket.fd.Get(), packet.storage.data(), packet.storage.size(), 0)) >= 0;) {
             sizes.push_back(static_cast<int>(size));
-            packet.Assign(std::span(packet.storage).first(size));
+            const auto data = std::span(packet.storage).first(size);
+            received.emplace_back(data.begin(), data.end());
+        }
+    }
+
+    /// Reads what has come, as the client does, and checks each snapshot that it completes against what was sent in
+    /// it, also one that came in fragments.
+    void Read() {
+        Swap();
+        for (const std::vector<std::byte>& datagram : received) {
+            packet.Assign(datagram);
             if (Netchan_Process(clc.netchan, packet)) {
                 std::memcpy(&clc.serverMessageSequence, packet.data, sizeof(int32_t));
                 CL_ParseServerMessage(packet);
@@ -131,23 +143,28 @@ struct Watcher {
             }
         }
         Swap();
+        received.clear();
     }
 
+    /// Every snapshot is read, in the order sent, whole.
     void Check(int sequence) {
-        const auto found = std::ranges::find(sent, sequence, &Sent::sequence);
-        Bench::Check(found != sent.end(), "a watched client read a message that was not sent");
+        Bench::Check(!sent.empty() && sent.front().sequence == sequence,
+                     "a watched client read a message out of turn, or one that was not sent");
+        const Sent& expected = sent.front();
         const clSnapshot_t& snap = cl.snapshots[sequence];
-        Bench::Check(snap.valid && snap.messageNum == sequence && snap.serverTime == found->serverTime &&
-                         snap.deltaNum == found->deltaNum && snap.ps.origin == found->origin &&
-                         std::ranges::equal(snap.entities, found->entities,
-                                            [](const entityState_t& state, const std::pair<int, Vec3>& entity) {
-                                                return state.number == entity.first && state.origin == entity.second;
+        Bench::Check(snap.valid && snap.messageNum == sequence && snap.serverTime == expected.serverTime &&
+                         snap.deltaNum == expected.deltaNum && snap.ps.origin == expected.origin &&
+                         std::ranges::equal(snap.entities, expected.entities,
+                                            [](const entityState_t& read, const entityState_t& game) {
+                                                return std::memcmp(&read, &game, sizeof(entityState_t)) == 0;
                                             }),
                      "a watched client did not read what the game has");
-        checked++;
-        checkedFragmented += found->fragmented;
-        fullChecked += found->deltaNum < 0;
-        sent.erase(sent.begin(), found + 1);
+        if (!expected.warmingUp) {
+            checked++;
+            checkedFragmented += expected.fragmented;
+            fullChecked += expected.deltaNum < 0;
+        }
+        sent.erase(sent.begin());
     }
 
     int slot;
@@ -157,6 +174,8 @@ struct Watcher {
         std::make_unique<std::pair<clientActive_t, clientConnection_t>>();
     /// What went out and has not been read yet, oldest first.
     std::vector<Sent> sent;
+    /// The datagrams that came and have not been read yet, in the order they came.
+    std::vector<std::vector<std::byte>> received;
     int checked = 0;
     int checkedFragmented = 0;
     int fullChecked = 0;
@@ -206,6 +225,7 @@ struct Level {
         }
         for (int f = 0; f < FIRST_FRAMES; f++)
             SendFrame();
+        warmingUp = false;
     }
 
     OpaquePlayerState& Player(int n) {
@@ -292,12 +312,13 @@ struct Level {
                   delta ? client.deltaFrom : -1,
                   Player(watcher.slot).origin,
                   {},
-                  client.netchan.unsentFragments};
+                  client.netchan.unsentFragments,
+                  warmingUp};
         for (int n = 0; n < Clients() + movers; n++) {
             const bool inRoom = n < Clients() ? RoomOfPlayer(n) == RoomOfPlayer(watcher.slot)
                                               : RoomOfMover(n) == RoomOfPlayer(watcher.slot);
             if (inRoom && n != watcher.slot)
-                sent.entities.emplace_back(n, Entity(n).state.origin);
+                sent.entities.push_back(Entity(n).state);
         }
         watcher.sent.push_back(std::move(sent));
     }
@@ -332,20 +353,25 @@ struct Level {
     /// are timed as long and a busy machine interrupts them alike.
     static double PerSnapshot(int clients) {
         const int frames = FRAMES * 64 / clients;
-        return Level(clients).SendFrames(frames) / (frames * clients);
+        Level level(clients);
+        const double seconds = level.SendFrames(frames);
+        level.CheckWatched(false);
+        return seconds / (frames * clients);
     }
 
-    /// That the watched clients read each snapshot as it was sent, among them some without delta and some that went out
-    /// in fragments.
-    void CheckWatched() const {
+    /// That the watched clients read each snapshot as it was sent, but for one still in fragments; with
+    /// `someOfEachKind`, among those after the warm-up some without delta and some that went out in fragments.
+    void CheckWatched(bool someOfEachKind) {
         int fragmented = 0, full = 0;
         for (const auto& watcher : watchers) {
-            Bench::Check(watcher->checked >= frame / 2 && watcher->sent.size() <= 1,
+            watcher->Read();
+            Bench::Check(watcher->checked > 0 && watcher->sent.size() <= 1,
                          "a watched client did not read every snapshot");
             fragmented += watcher->checkedFragmented;
             full += watcher->fullChecked;
         }
-        Bench::Check(fragmented > 0 && full > 0, "no snapshot was checked that went without delta or in fragments");
+        Bench::Check(!someOfEachKind || (fragmented > 0 && full > 0),
+                     "no snapshot was checked that went without delta or in fragments");
     }
 
     int rooms;
@@ -357,6 +383,7 @@ struct Level {
     /// Per client, the svs.time at which each message went whole, by sequence.
     std::vector<std::vector<int>> sentAt;
     int frame = 0;
+    bool warmingUp = true;
 };
 
 void OpenSockets() {
@@ -394,7 +421,7 @@ const Bench::Case frame("server-frame", 4.5, [] {
         return seconds;
     };
     const Bench::Figures figures = Bench::CompareMeasured([&] { return level.SendFrames(); }, bare);
-    level.CheckWatched();
+    level.CheckWatched(true);
     return figures;
 });
 
