@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/settings.h"
+#include "engine/renderer/image/tr_images.h"
 #include "engine/renderer/material/registry.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/material/fake_assets.h"
 
-/// A registry over fake assets. In the scripts of these tests, ';' stands for a line break.
+/// A registry over fake assets. In the scripts of these tests, ';' stands for a line break. What a test changes of
+/// the settings, the GL features, the built-in images and the registry is given back when it ends.
 class MaterialTest : public testing::Test {
 protected:
     MaterialTest() { Start(""); }
@@ -61,6 +65,29 @@ protected:
         return all;
     }
 
+private:
+    /// Notes what the registry is built on before the assets change it, and gives it back after the cvars are.
+    struct Former {
+        Former() : config(glConfig2), images(trImages), settings(trSettings), registry(std::exchange(trMaterials, {})) {}
+        ~Former() {
+            glConfig2 = config;
+            trImages = images;
+            trSettings = settings;
+            trMaterials = std::move(registry);
+        }
+        Former(const Former&) = delete;
+        Former& operator=(const Former&) = delete;
+
+        glconfig2_t config;
+        trImages_t images;
+        trSettings_t settings;
+        MaterialRegistry registry;
+    };
+
+    Former former_;
+    Testing::CvarGuard cvars_;
+
+protected:
     Testing::LogCapture log;
     Testing::FakeAssets assets;
 };
