@@ -8,7 +8,6 @@
 
 #include "engine/core/cvar_registry.h"
 #include "engine/core/hunk.h"
-#include "engine/core/legacy_cvar.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/framebuffer.h"
 #include "engine/renderer/gl/render_thread.h"
@@ -82,13 +81,6 @@ RendererHost::~RendererHost() {
         if (line.find("OpenGL error") != line.npos)
             ADD_FAILURE() << line;
     }
-
-    for (const auto& [name, value] : formerSettings_) {
-        if (value.empty())
-            Cvar_Reset(name);
-        else
-            Cvar_Set(name, value);
-    }
     for (const auto& [name, value] : environment_)
         unsetenv(name.c_str());
 }
@@ -127,10 +119,8 @@ Picture RendererHost::DrawFrame(const std::function<void()>& draw) {
 }
 
 void RendererHost::Set(const Settings& settings) {
-    for (const auto& [name, value] : settings) {
-        formerSettings_.try_emplace(name, Cvar::GetValue(name));
+    for (const auto& [name, value] : settings)
         Cvar::SetValue(name, value);
-    }
 }
 
 refdef_t WindowView(Vec3 origin, const Axis& axis) {

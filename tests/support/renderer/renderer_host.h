@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/renderer/exports.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
 #include "support/renderer/picture.h"
@@ -13,10 +14,14 @@
 namespace Testing {
 
 /// Runs the real renderer in this process: on a virtual display, with a temporary home path and a hunk. When it goes,
-/// it shuts the renderer down and fails the test if GL has reported an error.
+/// it shuts the renderer down, fails the test if GL has reported an error, and gives every cvar back what it had when
+/// the host was made, latched ones included.
 ///
 ///     Testing::RendererHost host({.files = {{"scripts/wall.shader", text}}, .settings = {{"r_picMip", "1"}}});
 class RendererHost {
+    /// First, so that it is given back last, after the renderer has gone.
+    CvarGuard cvars_;
+
 public:
     static constexpr int WIDTH = 320;
     static constexpr int HEIGHT = 240;
@@ -70,7 +75,6 @@ private:
 
     LogCapture wholeLog_;
     LogCapture log_;
-    Settings formerSettings_;
     Settings environment_;
 };
 
