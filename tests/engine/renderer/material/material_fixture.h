@@ -11,9 +11,9 @@
 #include "engine/renderer/gl/settings.h"
 #include "engine/renderer/image/tr_images.h"
 #include "engine/renderer/material/registry.h"
-#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/material/fake_assets.h"
+#include "support/renderer/settings_guard.h"
 
 /// A registry over fake assets. In the scripts of these tests, ';' stands for a line break. What a test changes of
 /// the settings, the GL features, the built-in images and the registry is given back when it ends.
@@ -66,26 +66,23 @@ protected:
     }
 
 private:
-    /// Notes what the registry is built on before the assets change it, and gives it back after the cvars are.
+    /// Notes the built-in images and the registry before the assets change them, and gives them back after the
+    /// settings are.
     struct Former {
-        Former() : config(glConfig2), images(trImages), settings(trSettings), registry(std::exchange(trMaterials, {})) {}
+        Former() : images(trImages), registry(std::exchange(trMaterials, {})) {}
         ~Former() {
-            glConfig2 = config;
             trImages = images;
-            trSettings = settings;
             trMaterials = std::move(registry);
         }
         Former(const Former&) = delete;
         Former& operator=(const Former&) = delete;
 
-        glconfig2_t config;
         trImages_t images;
-        trSettings_t settings;
         MaterialRegistry registry;
     };
 
     Former former_;
-    Testing::CvarGuard cvars_;
+    Testing::SettingsGuard settings_;
 
 protected:
     Testing::LogCapture log;
