@@ -17,6 +17,7 @@
 #include "support/audio/recording.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
+#include "support/own_process.h"
 
 namespace {
 
@@ -24,23 +25,12 @@ using namespace Audio;
 using Content::WriteWav;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using Testing::InOwnProcess;
 using testing::Not;
 using Testing::RunCommands;
 
 constexpr int LISTENER = 0, OTHER = 5, NO_ENTITY = -1, NO_SLOT = -1;
 constexpr size_t BYTES_PER_SECOND = Content::Sound::RATE * 4;
-
-/// Runs `body` in a process of its own, where OpenAL has not yet read its settings and drivers: it does so once in a
-/// process. The body fails there as it would here.
-void InOwnProcess(const std::function<void()>& body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            body();
-            std::exit(testing::Test::HasFailure() ? 1 : 0);
-        },
-        testing::ExitedWithCode(0), "");
-}
 
 class AudioMix : public testing::Test {
 protected:
@@ -262,6 +252,7 @@ TEST_F(AudioMix, EachSlotGivesATailToPlacedSoundsOnly) {
     EXPECT_TRUE(log.Contains("Reverb preset 'CAVE' doesn't exist."));
 }
 
+// OpenAL reads its settings and drivers once in a process: a test that changes them has a process of its own.
 TEST_F(AudioMix, SoundsFeedOnlyTheSlotsThatTheDeviceGrants) {
     InOwnProcess([&] {
         dir.Write("openal.conf", Str::Format(OPENAL_CONFIG, dir.Path("mix.wav")) + "[general]\nsends=1\n");

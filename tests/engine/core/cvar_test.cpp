@@ -148,6 +148,28 @@ TEST(CvarLatch, HoldsACStyleChangeUntilTheNextRegistration) {
     EXPECT_EQ(cvar->intValue, 3);
 }
 
+// A latched change that a test made takes no effect after it: the mirror goes back to what it had, now and pending,
+// whether the cvar was there before the test or not.
+TEST(CvarGuard, GivesALatchedCStyleCvarBackItsCurrentText) {
+    const CvarGuard outer(true);
+    const cvar_t* before = Cvar_Get("guarded.before", "1", Cvar::LEGACY_LATCH);
+    RunCommands("guarded.before 4");
+    const cvar_t* made = nullptr;
+    {
+        const CvarGuard inner;
+        RunCommands("guarded.before 2; set guarded.made 2");
+        made = Cvar_Get("guarded.made", "1", Cvar::LEGACY_LATCH);
+        Cvar_Get("guarded.before", "1", Cvar::LEGACY_LATCH);
+        RunCommands("guarded.made 3");
+        ASSERT_EQ(std::tuple(before->text, made->text, made->latchedText), std::tuple("2", "2", "3"));
+    }
+    EXPECT_EQ(std::tuple(before->text, before->intValue, before->latchedText), std::tuple("1", 1, "4"));
+    EXPECT_EQ(Cvar::GetValue("guarded.before"), "4");
+    EXPECT_EQ(std::tuple(made->text, made->intValue, made->latchedText), std::tuple("1", 1, std::nullopt));
+    EXPECT_EQ(Cvar::GetValue("guarded.made"), "1");
+    EXPECT_THAT(RunCommands("guarded.before"), HasSubstr(R"("1^*" - latched value "4^*")"));
+}
+
 TEST(CvarCheats, TurningThemOffResetsValuesAndPendingValues) {
     const CvarGuard cvars(true);
     Cvar::Cvar<int> plain("cheat.plain", "", Cvar::CHEAT, 1), latched("cheat.latched", "", Cvar::CHEAT, 1);

@@ -9,7 +9,8 @@ namespace Testing {
 
 CvarGuard::CvarGuard(bool forgetCStyle) : modifiedFlags_(cvar_modifiedFlags), forgetCStyle_(forgetCStyle) {
     for (const auto& [name, record] : Cvar::GetCvarMap())
-        saved_.emplace(name, Saved{record.value, record.latchedValue, record.flags});
+        saved_.emplace(name, Saved{record.value, record.latchedValue, record.flags, record.ccvar.text,
+                                   record.ccvar.latchedText});
 }
 
 CvarGuard::~CvarGuard() {
@@ -26,17 +27,26 @@ CvarGuard::~CvarGuard() {
             cvars.erase(current);
             continue;
         }
-        const Saved was =
-            found != saved_.end() ? found->second : Saved{record.defaultValue, std::nullopt, record.flags};
+        const Saved was = found != saved_.end() ? found->second
+                                                : Saved{record.defaultValue, std::nullopt, record.flags,
+                                                        record.defaultValue, std::nullopt};
         record.flags = record.ccvar.flags = was.flags;
         record.latchedValue = was.latchedValue;
-        if (record.value == was.value)
+        if (record.value == was.value && record.ccvar.text == was.mirrorText &&
+            record.ccvar.latchedText == was.mirrorLatchedText)
             continue;
         // The record first: a callback of the typed front may read it.
         record.value = was.value;
         if (record.proxy)
             record.proxy->OnValueChanged(was.value);
+        // The mirror's current text at once, which a set would only latch, then what it had pending.
+        record.value = was.mirrorText;
+        record.flags &= ~Cvar::LEGACY_LATCH;
         Cvar::SetCCvar(record);
+        record.flags = was.flags;
+        record.value = was.value;
+        if (was.mirrorLatchedText)
+            Cvar::SetCCvar(record);
     }
     cvar_modifiedFlags = modifiedFlags_;
 }

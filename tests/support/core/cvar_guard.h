@@ -9,7 +9,8 @@
 namespace Testing {
 
 /// Notes every cvar when it is made, and when it ends gives each the value, pending value and flags that it had then,
-/// through the cvar's typed front and its C-style mirror, as a set would. A cvar made meanwhile goes back to its
+/// through the cvar's typed front as a set would, and its C-style mirror the current and pending text that it had
+/// then, so that a latched change of the test takes no effect later. A cvar made meanwhile goes back to its
 /// default, or goes altogether when only a user or a module that has gone made it. A fixture that changes cvars holds
 /// one, so that the next test finds them as this one did.
 class CvarGuard {
@@ -26,6 +27,9 @@ private:
         std::string value;
         std::optional<std::string> latchedValue;
         int flags;
+        /// The C-style mirror's current text and pending one, which a latch lets differ from the value.
+        std::string mirrorText;
+        std::optional<std::string> mirrorLatchedText;
     };
 
     std::map<std::string, Saved, Str::ILess> saved_;

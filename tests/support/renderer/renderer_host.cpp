@@ -8,7 +8,6 @@
 
 #include "engine/core/cvar_registry.h"
 #include "engine/core/hunk.h"
-#include "engine/core/legacy_cvar.h"
 #include "engine/renderer/gl/errors.h"
 #include "engine/renderer/gl/framebuffer.h"
 #include "engine/renderer/gl/render_thread.h"
@@ -55,11 +54,13 @@ Picture DecodeVideoFrame(const Bytes& frame, int width, int height) {
 
 } // namespace
 
-RendererHost::RendererHost(const Options& options)
-    : re(GetRefAPI(options.imports ? *options.imports : IMPORTS)), environment_(options.environment) {
+RendererHost::RendererHost(const Options& options) : re(GetRefAPI(options.imports ? *options.imports : IMPORTS)) {
     UseVirtualDisplay();
-    for (const auto& [name, value] : environment_)
+    for (const auto& [name, value] : options.environment) {
+        const char* former = getenv(name.c_str());
+        formerEnvironment_.try_emplace(name, former ? std::optional<std::string>(former) : std::nullopt);
         setenv(name.c_str(), value.c_str(), true);
+    }
     if (!options.files.empty())
         files.Mount(options.files);
 
@@ -71,26 +72,34 @@ RendererHost::RendererHost(const Options& options)
          {"r_checkGLErrors", "1"}});
     Set(options.settings);
     Hunk_Init();
-    if (options.start)
+    if (!options.start)
+        return;
+    try {
         Start();
+    } catch (...) {
+        // No destructor follows a constructor that throws.
+        TearDown();
+        throw;
+    }
 }
 
 RendererHost::~RendererHost() {
+    TearDown();
+}
+
+void RendererHost::TearDown() {
     Stop(true);
     Hunk_Shutdown();
     for (const std::string& line : wholeLog_.Lines()) {
         if (line.find("OpenGL error") != line.npos)
             ADD_FAILURE() << line;
     }
-
-    for (const auto& [name, value] : formerSettings_) {
-        if (value.empty())
-            Cvar_Reset(name);
+    for (const auto& [name, value] : formerEnvironment_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), true);
         else
-            Cvar_Set(name, value);
+            unsetenv(name.c_str());
     }
-    for (const auto& [name, value] : environment_)
-        unsetenv(name.c_str());
 }
 
 void RendererHost::Start() {
@@ -127,10 +136,8 @@ Picture RendererHost::DrawFrame(const std::function<void()>& draw) {
 }
 
 void RendererHost::Set(const Settings& settings) {
-    for (const auto& [name, value] : settings) {
-        formerSettings_.try_emplace(name, Cvar::GetValue(name));
+    for (const auto& [name, value] : settings)
         Cvar::SetValue(name, value);
-    }
 }
 
 refdef_t WindowView(Vec3 origin, const Axis& axis) {

@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/renderer/exports.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
 #include "support/renderer/picture.h"
@@ -13,10 +15,14 @@
 namespace Testing {
 
 /// Runs the real renderer in this process: on a virtual display, with a temporary home path and a hunk. When it goes,
-/// it shuts the renderer down and fails the test if GL has reported an error.
+/// it shuts the renderer down, fails the test if GL has reported an error, and gives every cvar and variable of the
+/// environment back what it had when the host was made, latched cvars included. So it does when its start throws.
 ///
 ///     Testing::RendererHost host({.files = {{"scripts/wall.shader", text}}, .settings = {{"r_picMip", "1"}}});
 class RendererHost {
+    /// First, so that it is given back last, after the renderer has gone.
+    CvarGuard cvars_;
+
 public:
     static constexpr int WIDTH = 320;
     static constexpr int HEIGHT = 240;
@@ -28,7 +34,9 @@ public:
         std::vector<PakFile> files = {};
         /// Cvars, over the host's own: a small window, programs built on first use, GL errors checked.
         Settings settings = {};
-        /// For the driver, such as MESA_GL_VERSION_OVERRIDE. It reads some of these only once in a process.
+        /// For the driver, such as MESA_GL_VERSION_OVERRIDE, until the host goes. The driver reads some of these only
+        /// once in a process, and the renderer keeps the GL configuration that it found first for the life of the
+        /// process: a test of a driver so changed runs in its own process (support/own_process.h).
         Settings environment = {};
         /// False leaves the start to the test.
         bool start = true;
@@ -67,11 +75,13 @@ public:
 
 private:
     void Set(const Settings& settings);
+    /// What the destructor does, and the constructor when the start throws.
+    void TearDown();
 
     LogCapture wholeLog_;
     LogCapture log_;
-    Settings formerSettings_;
-    Settings environment_;
+    /// What the environment held before, for each variable that the host sets; nothing for one that was not set.
+    std::map<std::string, std::optional<std::string>> formerEnvironment_;
 };
 
 /// A view that fills the host's window, 90 degrees across and as high as the window's shape gives, without grading.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/own_process.h"
 #include "support/renderer/renderer_host.h"
 #include "support/temp_dir.h"
 
@@ -74,9 +75,11 @@ TEST(CourtPicture, IsTheSameDrawnFromTheCPU) {
 
 // Without the newer programs' features the light and the shapes stay.
 TEST(CourtPicture, IsMuchTheSameUnderAnOldDriver) {
-    const Picture old =
-        DrawCourt({.environment = {{"MESA_GL_VERSION_OVERRIDE", "2.1"}, {"MESA_GLSL_VERSION_OVERRIDE", "120"}}});
-    EXPECT_LT(DifferenceFromReference(old), 12);
+    Testing::InOwnProcess([] {
+        const Picture old =
+            DrawCourt({.environment = {{"MESA_GL_VERSION_OVERRIDE", "2.1"}, {"MESA_GLSL_VERSION_OVERRIDE", "120"}}});
+        EXPECT_LT(DifferenceFromReference(old), 12);
+    });
 }
 
 } // namespace

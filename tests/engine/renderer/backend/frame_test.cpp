@@ -14,6 +14,7 @@
 #include "engine/renderer/scene/frame_data.h"
 #include "engine/renderer/scene/tr.h"
 #include "support/images/image_files.h"
+#include "support/own_process.h"
 
 namespace {
 
@@ -64,11 +65,13 @@ TEST(Frame, TheRenderThreadDrawsTheSame) {
 }
 
 TEST(Frame, AnOldDriverDrawsTheSame) {
-    Canvas canvas({.environment = {{"MESA_GL_VERSION_OVERRIDE", "2.1"},
-                                   {"MESA_GLSL_VERSION_OVERRIDE", "120"},
-                                   {"MESA_EXTENSION_OVERRIDE", "-GL_ARB_uniform_buffer_object -GL_ARB_sync"}}});
-    EXPECT_EQ(canvas.DrawFrame([&] { DrawNumbered(canvas, 0); }).Count(BLUE), 3000);
-    EXPECT_FALSE(canvas.Log().Contains("R_CheckFBO"));
+    Testing::InOwnProcess([] {
+        Canvas canvas({.environment = {{"MESA_GL_VERSION_OVERRIDE", "2.1"},
+                                       {"MESA_GLSL_VERSION_OVERRIDE", "120"},
+                                       {"MESA_EXTENSION_OVERRIDE", "-GL_ARB_uniform_buffer_object -GL_ARB_sync"}}});
+        EXPECT_EQ(canvas.DrawFrame([&] { DrawNumbered(canvas, 0); }).Count(BLUE), 3000);
+        EXPECT_FALSE(canvas.Log().Contains("R_CheckFBO"));
+    });
 }
 
 TEST(Frame, AFullListKeepsItsBeginningAndStillSwaps) {

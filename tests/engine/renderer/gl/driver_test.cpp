@@ -1,6 +1,7 @@
 #include <SDL_events.h>
 #include <gtest/gtest.h>
 
+#include "common/scope_exit.h"
 #include "common/text.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/object.h"
@@ -9,6 +10,7 @@
 #include "engine/renderer/gl/video.h"
 #include "engine/sys/window/video_modes.h"
 #include "support/child_process.h"
+#include "support/own_process.h"
 #include "support/renderer/renderer_host.h"
 
 namespace {
@@ -24,7 +26,8 @@ Settings With(Settings settings, const char* name, const char* value) {
     return settings;
 }
 
-/// The driver reads its environment once, so each of these needs a process of its own.
+/// The driver reads its environment once, and the renderer keeps the configuration that it found first, so each of
+/// these runs in a process of its own.
 struct Start {
     const char* name;
     Settings settings;
@@ -39,21 +42,23 @@ void PrintTo(const Start& start, std::ostream* out) {
 class DriverStart : public testing::TestWithParam<Start> {};
 
 TEST_P(DriverStart, ReportsWhatItGotAndCanRenderToATexture) {
-    RendererHost host({.settings = GetParam().settings, .environment = GetParam().environment});
-    for (const char* line : GetParam().lines)
-        EXPECT_TRUE(host.Log().Contains(line)) << line << " is not in:\n" << host.Log().Text();
+    Testing::InOwnProcess([] {
+        RendererHost host({.settings = GetParam().settings, .environment = GetParam().environment});
+        for (const char* line : GetParam().lines)
+            EXPECT_TRUE(host.Log().Contains(line)) << line << " is not in:\n" << host.Log().Text();
 
-    const auto texture = GL::Texture::Create();
-    GL_BindTexture(GL_TEXTURE_2D, texture.Get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    const auto framebuffer = GL::Framebuffer::Create();
-    GL_fboShim.BindFramebuffer(GL_FRAMEBUFFER, framebuffer.Get());
-    GL_fboShim.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.Get(), 0);
-    GL_ClearColor({0, 1, 0, 1});
-    glClear(GL_COLOR_BUFFER_BIT);
-    std::array<uint8_t, 4> pixel{};
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    EXPECT_EQ(pixel, (std::array<uint8_t, 4>{0, 255, 0, 255}));
+        const auto texture = GL::Texture::Create();
+        GL_BindTexture(GL_TEXTURE_2D, texture.Get());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        const auto framebuffer = GL::Framebuffer::Create();
+        GL_fboShim.BindFramebuffer(GL_FRAMEBUFFER, framebuffer.Get());
+        GL_fboShim.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.Get(), 0);
+        GL_ClearColor({0, 1, 0, 1});
+        glClear(GL_COLOR_BUFFER_BIT);
+        std::array<uint8_t, 4> pixel{};
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        EXPECT_EQ(pixel, (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    });
 }
 
 const Start STARTS[] = {
@@ -170,6 +175,8 @@ TEST(Driver, EachExtensionSettingSwitchesItsExtensionOffAtTheNextWindow) {
 }
 
 TEST(Driver, R600GetsHyperZOffAndAFreshDriverFromTheSecondStart) {
+    // What the renderer sets for the driver stays in the process when the host has gone.
+    const ScopeExit forget([] { unsetenv("R600_HYPERZ"); });
     RendererHost host({.environment = {{"force_gl_vendor", "AMD"}, {"force_gl_renderer", "amd rv635 (DRM)"}}});
     EXPECT_EQ(getenv("R600_HYPERZ"), nullptr);
 

@@ -9,6 +9,7 @@
 #include "engine/renderer/gl/api.h"
 #include "engine/renderer/gl/driver_limits.h"
 #include "engine/sys/window/window.h"
+#include "support/own_process.h"
 #include "support/renderer/renderer_host.h"
 
 namespace {
@@ -48,18 +49,21 @@ TEST(RenderThread, TheContextTravelsWithEachList) {
     EXPECT_EQ(GL_GetInteger(GL_STENCIL_CLEAR_VALUE), 100);
 }
 
+// The warning comes once in a process, with its first spawn.
 TEST(RenderThread, NoPostOrStopIsLostRightAfterTheSpawn) {
-    RendererHost host;
-    int executed = 0;
-    for (int i = 0; i < 400; i++) {
-        GLimp_SpawnRenderThread();
-        if (i % 2)
-            GLimp_PostRenderJob([&] { executed++; });
-        GLimp_ShutdownRenderThread();
-    }
-    EXPECT_EQ(executed, 200);
-    EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
-    EXPECT_EQ(host.Log().Count("at your own risk"), 1);
+    Testing::InOwnProcess([] {
+        RendererHost host;
+        int executed = 0;
+        for (int i = 0; i < 400; i++) {
+            GLimp_SpawnRenderThread();
+            if (i % 2)
+                GLimp_PostRenderJob([&] { executed++; });
+            GLimp_ShutdownRenderThread();
+        }
+        EXPECT_EQ(executed, 200);
+        EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+        EXPECT_EQ(host.Log().Count("at your own risk"), 1);
+    });
 }
 
 TEST(RenderThread, FiftyRestartsEndCleanly) {

@@ -6,13 +6,19 @@
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/function_tables.h"
 #include "support/core/log_capture.h"
+#include "support/renderer/settings_guard.h"
 
 namespace {
 
 using Testing::LogCapture;
 using Testing::RunCommands;
 
-TEST(RendererSettings, DefaultsAreValidAndReadableBeforeTheFirstStart) {
+/// The settings as the tests before found them, and as they leave them.
+class RendererSettings : public testing::Test {
+    Testing::SettingsGuard settings_;
+};
+
+TEST_F(RendererSettings, DefaultsAreValidAndReadableBeforeTheFirstStart) {
     EXPECT_EQ(r_mode.Get(), -2);
     EXPECT_EQ(r_forceAmbient.Get(), 0.125f);
 
@@ -26,7 +32,7 @@ TEST(RendererSettings, DefaultsAreValidAndReadableBeforeTheFirstStart) {
     EXPECT_NE(RunCommands("r_ext_texture_rg").find("Use GL_EXT_texture_rg if available"), std::string::npos);
 }
 
-TEST(RendererSettings, OutOfRangeValuesAreCorrectedAtOnceDespiteTheLatch) {
+TEST_F(RendererSettings, OutOfRangeValuesAreCorrectedAtOnceDespiteTheLatch) {
     const struct {
         const char *name, *given, *corrected, *warning;
     } cases[] = {
@@ -51,7 +57,7 @@ TEST(RendererSettings, OutOfRangeValuesAreCorrectedAtOnceDespiteTheLatch) {
     EXPECT_EQ(trSettings.shadowMapResolutions[2], 300);
 }
 
-TEST(RendererSettings, LatchedChangesWaitForTheNextStart) {
+TEST_F(RendererSettings, LatchedChangesWaitForTheNextStart) {
     R_RegisterSettings();
     r_textureMode.TakeModified();
     RunCommands("r_picMip 2; cg_shadows 3; r_lazyShaders 0; r_textureMode GL_NEAREST; r_swapInterval 6");
@@ -67,7 +73,7 @@ TEST(RendererSettings, LatchedChangesWaitForTheNextStart) {
     EXPECT_EQ(r_shadows.Get(), 3);
 }
 
-TEST(RendererSettings, LightModeObeysDebugViewsAndCheatProtection) {
+TEST_F(RendererSettings, LightModeObeysDebugViewsAndCheatProtection) {
     const struct {
         const char* commands;
         bool cheats;
@@ -88,7 +94,7 @@ TEST(RendererSettings, LightModeObeysDebugViewsAndCheatProtection) {
     }
 }
 
-TEST(RendererSettings, StaticReflectionsNameEveryConflict) {
+TEST_F(RendererSettings, StaticReflectionsNameEveryConflict) {
     for (auto [commands, warnings] : {std::pair{"r_reflectionMapping on; set r_normalMapping 0", 2},
                                       {"r_physicalMapping 0", 1},
                                       {"r_normalMapping 1", 0}}) {

@@ -8,6 +8,7 @@
 #include "engine/renderer/gl/setting_types.h"
 #include "engine/renderer/gl/workarounds.h"
 #include "support/core/log_capture.h"
+#include "support/renderer/settings_guard.h"
 
 namespace {
 
@@ -39,7 +40,12 @@ TEST(GLVendors, AreToldFromTheIdentificationStrings) {
     EXPECT_EQ(GetGLDriverVendorName(glDriverVendor_t{5}), "OutOfRange");
 }
 
-TEST(GLWorkarounds, SwitchFeaturesOffOnlyOnTheFaultyDrivers) {
+/// The drivers that a test makes up, and the settings, go when it ends.
+class GLWorkarounds : public testing::Test {
+    Testing::SettingsGuard settings_;
+};
+
+TEST_F(GLWorkarounds, SwitchFeaturesOffOnlyOnTheFaultyDrivers) {
     const struct {
         bool (*allow)(bool);
         const char *vendor, *version, *renderer;

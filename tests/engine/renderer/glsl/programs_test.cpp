@@ -20,6 +20,8 @@
 #include "engine/renderer/glsl/shader_manager.h"
 #include "engine/renderer/glsl/sources.h"
 #include "engine/renderer/glsl/stage_inputs.h"
+#include "support/core/cvar_guard.h"
+#include "support/own_process.h"
 #include "support/renderer/renderer_host.h"
 
 namespace {
@@ -65,6 +67,8 @@ void PrintTo(const Driver& driver, std::ostream* out) {
     *out << driver.glslVersion;
 }
 
+/// The renderer keeps the configuration that it found on the first driver of a process, so each test of these runs in
+/// a process of its own.
 class EveryDriver : public testing::TestWithParam<Driver> {};
 
 /// Expects every program that exists to have built each of its legal permutations once, and returns their names.
@@ -83,33 +87,35 @@ std::set<std::string> ExpectAllPermutationsBuilt(const Testing::LogCapture& log)
 }
 
 TEST_P(EveryDriver, BuildsEveryLegalPermutationAtStartAndNoOther) {
-    RendererHost host({.settings = {{"r_lazyShaders", "0"},
-                                    {"r_glslCache", "0"},
-                                    {"r_reliefMapping", "1"},
-                                    {"r_bloom", "1"},
-                                    {"r_FXAA", "1"},
-                                    {"r_ssao", "1"},
-                                    {"r_liquidMapping", "1"},
-                                    {"logs.level.default", "debug"}},
-                       .environment = GetParam().environment});
-    ASSERT_EQ(glConfig2.glslVersion, GetParam().glslVersion);
-    EXPECT_EQ(host.Log().Count("building generic2D shader permutation"), 2);
-    EXPECT_EQ(host.Log().Count("building generic shader permutation"), 3 * 3 * 2);
-    EXPECT_EQ(host.Log().Count("USE_VERTEX_SKINNING USE_VERTEX_ANIMATION"), 0);
-    EXPECT_EQ(host.Log().Count("glsl shaders took"), 1);
-    EXPECT_THAT(ExpectAllPermutationsBuilt(host.Log()),
-                testing::IsSupersetOf({"lightMapping", "skybox", "fogGolva3", "fogGlobal", "heatHaze", "liquid",
-                                       "screen", "contrast", "blurX", "blurY", "motionblur", "fxaa"}));
+    Testing::InOwnProcess([] {
+        RendererHost host({.settings = {{"r_lazyShaders", "0"},
+                                        {"r_glslCache", "0"},
+                                        {"r_reliefMapping", "1"},
+                                        {"r_bloom", "1"},
+                                        {"r_FXAA", "1"},
+                                        {"r_ssao", "1"},
+                                        {"r_liquidMapping", "1"},
+                                        {"logs.level.default", "debug"}},
+                           .environment = GetParam().environment});
+        ASSERT_EQ(glConfig2.glslVersion, GetParam().glslVersion);
+        EXPECT_EQ(host.Log().Count("building generic2D shader permutation"), 2);
+        EXPECT_EQ(host.Log().Count("building generic shader permutation"), 3 * 3 * 2);
+        EXPECT_EQ(host.Log().Count("USE_VERTEX_SKINNING USE_VERTEX_ANIMATION"), 0);
+        EXPECT_EQ(host.Log().Count("glsl shaders took"), 1);
+        EXPECT_THAT(ExpectAllPermutationsBuilt(host.Log()),
+                    testing::IsSupersetOf({"lightMapping", "skybox", "fogGolva3", "fogGlobal", "heatHaze", "liquid",
+                                           "screen", "contrast", "blurX", "blurY", "motionblur", "fxaa"}));
 
-    // No program loads these, so nothing else would show that they have rotted.
-    for (std::string name : {"dispersion_C", "refraction_C"}) {
-        auto compile = [&](ShaderStage stage, const char* suffix) {
-            return CompileShader(name, gl_shaderManager.headers.For(stage) + GetShaderText(name + suffix), stage);
-        };
-        GL::Shader vertex = compile(ShaderStage::VERTEX, "_vp.glsl");
-        GL::Shader fragment = compile(ShaderStage::FRAGMENT, "_fp.glsl");
-        LinkProgram(std::array{vertex.Get(), fragment.Get()});
-    }
+        // No program loads these, so nothing else would show that they have rotted.
+        for (std::string name : {"dispersion_C", "refraction_C"}) {
+            auto compile = [&](ShaderStage stage, const char* suffix) {
+                return CompileShader(name, gl_shaderManager.headers.For(stage) + GetShaderText(name + suffix), stage);
+            };
+            GL::Shader vertex = compile(ShaderStage::VERTEX, "_vp.glsl");
+            GL::Shader fragment = compile(ShaderStage::FRAGMENT, "_fp.glsl");
+            LinkProgram(std::array{vertex.Get(), fragment.Get()});
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,45 +141,47 @@ class LightPrograms : public EveryDriver {};
 
 // The lighting and shadow sources branch on many engine constants; each row reaches some of those branches.
 TEST_P(LightPrograms, BuildInEveryShadowingModeAndLightRenderer) {
-    const std::string_view programs[] = {"forwardLighting_omniXYZ",
-                                         "forwardLighting_projXYZ",
-                                         "forwardLighting_directionalSun",
-                                         "shadowFill",
-                                         "depthtile1",
-                                         "depthtile2",
-                                         "lighttile"};
-    const std::string FORWARD = "r_realtimeLightingRenderer=0 ";
-    const std::pair<std::string, int> configurations[] = {
-        {"", 3},
-        {"cg_shadows=4 r_reliefMapping=1", 5},
-        {FORWARD + "r_normalMapping=0 r_specularMapping=0", 3},
-        {FORWARD + "cg_shadows=2 r_softShadows=2 r_reliefMapping=1", 4},
-        {FORWARD + "cg_shadows=3 r_softShadows=6 r_debugShadowMaps=7", 4},
-        {FORWARD + "cg_shadows=4 r_softShadows=5 r_lightBleedReduction=0.5 r_parallelShadowSplits=4 "
-                   "r_showParallelShadowSplits=1",
-         4},
-        {FORWARD + "cg_shadows=5 r_debugShadowMaps=2 r_parallelShadowSplits=0", 4},
-        {FORWARD + "cg_shadows=6 r_softShadows=1 r_debugShadowMaps=5", 4},
-        {FORWARD + "cg_shadows=6 r_evsmPostProcess=1 r_parallelShadowSplits=1", 4},
-    };
-    for (const auto& [configuration, present] : configurations) {
-        SCOPED_TRACE(configuration);
-        RendererHost::Settings settings = {
-            {"r_lazyShaders", "0"}, {"r_glslCache", "0"}, {"logs.level.default", "debug"}, {"sv_cheats", "1"}};
-        for (std::string_view setting : Str::Split(configuration, ' ')) {
-            std::string_view name = Str::TakeUntil(setting, '=');
-            if (!name.empty())
-                settings[std::string(name)] = setting;
+    Testing::InOwnProcess([] {
+        const std::string_view programs[] = {"forwardLighting_omniXYZ",
+                                             "forwardLighting_projXYZ",
+                                             "forwardLighting_directionalSun",
+                                             "shadowFill",
+                                             "depthtile1",
+                                             "depthtile2",
+                                             "lighttile"};
+        const std::string FORWARD = "r_realtimeLightingRenderer=0 ";
+        const std::pair<std::string, int> configurations[] = {
+            {"", 3},
+            {"cg_shadows=4 r_reliefMapping=1", 5},
+            {FORWARD + "r_normalMapping=0 r_specularMapping=0", 3},
+            {FORWARD + "cg_shadows=2 r_softShadows=2 r_reliefMapping=1", 4},
+            {FORWARD + "cg_shadows=3 r_softShadows=6 r_debugShadowMaps=7", 4},
+            {FORWARD + "cg_shadows=4 r_softShadows=5 r_lightBleedReduction=0.5 r_parallelShadowSplits=4 "
+                       "r_showParallelShadowSplits=1",
+             4},
+            {FORWARD + "cg_shadows=5 r_debugShadowMaps=2 r_parallelShadowSplits=0", 4},
+            {FORWARD + "cg_shadows=6 r_softShadows=1 r_debugShadowMaps=5", 4},
+            {FORWARD + "cg_shadows=6 r_evsmPostProcess=1 r_parallelShadowSplits=1", 4},
+        };
+        for (const auto& [configuration, present] : configurations) {
+            SCOPED_TRACE(configuration);
+            RendererHost::Settings settings = {
+                {"r_lazyShaders", "0"}, {"r_glslCache", "0"}, {"logs.level.default", "debug"}, {"sv_cheats", "1"}};
+            for (std::string_view setting : Str::Split(configuration, ' ')) {
+                std::string_view name = Str::TakeUntil(setting, '=');
+                if (!name.empty())
+                    settings[std::string(name)] = setting;
+            }
+            RendererHost host({.settings = settings, .environment = GetParam().environment});
+            int existing = 0;
+            for (std::string_view name : programs) {
+                int legal = LegalPermutations(name);
+                existing += legal > 0;
+                EXPECT_EQ(host.Log().Count(Str::Format("building %s shader permutation", name)), legal) << name;
+            }
+            EXPECT_EQ(existing, present);
         }
-        RendererHost host({.settings = settings, .environment = GetParam().environment});
-        int existing = 0;
-        for (std::string_view name : programs) {
-            int legal = LegalPermutations(name);
-            existing += legal > 0;
-            EXPECT_EQ(host.Log().Count(Str::Format("building %s shader permutation", name)), legal) << name;
-        }
-        EXPECT_EQ(existing, present);
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -501,6 +509,9 @@ protected:
         Cvar::SetValueForce("shaderpath", folder.Path());
     }
 
+    /// The path, and which sources the renderer last took, for the tests after this one.
+    Testing::CvarGuard cvars_;
+    ScopedValue<ShaderKind> kind_{shaderKind, shaderKind};
     Testing::TempDir folder;
 };
 

@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include "common/scope_exit.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/glsl/shader_exception.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -12,13 +14,13 @@ namespace {
 using testing::StartsWith;
 using testing::ThrowsMessage;
 
+/// Sources read from a folder of the test's, until the test ends.
 class ExternalSources : public testing::Test {
 protected:
-    ExternalSources() {
-        Cvar::SetValueForce("shaderpath", folder.Path());
-        shaderKind = ShaderKind::EXTERNAL;
-    }
+    ExternalSources() { Cvar::SetValueForce("shaderpath", folder.Path()); }
 
+    Testing::CvarGuard cvars_;
+    ScopedValue<ShaderKind> kind_{shaderKind, ShaderKind::EXTERNAL};
     Testing::TempDir folder;
     Testing::LogCapture log;
 };

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/settings.h"
+#include "engine/renderer/image/tr_images.h"
 #include "engine/renderer/material/registry.h"
 #include "support/core/log_capture.h"
 #include "support/material/fake_assets.h"
+#include "support/renderer/settings_guard.h"
 
-/// A registry over fake assets. In the scripts of these tests, ';' stands for a line break.
+/// A registry over fake assets. In the scripts of these tests, ';' stands for a line break. What a test changes of
+/// the settings, the GL features, the built-in images and the registry is given back when it ends.
 class MaterialTest : public testing::Test {
 protected:
     MaterialTest() { Start(""); }
@@ -61,6 +65,26 @@ protected:
         return all;
     }
 
+private:
+    /// Notes the built-in images and the registry before the assets change them, and gives them back after the
+    /// settings are.
+    struct Former {
+        Former() : images(trImages), registry(std::exchange(trMaterials, {})) {}
+        ~Former() {
+            trImages = images;
+            trMaterials = std::move(registry);
+        }
+        Former(const Former&) = delete;
+        Former& operator=(const Former&) = delete;
+
+        trImages_t images;
+        MaterialRegistry registry;
+    };
+
+    Former former_;
+    Testing::SettingsGuard settings_;
+
+protected:
     Testing::LogCapture log;
     Testing::FakeAssets assets;
 };

@@ -185,6 +185,7 @@ TEST_F(Registry, ListsMaterials) {
                   "7     3D_STATIC  PORTAL         COLORMAP                             0:my/early\n" +
                   dashes + "8 total shaders, 3 total stages, largest shader has 2 stages\n" + dashes);
     EXPECT_NE(Testing::RunCommands("listShaders my/e* sorted").find("\n0     3D_STATIC  PORTAL"), std::string::npos);
+    Cmd_RemoveCommand("listShaders");
 }
 
 } // namespace
