@@ -191,7 +191,7 @@ private:
     mutable std::vector<Bytef> packed_;
 };
 
-const Bench::Case mount("pak-mount", 2.0, [] {
+const Bench::Case mount("pak-mount", 2.3, [] {
     Sample sample(SMALL_COUNT, SMALL_SIZE);
     sample.Mount();
     Bench::Check(sample.SameAsMounted(sample.WalkDirectory()), "the walk's table differs from the mount's");
