@@ -9,8 +9,8 @@ namespace Testing {
 
 CvarGuard::CvarGuard(bool forgetCStyle) : modifiedFlags_(cvar_modifiedFlags), forgetCStyle_(forgetCStyle) {
     for (const auto& [name, record] : Cvar::GetCvarMap())
-        saved_.emplace(name, Saved{record.value, record.latchedValue, record.flags, record.ccvar.text,
-                                   record.ccvar.latchedText});
+        saved_.emplace(
+            name, Saved{record.value, record.latchedValue, record.flags, record.ccvar.text, record.ccvar.latchedText});
 }
 
 CvarGuard::~CvarGuard() {
