@@ -365,8 +365,12 @@ struct Level {
         int fragmented = 0, full = 0;
         for (const auto& watcher : watchers) {
             watcher->Read();
-            Bench::Check(watcher->checked > 0 && watcher->sent.size() <= 1,
-                         "a watched client did not read every snapshot");
+            // Only the last may be unread, while it still goes out in fragments.
+            const std::vector<Sent>& unread = watcher->sent;
+            Bench::Check(
+                watcher->checked > 0 && (unread.empty() || (unread.size() == 1 && unread.front().fragmented &&
+                                                            svs.clients[watcher->slot].netchan.unsentFragments)),
+                "a watched client did not read every snapshot");
             fragmented += watcher->checkedFragmented;
             full += watcher->fullChecked;
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -17,9 +18,11 @@ inline void InOwnProcess(const std::function<void()>& body) {
     EXPECT_EXIT(
         {
             body();
+            // Seen by the test here, so that a process that ends early, even with success, fails it.
+            std::fputs("The body has run to its end\n", stderr);
             std::exit(testing::Test::HasFailure() ? 1 : 0);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(0), "The body has run to its end");
     GTEST_FLAG_SET(death_test_style, style);
 }
 

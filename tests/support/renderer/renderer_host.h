@@ -15,8 +15,9 @@
 namespace Testing {
 
 /// Runs the real renderer in this process: on a virtual display, with a temporary home path and a hunk. When it goes,
-/// it shuts the renderer down, fails the test if GL has reported an error, and gives every cvar and variable of the
-/// environment back what it had when the host was made, latched cvars included. So it does when its start throws.
+/// it shuts the renderer down, fails the test if GL has reported an error, and gives every cvar, latched ones included,
+/// and each variable of the environment that it set back what they had when the host was made. So it does when its
+/// start throws.
 ///
 ///     Testing::RendererHost host({.files = {{"scripts/wall.shader", text}}, .settings = {{"r_picMip", "1"}}});
 class RendererHost {

@@ -7,8 +7,8 @@
 namespace Testing {
 
 /// Notes every cvar and what the renderer made of its settings and of the driver (glConfig, glConfig2, trSettings), and
-/// gives them back when it goes, the cvars first: for a fixture that changes these without starting the renderer,
-/// which RendererHost does. It needs nothing but the renderer's settings to be linked.
+/// gives them back when it goes, the cvars first: for a fixture that changes these without a RendererHost, which gives
+/// back the cvars alone. It needs nothing but the renderer's settings to be linked.
 class SettingsGuard {
     /// Given back after the cvars, whose callbacks may change them.
     struct Former {

@@ -515,26 +515,29 @@ protected:
     Testing::TempDir folder;
 };
 
+// The driver takes the version that it is told only once in a process.
 TEST_P(ShaderPath, ABrokenSourceIsListedWithItsMarkerAndTheBuiltInOnesTakeOver) {
-    RendererHost host(
-        {.settings = {{"r_lazyShaders", "1"}}, .environment = {{"MESA_GLSL_VERSION_OVERRIDE", GetParam()}}});
-    GLSL_InitWorldShaders(0);
-    const std::string fault = "float f = missing;\n";
-    for (auto [name, inFront] : {std::pair{"generic_vp.glsl", true},
-                                 {"generic_vp.glsl", false},
-                                 {"vertexSimple_vp.glsl", false},
-                                 {"deformVertexes_vp.glsl", true}}) {
-        SCOPED_TRACE(name);
-        std::string sound = folder.Read(name);
-        folder.Write(name, inFront ? fault + sound : sound + fault);
-        host.Log().Clear();
-        GLSL_RestartGPUShaders();
-        EXPECT_THAT(host.Log().Text(), testing::ContainsRegex("[0-9]: " + fault + "-+\\^-*\n0:[^\n]*missing"));
-        EXPECT_TRUE(host.Log().Contains("External shaders failed: Couldn't compile vertex shader: "));
-        EXPECT_TRUE(host.Log().Contains("Now using built-in shaders because external shaders failed."));
-        gl_generic2DShader->BindProgram();
-        folder.Write(name, sound);
-    }
+    Testing::InOwnProcess([&] {
+        RendererHost host(
+            {.settings = {{"r_lazyShaders", "1"}}, .environment = {{"MESA_GLSL_VERSION_OVERRIDE", GetParam()}}});
+        GLSL_InitWorldShaders(0);
+        const std::string fault = "float f = missing;\n";
+        for (auto [name, inFront] : {std::pair{"generic_vp.glsl", true},
+                                     {"generic_vp.glsl", false},
+                                     {"vertexSimple_vp.glsl", false},
+                                     {"deformVertexes_vp.glsl", true}}) {
+            SCOPED_TRACE(name);
+            std::string sound = folder.Read(name);
+            folder.Write(name, inFront ? fault + sound : sound + fault);
+            host.Log().Clear();
+            GLSL_RestartGPUShaders();
+            EXPECT_THAT(host.Log().Text(), testing::ContainsRegex("[0-9]: " + fault + "-+\\^-*\n0:[^\n]*missing"));
+            EXPECT_TRUE(host.Log().Contains("External shaders failed: Couldn't compile vertex shader: "));
+            EXPECT_TRUE(host.Log().Contains("Now using built-in shaders because external shaders failed."));
+            gl_generic2DShader->BindProgram();
+            folder.Write(name, sound);
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Glsl, ShaderPath, testing::Values("450", "150"));
