@@ -29,6 +29,7 @@
 #include "engine/network/netchan.h"
 #include "engine/network/packet.h"
 #include "scripted_server.h"
+#include "support/client/voice_chat_link.h"
 #include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
@@ -478,6 +479,7 @@ TEST_F(Connection, RconInfoFromTheDestinationSetsTheSecurityLevel) {
 
 TEST_F(Connection, FillsTheVoiceChatLinkEveryFrame) {
     // Plays the voice-chat program, which makes the link.
+    const Testing::VoiceChatLinkLock linkLock;
     const std::string linkName = "/MumbleLink." + std::to_string(getuid());
     const int fd = shm_open(linkName.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(ftruncate(fd, MumbleLink::SIZE), 0);

@@ -14,11 +14,15 @@
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/legacy_cvar.h"
+#include "support/client/voice_chat_link.h"
 #include "support/core/log_capture.h"
 
 namespace {
 
 struct FirstSnapshot : testing::Test {
+    /// Held until the link is gone.
+    Testing::VoiceChatLinkLock linkLock;
+
     FirstSnapshot() {
         CL_ClearState();
         CL_ClearConnection();
