@@ -33,9 +33,11 @@ void Press(Engine& engine, const std::string& keys) {
 
 /// A server's settings. Its own player draws the map while it waits for clients, and the programs for that are built
 /// while the map loads: built when first drawn, they can hold up the server's first frames in the map for longer than
-/// the browser waits for the answer to a ping.
+/// the browser waits for the answer to a ping. The client builds its own when first drawn, which under the sanitizers
+/// can hold it up between the server's challenge and its connect for longer than a challenge lives by default.
 std::map<std::string, std::string> ServerSettings(std::map<std::string, std::string> settings) {
-    settings.merge(std::map<std::string, std::string>{{"server.private", "0"}, {"r_lazyShaders", "1"}});
+    settings.merge(std::map<std::string, std::string>{
+        {"server.private", "0"}, {"r_lazyShaders", "1"}, {"server.challenge.timeout", "30"}});
     return settings;
 }
 
