@@ -24,6 +24,8 @@ enum cmdFlags : int {
     FLAG_SGAME = 0x40,
     FLAG_CGAME = 0x80,
     FLAG_KEY_BINDING = 0x100,
+    /// Acts within a game: a module may run it (Trust::MayRun). Not a group of its own.
+    FLAG_GAME = 0x200,
     FLAG_OLD_STYLE = INT32_MIN,
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/command_args.h"
+#include "engine/core/trust.h"
 
 // Running command text, at once or through the buffer. Only the buffering functions may be called off
 // the main thread.
@@ -22,6 +24,13 @@ public:
     /// The module whose commands run here, or nothing for the engine's and the user's. What a module asks for may
     /// not change what the engine keeps for itself. An environment that speaks for a module lasts for the whole run.
     virtual std::string_view Module() const { return {}; }
+
+    /// Who the commands that run here speak for (Trust::MayRun, Trust::MaySetCvar, ...).
+    virtual Trust::Maker Speaker() const { return Trust::Maker::USER; }
+
+    /// The number of the start of the module that speaks here, counted from 1 over the run, or 0 for the engine's and
+    /// the user's. What a start may make the engine keep is budgeted by this number: a new start, new budgets.
+    virtual uint64_t Start() const { return 0; }
 
     /// Whether a line that a command running here logs may go to the log, cut as it must be: a module's is bounded.
     virtual bool Admits([[maybe_unused]] std::string& line) { return true; }

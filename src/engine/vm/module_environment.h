@@ -34,6 +34,7 @@ public:
 
     void Print(std::string_view text) override;
     std::string_view Module() const override { return vmName_; }
+    Trust::Maker Speaker() const override { return vmName_ == "SGame" ? Trust::Maker::SGAME : Trust::Maker::CGAME; }
     bool Admits(std::string& line) override { return limiter_.Admit(line); }
     /// What follows from the commands that run here counts as what the module queues.
     void ExecuteAfter(std::string_view text, bool parseCvars) override;

@@ -1,0 +1,55 @@
+#include "engine/core/trust.h"
+
+#include <algorithm>
+
+#include "common/cvar_flags.h"
+#include "engine/core/command.h"
+
+namespace Trust {
+
+std::string_view Name(Maker who) {
+    switch (who) {
+    case Maker::ENGINE: return "engine";
+    case Maker::USER: return "user";
+    case Maker::SGAME: return "SGame";
+    case Maker::CGAME: return "CGame";
+    case Maker::MENU: return "Menu";
+    case Maker::SYSTEM_INFO: return "system info";
+    }
+    return "stranger";
+}
+
+namespace {
+size_t kept = 0;
+}
+
+bool Keep(size_t bytes) {
+    if (bytes > MAX_KEPT_BYTES - kept)
+        return false;
+    kept += bytes;
+    return true;
+}
+
+void GiveBack(size_t bytes) {
+    kept -= std::min(bytes, kept);
+}
+
+size_t Kept() {
+    return kept;
+}
+
+bool MaySetCvar(Maker who, Maker maker, int flags) {
+    if (!IsStranger(who) || who == maker || (flags & Cvar::GAME))
+        return true;
+    return who == Maker::SYSTEM_INFO && (flags & Cvar::SYSTEM_INFO);
+}
+
+bool MayReadCvar(Maker who, int flags) {
+    return !IsStranger(who) || !(flags & Cvar::SECRET);
+}
+
+bool MayRun(Maker who, int commandFlags) {
+    return !IsStranger(who) || (commandFlags & Cmd::FLAG_GAME);
+}
+
+} // namespace Trust

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Who the engine acts for, and the one rule of what a stranger may do. A module may come from any server, and so may
+// a server's system info: they are strangers, and may do only what is their own or what the engine names as a game's
+// to do. The engine and the user do everything else. Every route by which a stranger changes, reads or runs something
+// asks here: its calls, the commands that it queues, and what follows from them.
+namespace Trust {
+
+/// Who made a record (a cvar, an alias, a key binding) or asks for something now.
+enum class Maker : uint8_t {
+    ENGINE,      ///< The engine's own code
+    USER,        ///< The user: the console, the terminal, the configuration files, the command line
+    SGAME,       ///< The server's game module
+    CGAME,       ///< The client's game module while it is on its way to a game or in one
+    MENU,        ///< The client's game module outside a game, from the user's own paks
+    SYSTEM_INFO, ///< A server's system info
+};
+
+/// The engine and the user are one side; everyone else is a stranger.
+constexpr bool IsStranger(Maker who) {
+    return who != Maker::ENGINE && who != Maker::USER;
+}
+
+/// As messages name it: "SGame", "CGame", "Menu", "system info", "engine", "user".
+std::string_view Name(Maker who);
+
+/// What all strangers together may make the engine keep, across every start of every module: the bytes of the cvars,
+/// aliases, commands and bindings that they made and that are still there. Each start has budgets of its own below it.
+inline constexpr size_t MAX_KEPT_BYTES = size_t{64} << 20;
+
+/// Counts `bytes` more that a stranger makes the engine keep, unless that passes MAX_KEPT_BYTES.
+bool Keep(size_t bytes);
+/// Gives back what Keep counted, when the record goes or shrinks.
+void GiveBack(size_t bytes);
+/// What strangers hold now.
+size_t Kept();
+
+/// Whether `who` may change a cvar that `maker` made and that carries the flags `flags` (Cvar::cvarFlags): a stranger
+/// changes what it made and the engine's cvars that are a game's to change (Cvar::GAME); a server's system info also
+/// what it publishes (Cvar::SYSTEM_INFO). Nobody is a stranger to a name that does not exist yet.
+bool MaySetCvar(Maker who, Maker maker, int flags);
+
+/// Whether `who` may read a cvar's value: a stranger reads no secret (Cvar::SECRET).
+bool MayReadCvar(Maker who, int flags);
+
+/// Whether `who` may run a command of the flags `commandFlags` (Cmd::cmdFlags): a stranger runs only what acts within
+/// its game (Cmd::FLAG_GAME).
+bool MayRun(Maker who, int commandFlags);
+
+} // namespace Trust
