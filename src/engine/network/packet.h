@@ -25,7 +25,7 @@ void NET_SendPacket(netsrc_t sender, ByteSpan data, const netadr_t& to);
 /// Sends over UDP. An address that is no network's is a fatal error.
 void Sys_SendPacket(ByteSpan data, const netadr_t& to);
 
-/// Takes the next datagram from the sockets, if one is waiting.
+/// Takes the next datagram from the sockets, if one is waiting. Takes the SOCKS relay's handshake on meanwhile.
 bool NET_GetPacket(Sys::PacketEvent& packet);
 
 /// Takes the next packet that the other side has sent to `receiver`. Only the newest 16 are kept.

@@ -1,8 +1,12 @@
 #include "engine/network/socks.h"
 
 #include <netdb.h>
+#include <poll.h>
 
-#include "common/result.h"
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/network/socket_address.h"
 #include "engine/network/udp_socket.h"
@@ -15,31 +19,23 @@ constexpr uint8_t METHOD_PASSWORD = 2;
 constexpr uint8_t PASSWORD_VERSION = 1;
 constexpr uint8_t COMMAND_UDP_ASSOCIATE = 3;
 
-/// Sends a request and returns the answer, which begins with `version` and a code.
-Result<Bytes> Exchange(int control, ByteSpan request, uint8_t version) {
-    if (send(control, request.data(), request.size(), MSG_NOSIGNAL) < 0)
-        return Failure("send: %s", NET_ErrorString());
-    Bytes answer(64);
-    ssize_t size = recv(control, answer.data(), answer.size(), 0);
-    if (size < 0)
-        return Failure("recv: %s", NET_ErrorString());
-    if (size < 2 || answer[0] != std::byte{version})
+/// The code of an answer that is nothing but `version` and the code.
+Result<uint8_t> Code(ByteSpan answer, uint8_t version) {
+    if (answer.size() != 2 || answer[0] != std::byte{version})
         return Failure("bad response");
-    answer.resize(size);
-    return answer;
+    return std::to_integer<uint8_t>(answer[1]);
 }
 
-/// An exchange whose answer is nothing but the version and the code.
-Result<uint8_t> ExchangeCode(int control, const ByteWriter& request, uint8_t version) {
-    Result<Bytes> answer = Exchange(control, request.View(), version);
-    if (!answer)
-        return answer.Error();
-    if (answer->size() != 2)
-        return Failure("bad response");
-    return std::to_integer<uint8_t>(answer->back());
+ByteWriter Greeting(const SocksSettings& settings) {
+    ByteWriter greeting;
+    if (settings.username.empty() && settings.password.empty())
+        greeting.Write(VERSION, uint8_t{1}, METHOD_NONE);
+    else
+        greeting.Write(VERSION, uint8_t{2}, METHOD_NONE, METHOD_PASSWORD);
+    return greeting;
 }
 
-Result<void> SendPassword(int control, const SocksSettings& settings) {
+ByteWriter PasswordRequest(const SocksSettings& settings) {
     ByteWriter request;
     request.Write(PASSWORD_VERSION);
     for (std::string_view text : {settings.username.c_str(), settings.password.c_str()}) {
@@ -47,53 +43,31 @@ Result<void> SendPassword(int control, const SocksSettings& settings) {
         request.Write(static_cast<uint8_t>(text.size()));
         request.Append(text);
     }
-    Result<uint8_t> status = ExchangeCode(control, request, PASSWORD_VERSION);
-    if (!status)
-        return status.Error();
-    return *status == 0 ? Result<void>() : Failure("authentication failed");
+    return request;
 }
 
-Result<void> Authenticate(int control, const SocksSettings& settings) {
-    ByteWriter greeting;
-    if (settings.username.empty() && settings.password.empty())
-        greeting.Write(VERSION, uint8_t{1}, METHOD_NONE);
-    else
-        greeting.Write(VERSION, uint8_t{2}, METHOD_NONE, METHOD_PASSWORD);
-
-    Result<uint8_t> method = ExchangeCode(control, greeting, VERSION);
-    if (!method)
-        return method.Error();
-    if (*method == METHOD_PASSWORD)
-        return SendPassword(control, settings);
-    return *method == METHOD_NONE ? Result<void>() : Failure("request denied");
-}
-
-Result<netadr_t> Associate(int control, uint16_t localPort) {
+ByteWriter AssociateRequest(uint16_t localPort) {
     SocksHeader request({.port = localPort});
     request.version = VERSION;
     request.code = COMMAND_UDP_ASSOCIATE;
-    Result<Bytes> answer = Exchange(control, BytesOf(request), VERSION);
-    if (!answer)
-        return answer.Error();
-    if (int code = std::to_integer<int>((*answer)[1]); code != 0)
+    ByteWriter writer;
+    writer.Append(BytesOf(request));
+    return writer;
+}
+
+Result<netadr_t> RelayAddress(ByteSpan answer) {
+    if (answer.size() < 2 || answer[0] != std::byte{VERSION})
+        return Failure("bad response");
+    if (int code = std::to_integer<int>(answer[1]); code != 0)
         return Failure("request denied: %i", code);
 
-    ByteReader reader(*answer);
+    ByteReader reader(answer);
     auto relay = reader.Read<SocksHeader>();
     if (!reader.Ok())
         return Failure("bad response");
     if (relay.addressType != SocksHeader::TYPE_IP)
         return Failure("relay address is not IPV4: %i", relay.addressType);
     return relay.Peer();
-}
-
-Result<netadr_t> Handshake(int control, netadr_t server, const SocksSettings& settings, uint16_t localPort) {
-    server.port = settings.port;
-    if (SocketAddress address(server); connect(control, &address.any, address.size) != 0)
-        return Failure("connect: %s", NET_ErrorString());
-    if (Result<void> authenticated = Authenticate(control, settings); !authenticated)
-        return authenticated.Error();
-    return Associate(control, localPort);
 }
 
 } // namespace
@@ -104,9 +78,99 @@ netadr_t SocksHeader::Peer() const {
     return {.type = NETADR_IP, .ip = ip, .port = ntohs(bigEndianPort)};
 }
 
+SocksRelay::SocksRelay(UniqueFd control, SocksSettings settings, uint16_t localPort)
+    : control_(std::move(control)),
+      settings_(std::move(settings)),
+      localPort_(localPort),
+      deadline_(Sys::Milliseconds() + HANDSHAKE_MILLISECONDS) {}
+
+bool SocksRelay::Advance(int milliseconds) {
+    if (Relaying())
+        return true;
+    if (!control_)
+        return false;
+    if (Result<void> step = TakeStep(milliseconds); !step) {
+        Log::Notice("NET_OpenSocks: %s", step.Error().message);
+        control_ = {};
+    } else if (!Relaying() && Sys::Milliseconds() >= deadline_) {
+        Log::Warn("NET_OpenSocks: the SOCKS server did not answer within %d seconds", HANDSHAKE_MILLISECONDS / 1000);
+        control_ = {};
+    }
+    return static_cast<bool>(control_);
+}
+
+/// Waits for the relay's answer, and goes on when it has come.
+Result<void> SocksRelay::TakeStep(int milliseconds) {
+    pollfd watched{.fd = control_.Get(), .events = static_cast<short>(step_ == Step::CONNECT ? POLLOUT : POLLIN)};
+    int ready = poll(&watched, 1, std::clamp(deadline_ - Sys::Milliseconds(), 0, milliseconds));
+    if (ready == 0 || (ready < 0 && errno == EINTR))
+        return {};
+    if (ready < 0)
+        return Failure("poll: %s", NET_ErrorString());
+
+    if (step_ == Step::CONNECT) {
+        int error = 0;
+        socklen_t size = sizeof(error);
+        getsockopt(control_.Get(), SOL_SOCKET, SO_ERROR, &error, &size);
+        if (error != 0) {
+            errno = error;
+            return Failure("connect: %s", NET_ErrorString());
+        }
+        return Request(Step::METHOD, Greeting(settings_));
+    }
+
+    Bytes answer(64);
+    ssize_t size = recv(control_.Get(), answer.data(), answer.size(), 0);
+    if (size < 0)
+        return errno == EAGAIN ? Result<void>() : Failure("recv: %s", NET_ErrorString());
+    answer.resize(size);
+    return TakeAnswer(answer);
+}
+
+Result<void> SocksRelay::TakeAnswer(ByteSpan answer) {
+    switch (step_) {
+    case Step::METHOD: {
+        Result<uint8_t> method = Code(answer, VERSION);
+        if (!method)
+            return method.Error();
+        if (*method == METHOD_PASSWORD)
+            return Request(Step::PASSWORD, PasswordRequest(settings_));
+        if (*method != METHOD_NONE)
+            return Failure("request denied");
+        return Request(Step::ASSOCIATE, AssociateRequest(localPort_));
+    }
+    case Step::PASSWORD: {
+        Result<uint8_t> status = Code(answer, PASSWORD_VERSION);
+        if (!status)
+            return status.Error();
+        if (*status != 0)
+            return Failure("authentication failed");
+        return Request(Step::ASSOCIATE, AssociateRequest(localPort_));
+    }
+    case Step::ASSOCIATE: {
+        Result<netadr_t> relay = RelayAddress(answer);
+        if (!relay)
+            return relay.Error();
+        address_ = *relay;
+        return {};
+    }
+    case Step::CONNECT: break;
+    }
+    return Failure("bad response");
+}
+
+/// Sends a request, whose answer is awaited next. A few bytes always fit the socket's empty buffer.
+Result<void> SocksRelay::Request(Step next, const ByteWriter& request) {
+    ByteSpan bytes = request.View();
+    if (send(control_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) != std::ssize(bytes))
+        return Failure("send: %s", NET_ErrorString());
+    step_ = next;
+    return {};
+}
+
 std::optional<SocksRelay> NET_OpenSocks(const SocksSettings& settings, uint16_t localPort) {
     Log::Notice("Opening connection to SOCKS server.");
-    UniqueFd control(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+    UniqueFd control(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
     if (!control) {
         Log::Warn("NET_OpenSocks: socket: %s", NET_ErrorString());
         return std::nullopt;
@@ -119,10 +183,11 @@ std::optional<SocksRelay> NET_OpenSocks(const SocksSettings& settings, uint16_t 
         return std::nullopt;
     }
 
-    Result<netadr_t> relay = Handshake(control.Get(), server.addresses.front(), settings, localPort);
-    if (!relay) {
-        Log::Notice("NET_OpenSocks: %s", relay.Error().message);
+    netadr_t relay = server.addresses.front();
+    relay.port = settings.port;
+    if (SocketAddress address(relay); connect(control.Get(), &address.any, address.size) != 0 && errno != EINPROGRESS) {
+        Log::Notice("NET_OpenSocks: connect: %s", NET_ErrorString());
         return std::nullopt;
     }
-    return SocksRelay{std::move(control), *relay};
+    return SocksRelay(std::move(control), settings, localPort);
 }

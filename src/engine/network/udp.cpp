@@ -31,7 +31,7 @@ bool Send(const UdpSocket& socket, ByteSpan data, const netadr_t& to) {
 
 bool SendThroughRelay(ByteSpan data, const netadr_t& to) {
     SocksHeader header(to);
-    SocketAddress relay(openSockets.socks->address);
+    SocketAddress relay(openSockets.socks->Address());
     iovec parts[] = {{&header, sizeof(header)}, {const_cast<std::byte*>(data.data()), data.size()}};
     msghdr message{.msg_name = &relay.any, .msg_namelen = relay.size, .msg_iov = parts, .msg_iovlen = 2};
     return sendmsg(openSockets.ip_socket.fd.Get(), &message, 0) >= 0;
@@ -60,7 +60,8 @@ bool Receive(const UdpSocket& socket, Sys::PacketEvent& packet) {
 
     packet.from = sender.ToNetadr();
     packet.message.Assign(buffer.first(size));
-    if (openSockets.socks && NET_CompareAdr(packet.from, openSockets.socks->address) && !Unwrap(packet))
+    if (openSockets.socks && openSockets.socks->Relaying() && NET_CompareAdr(packet.from, openSockets.socks->Address()) &&
+        !Unwrap(packet))
         return false;
     if (size == std::ssize(buffer)) {
         Log::Notice("Oversize packet from %s", NET_AdrToString(packet.from));
@@ -80,12 +81,18 @@ void Sys_SendPacket(ByteSpan data, const netadr_t& to) {
     if (!socket)
         return;
 
+    // Until the relay has answered, what is meant for it has no way out.
+    if (ip4 && openSockets.socks && !openSockets.socks->Relaying())
+        return;
     bool sent = ip4 && openSockets.socks ? SendThroughRelay(data, *destination) : Send(socket, data, *destination);
     if (!sent && errno != EAGAIN && !(errno == EADDRNOTAVAIL && to.type == NETADR_BROADCAST))
         Log::Notice("Sys_SendPacket (%s): %s", ip4 ? "ipv4" : "ipv6", NET_ErrorString());
 }
 
 bool NET_GetPacket(Sys::PacketEvent& packet) {
+    // The relay's handshake goes on each time the engine looks for packets; the datagrams go direct once it has failed.
+    if (openSockets.socks && !openSockets.socks->Advance())
+        openSockets.socks.reset();
     for (const UdpSocket* socket : {&openSockets.ip_socket, &openSockets.ip6_socket, &openSockets.multicast}) {
         if (*socket && Receive(*socket, packet))
             return true;

@@ -51,6 +51,10 @@ std::string Handshake(const std::vector<Exchange>& script, const SocksSettings& 
     to.server = "127.0.0.1";
     to.port = address.ToNetadr().port;
     relay = NET_OpenSocks(to, 27960);
+    while (relay && !relay->Relaying()) {
+        if (!relay->Advance(100))
+            relay.reset();
+    }
     server.join();
     return received;
 }
@@ -85,7 +89,7 @@ TEST(Socks, SpeaksTheHandshakeAndSaysWhyItFails) {
         EXPECT_EQ(Handshake(script, {.username = username, .password = secret}, relay), expected) << outcome;
         EXPECT_EQ(log.Text(), "Opening connection to SOCKS server." + (outcome.empty() ? "" : '\n' + outcome));
         if (outcome.empty())
-            EXPECT_EQ(relay ? Net::AddressToString(relay->address, true) : "none", "127.0.0.1:4660");
+            EXPECT_EQ(relay ? Net::AddressToString(relay->Address(), true) : "none", "127.0.0.1:4660");
         else
             EXPECT_FALSE(relay) << outcome;
     }

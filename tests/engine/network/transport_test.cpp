@@ -9,6 +9,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/network/config.h"
 #include "engine/network/netchan.h"
+#include "engine/network/open_sockets.h"
 #include "engine/network/packet.h"
 #include "engine/network/socket_address.h"
 #include "engine/network/udp_socket.h"
@@ -216,6 +217,13 @@ TEST_F(Sockets, APacketPassesARealSocksRelay) {
         << relay.Output();
     Testing::RunCommands("set net_socksEnabled 1; set net_socksServer 127.0.0.1; set net_socksUsername nobody");
     NET_Config(true);
+    // The handshake goes on as packets are looked for.
+    for (int deadline = Sys::Milliseconds() + 60'000; openSockets.socks && !openSockets.socks->Relaying();) {
+        ASSERT_LT(Sys::Milliseconds(), deadline) << log.Text();
+        NET_GetPacket(packet);
+        Sys::SleepMilliseconds(1);
+    }
+    ASSERT_TRUE(openSockets.socks) << log.Text();
 
     // The relay forwards from a port of its own; an answer to that port comes back wrapped, as from ourselves.
     netadr_t self = Address("127.0.0.1");
