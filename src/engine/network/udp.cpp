@@ -60,8 +60,8 @@ bool Receive(const UdpSocket& socket, Sys::PacketEvent& packet) {
 
     packet.from = sender.ToNetadr();
     packet.message.Assign(buffer.first(size));
-    if (openSockets.socks && openSockets.socks->Relaying() && NET_CompareAdr(packet.from, openSockets.socks->Address()) &&
-        !Unwrap(packet))
+    const std::optional<SocksRelay>& relay = openSockets.socks;
+    if (relay && relay->Relaying() && NET_CompareAdr(packet.from, relay->Address()) && !Unwrap(packet))
         return false;
     if (size == std::ssize(buffer)) {
         Log::Notice("Oversize packet from %s", NET_AdrToString(packet.from));
