@@ -125,21 +125,28 @@ TEST(Server, TakesChallengeLengthsAndCountsOfSixtyFourBits) {
     }
 }
 
-TEST(Server, AChallengeLengthPastWhatItsAnswerCarriesDrawsWhatItCarriesAndSaysSoOnce) {
+TEST(Server, AChallengeLengthPastWhatAConnectCarriesDrawsWhatItCarriesAndSaysSoOnce) {
     YardServer server;
+    constexpr std::string_view WARNING = "is more than a connect request carries: challenges have 129 bytes";
     EXPECT_THAT(server.engine.Run("set server.challenge.length 9223372036854775807"),
-                HasSubstr("server.challenge.length 9223372036854775807 is more than a challenge's answer carries"));
-    const UdpPeer player(server.port);
+                HasSubstr(Str::Format("Warn: server.challenge.length 9223372036854775807 %s", WARNING)));
+    const UdpPeer peer(server.port);
     for (int n = 0; n < 2; n++) {
-        player.SendOutOfBand("getchallenge");
-        EXPECT_THAT(player.ReceiveOutOfBand(), MatchesRegex("challengeResponse [0-9a-f]{1004}"));
+        peer.SendOutOfBand("getchallenge");
+        EXPECT_THAT(peer.ReceiveOutOfBand(), MatchesRegex("challengeResponse [0-9a-f]{258}"));
     }
-    constexpr std::string_view WARNING = "is more than a challenge's answer carries";
     const std::string log = server.engine.Log();
     size_t warnings = 0;
     for (size_t at = log.find(WARNING); at != std::string::npos; at = log.find(WARNING, at + 1))
         warnings++;
     EXPECT_EQ(warnings, 1u);
+
+    // The longest challenge goes back whole beside the key, from a player with the longest name that a server keeps
+    // and a password.
+    const std::string name = "Guest" + std::string(122, 'g');
+    Engine player({.settings = {{"name", name}, {"password", "evening"}}});
+    player.Send(Str::Format("connect 127.0.0.1:%d", server.port));
+    server.engine.WaitFor(name + "^* has proved their key");
 }
 
 TEST(Server, TakesAClientThatGivesBackItsChallengeOnce) {

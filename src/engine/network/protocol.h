@@ -31,6 +31,9 @@ inline constexpr int MAX_STRING_CHARS = 1024;
 /// The bytes of a "connect" packet that are not compressed: the out-of-band marker and "connect ".
 inline constexpr int CONNECT_PLAIN_BYTES = 12;
 
+/// The hexadecimal digits of the public key that a client sends with its connect request: a 2048-bit modulus.
+inline constexpr size_t PUBLIC_KEY_DIGITS = 512;
+
 /// The commands that each direction remembers until they are acknowledged or run.
 inline constexpr int MAX_RELIABLE_COMMANDS = 256;
 

@@ -15,8 +15,8 @@ Cvar::Range<Cvar::Cvar<int>> timeoutSeconds("server.challenge.timeout", "Timeout
 
 void WarnOfLength(uint64_t bytes) {
     if (bytes > MAX_CHALLENGE_BYTES)
-        Log::Warn("server.challenge.length %u is more than a challenge's answer carries: challenges have %u bytes",
-                  bytes, MAX_CHALLENGE_BYTES);
+        Log::Warn("server.challenge.length %u is more than a connect request carries: challenges have %u bytes", bytes,
+                  MAX_CHALLENGE_BYTES);
 }
 
 Cvar::Callback<Cvar::Range<Cvar::Cvar<uint64_t>>> length(

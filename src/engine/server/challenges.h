@@ -11,9 +11,19 @@
 /// What a challenge's answer starts with; its bytes follow, two lower-case hexadecimal digits each.
 inline constexpr std::string_view CHALLENGE_ANSWER = "challengeResponse ";
 
-/// The most bytes that a challenge carries: a client reads only the first line of an out-of-band packet, up to
-/// MAX_STRING_CHARS - 1 characters, and a longer answer would reach it cut.
-inline constexpr uint64_t MAX_CHALLENGE_BYTES = (MAX_STRING_CHARS - 1 - CHALLENGE_ANSWER.size()) / 2;
+/// The widest connect request less its challenge's digits, its key's digits and the player's user info. The client
+/// quotes its info string and doubles each backslash.
+inline constexpr std::string_view CONNECT_FRAME = R"(connect "\\protocol\\86\\qport\\65535\\challenge\\\\pubkey\\")";
+
+/// The room that a connect request keeps for the player's user info as sent: the engine's own keys with a name of
+/// the 127 characters that a server keeps, and a password or what a game adds.
+inline constexpr size_t CONNECT_USER_INFO_ROOM = 192;
+
+/// The most bytes that a challenge carries: a client gives it back in its connect request, a line that both ends read
+/// up to MAX_STRING_CHARS - 1 characters, and a longer one would leave the request cut.
+inline constexpr uint64_t MAX_CHALLENGE_BYTES =
+    (MAX_STRING_CHARS - 1 - CONNECT_FRAME.size() - PUBLIC_KEY_DIGITS - CONNECT_USER_INFO_ROOM) / 2;
+static_assert(CHALLENGE_ANSWER.size() + 2 * MAX_CHALLENGE_BYTES < MAX_STRING_CHARS, "the answer carries it whole");
 
 /// A random text, bound to the address without its port, that a client must give back to show that it receives what
 /// is sent there. Main thread only.

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr size_t MAX_PUBLIC_KEY = 512;
-
 void Reply(const netadr_t& to, std::string_view text) {
     Net::OutOfBandPrint(NETSRC_SERVER, to, text);
 }
@@ -143,7 +141,7 @@ void SetUpSlot(client_t& client, const netadr_t& from, int qport, const InfoMap&
     client.hasEntity = true;
     Netchan_Setup(client.netchan, NETSRC_SERVER, from, qport);
     const auto publicKey = info.find("pubkey");
-    client.publicKey = publicKey == info.end() ? "" : publicKey->second.substr(0, MAX_PUBLIC_KEY);
+    client.publicKey = publicKey == info.end() ? "" : publicKey->second.substr(0, PUBLIC_KEY_DIGITS);
     client.userinfo = std::move(userinfo);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/server/challenges.h"
 #include "support/core/cvar_guard.h"
+#include "support/core/log_capture.h"
 
 namespace {
 
@@ -66,12 +67,16 @@ TEST_F(Challenges, ExpireAfterTheirTimeout) {
     EXPECT_TRUE(ChallengeManager::MatchString(Address(1), "08"));
 }
 
-TEST_F(Challenges, DrawTheConfiguredLengthUpToWhatTheirAnswerCarries) {
+TEST_F(Challenges, DrawTheConfiguredLengthUpToWhatAConnectCarriesAndWarnPastIt) {
     EXPECT_EQ(ChallengeManager::NewBytes().size(), 8u);
-    // The answer is one line, and a client reads 1023 characters of it.
-    EXPECT_EQ(CHALLENGE_ANSWER.size() + 2 * MAX_CHALLENGE_BYTES, 1022u);
-    for (auto [length, drawn] : {std::pair{"502", 502u}, {"503", 502u}, {"9223372036854775807", 502u}}) {
+    // A connect request gives the challenge back beside a key of 512 digits, in a line of 1023 characters.
+    ASSERT_EQ(MAX_CHALLENGE_BYTES, 129u);
+    const std::string cut =
+        "Warn: server.challenge.length %s is more than a connect request carries: challenges have 129 bytes";
+    for (auto [length, warned] : {std::pair{"129", false}, {"130", true}, {"9223372036854775807", true}}) {
+        Testing::LogCapture log;
         Cvar::SetValue("server.challenge.length", length);
-        EXPECT_EQ(ChallengeManager::NewBytes().size(), drawn) << length;
+        EXPECT_EQ(ChallengeManager::NewBytes().size(), 129u) << length;
+        EXPECT_EQ(log.Contains(Str::Format(cut, length)), warned) << log.Text();
     }
 }
