@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "common/format.h"
 #include "standin/content/pak.h"
 #include "support/temp_dir.h"
 #include "system/harness/engine.h"
@@ -168,6 +169,28 @@ TEST(LogFile, FollowsItsStartSettings) {
     Engine silent({.settings = {{"logs.logFile.active", "0"}}});
     silent.WaitUntilReady();
     EXPECT_FALSE(silent.Home().Exists("torvex.log"));
+}
+
+TEST(Log, SilencesANoticeRepeatedTenTimesByItsFormat) {
+    // The interval is long, so that a slow machine keeps the repeats in one.
+    Engine engine({.settings = {{"logs.suppression.enabled", "1"}, {"logs.suppression.interval", "600000"}}});
+    const struct {
+        const char* command;
+        const char* notice;
+    } cases[] = {
+        {"set bad-%d x", "Invalid cvar name 'bad-%d'"},
+        {"unknown-%d", "Unknown command \"unknown-%d\""},
+    };
+    for (const auto& [command, notice] : cases) {
+        std::string commands;
+        for (int n = 0; n <= 10; n++)
+            commands += Str::Format(command, n) + "\n";
+        std::string expected;
+        for (int n = 0; n < 10; n++)
+            expected += Str::Format(notice, n) + "\n";
+        expected.insert(expected.size() - 1, " [further messages like this will be suppressed]");
+        EXPECT_EQ(engine.Run(commands) + "\n", expected) << command;
+    }
 }
 
 TEST(Frames, ArePacedAndReported) {

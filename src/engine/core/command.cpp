@@ -7,6 +7,7 @@
 #include "engine/core/command_buffer.h"
 #include "engine/core/command_log.h"
 #include "engine/core/immortal.h"
+#include "engine/core/log.h"
 
 namespace Cmd {
 namespace {
@@ -84,10 +85,10 @@ void Print(std::string_view text) {
     storedEnvironment->Print(text);
 }
 
-void Notice(std::string_view text) {
-    std::string line(text);
-    if (storedEnvironment->Admits(line))
-        Log::Notice("%s", line);
+void LogNotice(std::string_view format, std::string line) {
+    const Log::Logger& log = Log::defaultLogger;
+    if (log.Enabled(Log::Level::NOTICE) && storedEnvironment->Admits(line))
+        log.Dispatch(line, Log::Level::NOTICE, format);
 }
 
 void PrintUsage(const Args& args, std::string_view syntax, std::string_view description) {

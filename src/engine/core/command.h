@@ -37,12 +37,17 @@ void Print(std::string_view format, const Values&... values) {
     Print(Str::Format(format, values...));
 }
 
-/// Logs a notice of what the current command did, through its environment: a module's commands may cause many.
-void Notice(std::string_view text);
+/// Logs `line`, a notice made from `format`, through the environment of the current command: a module's commands may
+/// cause many. Repeats are told apart by `format`, as those of any notice.
+void LogNotice(std::string_view format, std::string line);
 
+/// Logs a notice of what the current command did, as LogNotice. Without values the format is taken literally.
 template <typename... Values>
 void Notice(std::string_view format, const Values&... values) {
-    Notice(Str::Format(format, values...));
+    if constexpr (sizeof...(values) == 0)
+        LogNotice(format, std::string(format));
+    else
+        LogNotice(format, Str::Format(format, values...));
 }
 
 /// Prints "usage: <name> <syntax> — <description>".

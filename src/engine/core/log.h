@@ -65,6 +65,10 @@ public:
     /// A copy that never suppresses, for listings and other intended repetition.
     Logger WithoutSuppression() const;
 
+    /// Logs `message`, made from `format` and passing this level, as the templates do: with the prefix, and
+    /// suppressed by the format.
+    void Dispatch(std::string_view message, Level level, std::string_view format) const;
+
 private:
     template <typename... Args>
     void Write(Level level, std::string_view format, const Args&... args) const {
@@ -77,7 +81,6 @@ private:
     }
 
     std::string Prefix(std::string_view message) const;
-    void Dispatch(std::string_view message, Level level, std::string_view format) const;
 
     const std::atomic<Level>* level_;
     std::string_view prefix_;
