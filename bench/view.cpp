@@ -39,54 +39,80 @@ void KeysInWalkOrder(std::span<const drawSurf_t> surfaces, std::vector<uint64_t>
     }
 }
 
-refdef_t Overview() {
+/// Views in turn, each a step or a turn from the last, so that neither side meets the same keys twice in a row: a
+/// sort that sees one set of keys again and again has its branches learnt, which no frame of a game gives it.
+constexpr int VIEWS = 64;
+
+/// The views of a player who walks about the middle of the map looking round: an 8 x 8 grid of places 32 units
+/// apart, each looking a little further round.
+refdef_t NearbyView(int n) {
     refdef_t view{};
     view.width = Testing::RendererHost::WIDTH;
     view.height = Testing::RendererHost::HEIGHT;
     view.fovX = 120;
     view.fovY = 100;
-    view.viewOrigin = {0, 0, 48};
-    view.viewAxis = AnglesToAxis({10, 0, 0});
+    view.viewOrigin = {(n % 8) * 32.0f - 112, (n / 8) * 32.0f - 112, 48};
+    view.viewAxis = AnglesToAxis({10, static_cast<float>(n * 37 % 64) - 32, 0});
     view.gradingWeights = {1, 0, 0, 0};
     return view;
 }
 
+/// What one view holds: its keys as the walk made them, and as the engine's sort left them.
+struct ViewKeys {
+    std::vector<uint64_t> walked;
+    std::vector<uint64_t> ordered;
+};
+
 // Walking the tree and sorting what it finds should cost little more than sorting the keys alone.
-const Bench::Case view("view", 4.5, [] {
+const Bench::Case view("view", 2.7, [] {
     Testing::RendererHost host({.settings = {{"r_skipBackEnd", "1"}}});
     host.files.Mount({{"maps/large.bsp", Content::LargeMap(SURFACES).Write()}});
     host.re.LoadWorldMap("maps/large.bsp");
     Bench::Check(trWorld.world != nullptr, "the map did not load");
 
-    // What the view holds: its keys as the walk made them, and as the sort left them.
-    std::vector<uint64_t> keys, ordered;
-    // The frame around the scene is not part of the walk.
-    auto walkAndSort = [&] {
+    std::vector<ViewKeys> views(VIEWS);
+    // The frame around the scene is not part of the walk. The keys are kept without allocating, once they have room.
+    auto walkAndSort = [&](int n) {
         host.re.BeginFrame();
-        const double seconds = Bench::Time([&] { host.re.RenderScene(Overview()); });
-        KeysInWalkOrder(tr.viewParms.drawSurfs, keys);
-        ordered.resize(keys.size());
-        std::ranges::transform(tr.viewParms.drawSurfs, ordered.begin(), &drawSurf_t::sortKey);
+        const double seconds = Bench::Time([&] { host.re.RenderScene(NearbyView(n)); });
+        ViewKeys& keys = views[n];
+        KeysInWalkOrder(tr.viewParms.drawSurfs, keys.walked);
+        keys.ordered.resize(keys.walked.size());
+        std::ranges::transform(tr.viewParms.drawSurfs, keys.ordered.begin(), &drawSurf_t::sortKey);
         host.re.EndFrame(nullptr, nullptr);
         return seconds;
     };
-    walkAndSort();
-    Bench::Check(Bench::AllocatesNothing(walkAndSort), "a steady view allocates");
+    for (int n = 0; n < VIEWS; n++) {
+        walkAndSort(n);
+        Bench::Check(views[n].walked.size() >= IN_SIGHT, "too few surfaces in sight");
+        Bench::Check(std::ranges::is_sorted(views[n].ordered), "the surfaces are not sorted");
+    }
+    Bench::Check(Bench::AllocatesNothing([&] { walkAndSort(VIEWS / 2); }), "a steady view allocates");
     Cvar::SetValueForce("r_skipBackEnd", "0");
-    Bench::Check(SettlesWithoutAllocating(walkAndSort), "a steady frame allocates");
+    Bench::Check(SettlesWithoutAllocating([&] { return walkAndSort(VIEWS / 2); }), "a steady frame allocates");
     Cvar::SetValueForce("r_skipBackEnd", "1");
-    Bench::Check(keys.size() >= IN_SIGHT, "too few surfaces in sight");
-    Bench::Check(std::is_sorted(ordered.begin(), ordered.end()), "the surfaces are not sorted");
 
-    // The same keys in the same order, sorted alone.
-    const std::vector<uint64_t> walked = keys;
+    // Each view sorted by the engine as it was the first time, and its keys in the order of the walk sorted alone.
+    const std::vector<ViewKeys> expected = views;
     std::vector<uint64_t> sorted;
-    return Bench::CompareMeasured(walkAndSort, [&] {
-        sorted = walked;
-        const double seconds = Bench::Time([&] { std::sort(sorted.begin(), sorted.end()); });
-        Bench::Check(sorted == ordered, "the keys are sorted otherwise");
-        return seconds;
-    });
+    return Bench::CompareMeasured(
+        [&] {
+            double seconds = 0;
+            for (int n = 0; n < VIEWS; n++) {
+                seconds += walkAndSort(n);
+                Bench::Check(views[n].ordered == expected[n].ordered, "a view was sorted otherwise than before");
+            }
+            return seconds;
+        },
+        [&] {
+            double seconds = 0;
+            for (const ViewKeys& keys : expected) {
+                sorted = keys.walked;
+                seconds += Bench::Time([&] { std::sort(sorted.begin(), sorted.end()); });
+                Bench::Check(sorted == keys.ordered, "the keys are sorted otherwise");
+            }
+            return seconds;
+        });
 });
 
 } // namespace
