@@ -1,4 +1,8 @@
-#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,8 +38,22 @@ textures/set%d/wall%d
 }
 )";
 
-/// Material names folded to lower case, each with its body from the opening brace through the closing one.
-using Bodies = std::unordered_map<std::string, std::string_view>;
+/// A material name with its case-blind hash, worked out once, as the engine's index keys its names.
+struct Name {
+    explicit Name(std::string_view text) : text(text), hash(Str::IHash()(text)) {}
+    std::string_view text;
+    size_t hash;
+};
+struct NameHash {
+    size_t operator()(const Name& name) const noexcept { return name.hash; }
+};
+struct NameEqual {
+    bool operator()(const Name& a, const Name& b) const { return a.hash == b.hash && Str::IsIEqual(a.text, b.text); }
+};
+
+/// Material names, which ignore case, each with its body from the opening brace through the closing one; both are
+/// views into the files.
+using Bodies = std::unordered_map<Name, std::string_view, NameHash, NameEqual>;
 
 /// Where the comment that starts at `at` ends, or `at` if none starts there.
 size_t PastComment(std::string_view text, size_t at) {
@@ -61,16 +79,29 @@ bool SkipBlanks(std::string_view text, size_t& at) {
     return false;
 }
 
-/// From an opening brace, past the brace that closes it (or to the end of the text), passing over comments. The text
-/// ends with a zero, as a std::string's does.
+/// Where the next brace or slash is, from `at` on, or the end of the text; 16 bytes at a time.
+size_t NextBraceOrSlash(std::string_view text, size_t at) {
+#ifdef __SSE2__
+    const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i found = _mm_or_si128(_mm_or_si128(equal(here, '{'), equal(here, '}')), equal(here, '/'));
+        if (const int mask = _mm_movemask_epi8(found))
+            return at + __builtin_ctz(mask);
+    }
+#endif
+    for (; at < text.size(); at++) {
+        if (text[at] == '{' || text[at] == '}' || text[at] == '/')
+            return at;
+    }
+    return text.size();
+}
+
+/// From an opening brace, past the brace that closes it (or to the end of the text), passing over comments.
 size_t PastBody(std::string_view text, size_t at) {
     int depth = 0;
-    while (at < text.size()) {
-        at += std::strcspn(text.data() + at, "{}/");
-        // The zero that ends the text, or one within it, ends the body.
-        const char c = text.data()[at];
-        if (c == '\0')
-            break;
+    while ((at = NextBraceOrSlash(text, at)) < text.size()) {
+        const char c = text[at];
         if (c == '/') {
             const size_t past = PastComment(text, at);
             at = past != at ? past : at + 1;
@@ -82,26 +113,25 @@ size_t PastBody(std::string_view text, size_t at) {
         else if (--depth == 0)
             break;
     }
-    return std::min(at, text.size());
+    return at;
 }
 
-/// The floor of indexing: one pass over each file that skips comments, takes a name, follows the braces of its body
-/// and puts the folded name with the body in the table. The last file wins, and within a file the first definition.
+/// The floor of indexing: one pass over each file, up to a zero in it as the engine reads it, that skips comments,
+/// takes a name, follows the braces of its body and puts the name with the body in the table. The last file wins,
+/// and within a file the first definition.
 Bodies Scan(const std::map<std::string, std::string>& files) {
     Bodies bodies;
     for (auto file = files.rbegin(); file != files.rend(); ++file) {
-        const std::string_view text = file->second;
+        const std::string_view text = Str::UpToNul(file->second);
         for (size_t at = 0; SkipBlanks(text, at);) {
             const size_t nameStart = at;
             while (at < text.size() && static_cast<unsigned char>(text[at]) > ' ')
                 at++;
-            std::string name(text.substr(nameStart, at - nameStart));
-            for (char& c : name)
-                c = Str::ToLower(c);
+            const Name name(text.substr(nameStart, at - nameStart));
             const size_t bodyStart = at;
             if (SkipBlanks(text, at) && text[at] == '{')
                 at = PastBody(text, at);
-            bodies.try_emplace(std::move(name), text.substr(bodyStart, at - bodyStart));
+            bodies.try_emplace(name, text.substr(bodyStart, at - bodyStart));
         }
     }
     return bodies;
@@ -112,7 +142,7 @@ bool SameAsIndexed(const Bodies& bodies) {
     if (bodies.size() != trMaterials.scripts.Definitions())
         return false;
     for (const auto& [name, body] : bodies) {
-        std::optional<std::string_view> indexed = trMaterials.scripts.FindBody(name);
+        std::optional<std::string_view> indexed = trMaterials.scripts.FindBody(name.text);
         if (!indexed || !indexed->starts_with(body))
             return false;
     }
