@@ -5,6 +5,8 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -16,13 +18,22 @@ constexpr auto IsBlank = [](char c) { return static_cast<unsigned char>(c) <= ' 
 constexpr auto IsNotBlank = [](char c) { return !IsBlank(c); };
 constexpr auto IsDigit = [](char c) { return Str::IsDigit(c); };
 
-constexpr auto StartsName = [](char c) {
-    return Str::IsAlpha(c) || c == '$' || c == '*' || c == '/' || c == '\\' || c == '_';
-};
+enum NameRole : uint8_t { STARTS = 1, CONTINUES = 2 };
 
-constexpr auto ContinuesName = [](char c) {
-    return StartsName(c) || Str::IsDigit(c) || c == '-' || c == '.' || c == ':' || c == '@';
-};
+/// What each character can be in a name, looked up rather than tested in turn since names are most of what is read.
+constexpr std::array<uint8_t, 256> NAME_ROLES = [] {
+    std::array<uint8_t, 256> roles{};
+    for (int code = 0; code < 256; code++) {
+        const char c = static_cast<char>(code);
+        const bool starts = Str::IsAlpha(c) || c == '$' || c == '*' || c == '/' || c == '\\' || c == '_';
+        const bool continues = starts || Str::IsDigit(c) || c == '-' || c == '.' || c == ':' || c == '@';
+        roles[code] = (starts ? STARTS : 0) | (continues ? CONTINUES : 0);
+    }
+    return roles;
+}();
+
+constexpr auto StartsName = [](char c) { return (NAME_ROLES[static_cast<uint8_t>(c)] & STARTS) != 0; };
+constexpr auto ContinuesName = [](char c) { return (NAME_ROLES[static_cast<uint8_t>(c)] & CONTINUES) != 0; };
 
 using Str::EndOfRun;
 using Str::Take;
@@ -131,6 +142,10 @@ size_t NextMatterAfterBlank(std::string_view text, size_t at) {
 }
 
 } // namespace
+
+size_t COM_TokenLength(std::string_view text) {
+    return TokenLength(text);
+}
 
 std::string COM_ParseExt(TextCursor& cursor, bool allowLineBreaks) {
     std::string quoted;

@@ -35,6 +35,9 @@ std::string_view COM_ParseWord(TextCursor& cursor, bool allowLineBreaks, std::st
 /// The next quoted string, number, name or operator, as a view into the text. One that is too long is cut.
 std::string_view COM_ParseExt2(TextCursor& cursor, bool allowLineBreaks);
 
+/// The length of the token that COM_ParseExt2 takes from a text that starts with one other than a quoted string.
+size_t COM_TokenLength(std::string_view text);
+
 /// Reads tokens as COM_ParseExt does across line breaks until the braces balance: "{" adds one to `depth` and "}"
 /// takes one away. At least one token is read. False if the text ends first.
 bool COM_SkipBraces(TextCursor& cursor, int depth);
