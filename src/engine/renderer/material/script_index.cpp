@@ -23,62 +23,91 @@ void ReplaceBackslashes(std::string& text) {
         text[at] = '/';
 }
 
-/// Where the next comment starts, or the end of the text.
-size_t NextComment(std::string_view text, size_t at) {
+/// Where the next comment starts or the next zero, quote or backslash stands, or the end of the text.
+size_t NextCommentOrMark(std::string_view text, size_t at) {
+    const auto isMark = [](char c) { return c == '\0' || c == '"' || c == '\\'; };
 #ifdef __SSE2__
     const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
     for (; at + 17 <= text.size(); at += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1));
         const __m128i starts = _mm_and_si128(equal(here, '/'), _mm_or_si128(equal(next, '/'), equal(next, '*')));
-        if (const int found = _mm_movemask_epi8(starts))
+        const __m128i marks = _mm_or_si128(_mm_or_si128(equal(here, '\0'), equal(here, '"')), equal(here, '\\'));
+        if (const int found = _mm_movemask_epi8(_mm_or_si128(starts, marks)))
             return at + __builtin_ctz(found);
     }
 #endif
-    for (at = text.find('/', at); at != text.npos; at = text.find('/', at + 1)) {
-        if (at + 1 < text.size() && (text[at + 1] == '/' || text[at + 1] == '*'))
+    for (; at < text.size(); at++) {
+        if (isMark(text[at]) ||
+            (text[at] == '/' && at + 1 < text.size() && (text[at + 1] == '/' || text[at + 1] == '*')))
             return at;
     }
     return text.size();
 }
 
-/// Knows nothing of quotes. A line comment leaves its line break; a block comment leaves nothing.
-void RemoveComments(std::string& text) {
-    size_t kept = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t comment = NextComment(text, at);
-        if (kept != at)
-            std::memmove(text.data() + kept, text.data() + at, comment - at);
-        kept += comment - at;
-        if (comment == text.size())
-            break;
-        at = text[comment + 1] == '/' ? text.find('\n', comment) : text.find("*/", comment + 2);
-        at = text[comment + 1] == '*' && at != text.npos ? at + 2 : at;
+/// Where the next line break or zero is, or the end of the text.
+size_t NextLineBreakOrZero(std::string_view text, size_t at) {
+#ifdef __SSE2__
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i found =
+            _mm_or_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(here, _mm_setzero_si128()));
+        if (const int mask = _mm_movemask_epi8(found))
+            return at + __builtin_ctz(mask);
     }
-    text.resize(kept);
+#endif
+    for (; at < text.size(); at++) {
+        if (text[at] == '\n' || text[at] == '\0')
+            return at;
+    }
+    return text.size();
 }
 
-/// Reads a table's name and body. Surplus values are passed over, so that they are not taken for materials.
-shaderTable_t ParseTable(TextCursor& cursor) {
-    shaderTable_t table;
-    table.name = CutName(COM_ParseExt2(cursor, true));
-    size_t numValues = 0;
-    int depth = 0;
-    do {
-        std::string_view token = COM_ParseExt2(cursor, true);
-        if (int change = DepthChange(token))
-            depth += change;
-        else if (Str::IsIEqual(token, "snap"))
-            table.snap = true;
-        else if (Str::IsIEqual(token, "clamp"))
-            table.clamp = true;
-        else if (token != "," && ++numValues <= FUNCTABLE_SIZE)
-            table.values.push_back(Str::Atof(token));
-    } while (depth != 0 && !cursor.ended);
+/// What the way through a file's comments found.
+struct Marks {
+    bool quote = false;
+    /// It stopped there: read as a slash, a backslash can start a comment or end one sooner.
+    bool backslash = false;
+    /// Whether every comment starts where a tokenizer looks for one: at the start, after a blank or where another
+    /// comment ends.
+    bool commentsAtTokens = true;
+};
 
-    if (numValues > FUNCTABLE_SIZE)
-        Log::Warn("FUNCTABLE_SIZE hit");
-    return table;
+/// The text up to its first zero, without comments, or up to the first backslash outside a line comment. Knows nothing
+/// of quotes. A line comment leaves its line break; a block comment leaves nothing.
+std::string WithoutComments(std::string_view text, Marks& marks) {
+    std::string kept;
+    kept.reserve(text.size());
+    size_t lastEnd = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t next = NextCommentOrMark(text, at);
+        kept.append(text.substr(at, next - at));
+        if (next == text.size() || text[next] == '\0')
+            break;
+        if (text[next] == '\\') {
+            marks.backslash = true;
+            break;
+        }
+        if (text[next] == '"') {
+            marks.quote = true;
+            kept += '"';
+            at = next + 1;
+            continue;
+        }
+        marks.commentsAtTokens &= next == 0 || next == lastEnd || static_cast<unsigned char>(text[next - 1]) <= ' ';
+        // A zero ends the text within a comment too, which then runs to the end.
+        const bool line = text[next + 1] == '/';
+        const size_t end = line ? NextLineBreakOrZero(text, next + 2) : text.find("*/", next + 2);
+        const std::string_view inside = text.substr(next + 2, std::min(end, text.size()) - next - 2);
+        if (!line && inside.find('\\') != inside.npos) {
+            marks.backslash = true;
+            break;
+        }
+        if (end >= text.size() || (line ? text[end] == '\0' : inside.find('\0') != inside.npos))
+            break;
+        at = lastEnd = line ? end : end + 2;
+    }
+    return kept;
 }
 
 } // namespace
@@ -96,27 +125,120 @@ bool IsWellFormedScript(std::string_view text) {
     }
 }
 
-// Each file stays a text of its own: a comment or a brace that one leaves open cannot reach into the next.
-void ScriptIndex::Add(std::string text) {
-    text.resize(Str::UpToNul(text).size());
-    ReplaceBackslashes(text);
-    RemoveComments(text);
-    const std::string& file = files_.emplace_back(std::move(text));
+ScriptFile::Table ScriptFile::ReadTable(TextCursor& cursor) {
+    shaderTable_t table;
+    table.name = CutName(COM_ParseExt2(cursor, true));
+    size_t numValues = 0;
+    int depth = 0;
+    do {
+        std::string_view token = COM_ParseExt2(cursor, true);
+        if (int change = DepthChange(token))
+            depth += change;
+        else if (Str::IsIEqual(token, "snap"))
+            table.snap = true;
+        else if (Str::IsIEqual(token, "clamp"))
+            table.clamp = true;
+        else if (token != "," && ++numValues <= FUNCTABLE_SIZE)
+            table.values.push_back(Str::Atof(token));
+    } while (depth != 0 && !cursor.ended);
+    return {std::move(table), numValues > FUNCTABLE_SIZE};
+}
 
-    TextCursor cursor(file);
-    std::string quoted;
+/// How a file's definitions read to IsWellFormedScript, as far as the index has read them.
+enum class ScriptFile::Syntax : uint8_t {
+    /// All well formed so far.
+    PENDING,
+    WELL_FORMED,
+    MALFORMED,
+    /// The index read a definition otherwise than the check would, and cannot tell.
+    UNKNOWN,
+};
+
+// The check reads the text as it was written, which the index does not. Where it holds no quote nor backslash, and each
+// comment starts where a tokenizer looks for one, both meet the same words, so that the index can judge the file on
+// its way through; it leaves the check to read anything else again.
+std::optional<ScriptFile> ScriptFile::Read(std::string text) {
+    ScriptFile file;
+    Marks marks;
+    file.text_ = WithoutComments(text, marks);
+    const bool checked = marks.backslash;
+    if (checked) {
+        if (!IsWellFormedScript(text))
+            return std::nullopt;
+        text.resize(Str::UpToNul(text).size());
+        ReplaceBackslashes(text);
+        file.text_ = WithoutComments(text, marks);
+    }
+    const Syntax syntax = file.Index();
+    const bool judged = !marks.quote && marks.commentsAtTokens && syntax != Syntax::UNKNOWN;
+    if (!checked && !(judged ? syntax == Syntax::WELL_FORMED : IsWellFormedScript(text)))
+        return std::nullopt;
+    return file;
+}
+
+// The check takes each name as one token of COM_ParseExt2, then a brace, then skips the braces that it opens. Where a
+// definition is a name that is one token of both tokenizers with a brace of its own after it, the check's reading of
+// it ends where the index's does.
+ScriptFile::Syntax ScriptFile::Index() {
+    Syntax syntax = Syntax::PENDING;
+    const auto judge = [&syntax](Syntax definition) {
+        if (syntax == Syntax::PENDING)
+            syntax = definition;
+    };
+    TextCursor cursor(text_);
+    std::string quoted, peeked;
+    // Each definition takes some lines.
+    entries_.reserve(text_.size() / 128);
     while (true) {
-        Position position{files_.size() - 1, file.size() - cursor.rest.size()};
+        const size_t position = text_.size() - cursor.rest.size();
         std::string_view name = COM_ParseWord(cursor, true, quoted);
-        if (name.empty())
-            return;
+        if (name.empty()) {
+            judge(cursor.ended ? Syntax::WELL_FORMED : Syntax::UNKNOWN);
+            return syntax;
+        }
+        const bool oneToken =
+            name.data() != quoted.data() &&
+            COM_TokenLength(std::string_view(text_).substr(name.data() - text_.data())) == name.size();
         if (Str::IsIEqual(name, "table")) {
-            GeneratePermanentShaderTable(ParseTable(cursor));
+            entries_.push_back({Entry::Kind::TABLE, position, tables_.size(), 0});
+            tables_.push_back(ReadTable(cursor));
+            judge(Syntax::UNKNOWN);
+            continue;
+        }
+        if (name.data() == quoted.data()) {
+            entries_.push_back({Entry::Kind::QUOTED, position, quotedNames_.size(), 0});
+            quotedNames_.push_back(std::move(quoted));
         } else {
-            if (name.data() == quoted.data())
-                name = quotedNames_.emplace_back(std::move(quoted));
-            bodies_.try_emplace(Name(name), position);
-            COM_SkipBraces(cursor, 0);
+            entries_.push_back(
+                {Entry::Kind::WORD, position, static_cast<size_t>(name.data() - text_.data()), name.size()});
+        }
+        TextCursor afterName = cursor;
+        const std::string_view opening = COM_ParseWord(afterName, true, peeked);
+        const bool opensAlone = opening == "{" && opening.data() != peeked.data();
+        const bool closes = COM_SkipBraces(cursor, 0);
+        judge(!oneToken || !opensAlone ? Syntax::UNKNOWN : closes ? Syntax::PENDING : Syntax::MALFORMED);
+    }
+}
+
+// Each file stays a text of its own: a comment or a brace that one leaves open cannot reach into the next.
+void ScriptIndex::Add(ScriptFile file) {
+    const std::string& text = files_.emplace_back(std::move(file.text_));
+    for (const ScriptFile::Entry& entry : file.entries_) {
+        const Position position{files_.size() - 1, entry.position};
+        switch (entry.kind) {
+        case ScriptFile::Entry::Kind::TABLE: {
+            ScriptFile::Table& table = file.tables_[entry.start];
+            if (table.cut)
+                Log::Warn("FUNCTABLE_SIZE hit");
+            GeneratePermanentShaderTable(std::move(table.table));
+            break;
+        }
+        case ScriptFile::Entry::Kind::QUOTED:
+            bodies_.try_emplace(Name(quotedNames_.emplace_back(std::move(file.quotedNames_[entry.start]))), position);
+            break;
+        case ScriptFile::Entry::Kind::WORD:
+            bodies_.try_emplace(Name(std::string_view(text).substr(entry.start, entry.length)), position);
+            break;
         }
     }
 }

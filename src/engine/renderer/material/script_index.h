@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -9,12 +10,49 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/tokenizer.h"
 #include "engine/renderer/material/expression.h"
 
 inline constexpr size_t MAX_SHADER_TABLES = 1024;
 
 /// Whether a script file is a row of names, each with a braced body.
 bool IsWellFormedScript(std::string_view text);
+
+/// A script file as the index takes it in: its text up to a zero, with backslashes made slashes and comments removed,
+/// and its definitions and tables in the order that they stand.
+class ScriptFile {
+public:
+    /// Reads a file, or gives nothing where IsWellFormedScript is false of it.
+    static std::optional<ScriptFile> Read(std::string text);
+
+private:
+    friend class ScriptIndex;
+
+    /// What follows a table's name, read whole, and whether it held more values than a table keeps.
+    struct Table {
+        shaderTable_t table;
+        bool cut;
+    };
+    struct Entry {
+        enum class Kind : uint8_t { WORD, QUOTED, TABLE } kind;
+        /// Where the search for its name starts, as FindBody looks for it again.
+        size_t position;
+        /// A word's place in the text; for a quoted name or a table, its place in their list.
+        size_t start;
+        size_t length;
+    };
+    enum class Syntax : uint8_t;
+
+    ScriptFile() = default;
+    /// Reads a table's name and body. Surplus values are passed over, so that they are not taken for materials.
+    static Table ReadTable(TextCursor& cursor);
+    Syntax Index();
+
+    std::string text_;
+    std::vector<Entry> entries_;
+    std::vector<std::string> quotedNames_;
+    std::vector<Table> tables_;
+};
 
 /// The texts of the material scripts, indexed by material name, and the tables that they define. Names ignore case.
 class ScriptIndex {
@@ -25,7 +63,7 @@ public:
     ScriptIndex& operator=(ScriptIndex&&) = default;
 
     /// Takes in one file. Of two definitions of a name, the one that was added first holds.
-    void Add(std::string text);
+    void Add(ScriptFile file);
 
     /// What follows a material's name, up to the end of its file. Valid until the next Add.
     std::optional<std::string_view> FindBody(std::string_view name) const;

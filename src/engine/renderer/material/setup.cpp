@@ -23,7 +23,7 @@ void CreateInternalShaders() {
 
 void ScanAndLoadShaderFiles(MaterialAssets& assets) {
     Log::Debug("----- ScanAndLoadShaderFiles -----");
-    std::vector<std::string> texts;
+    std::vector<ScriptFile> scripts;
     for (const std::string& file : assets.ListFiles("scripts")) {
         if (!Str::IsISuffix(".shader", file))
             continue;
@@ -31,17 +31,18 @@ void ScanAndLoadShaderFiles(MaterialAssets& assets) {
         Log::Debug("loading '%s' shader file", path);
 
         std::optional<std::string> text = assets.ReadFile(path);
+        std::optional<ScriptFile> script = text ? ScriptFile::Read(std::move(*text)) : std::nullopt;
         if (!text)
             Log::Warn("Couldn't load shader file %s", path);
-        else if (!IsWellFormedScript(*text))
+        else if (!script)
             Log::Warn("Bad shader file %s has incorrect syntax.", path);
         else
-            texts.push_back(std::move(*text));
+            scripts.push_back(std::move(*script));
     }
 
     // The file that is listed last wins.
-    for (auto text = texts.rbegin(); text != texts.rend(); ++text)
-        trMaterials.scripts.Add(std::move(*text));
+    for (auto script = scripts.rbegin(); script != scripts.rend(); ++script)
+        trMaterials.scripts.Add(std::move(*script));
 }
 
 void CreateExternalShaders() {

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "engine/renderer/material/script_index.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+/// What can change how a script tokenizes: comments where a token starts and within a word, quotes, backslashes,
+/// zeros, operators, a number's exponent, braces alone and within words, and "table".
+constexpr std::array PIECES = {
+    "name"sv, "textures/a"sv, "Table"sv, "{"sv,  "}"sv,  " "sv,  "\n"sv,    "\t"sv, "//c\n"sv, "/*c*/"sv,
+    "/*"sv,   "*/"sv,         "//"sv,    "/"sv,  "*"sv,  "\""sv, "\"q\""sv, "\\"sv, "\\/"sv,   "*\\"sv,
+    "\0"sv,   "+"sv,          "a+b"sv,   "1e"sv, "-1"sv, "x{"sv, "}y"sv,    "{x"sv, "\"{\""sv, "$v"sv,
+};
+
+/// A row of definitions, each piece of which is now and then another piece.
+std::string RandomScript(std::mt19937& random) {
+    const auto piece = [&] { return PIECES[random() % PIECES.size()]; };
+    const auto sometimes = [&](std::string_view usual) { return random() % 6 == 0 ? piece() : usual; };
+    std::string text;
+    for (int definitions = random() % 3 + 1; definitions > 0; definitions--) {
+        for (std::string_view part :
+             {sometimes("\n"), sometimes("name"), sometimes(" "), sometimes("{"), sometimes(" ")})
+            text += part;
+        for (int body = random() % 4; body > 0; body--)
+            text.append(piece()).append(sometimes(" "));
+        text += sometimes("}");
+    }
+    return text;
+}
+
+// The index judges most files on its way through them, where it reads them otherwise than the check does.
+TEST(ScriptFile, IsRefusedExactlyWhereTheCheckFails) {
+    std::mt19937 random(7);
+    int wellFormed = 0;
+    for (int n = 0; n < 100000; n++) {
+        const std::string text = RandomScript(random);
+        const bool expected = IsWellFormedScript(text);
+        ASSERT_EQ(ScriptFile::Read(text).has_value(), expected) << '"' << text << '"';
+        wellFormed += expected;
+    }
+    EXPECT_GT(wellFormed, 20000);
+    EXPECT_LT(wellFormed, 80000);
+
+    // A word too long to be a token.
+    const std::string word(MAX_TOKEN_CHARS + 10, 'x');
+    for (const std::string& text : {word + " }", word + " { }", "a { } " + word, "a { " + word + " }"})
+        EXPECT_EQ(ScriptFile::Read(text).has_value(), IsWellFormedScript(text)) << text.substr(0, 20);
+}
+
+TEST(ScriptFile, EndsAtAZeroAndReadsBackslashesAsSlashes) {
+    for (auto [text, name, found] : {
+             std::tuple{"/* *\\ a { } */ b { }"sv, "a"sv, true}, // The comment ends sooner.
+             {"a { \\/ } c { }"sv, "c"sv, false},                // A comment starts.
+             {"a { } /* \0 */ b { }"sv, "b"sv, false},
+             {"a { } // x\0\n b { }"sv, "b"sv, false},
+             {"a { } \0 b { }"sv, "a"sv, true},
+             {"a { } \0 b { }"sv, "b"sv, false},
+             {"a { } \"q\" { /* } */ }"sv, "q"sv, true},
+         }) {
+        std::optional<ScriptFile> file = ScriptFile::Read(std::string(text));
+        ASSERT_TRUE(file.has_value()) << text;
+        ScriptIndex index;
+        index.Add(*std::move(file));
+        EXPECT_EQ(index.FindBody(name).has_value(), found) << text << " " << name;
+    }
+}
+
+} // namespace
