@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <span>
 #include <vector>
@@ -44,6 +45,9 @@ uint32_t Draw(int client, int n, uint32_t kind) {
     h *= 0x297A2D39u;
     return h ^ h >> 15;
 }
+
+/// The kind of draw that shapes the trajectories of the level's entities.
+constexpr uint32_t TRAJECTORY = 8;
 
 /// The lines of the clients, as real players have them: most round trips under 150 ms, a tail to 500 ms, a jitter of
 /// up to 40 ms on each packet, one packet in 7 lost each way, and now and then a request for a snapshot without delta.
@@ -236,9 +240,17 @@ struct Level {
     int RoomOfPlayer(int n) const { return n / CLIENTS_PER_ROOM; }
     int RoomOfMover(int n) const { return (n - Clients()) % rooms; }
 
-    /// The game's share of a frame: players and movers step along, each in its room, and players sideways every other
-    /// frame, so that the delta of a player from bases of different ages changes different fields. Movers keep their
-    /// line, which keeps most messages whole rather than in fragments.
+    /// What an entity of a room that is not a player does, as those of a level do: half stand, some follow a
+    /// trajectory that the game sets anew now and then, and some are driven in every frame as the players are.
+    enum class Conduct { STANDS, FOLLOWS, DRIVEN };
+    Conduct ConductOf(int n) const {
+        const int place = (n - Clients()) / rooms % 8;
+        return place < 4 ? Conduct::STANDS : place < 6 ? Conduct::FOLLOWS : Conduct::DRIVEN;
+    }
+
+    /// The game's share of a frame. Players run about their rooms, turning, jumping, changing animations and weapons
+    /// and making events, each field on a beat of its own; so do the driven entities. What stands keeps its state,
+    /// and a trajectory is only set again when the last one has run its time.
     void Move() {
         frame++;
         sv.time += FRAME_MSEC;
@@ -249,22 +261,76 @@ struct Level {
             player.commandTime = sv.time;
             player.origin = {room * ROOM_WIDTH + 16 + (n * 37 + frame * 5) % (ROOM_WIDTH - 32),
                              (n % CLIENTS_PER_ROOM) * 24 - 96.0f + Sideways(n), 32};
-            Place(n, player.origin, room);
+            Place(n, room);
+            Drive(Entity(n).state, n, player.origin);
         }
         for (int n = Clients(); n < Clients() + movers; n++) {
             const int room = RoomOfMover(n);
-            Place(n, {room * ROOM_WIDTH + 8 + (n * 7 + frame) % (ROOM_WIDTH - 16), (n % 50) * 4 - 100.0f, 32}, room);
+            Place(n, room);
+            entityState_t& state = Entity(n).state;
+            const Vec3 spot = {room * ROOM_WIDTH + 8 + (n * 7) % (ROOM_WIDTH - 16), (n % 50) * 4 - 100.0f, 32};
+            if (ConductOf(n) == Conduct::STANDS)
+                Stand(state, n, spot);
+            else if (ConductOf(n) == Conduct::FOLLOWS)
+                Follow(state, n, spot);
+            else
+                Drive(state, n, {spot.x, spot.y + static_cast<float>((n * 3 + frame * (1 + n % 4)) % 48), spot.z});
         }
     }
 
     /// A step to the side, which changes on every other frame.
     float Sideways(int n) const { return static_cast<float>((n + frame / 2) % 3); }
 
-    void Place(int n, Vec3 origin, int room) {
+    void Place(int n, int room) {
         sharedEntity_t& entity = Entity(n);
         entity.state.number = n;
-        entity.state.origin = origin;
         entity.placement = {.linked = 1, .clusterCount = 1, .clusters = {room}, .area = 0, .secondArea = -1};
+    }
+
+    /// An item, a light or a piece of the level: the same in every frame.
+    static void Stand(entityState_t& state, int n, Vec3 spot) {
+        state.eType = 2;
+        state.modelindex = 1 + n % 300;
+        state.solid = n % 3 == 0 ? 0 : 0x202020;
+        state.loopSound = n % 5 == 0 ? 1 + n % 200 : 0;
+        state.pos.trBase = state.origin = spot;
+        state.apos.trBase = state.angles = {0, static_cast<float>(n * 45 % 360), 0};
+    }
+
+    /// A door, a platform or a missile: a line from where the last one ended, set anew after a span of its own.
+    void Follow(entityState_t& state, int n, Vec3 spot) const {
+        const int span = 6 + static_cast<int>(Draw(n, 0, TRAJECTORY) % 30);
+        const int phase = static_cast<int>(Draw(n, 1, TRAJECTORY) % span);
+        const int line = (frame + phase) / span;
+        const auto step = [&](int axis) { return static_cast<int>(Draw(n, line, TRAJECTORY + 1 + axis) % 5) - 2; };
+        state.eType = 4;
+        state.modelindex = 301 + n % 100;
+        state.pos.trType = 2;
+        state.pos.trTime = (line * span - phase) * FRAME_MSEC;
+        state.pos.trDuration = span * FRAME_MSEC;
+        state.pos.trBase = {spot.x + line * 37 % 64, spot.y + line * 53 % 48, spot.z};
+        state.pos.trDelta = {20.0f * step(0), 20.0f * step(1), 0};
+    }
+
+    /// A player or a monster, moved by the game in every frame: where it is and how fast it goes, and on beats of
+    /// their own its heading, its animations, whether it stands on the ground, its weapon and its events.
+    void Drive(entityState_t& state, int n, Vec3 origin) const {
+        const auto beat = [&](int length, int offset) { return (frame + n * offset) / length; };
+        state.eType = 1;
+        state.modelindex = 401 + n % 8;
+        state.pos.trType = 1;
+        state.pos.trDelta = {100, static_cast<float>(beat(4, 1) % 3 * 20 - 20), 0};
+        state.pos.trBase = state.origin = origin;
+        state.apos.trBase = {0, std::fmod(n * 17 + beat(3, 1) * 11.25f, 360.0f), 0};
+        state.legsAnim = (beat(8, 3) % 6) | (beat(8, 3) & 1) << 7;
+        state.torsoAnim = (10 + beat(13, 5) % 5) | (beat(13, 5) & 1) << 7;
+        constexpr int WORLD = ENTITYNUM_NONE - 1;
+        state.groundEntityNum = beat(20, 7) % 4 == 0 ? ENTITYNUM_NONE : WORLD;
+        state.weapon = 1 + beat(80, 11) % 6;
+        const int event = beat(17, 3);
+        state.eventSequence = event & 0xff;
+        state.events[event & 3] = 1 + (event * 7 + n) % 60;
+        state.eventParms[event & 3] = event * 13 & 0xff;
     }
 
     /// What the clients' last packets acknowledged: the newest message that reached the client a round trip ago. A lost
@@ -396,7 +462,7 @@ void OpenSockets() {
     NET_Config(true);
 }
 
-const Bench::Case frame("server-frame", 4.5, [] {
+const Bench::Case frame("server-frame", 4.4, [] {
     OpenSockets();
     constexpr int CLIENTS = 64;
     Level level(CLIENTS);
@@ -424,8 +490,11 @@ const Bench::Case frame("server-frame", 4.5, [] {
         }
         return seconds;
     };
-    const Bench::Figures figures = Bench::CompareMeasured([&] { return level.SendFrames(); }, bare);
+    Bench::Figures figures = Bench::CompareMeasured([&] { return level.SendFrames(); }, bare);
     level.CheckWatched(true);
+    // What the engine adds to sending, which is the kernel's and differs most between machines.
+    const double snapshots = FRAMES * CLIENTS;
+    figures.detail = Str::Format("engine=%.2fus/snapshot", (figures.ours - figures.yardstick) / snapshots * 1e6);
     return figures;
 });
 

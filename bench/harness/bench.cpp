@@ -27,10 +27,10 @@ bool Report(const Entry& entry) {
     std::string outcome;
     bool met = false;
     try {
-        auto [ours, yardstick, unit] = entry.run();
+        auto [ours, yardstick, unit, detail] = entry.run();
         met = ours / yardstick <= entry.limit;
-        outcome = Str::Format("ratio=%.2f limit=%g ours=%.4g%s yardstick=%.4g%s%s", ours / yardstick, entry.limit, ours,
-                              unit, yardstick, unit, met ? "" : " MISSED");
+        outcome = Str::Format("ratio=%.2f limit=%g ours=%.4g%s yardstick=%.4g%s%s%s%s", ours / yardstick, entry.limit,
+                              ours, unit, yardstick, unit, detail.empty() ? "" : " ", detail, met ? "" : " MISSED");
     } catch (const std::exception& error) {
         outcome = Str::Format("FAILED: %s", error.what());
     } catch (const Sys::DropErr& drop) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Figures {
     double ours;
     double yardstick;
     std::string_view unit = "s";
+    /// Printed after the ratio, where a figure of one side alone says more.
+    std::string detail = {};
 };
 
 /// Registers a benchmark whose ratio may not exceed `limit`.
