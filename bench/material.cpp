@@ -38,22 +38,9 @@ textures/set%d/wall%d
 }
 )";
 
-/// A material name with its case-blind hash, worked out once, as the engine's index keys its names.
-struct Name {
-    explicit Name(std::string_view text) : text(text), hash(Str::IHash()(text)) {}
-    std::string_view text;
-    size_t hash;
-};
-struct NameHash {
-    size_t operator()(const Name& name) const noexcept { return name.hash; }
-};
-struct NameEqual {
-    bool operator()(const Name& a, const Name& b) const { return a.hash == b.hash && Str::IsIEqual(a.text, b.text); }
-};
-
-/// Material names, which ignore case, each with its body from the opening brace through the closing one; both are
-/// views into the files.
-using Bodies = std::unordered_map<Name, std::string_view, NameHash, NameEqual>;
+/// Material names, keyed as the engine's index keys them, each with its body from the opening brace through the closing
+/// one; both are views into the files.
+using Bodies = std::unordered_map<ScriptIndex::Name, std::string_view, ScriptIndex::NameHash, ScriptIndex::NameEqual>;
 
 /// Where the comment that starts at `at` ends, or `at` if none starts there.
 size_t PastComment(std::string_view text, size_t at) {
@@ -127,7 +114,7 @@ Bodies Scan(const std::map<std::string, std::string>& files) {
             const size_t nameStart = at;
             while (at < text.size() && static_cast<unsigned char>(text[at]) > ' ')
                 at++;
-            const Name name(text.substr(nameStart, at - nameStart));
+            const ScriptIndex::Name name(text.substr(nameStart, at - nameStart));
             const size_t bodyStart = at;
             if (SkipBlanks(text, at) && text[at] == '{')
                 at = PastBody(text, at);

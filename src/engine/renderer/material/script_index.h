@@ -46,6 +46,7 @@ private:
     ScriptFile() = default;
     /// Reads a table's name and body. Surplus values are passed over, so that they are not taken for materials.
     static Table ReadTable(TextCursor& cursor);
+    /// Finds the entries of the text, and says how far it can tell what IsWellFormedScript says of the text.
     Syntax Index();
 
     std::string text_;
@@ -76,15 +77,7 @@ public:
 
     std::span<const shaderTable_t> Tables() const { return tables_; }
 
-private:
-    struct Position {
-        size_t file;
-        size_t offset;
-    };
-
-    void GeneratePermanentShaderTable(shaderTable_t table);
-
-    /// A name with its hash, which the table then need not work out again as it grows.
+    /// A name, which ignores case, with its hash, which the table then need not work out again as it grows.
     struct Name {
         explicit Name(std::string_view text) : text(text), hash(Str::IHash()(text)) {}
         std::string_view text;
@@ -98,6 +91,14 @@ private:
             return a.hash == b.hash && Str::IsIEqual(a.text, b.text);
         }
     };
+
+private:
+    struct Position {
+        size_t file;
+        size_t offset;
+    };
+
+    void GeneratePermanentShaderTable(shaderTable_t table);
 
     // Names are views into the files, which a deque keeps in place; a quoted name is kept apart, as it was read.
     std::deque<std::string> files_;
