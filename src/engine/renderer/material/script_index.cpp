@@ -185,7 +185,10 @@ ScriptFile::Syntax ScriptFile::Index() {
         if (syntax == Syntax::PENDING)
             syntax = definition;
     };
-    TextCursor cursor(text_);
+    // Made without comments, the text holds no zero, which the cursor need not look for.
+    TextCursor cursor;
+    cursor.rest = text_;
+    cursor.ended = false;
     std::string quoted, peeked;
     // Each definition takes some lines.
     entries_.reserve(text_.size() / 128);
