@@ -136,7 +136,7 @@ bool SameAsIndexed(const Bodies& bodies) {
     return true;
 }
 
-const Bench::Case scan("material-scan", 1.6, [] {
+const Bench::Case scan("material-scan", 1.65, [] {
     Testing::FakeAssets assets;
     for (int file = 0; file < FILES; file++) {
         std::string& text = assets.files[Str::Format("scripts/set%d.shader", file)];

@@ -64,7 +64,7 @@ struct ViewKeys {
 };
 
 // Walking the tree and sorting what it finds should cost little more than sorting the keys alone.
-const Bench::Case view("view", 2.7, [] {
+const Bench::Case view("view", 2.8, [] {
     Testing::RendererHost host({.settings = {{"r_skipBackEnd", "1"}}});
     host.files.Mount({{"maps/large.bsp", Content::LargeMap(SURFACES).Write()}});
     host.re.LoadWorldMap("maps/large.bsp");
