@@ -2,29 +2,13 @@
 
 #include "support/child_process.h"
 #include "system/harness/engine.h"
+#include "system/harness/keyboard.h"
 
 using namespace Testing;
 using testing::HasSubstr;
 using testing::Not;
 
 namespace {
-
-/// Types on the display that the engine's window is on, which has the focus there.
-void Xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    const ChildProcess program({.command = std::move(arguments)});
-    ASSERT_EQ(program.Wait(), 0) << program.Output();
-}
-
-void Keys(std::initializer_list<std::string> names) {
-    std::vector<std::string> arguments = {"key", "--clearmodifiers"};
-    arguments.insert(arguments.end(), names);
-    Xdotool(arguments);
-}
-
-void Type(const std::string& text) {
-    Xdotool({"type", "--delay", "20", text});
-}
 
 /// An engine whose window is up and shows its menu.
 struct Input : testing::Test {
