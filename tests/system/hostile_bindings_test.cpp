@@ -58,6 +58,22 @@ TEST(HostileBindings, RunAsTheModulesAndAreNeverSavedAsTheUsers) {
     EXPECT_EQ(next.Run("bind F6"), "F6 [default] → \"echo six\"");
 }
 
+// The menu's, from the user's own paks with no server, are the player's own choices: they are saved as the user's.
+TEST(HostileBindings, OfTheMenuAreTheUsers) {
+    const TempDir home;
+    HostileLibrary library("cgame");
+    {
+        EngineOptions options = library.Options("cgame", "cgame menu bind 151 0 echo chosen");
+        options.home = &home;
+        Engine engine(options);
+        engine.WaitFor("hostile bound");
+        EXPECT_EQ(engine.Quit(), 0);
+    }
+    EXPECT_THAT(home.Read("config/keybindings.cfg"), HasSubstr("\nbind       F7 \"echo chosen\"\n"));
+    Engine next({.home = &home});
+    EXPECT_EQ(next.Run("bind F7"), "F7 [default] → \"echo chosen\"");
+}
+
 // The file that the client runs as the user when the team changes carries none of a module's bindings, whoever wrote
 // it: the module, by a command that it queued, or the user. Each such file puts back the user's own bindings.
 TEST(HostileBindings, NeverReachAFileThatTheEngineRunsAsTheUser) {

@@ -211,24 +211,32 @@ void Act(const Args& act) {
         found->second(act);
 }
 
-/// "cgame map <act>; <act>...": serves as a cgame that draws nothing and takes no key, so that the game goes on, and
-/// does the acts that follow at its first frame in a map: in a game, as a server's cgame would.
-bool ServeAsCGame(IPC::Dispatcher& message, std::string_view acts) {
+/// "cgame map|menu <act>; <act>...": serves as a cgame that draws nothing and takes no key, so that the game goes on,
+/// and does the acts that follow once: at its first frame in a map, in a game as a server's cgame would, or at its
+/// first frame as the menu.
+bool ServeAsCGame(IPC::Dispatcher& message, bool inMap, std::string_view acts) {
     using namespace VM;
     const auto ignore = [](const auto&...) {};
-    message.On<CGameStaticInitMsg>(ignore);
-    message.On<CGameRocketInitMsg>(ignore);
-    message.On<CGameInitMsg>(ignore);
-    message.On<CGameGetNetcodeTables>(Game::NetcodeTables);
-    message.On<CGameShutdownMsg>(ignore);
-    message.On<CGameDrawFrameMsg>([acts](const auto&...) {
+    const auto act = [acts] {
         static bool acted = false;
         if (std::exchange(acted, true))
             return;
         for (std::string_view rest = acts; !rest.empty();)
             Act(Args(Cmd::SplitCommand(rest)));
+    };
+    message.On<CGameStaticInitMsg>(ignore);
+    message.On<CGameRocketInitMsg>(ignore);
+    message.On<CGameInitMsg>(ignore);
+    message.On<CGameGetNetcodeTables>(Game::NetcodeTables);
+    message.On<CGameShutdownMsg>(ignore);
+    message.On<CGameDrawFrameMsg>([&](const auto&...) {
+        if (inMap)
+            act();
     });
-    message.On<CGameRocketFrameMsg>(ignore);
+    message.On<CGameRocketFrameMsg>([&](const cgClientState_t& client) {
+        if (!inMap && client.connectionState <= ConnectionState::DISCONNECTED)
+            act();
+    });
     message.On<CGameKeyDownEventMsg>([](const auto&...) { return false; });
     message.On<CGameKeyUpEventMsg>(ignore);
     message.On<CGameCharacterEventMsg>(ignore);
@@ -246,8 +254,10 @@ void Module::Serve(IPC::Dispatcher& message) {
     const ScopedValue calling(Module::EngineChannel().maySend.sync, true);
     // Read once, as the act of a cgame lasts for all of its start.
     static const std::string text = Module::Call<VM::GetCvarMsg>("hostile.act");
-    constexpr std::string_view IN_A_MAP = "cgame map ";
-    if (text.starts_with(IN_A_MAP) && ServeAsCGame(message, std::string_view(text).substr(IN_A_MAP.size())))
-        return;
+    for (const bool inMap : {true, false}) {
+        const std::string_view when = inMap ? "cgame map " : "cgame menu ";
+        if (text.starts_with(when) && ServeAsCGame(message, inMap, std::string_view(text).substr(when.size())))
+            return;
+    }
     Act(Args(text));
 }
