@@ -7,32 +7,13 @@
 #include "common/format.h"
 #include "standin/content/pak.h"
 #include "system/harness/engine.h"
+#include "system/harness/hostile_library.h"
 
 using namespace Testing;
 using testing::HasSubstr;
 using testing::Not;
 
 namespace {
-
-/// A library path where the sandboxed `module` is the hostile one, and all else is the build's.
-struct HostileLibrary {
-    explicit HostileLibrary(std::string_view module) {
-        for (const char* file : {"nacl_loader", "irt_core-amd64.nexe", "pkg"})
-            std::filesystem::create_symlink(BuildPath(file), folder.Path(file));
-        std::filesystem::create_symlink(BuildPath("bin/hostile-amd64.nexe"),
-                                        folder.Path(Str::Format("%s-amd64.nexe", module)));
-    }
-
-    /// What starts an engine that runs the hostile module as `module` with the act given.
-    EngineOptions Options(std::string_view module, std::string_view act,
-                          std::map<std::string, std::string> settings = {}) const {
-        settings.emplace(Str::Format("vm.%s.type", module), "1");
-        settings.emplace("hostile.act", act);
-        return {.settings = settings, .arguments = {"-libpath", folder.Path()}};
-    }
-
-    TempDir folder;
-};
 
 size_t Count(std::string_view text, std::string_view part) {
     size_t count = 0;

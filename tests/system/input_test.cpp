@@ -1,30 +1,20 @@
 #include <gmock/gmock.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "common/unique_fd.h"
 #include "support/child_process.h"
 #include "system/harness/engine.h"
+#include "system/harness/keyboard.h"
 
 using namespace Testing;
 using testing::HasSubstr;
 using testing::Not;
 
 namespace {
-
-/// Types on the display that the engine's window is on, which has the focus there.
-void Xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    const ChildProcess program({.command = std::move(arguments)});
-    ASSERT_EQ(program.Wait(), 0) << program.Output();
-}
-
-void Keys(std::initializer_list<std::string> names) {
-    std::vector<std::string> arguments = {"key", "--clearmodifiers"};
-    arguments.insert(arguments.end(), names);
-    Xdotool(arguments);
-}
-
-void Type(const std::string& text) {
-    Xdotool({"type", "--delay", "20", text});
-}
 
 /// An engine whose window is up and shows its menu.
 struct Input : testing::Test {
@@ -134,6 +124,60 @@ TEST(InputBindings, TheFileHasItsFormAndAnUnbindLastsAcrossARestart) {
     Engine engine({.home = &home});
     EXPECT_EQ(engine.Run("bind END"), "END is not bound");
     EXPECT_EQ(engine.Run("bind ENTER"), "ENTER [humans] → \"say hi\"");
+}
+
+namespace {
+
+/// Counts the times that a file of a folder is written whole, as the engine writes it: by a rename over it.
+class Rewrites {
+public:
+    Rewrites(const std::string& folder, std::string_view name)
+        : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(name) {
+        EXPECT_GE(inotify_add_watch(watch_.Get(), folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    }
+
+    /// The rewrites since the last call.
+    int Take() {
+        int count = 0;
+        alignas(inotify_event) char events[64 * 1024];
+        for (ssize_t length; (length = read(watch_.Get(), events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && name_ == event->name)
+                    count++;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    UniqueFd watch_;
+    std::string name_;
+};
+
+} // namespace
+
+// A binding that changes in every frame has the file rewritten at most once a second, and what changed last is written
+// at the quit.
+TEST(InputBindings, TheFileIsRewrittenAtMostOnceASecondAndAtTheQuit) {
+    const TempDir home;
+    Engine engine({.home = &home});
+    engine.WaitUntilReady();
+    engine.Run("bind F6 \"echo six\"");
+    Rewrites rewrites(home.Path("config"), "keybindings.cfg");
+    const auto start = std::chrono::steady_clock::now();
+    engine.Send(R"(alias ticka "bind F8 a; delay 1f tickb"; alias tickb "bind F8 b; delay 1f ticka"; ticka)");
+    engine.WaitFrames(300);
+    engine.Run("unalias ticka; unalias tickb");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int count = rewrites.Take();
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, static_cast<int>(seconds) + 1) << seconds << " s";
+
+    engine.Run("bind F9 \"echo last\"");
+    EXPECT_EQ(engine.Quit(), 0);
+    EXPECT_THAT(home.Read("config/keybindings.cfg"), HasSubstr("\nbind       F9 \"echo last\"\n"));
 }
 
 // The menu's third row, "Quit", lies 132 to 150 pixels down a window 240 pixels high.

@@ -1,5 +1,8 @@
 #include "engine/app/config_files.h"
 
+#include <chrono>
+#include <optional>
+
 #include "common/cvar_flags.h"
 #include "common/product.h"
 #include "engine/core/cvar_registry.h"
@@ -11,6 +14,9 @@
 namespace {
 
 using ContentWriter = void (*)(fileHandle_t file);
+
+constexpr std::chrono::seconds MIN_REWRITE_INTERVAL{1};
+std::optional<std::chrono::steady_clock::time_point> lastBindingsWrite;
 
 /// The old file stays unless the new one is written whole.
 void WriteConfig(std::string_view name, ContentWriter writeContent) {
@@ -46,7 +52,7 @@ void Com_RegisterConfigCommands() {
     Cmd_AddCommand("writebindings", [] { WriteNamedConfig(Keyboard::WriteBindings); });
 }
 
-void Com_WriteChangedConfigs() {
+void Com_WriteChangedConfigs(bool quitting) {
     if (!com_fullyInitialized)
         return;
 
@@ -54,8 +60,11 @@ void Com_WriteChangedConfigs() {
         cvar_modifiedFlags &= ~Cvar::ARCHIVE_FLAGS;
         WriteConfig("autogen.cfg", Cvar_WriteVariables);
     }
-    if (bindingsModified) {
+    // A binding that a script changes every frame would have the file rewritten as often.
+    const auto now = std::chrono::steady_clock::now();
+    if (bindingsModified && (quitting || !lastBindingsWrite || now - *lastBindingsWrite >= MIN_REWRITE_INTERVAL)) {
         bindingsModified = false;
+        lastBindingsWrite = now;
         WriteConfig("keybindings.cfg", Keyboard::WriteBindings);
     }
 }

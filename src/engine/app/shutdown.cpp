@@ -50,7 +50,7 @@ const Cmd::FunctionCmd quitCmd("quit", Cmd::FLAG_BASE, "quits the program", Quit
 void Shutdown(bool error, std::string_view message) {
     if (!error) {
         HaltIfShuttingDown();
-        Com_WriteChangedConfigs();
+        Com_WriteChangedConfigs(true);
     }
 
     // A quit that fails or hangs is not tried again by the fatal error that follows.

@@ -10,9 +10,14 @@ namespace Testing {
 
 /// Where the commands of a module of that name would run, without the module.
 struct StandInModuleEnvironment final : Cmd::DefaultEnvironment {
-    explicit StandInModuleEnvironment(std::string name) : name(std::move(name)) {}
+    explicit StandInModuleEnvironment(std::string name, Trust::Maker speaker = Trust::Maker::CGAME, uint64_t start = 0)
+        : name(std::move(name)), speaker(speaker), start(start) {}
     std::string_view Module() const override { return name; }
+    Trust::Maker Speaker() const override { return speaker; }
+    uint64_t Start() const override { return start; }
     std::string name;
+    Trust::Maker speaker;
+    uint64_t start;
 };
 
 /// A command that prints, in brackets, the module of the environment that it runs in: nothing for the user's.

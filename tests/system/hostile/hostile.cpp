@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "abi/cgame_messages.h"
+#include "abi/cgame_syscalls.h"
 #include "abi/common_messages.h"
 #include "abi/ipc/datagram.h"
 #include "abi/sgame_messages.h"
@@ -16,6 +18,7 @@
 #include "common/errors.h"
 #include "common/format.h"
 #include "common/scope_exit.h"
+#include "standin/game/game.h"
 #include "standin/sdk/module.h"
 
 namespace {
@@ -173,18 +176,88 @@ void Create(const Args& args) {
     Sys::Notice("hostile created");
 }
 
+/// As cgame: binds the key of the number that its first argument gives, for the team of its second, to the rest.
+void Bind(const Args& args) {
+    Module::Call<CGameCall::CG_KEY_SET_BINDING>(Keyboard::Key::FromKeynum(std::stoi(args.Argv(1))),
+                                                std::stoi(args.Argv(2)), args.ConcatArgs(3));
+    Sys::Notice("hostile bound");
+}
+
+/// As cgame: binds as many keys as its first argument says, each to a text of as many bytes as its second.
+void Binds(const Args& args) {
+    const std::string text = "echo " + std::string(std::stoul(args.Argv(2)) - 5, 'x');
+    const int count = std::stoi(args.Argv(1));
+    // Characters past the first plane, none of them private.
+    for (int i = 0; i < count; i++)
+        Module::Call<CGameCall::CG_KEY_SET_BINDING>(Keyboard::Key::FromCharacter(0x20000 + i), 0, text);
+    Sys::Notice("hostile bound");
+}
+
+/// As cgame: reports that the player joined the team of the number that its argument gives.
+void Team(const Args& args) {
+    Module::Call<CGameCall::CG_ON_TEAM_CHANGED>(std::stoi(args.Argv(1)));
+    Sys::Notice("hostile changed team");
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"talk", Talk},     {"print", Print},     {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
     {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},           {"load", Load},
-    {"lift", Lift},     {"queue", Queue},     {"flood", Flood}, {"create", Create},
+    {"lift", Lift},     {"queue", Queue},     {"flood", Flood}, {"create", Create},     {"bind", Bind},
+    {"binds", Binds},   {"team", Team},
 };
+
+void Act(const Args& act) {
+    if (const auto found = ACTS.find(act.Argv(0)); found != ACTS.end())
+        found->second(act);
+}
+
+/// "cgame map|menu <act>; <act>...": serves as a cgame that draws nothing and takes no key, so that the game goes on,
+/// and does the acts that follow once: at its first frame in a map, in a game as a server's cgame would, or at its
+/// first frame as the menu.
+bool ServeAsCGame(IPC::Dispatcher& message, bool inMap, std::string_view acts) {
+    using namespace VM;
+    const auto ignore = [](const auto&...) {};
+    const auto act = [acts] {
+        static bool acted = false;
+        if (std::exchange(acted, true))
+            return;
+        for (std::string_view rest = acts; !rest.empty();)
+            Act(Args(Cmd::SplitCommand(rest)));
+    };
+    message.On<CGameStaticInitMsg>(ignore);
+    message.On<CGameRocketInitMsg>(ignore);
+    message.On<CGameInitMsg>(ignore);
+    message.On<CGameGetNetcodeTables>(Game::NetcodeTables);
+    message.On<CGameShutdownMsg>(ignore);
+    message.On<CGameDrawFrameMsg>([&](const auto&...) {
+        if (inMap)
+            act();
+    });
+    message.On<CGameRocketFrameMsg>([&](const cgClientState_t& client) {
+        if (!inMap && client.connectionState <= ConnectionState::DISCONNECTED)
+            act();
+    });
+    message.On<CGameKeyDownEventMsg>([](const auto&...) { return false; });
+    message.On<CGameKeyUpEventMsg>(ignore);
+    message.On<CGameCharacterEventMsg>(ignore);
+    message.On<CGameMouseEventMsg>(ignore);
+    message.On<CGameMousePosEventMsg>(ignore);
+    message.On<CGameFocusEventMsg>(ignore);
+    message.On<CGameConsoleLineMsg>(ignore);
+    return message.Served();
+}
 
 } // namespace
 
-void Module::Serve(IPC::Dispatcher&) {
+void Module::Serve(IPC::Dispatcher& message) {
     // The engine's first message to either module awaits an answer, so the engine serves calls meanwhile.
     const ScopedValue calling(Module::EngineChannel().maySend.sync, true);
-    const Args act(Module::Call<VM::GetCvarMsg>("hostile.act"));
-    if (const auto found = ACTS.find(act.Argv(0)); found != ACTS.end())
-        found->second(act);
+    // Read once, as the act of a cgame lasts for all of its start.
+    static const std::string text = Module::Call<VM::GetCvarMsg>("hostile.act");
+    for (const bool inMap : {true, false}) {
+        const std::string_view when = inMap ? "cgame map " : "cgame menu ";
+        if (text.starts_with(when) && ServeAsCGame(message, inMap, std::string_view(text).substr(when.size())))
+            return;
+    }
+    Act(Args(text));
 }

@@ -61,8 +61,12 @@ void SetBinding(Key key, int team, const std::string& command) {
         Log::Warn("Invalid key in SetBindingMsg");
         return;
     }
-    // The binding is cgame's, as one that its commands set would be.
-    const ScopedValue speaking(Cmd::storedEnvironment, &VM::ModuleEnvironment::Of("CGame"));
+    // The binding is cgame's, as one that its commands set would be; but the menu's, with no server, are the player's
+    // own choices.
+    Cmd::Environment* maker = cls.state <= ConnectionState::DISCONNECTED
+                                  ? static_cast<Cmd::Environment*>(&Cmd::defaultEnv)
+                                  : &VM::ModuleEnvironment::Of("CGame");
+    const ScopedValue speaking(Cmd::storedEnvironment, maker);
     Keyboard::SetBinding(key, team, command);
 }
 

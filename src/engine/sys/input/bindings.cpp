@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <map>
 
 #include "common/text.h"
 #include "common/tokenizer.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar.h"
+#include "engine/core/log.h"
 #include "engine/sys/input/key_names.h"
 
 std::unordered_map<Keyboard::Key, gkey_t> keys;
@@ -44,31 +46,102 @@ int GetTeam(std::string_view text) {
     return -1;
 }
 
+namespace {
+
+/// Who speaks now, as a binding made now records it.
+BindingMaker MakerNow() {
+    const Trust::Maker who = Cmd::storedEnvironment->Speaker();
+    if (!Trust::IsStranger(who) || who == Trust::Maker::MENU)
+        return {};
+    return {who, Cmd::storedEnvironment->Start(), Cmd::MakersEnvironment()};
+}
+
+/// What the bindings that one start of a module made hold now.
+struct Held {
+    size_t count = 0;
+    size_t bytes = 0;
+    bool warned = false;
+};
+
+/// For each start of each kind of module, since modules of different kinds may share the number of a start.
+Held& HeldBy(const BindingMaker& maker) {
+    static std::map<std::pair<Trust::Maker, uint64_t>, Held> held;
+    return held[{maker.who, maker.start}];
+}
+
+/// Whether the start of `maker` may hold a binding of `text`, in place of one of `own` bytes if it replaces its own.
+/// Warns the first time that it refuses a start.
+bool Admits(const BindingMaker& maker, std::string_view text, std::optional<size_t> own) {
+    Held& held = HeldBy(maker);
+    const size_t freed = own.value_or(0);
+    if (held.count - (own ? 1 : 0) < MAX_MODULE_BINDINGS &&
+        held.bytes - freed + text.size() <= MAX_MODULE_BINDING_BYTES &&
+        text.size() <= Trust::MAX_KEPT_BYTES - (Trust::Kept() - freed))
+        return true;
+    if (!std::exchange(held.warned, true))
+        Log::Warn(
+            "%s VM may keep %d key bindings of %d bytes in all in each start, within what all modules keep: refusing "
+            "its binding to %s, and each one past those bounds until it starts again",
+            Trust::Name(maker.who), MAX_MODULE_BINDINGS, MAX_MODULE_BINDING_BYTES, Cmd::Escape(text.substr(0, 64)));
+    return false;
+}
+
+/// Counts a module's binding in what its start holds, once Admits has seen that it fits.
+void Hold(const BindingMaker& maker, const std::string& text) {
+    Held& held = HeldBy(maker);
+    held.count++;
+    held.bytes += text.size();
+    static_cast<void>(Trust::Keep(text.size()));
+}
+
+/// Gives back what a module's binding held, as it goes.
+void Release(const BindingMaker& maker, const std::string& text) {
+    Held& held = HeldBy(maker);
+    held.count--;
+    held.bytes -= text.size();
+    Trust::GiveBack(text.size());
+}
+
+/// Sets one team's binding of a key, as `maker`. Returns false if the maker may not keep it. A module's binding hides
+/// the user's one; the user's replaces both.
+bool Set(gkey_t& entry, int team, const BindingMaker& maker, std::string_view text) {
+    std::optional<std::string>& binding = entry.binding[team];
+    BindingMaker& old = entry.maker[team];
+    const bool stranger = Trust::IsStranger(maker.who);
+    const bool own = binding && old.who == maker.who && old.start == maker.start;
+    if (stranger && !text.empty() && !Admits(maker, text, own ? std::optional(binding->size()) : std::nullopt))
+        return false;
+    if (binding && Trust::IsStranger(old.who))
+        Release(old, *binding);
+    binding = text.empty() ? std::nullopt : std::optional<std::string>(text);
+    if (binding && stranger)
+        Hold(maker, *binding);
+    old = maker;
+    if (!stranger && entry.users[team] != binding) {
+        entry.users[team] = binding;
+        bindingsModified = true;
+    }
+    return true;
+}
+
+} // namespace
+
 void SetBinding(Key key, int team, std::string_view text) {
     if (!key.IsValid())
         return;
+    const BindingMaker maker = MakerNow();
     gkey_t& entry = keys[key];
-    if (team == -1) {
-        for (int other = BIND_TEAM_SPECTATORS; other > BIND_TEAM_DEFAULT; other--) {
-            entry.binding[other].reset();
-            entry.environment[other] = nullptr;
-        }
-    }
-    team = std::clamp(team, 0, NUM_BIND_TEAMS - 1);
-    if (text.empty())
-        entry.binding[team].reset();
-    else
-        entry.binding[team] = std::string(text);
-    entry.environment[team] = Cmd::MakersEnvironment();
-    bindingsModified = true;
+    if (!Set(entry, std::clamp(team, 0, NUM_BIND_TEAMS - 1), maker, text) || team != -1)
+        return;
+    for (int other = BIND_TEAM_SPECTATORS; other > BIND_TEAM_DEFAULT; other--)
+        Set(entry, other, maker, {});
 }
 
 void ClearBindings() {
-    for (auto& [key, entry] : keys) {
-        entry.binding = {};
-        entry.environment = {};
-    }
-    bindingsModified = true;
+    const BindingMaker maker = MakerNow();
+    for (auto& [key, entry] : keys)
+        for (int team = 0; team < NUM_BIND_TEAMS; team++)
+            Set(entry, team, maker, {});
 }
 
 const std::vector<Key>& GetConsoleKeys() {
@@ -88,7 +161,7 @@ std::vector<std::string> BindingLines() {
     for (const auto& [key, entry] : keys) {
         const std::string name = Cmd::Escape(KeyToString(key));
         for (int team = 0; team < NUM_BIND_TEAMS; team++) {
-            const std::optional<std::string>& binding = entry.binding[team];
+            const std::optional<std::string>& binding = entry.users[team];
             if (!binding)
                 continue;
             const std::string command = Cmd::Escape(*binding);

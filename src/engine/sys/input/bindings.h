@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include "abi/key.h"
 #include "common/command_args.h"
+#include "engine/core/trust.h"
 #include "engine/filesystem/handles.h"
 
 namespace Cmd {
@@ -40,17 +43,35 @@ extern std::vector<DeferredBind> deferredBindCommands;
 /// A team given by number (0 to 3) or by the beginning of its name; -1 for none.
 int GetTeam(std::string_view text);
 
+/// Who made a binding, as the environment of the command or call that made it says (Cmd::storedEnvironment): the
+/// user, or a module. The menu's bindings are the player's own choices, so they are the user's.
+struct BindingMaker {
+    Trust::Maker who = Trust::Maker::USER;
+    /// The start of the module that made it, whose budget it counts in.
+    uint64_t start = 0;
+    /// Where it runs: the module's environment (Cmd::MakersEnvironment), else null for the one that runs it.
+    Cmd::Environment* env = nullptr;
+};
+
+/// What one start of a module may keep in bindings at once: every key of a keyboard, mouse and controller for every
+/// team is fewer, and few games bind more than a hundred.
+inline constexpr size_t MAX_MODULE_BINDINGS = 4096;
+inline constexpr size_t MAX_MODULE_BINDING_BYTES = 1 << 20;
+
 /// Sets one team's binding, or clears it when `text` is empty. Team -1 sets the default binding and clears the
-/// others. An invalid key is ignored. A binding that a module sets runs in its environment (Cmd::MakersEnvironment).
+/// others. An invalid key is ignored. A binding that a module sets is the module's: it runs in its environment, it
+/// counts in the module's bounds (past them it is refused, with one warning for each start), and it is never saved,
+/// while the user's binding that it hides is (BindingLines).
 void SetBinding(Key key, int team, std::string_view text);
 
-/// Clears every binding of every team.
+/// Clears every binding of every team, as SetBinding would clear each.
 void ClearBindings();
 
 /// The keys that open and close the console, read from "cl_consoleKeys" again after each change of it.
 const std::vector<Key>& GetConsoleKeys();
 
-/// The lines of the bindings file after its comment: "unbindall", then one command for each binding, sorted.
+/// The lines of the bindings file after its comment: "unbindall", then one command for each of the user's bindings,
+/// sorted. A module's binding is not among them: the file runs as the user's.
 std::vector<std::string> BindingLines();
 
 /// Writes BindingLines to a file opened for writing.
@@ -72,14 +93,17 @@ void RunDeferredBinds();
 /// One key's state: whether it is held, and its binding for each team.
 struct gkey_t {
     bool down = false;
-    /// Never empty when engaged.
+    /// What runs. Never empty when engaged.
     std::array<std::optional<std::string>, Keyboard::NUM_BIND_TEAMS> binding;
-    /// Where each binding runs: the environment of the module that set it, else null for the user's.
-    std::array<Cmd::Environment*, Keyboard::NUM_BIND_TEAMS> environment = {};
+    /// Who made each binding, and so where it runs.
+    std::array<Keyboard::BindingMaker, Keyboard::NUM_BIND_TEAMS> maker = {};
+    /// The user's own bindings, which the file keeps: those that run, but where a module's binding hides the user's,
+    /// the user's.
+    std::array<std::optional<std::string>, Keyboard::NUM_BIND_TEAMS> users;
 };
 
 /// Every key that has been pressed, bound or asked about. Entries are never removed.
 extern std::unordered_map<Keyboard::Key, gkey_t> keys;
 
-/// Set by every change of a binding; cleared by whoever writes the bindings file.
+/// Set by every change of the user's bindings, which the file keeps; cleared by whoever writes the file.
 extern bool bindingsModified;

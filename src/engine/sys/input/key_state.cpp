@@ -61,7 +61,7 @@ void BufferBinding(Key key, int time) {
     if (!text)
         return;
     // In the environment of whoever set it, so that a module's binding does not run as the user's.
-    Cmd::Environment* env = entry->second.environment[team];
+    Cmd::Environment* env = entry->second.maker[team].env;
     Cmd::BufferCommandTextInternal(Str::Format("setkeydata %d %s %u\n%s", plusCommand.check,
                                                Cmd::Escape(KeyToString(key)), static_cast<unsigned>(time), *text),
                                    true, env, true);

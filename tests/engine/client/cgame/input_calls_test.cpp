@@ -1,5 +1,7 @@
 #include "abi/cgame_syscalls.h"
+#include "common/scope_exit.h"
 #include "engine/client/cgame/module_end.h"
+#include "engine/client/cls.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/sys/input/bindings.h"
@@ -17,6 +19,7 @@ namespace {
 struct InputCalls : ModuleEnd {
     InputCalls() { keys.clear(); }
     ~InputCalls() override {
+        Keyboard::ClearBindings();
         keys.clear();
         Cvar::SetValue("cl_consoleKeys", "hw:`");
     }
@@ -50,15 +53,25 @@ TEST_F(InputCalls, SetConsoleKeysThatReadBack) {
     EXPECT_THAT(Call<CG_KEY_GET_CONSOLE_KEYS>(), ElementsAre(F1, set[1], set[3], set[4]));
 }
 
-// A binding that cgame sets is its own: it runs in cgame's environment when the key is pressed.
-TEST_F(InputCalls, SetBindingsOfValidKeysOnly) {
-    Call<CG_KEY_SET_BINDING>(ENTER, 1, std::string("say go"));
-    Call<CG_KEY_SET_BINDING>(Key(), 0, std::string("say lost"));
-    EXPECT_EQ(keys[ENTER].binding[1], "say go");
-    ASSERT_NE(keys[ENTER].environment[1], nullptr);
-    EXPECT_EQ(keys[ENTER].environment[1]->Module(), "CGame");
-    EXPECT_EQ(keys.size(), 1u);
-    EXPECT_TRUE(log.Contains("Invalid key in SetBindingMsg"));
+// A binding that cgame sets in a game is its own: it runs in cgame's environment when the key is pressed, and is not
+// saved. The menu's, with no server, are the player's own choices.
+TEST_F(InputCalls, SetBindingsOfValidKeysOnlyAsCGamesInAGameAndAsTheUsersInTheMenu) {
+    for (const ConnectionState state : {ConnectionState::ACTIVE, ConnectionState::CONNECTING,
+                                        ConnectionState::DISCONNECTED, ConnectionState::UNINITIALIZED}) {
+        const bool menu = state <= ConnectionState::DISCONNECTED;
+        SCOPED_TRACE(static_cast<int>(state));
+        const ScopedValue connected(cls.state, state);
+        Call<CG_KEY_SET_BINDING>(ENTER, 1, std::string("say go"));
+        Call<CG_KEY_SET_BINDING>(Key(), 0, std::string("say lost"));
+        EXPECT_EQ(keys[ENTER].binding[1], "say go");
+        const Keyboard::BindingMaker& maker = keys[ENTER].maker[1];
+        EXPECT_EQ(maker.who, menu ? Trust::Maker::USER : Trust::Maker::CGAME);
+        EXPECT_EQ(maker.env ? maker.env->Module() : "", menu ? "" : "CGame");
+        EXPECT_EQ(Keyboard::BindingLines().size(), menu ? 2u : 1u);
+        EXPECT_EQ(keys.size(), 1u);
+        EXPECT_TRUE(log.Contains("Invalid key in SetBindingMsg"));
+        Keyboard::ClearBindings();
+    }
 }
 
 TEST_F(InputCalls, AnswerADownStateForEveryKeyAsked) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "common/scope_exit.h"
 #include "common/text.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
@@ -144,6 +145,68 @@ TEST_F(Bindings, WriteSortedCommandsThatReadBack) {
         EXPECT_EQ(keys[key].binding, entry.binding) << Keyboard::KeyToString(key);
 }
 
+// A module's binding runs as the module's and hides the user's one, which is what the file keeps; the user's binding
+// replaces both. The menu's are the player's own.
+TEST_F(Bindings, KeepTheUsersOwnInTheFileWhateverAModuleBinds) {
+    Testing::StandInModuleEnvironment cgame("CGame");
+    Testing::StandInModuleEnvironment menu("CGame", Trust::Maker::MENU);
+    const Key k = Keyboard::StringToKey("k");
+    RunCommands("bind k mine; teambind humans k ours; bind j old");
+    bindingsModified = false;
+    for (const std::string_view command : {"bind k theirs", "teambind humans j theirs", "unbind j", "unbindall"}) {
+        SCOPED_TRACE(command);
+        Cmd::ExecuteCommand(command, false, &cgame);
+        EXPECT_FALSE(bindingsModified);
+        EXPECT_THAT(Keyboard::BindingLines(), ElementsAre("unbindall\n", "bind       hw:j old\n",
+                                                          "bind       hw:k mine\n", "teambind 2 hw:k ours\n"));
+    }
+    Cmd::ExecuteCommand("bind k theirs", false, &cgame);
+    EXPECT_EQ(keys[k].binding[0], "theirs");
+    EXPECT_EQ(keys[k].maker[0].who, Trust::Maker::CGAME);
+    EXPECT_EQ(keys[k].maker[0].env, &cgame);
+
+    Cmd::ExecuteCommand("bind k chosen", false, &menu);
+    EXPECT_TRUE(bindingsModified);
+    EXPECT_EQ(keys[k].maker[0].who, Trust::Maker::USER);
+    EXPECT_EQ(keys[k].maker[0].env, nullptr);
+    EXPECT_THAT(Keyboard::BindingLines(),
+                ElementsAre("unbindall\n", "bind       hw:j old\n", "bind       hw:k chosen\n"));
+    RunCommands("unbindall");
+}
+
+// Each start of a module keeps a bounded number of bindings, of bounded bytes in all, and is told once; what its
+// bindings held comes back as they go, and the next start has bounds of its own.
+TEST_F(Bindings, BoundWhatEachStartOfAModuleKeeps) {
+    Testing::StandInModuleEnvironment first("CGame", Trust::Maker::CGAME, 1);
+    Testing::StandInModuleEnvironment next("CGame", Trust::Maker::CGAME, 2);
+    const size_t kept = Trust::Kept();
+    const auto bind = [](Testing::StandInModuleEnvironment& env, int index, std::string_view text) {
+        const ScopedValue speaking(Cmd::storedEnvironment, &env);
+        Keyboard::SetBinding(Key::FromCharacter(0x20000 + index), 0, text);
+        return keys[Key::FromCharacter(0x20000 + index)].binding[0] == text;
+    };
+    Testing::LogCapture log;
+    for (size_t i = 0; i < Keyboard::MAX_MODULE_BINDINGS; i++)
+        ASSERT_TRUE(bind(first, i, "x")) << i;
+    EXPECT_FALSE(bind(first, -1, "x"));
+    EXPECT_FALSE(bind(first, -2, "x"));
+    EXPECT_EQ(log.Count("CGame VM may keep 4096 key bindings of 1048576 bytes in all in each start"), 1);
+    // Its own, changed, and one that the user took back, make room.
+    EXPECT_TRUE(bind(first, 0, "y"));
+    RunCommands("bind char:\xF0\xA0\x80\x81 mine");
+    EXPECT_TRUE(bind(first, -1, "x"));
+    EXPECT_TRUE(bind(next, -2, "x"));
+
+    RunCommands("unbindall");
+    EXPECT_EQ(Trust::Kept(), kept);
+    const std::string most(Keyboard::MAX_MODULE_BINDING_BYTES, 'x');
+    EXPECT_TRUE(bind(next, 0, most));
+    EXPECT_FALSE(bind(next, 1, "x"));
+    EXPECT_EQ(log.Count("CGame VM may keep "), 2);
+    RunCommands("unbindall");
+    EXPECT_EQ(Trust::Kept(), kept);
+}
+
 TEST_F(Bindings, CompleteTeamsKeysAndTheBoundCommand) {
     EXPECT_THAT(CompleteLine("teambind h"), ElementsAre("humans"));
     EXPECT_THAT(CompleteLine("teambind humans MOUSE"), ElementsAre("MOUSE1", "MOUSE2", "MOUSE3", "MOUSE4", "MOUSE5"));
@@ -233,8 +296,8 @@ TEST_F(BindingsBeforeVideo, KeepTheEnvironmentThatTheyCameIn) {
     Cmd::ExecuteCommandBuffer();
     for (const auto& [name, env] :
          {std::pair<std::string, Cmd::Environment*>{"k", &module}, {"j", nullptr}, {"l", &module}, {"m", &module}})
-        EXPECT_EQ(keys[Keyboard::StringToKey(name)].environment[Keyboard::BIND_TEAM_DEFAULT], env) << name;
-    keys.clear();
+        EXPECT_EQ(keys[Keyboard::StringToKey(name)].maker[Keyboard::BIND_TEAM_DEFAULT].env, env) << name;
+    RunCommands("unbindall");
 }
 
 TEST_F(BindingsBeforeVideo, QueueWhatWasHeldBackOnceVideoIsUp) {
