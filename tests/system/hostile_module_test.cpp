@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "common/format.h"
@@ -75,6 +76,30 @@ TEST(HostileModule, ThatWaitsForTheEngineLongerThanItsDeadlineIsNotStopped) {
     engine.Send("map yard");
     engine.WaitFor("hostile loaded big.dat ");
     EXPECT_THAT(engine.Log(), testing::Not(HasSubstr("Timed out")));
+}
+
+// But the engine's work is not without end either: one that keeps it loading a large file, itself taking only moments
+// of each load, is stopped once the conversation has lasted four times its deadline, long before it would answer.
+TEST(HostileModule, ThatKeepsTheEngineLoadingIsStoppedWithinTheWallBound) {
+    const TempDir home;
+    Content::Pak pak;
+    pak.Add("big.dat", std::string(64 << 20, '\0'));
+    pak.Save(home.Path("pkg/big_1.tvx"));
+    HostileLibrary library("sgame");
+    EngineOptions options =
+        library.Options("sgame", "load big.dat 20000", {{"vm.replyTimeout", "1"}, {"fs_extrapaks", "big"}});
+    options.home = &home;
+    Engine engine(options);
+    engine.Run("echo ready");
+    const auto start = std::chrono::steady_clock::now();
+    engine.Send("map yard");
+    engine.WaitFor(
+        "IPC: Timed out while waiting for VM reply: the sgame VM held the engine for more than 4 seconds "
+        "(4 times vm.replyTimeout)");
+    // The bound, and the start of the game before the conversation, well before the module would have answered.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    EXPECT_THAT(engine.Log(), Not(HasSubstr("hostile loaded")));
 }
 
 // As the menu's module, it would otherwise keep the engine from ever finishing its start.

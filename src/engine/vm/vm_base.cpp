@@ -23,6 +23,11 @@ constexpr int TIMEOUT_MS = 2000;
 /// what the module asked for, is the engine's own work.
 constexpr auto CALL_SERVICE_COUNTED = std::chrono::milliseconds(1);
 
+/// How many times vm.replyTimeout one conversation may hold the engine in all, however its time divides between the
+/// module and the engine: the engine's work on the module's calls is not the module's time, but the module decides how
+/// much of it there is.
+constexpr int CONVERSATION_WALL_FACTOR = 4;
+
 /// The clock's own count, which other programs on the machine share, unlike Sys::Nanoseconds.
 int64_t SteadyNanoseconds() {
     return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
@@ -162,6 +167,7 @@ Util::Reader VMBase::Converse(uint32_t id, const Util::Writer& message) {
     if (outermost) {
         held_.emplace();
         allowed_ = std::chrono::seconds(replyTimeout.Get());
+        began_ = std::chrono::steady_clock::now();
     }
     const ScopeExit ended([&] {
         if (outermost)
@@ -206,14 +212,24 @@ void VMBase::OnWait(bool before) {
 /// A module that keeps calling, or sends or reads a message a byte at a time, would otherwise hold the engine for as
 /// long as it liked, since each of its calls or bytes breaks the silence that the socket's time-out measures.
 void VMBase::EnforceDeadline() {
-    if (!held_ || held_->Elapsed() <= allowed_)
+    if (!held_)
+        return;
+    const bool overHeld = held_->Elapsed() > allowed_;
+    const auto wallAllowed = CONVERSATION_WALL_FACTOR * allowed_;
+    if (!overHeld && std::chrono::steady_clock::now() - began_ <= wallAllowed)
         return;
     if (runner_)
         runner_->Kill();
+    if (overHeld) {
+        Sys::Drop(
+            "IPC: Timed out while waiting for VM reply: the %s VM kept calling for more than %d seconds "
+            "(vm.replyTimeout)",
+            name_, allowed_.count());
+    }
     Sys::Drop(
-        "IPC: Timed out while waiting for VM reply: the %s VM kept calling for more than %d seconds "
-        "(vm.replyTimeout)",
-        name_, allowed_.count());
+        "IPC: Timed out while waiting for VM reply: the %s VM held the engine for more than %d seconds "
+        "(%d times vm.replyTimeout)",
+        name_, wallAllowed.count(), CONVERSATION_WALL_FACTOR);
 }
 
 void VMBase::LogMessage(bool fromModule, bool start, uint32_t id) {

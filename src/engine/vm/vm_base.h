@@ -33,7 +33,8 @@ public:
 
     /// Sends a message, serves the module's calls until it answers, and returns the results. Drops if the
     /// module fails, misbehaves, falls silent, or takes longer than "vm.replyTimeout" to answer, in which case
-    /// it has been killed.
+    /// it has been killed. The module's time counts, not the engine's work on its calls beyond their first moments;
+    /// but the whole conversation, the engine's work included, lasts at most four times "vm.replyTimeout".
     template <typename Msg, typename... Values>
     typename Msg::Result SendMsg(const Values&... values) {
         static_assert(Msg::SYNC, "a module answers every message");
@@ -96,6 +97,8 @@ private:
     std::optional<Stopwatch> held_;
     /// What the outermost conversation that waits now may take of the module's time.
     std::chrono::seconds allowed_{};
+    /// When the outermost conversation that waits now began; it may last a few times allowed_ in all.
+    std::chrono::steady_clock::time_point began_;
     /// Whether held_ ran before the wait for the module that goes on now.
     bool heldBeforeWait_ = false;
     uint64_t messagesSent_ = 0;
