@@ -4,11 +4,13 @@
 
 #include "common/format.h"
 #include "standin/content/pak.h"
+#include "standin/content/sound_files.h"
 #include "support/temp_dir.h"
 #include "system/harness/engine.h"
 
 using namespace Testing;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -53,6 +55,32 @@ TEST(PakArchive, AMemberPastTheSizeBoundIsRefusedByName) {
               1);
     EXPECT_THAT(engine.Run("preset small.cfg"), HasSubstr("the small script ran"));
     EXPECT_THAT(engine.Run("set fs_maxMemberSize 4; preset big.cfg"), HasSubstr("the big script ran"));
+}
+
+// Each member under its own bound, the sounds that a game registers from a small pak cannot together hold without end
+// what they were read from: past the engine's share, each further one is refused and named with its pak.
+TEST(PakArchive, WhatTheReadMembersHoldAtOnceIsBounded) {
+    const TempDir home;
+    // Eight MiB of silence, which deflates to a few KiB.
+    const Bytes silence = Content::WriteWav({.samples = std::vector<float>(4 << 20)});
+    Content::Pak pak;
+    constexpr int SOUNDS = 12;
+    for (int i = 1; i <= SOUNDS; i++)
+        pak.Add(Str::Format("sound/quiet%02d.wav", i), silence);
+    pak.Save(home.Path("pkg/quiet_1.tvx"));
+
+    Engine engine({.settings = {{"fs_extrapaks", "quiet"}, {"fs_maxHeldSize", "64"}}, .home = &home});
+    for (int i = 1; i <= SOUNDS; i++)
+        engine.Run(Str::Format("view.sound sound/quiet%02d", i));
+    const std::string refusal = "' from pak '" + home.Path("pkg/quiet_1.tvx") +
+                                "': what the engine holds of files read from paks would pass fs_maxHeldSize, 64 MiB";
+    const std::string log = engine.Log();
+    // What the engine held already, its own sounds, images and fonts, takes a part of the share.
+    const int refused = Count(log, refusal);
+    EXPECT_GE(refused, SOUNDS - 64 / 8) << log;
+    EXPECT_LE(refused, SOUNDS - 5) << log;
+    EXPECT_THAT(log, Not(HasSubstr("sound/quiet01.wav" + refusal)));
+    EXPECT_THAT(log, HasSubstr("Not reading 'sound/quiet12.wav" + refusal));
 }
 
 TEST(PakArchive, MembersThatCannotBeReadAreToldOfOnceAtTheLoad) {

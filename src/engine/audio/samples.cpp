@@ -51,12 +51,14 @@ std::optional<SoundFile> FindSoundFile(const std::string& name) {
     return std::nullopt;
 }
 
-Result<AudioData> Decode(const SoundFile& file) {
+/// Gives `held` the share that the file takes.
+Result<AudioData> Decode(const SoundFile& file, FS::HeldMemory& held) {
     std::error_code error;
-    std::string content = FS::PakPath::ReadFile(file.path, error);
+    FS::PakPath::HeldFile content = FS::PakPath::ReadHeldFile(file.path, FS::Owner::ENGINE, error);
     if (error)
         return Failure("Failed to open %s: %s", file.path, error.message());
-    Result<AudioData> data = file.loader->load(AsBytes(content), file.path);
+    held = std::move(content.memory);
+    Result<AudioData> data = file.loader->load(AsBytes(content.data), file.path);
     if (data && data->numberOfChannels > 2)
         return Failure("%s has an unsupported number of channels.", file.path);
     return data;
@@ -67,15 +69,18 @@ Result<AudioData> Decode(const SoundFile& file) {
 bool Sample::Load() {
     audioLogs.Debug("Loading Sample '%s'", name);
     std::optional<SoundFile> file = FindSoundFile(name);
-    Result<AudioData> data = file ? Decode(*file) : AudioData{};
+    Result<AudioData> data = file ? Decode(*file, held) : AudioData{};
     if (!data)
         audioLogs.Warn(data.Error().message);
     if (!data || data->rawSamples.empty()) {
         audioLogs.Debug("Couldn't load sound %s, it's empty!", name);
+        held = {};
         return false;
     }
     if (buffer.emplace().Feed(*data) != AL_NO_ERROR)
         buffer.reset();
+    if (!buffer)
+        held = {};
     return buffer.has_value();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/audio/al_objects.h"
+#include "engine/filesystem/held_memory.h"
 
 namespace Audio {
 
@@ -14,6 +15,8 @@ struct Sample {
     std::string name;
     /// Absent until it is loaded, and for good if that fails.
     std::optional<AL::Buffer> buffer;
+    /// Of what the engine may hold of files read from paks, the part that its file takes while it is loaded.
+    FS::HeldMemory held;
     int handle = -1;
 
     /// Says why when it fails.

@@ -19,6 +19,7 @@ public:
         case filesystem_error::wrong_pak_checksum: return "Pak checksum incorrect";
         case filesystem_error::missing_dependency: return "Missing dependency";
         case filesystem_error::io_error: return "I/O error";
+        case filesystem_error::holds_too_much: return "Files read from paks would hold too much";
         }
         return "Unknown error";
     }

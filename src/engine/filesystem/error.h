@@ -20,6 +20,7 @@ enum class filesystem_error {
     wrong_pak_checksum,
     missing_dependency,
     io_error,
+    holds_too_much,
 };
 
 const std::error_category& filesystem_category();

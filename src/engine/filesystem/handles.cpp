@@ -26,7 +26,8 @@ struct Slot {
     /// The host path that `file`, a temporary one, is to replace.
     std::optional<std::string> finalPath;
 
-    std::string pakData;
+    /// What it holds, and the share of its owner's memory for files of paks that it takes.
+    FS::PakPath::HeldFile pak;
     int64_t position = 0;
 
     bool IsPakFile() const { return !file; }
@@ -73,7 +74,7 @@ bool Attempt(auto&& operations, std::string_view format, const auto&... args) {
 uint64_t HeldOfPaks() {
     uint64_t held = 0;
     for (const std::optional<Slot>& slot : handleTable)
-        held += slot ? slot->pakData.size() : 0;
+        held += slot ? slot->pak.data.size() : 0;
     return held;
 }
 
@@ -83,7 +84,7 @@ int OpenForReading(std::string_view path, bool fromPak, std::string_view caller,
     Slot slot;
     std::error_code err;
     if (fromPak)
-        slot.pakData = FS::PakPath::ReadFile(path, err);
+        slot.pak = FS::PakPath::ReadHeldFile(path, slot.owner, err);
     else
         slot.file = FS::HomePath::OpenMode(path, FS::MODE_READ, err);
     if (err) {
@@ -91,7 +92,7 @@ int OpenForReading(std::string_view path, bool fromPak, std::string_view caller,
         return -1;
     }
 
-    int64_t length = fromPak ? std::ssize(slot.pakData) : slot.file.Length();
+    int64_t length = fromPak ? std::ssize(slot.pak.data) : slot.file.Length();
     if (length > MAX_READ_LENGTH) {
         Log::Warn("%s: Failed to open '%s' for reading: size %d is too large", caller, path, length);
         return -1;
@@ -191,8 +192,8 @@ int FS_Read(void* buffer, int length, fileHandle_t handle) {
             count = slot.file.Read(buffer, length);
         };
         Attempt(read, "FS_Read failed: %s");
-    } else if (slot.position >= 0 && slot.position < std::ssize(slot.pakData)) {
-        count = slot.pakData.copy(static_cast<char*>(buffer), length, slot.position);
+    } else if (slot.position >= 0 && slot.position < std::ssize(slot.pak.data)) {
+        count = slot.pak.data.copy(static_cast<char*>(buffer), length, slot.position);
         slot.position += count;
     }
     return static_cast<int>(count);
@@ -227,7 +228,7 @@ int FS_Seek(fileHandle_t handle, int64_t offset, fsOrigin_t origin) {
 
     if (slot.IsPakFile()) {
         if (origin != fsOrigin_t::START)
-            offset += origin == fsOrigin_t::END ? std::ssize(slot.pakData) : slot.position;
+            offset += origin == fsOrigin_t::END ? std::ssize(slot.pak.data) : slot.position;
         slot.position = offset;
         return 0;
     }
@@ -253,7 +254,7 @@ int64_t FS_FTell(fileHandle_t handle) {
 
 int64_t FS_FileLength(fileHandle_t handle) {
     const Slot& slot = OpenSlot(handle);
-    int64_t length = std::ssize(slot.pakData);
+    int64_t length = std::ssize(slot.pak.data);
     if (!slot.IsPakFile())
         Attempt([&] { length = slot.file.Length(); }, "Failed to get file length: %s");
     return length;
@@ -291,7 +292,7 @@ std::optional<std::string> FS_ReadFile(std::string_view path) {
         return std::nullopt;
     Slot slot = TakeSlot(handle);
     if (slot.IsPakFile())
-        return std::move(slot.pakData);
+        return std::move(slot.pak.data);
 
     std::optional<std::string> content;
     Attempt([&] { content = slot.file.ReadAll(); }, "FS_Read failed: %s");

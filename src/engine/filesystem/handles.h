@@ -8,6 +8,7 @@
 
 #include "common/bytes.h"
 #include "common/format.h"
+#include "engine/filesystem/held_memory.h"
 
 // Files by small integer handles, as the gamelogic modules see them, and helpers for whole files.
 // Paths are relative to the paks' root or the home folder. A failure of the system is logged and shows
@@ -19,9 +20,6 @@ using fileHandle_t = int;
 /// The values cross to the gamelogic modules.
 enum class fsOrigin_t : int32_t { CURRENT, END, START };
 
-namespace FS {
-enum class Owner : int32_t { ENGINE, CGAME, SGAME };
-}
 
 /// Opens a file of the loaded paks, or else of the home path, and returns its length; on failure -1,
 /// with the handle 0. Without a handle, only tells whether the file exists: 1 or 0.

@@ -11,7 +11,17 @@
 namespace FS::PakPath {
 namespace {
 
-std::string ReadFromFolder(const LoadedPakInfo& pak, std::string_view name) {
+/// Takes the owner's share for a file of `size` bytes, unless it holds more than any file may.
+HeldMemory Hold(Owner owner, uint64_t size) {
+    if (size > MaxMemberBytes())
+        throw std::system_error(std::make_error_code(std::errc::file_too_large));
+    std::optional<HeldMemory> held = HeldMemory::Take(owner, size);
+    if (!held)
+        throw std::system_error(filesystem_error::holds_too_much);
+    return std::move(*held);
+}
+
+HeldFile ReadFromFolder(const LoadedPakInfo& pak, std::string_view name, Owner owner) {
     // The folder is read anew each time, and a member may have become a link out of it, or a pipe, since the load.
     std::error_code err;
     File file = RawPath::OpenReadBeneath(pak.path, name, err);
@@ -20,19 +30,23 @@ std::string ReadFromFolder(const LoadedPakInfo& pak, std::string_view name) {
     if (err)
         throw filesystem_exception(filesystem_error::no_such_file, name);
     const int64_t length = file.Length();
-    if (uint64_t(length) > MaxMemberBytes())
-        throw std::system_error(std::make_error_code(std::errc::file_too_large));
-    std::string content = WithMemoryReported([&] { return std::string(length, '\0'); });
-    if (file.Read(content.data(), content.size()) != content.size())
+    HeldFile content{.memory = Hold(owner, length)};
+    content.data = WithMemoryReported([&] { return std::string(length, '\0'); });
+    if (file.Read(content.data.data(), content.data.size()) != content.data.size())
         throw filesystem_exception(filesystem_error::io_error, name);
     return content;
 }
 
 /// Says why a file could not be read where its readers would only say that they could not, and the file looks missing.
-void WarnOfFailure(const LoadedPakInfo& pak, std::string_view name, std::error_code error) {
+void WarnOfFailure(const LoadedPakInfo& pak, std::string_view name, Owner owner, std::error_code error) {
     if (error == std::errc::file_too_large)
         fsLogs.Warn("Not reading '%s' from pak '%s': it holds more than fs_maxMemberSize, %d MiB", name, pak.path,
                     fs_maxMemberSize.Get());
+    else if (error == filesystem_error::holds_too_much)
+        fsLogs.Warn(
+            "Not reading '%s' from pak '%s': what the %s holds of files read from paks would pass fs_maxHeldSize, "
+            "%d MiB",
+            name, pak.path, OwnerName(owner), fs_maxHeldSize.Get());
     else if (error == std::errc::not_enough_memory || IsCrcError(error))
         fsLogs.Warn("Failed to read '%s' from pak '%s': %s", name, pak.path, error.message());
 }
@@ -71,9 +85,10 @@ int64_t FindLinkTarget(ZipArchive& archive, std::string_view link, std::string_v
 }
 
 /// Only a link needs a name of its own, to resolve what it points at.
-std::string ReadFromArchive(ZipArchive& archive, std::string_view name, int64_t offset) {
+HeldFile ReadFromArchive(ZipArchive& archive, std::string_view name, int64_t offset, Owner owner) {
     const int maxDepth = fs_maxSymlinkDepth.Get();
     const uint64_t maxSize = MaxMemberBytes();
+    HeldFile held{.memory = Hold(owner, archive.SizeAt(offset))};
     ZipArchive::Content content = archive.Read(offset, maxSize);
     std::string followed;
     for (int depth = 0; content.isLink; depth++) {
@@ -85,9 +100,12 @@ std::string ReadFromArchive(ZipArchive& archive, std::string_view name, int64_t 
         offset = FindLinkTarget(archive, name, target);
         followed = std::move(target);
         name = followed;
+        held.memory = {};
+        held.memory = Hold(owner, archive.SizeAt(offset));
         content = archive.Read(offset, maxSize);
     }
-    return std::move(content.data);
+    held.data = std::move(content.data);
+    return held;
 }
 
 std::vector<std::string> List(std::string_view folder, bool recursive) {
@@ -107,26 +125,30 @@ std::vector<std::string> List(std::string_view folder, bool recursive) {
 
 } // namespace
 
-std::string ReadFile(std::string_view name, std::error_code& err) {
+HeldFile ReadHeldFile(std::string_view name, Owner owner, std::error_code& err) {
     auto file = fileMap.find(name);
     if (file == fileMap.end()) {
         Report(err, filesystem_error::no_such_file, name);
-        return "";
+        return {};
     }
 
-    std::string content;
+    HeldFile content;
     ReportOutcome(err, [&] {
         const FileLocation& location = file->second;
         const LoadedPakInfo& pak = loadedPaks[location.pak];
         try {
-            content = pak.type == PAK_DIR ? ReadFromFolder(pak, location.name)
-                                          : ReadFromArchive(*pak.archive, location.name, location.offset);
+            content = pak.type == PAK_DIR ? ReadFromFolder(pak, location.name, owner)
+                                          : ReadFromArchive(*pak.archive, location.name, location.offset, owner);
         } catch (const std::system_error& error) {
-            WarnOfFailure(pak, location.name, error.code());
+            WarnOfFailure(pak, location.name, owner, error.code());
             throw;
         }
     });
     return content;
+}
+
+std::string ReadFile(std::string_view name, std::error_code& err) {
+    return ReadHeldFile(name, Owner::ENGINE, err).data;
 }
 
 bool FileExists(std::string_view name) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/completion.h"
 #include "engine/filesystem/error.h"
+#include "engine/filesystem/held_memory.h"
 
 namespace FS {
 struct LoadedPakInfo;
@@ -15,7 +16,17 @@ struct LoadedPakInfo;
 // thread only.
 namespace FS::PakPath {
 
-/// The whole file, checked against its CRC and with links followed. Empty on failure.
+/// A file read whole, and the share of its owner's memory for files of paks that it takes while this is kept.
+struct HeldFile {
+    std::string data;
+    HeldMemory memory;
+};
+
+/// The whole file, checked against its CRC and with links followed. Empty on failure, also when it holds more than
+/// fs_maxMemberSize or more than is left of its owner's share of fs_maxHeldSize; either is logged, with its pak.
+HeldFile ReadHeldFile(std::string_view name, Owner owner, std::error_code& err = throw_err);
+
+/// As ReadHeldFile, for a file that the engine keeps no longer than it works on it.
 std::string ReadFile(std::string_view name, std::error_code& err = throw_err);
 
 bool FileExists(std::string_view name);

@@ -9,10 +9,18 @@ Cvar::Cvar<int> fs_maxSymlinkDepth("fs_maxSymlinkDepth", "max depth of symlinks 
                                    Cvar::ENGINE_ONLY, 1);
 Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize("fs_maxMemberSize", "MiB that a file read from a pak may hold",
                                               Cvar::ENGINE_ONLY, 512, 1, 1 << 20);
+Cvar::Range<Cvar::Cvar<int>> fs_maxHeldSize("fs_maxHeldSize",
+                                            "MiB that the files read from paks may hold at once, for the engine and "
+                                            "for each module",
+                                            Cvar::ENGINE_ONLY, 2048, 1, 1 << 20);
 Cvar::Cvar<std::string> fs_pakprefixes("fs_pakprefixes", "prefixes to look for paks to load", Cvar::ENGINE_ONLY, "");
 
 uint64_t MaxMemberBytes() {
     return uint64_t(fs_maxMemberSize.Get()) << 20;
+}
+
+uint64_t MaxHeldBytes() {
+    return uint64_t(fs_maxHeldSize.Get()) << 20;
 }
 
 } // namespace FS

@@ -16,9 +16,14 @@ extern Cvar::Cvar<int> fs_maxSymlinkDepth;
 /// A file of a pak that holds more is not read, so that no pak can make the engine take memory without bound. Well
 /// above any real map, model or texture.
 extern Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize;
+/// What the files read from paks hold at once, as they were read or as what was made of them, for the engine and for
+/// each module apart. Well above what a game keeps loaded.
+extern Cvar::Range<Cvar::Cvar<int>> fs_maxHeldSize;
 extern Cvar::Cvar<std::string> fs_pakprefixes;
 
 /// fs_maxMemberSize in bytes.
 uint64_t MaxMemberBytes();
+/// fs_maxHeldSize in bytes.
+uint64_t MaxHeldBytes();
 
 } // namespace FS

@@ -262,11 +262,16 @@ uint64_t ZipArchive::CheckLocalHeader(const Entry& entry) {
     return dataStart;
 }
 
+uint64_t ZipArchive::SizeAt(int64_t offset) const {
+    const Entry& entry = EntryAt(offset);
+    return entry.isLink ? std::min(entry.size, MAX_LINK_SIZE) : entry.size;
+}
+
 ZipArchive::Content ZipArchive::Read(int64_t offset, uint64_t maxSize) {
     const Entry& entry = EntryAt(offset);
     // Nothing else is unpacked: a bzip2 member would otherwise be handed over as it is stored.
     CheckZip(entry.method == STORED || entry.method == Z_DEFLATED);
-    const uint64_t size = entry.isLink ? std::min(entry.size, MAX_LINK_SIZE) : entry.size;
+    const uint64_t size = SizeAt(offset);
     if (size > maxSize)
         throw std::system_error(std::make_error_code(std::errc::file_too_large));
     // The archive and its other members stay readable when memory runs short for this one.

@@ -60,6 +60,9 @@ public:
     /// the start is read, never does), and one whose memory cannot be had fails with std::errc::not_enough_memory.
     Content Read(int64_t offset, uint64_t maxSize);
 
+    /// The bytes that Read of the member whose entry is at an offset would give at most, as the entry declares them.
+    uint64_t SizeAt(int64_t offset) const;
+
 private:
     /// A member as its central directory entry gives it.
     struct Entry {

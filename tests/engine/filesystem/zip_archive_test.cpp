@@ -10,6 +10,7 @@
 #include "engine/filesystem/settings.h"
 #include "engine/filesystem/zip_archive.h"
 #include "standin/content/pak.h"
+#include "support/core/cvar_guard.h"
 
 namespace {
 
@@ -34,9 +35,14 @@ std::string Noise(size_t size) {
 
 class Zip : public FileSystemTest {
 protected:
-    /// So that a lie about a size is found by the reader itself, not refused by fs_maxMemberSize: its highest value.
-    static void LiftSizeBound() { fs_maxMemberSize.Set(1 << 20); }
-    void TearDown() override { fs_maxMemberSize.Set(512); }
+    /// So that a lie about a size is found by the reader itself, not refused by fs_maxMemberSize or fs_maxHeldSize:
+    /// their highest values.
+    static void LiftSizeBound() {
+        fs_maxMemberSize.Set(1 << 20);
+        fs_maxHeldSize.Set(1 << 20);
+    }
+
+    const Testing::CvarGuard cvars;
 
     std::error_code Mount(std::string_view zip) {
         home.Write("pkg/a_1.tvx", zip);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "engine/filesystem/held_memory.h"
 #include "engine/renderer/formats/image.h"
 
 /// The name of an image is shorter than this.
@@ -122,6 +123,9 @@ struct image_t {
     mutable bool bindlessResident = false;
     /// When binding last gave out the handle, counted in bindings: room for another is made from the least recent.
     mutable uint64_t bindlessLastBinding = 0;
+
+    /// Of what the engine may hold of files read from paks, the part that its file takes while it is registered.
+    FS::HeldMemory held;
 };
 
 /// The data of an image, at [level * layers + layer]: RGBA pixels, or the blocks that the image's bits name. Empty for

@@ -41,15 +41,21 @@ const ImageLoader* R_LoaderForExtension(std::string_view extension) {
     return nullptr;
 }
 
-std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view path, int bits) {
+std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view path, int bits,
+                                     FS::HeldMemory* held) {
     std::error_code error;
-    std::string content =
-        ReadsHomePath(loader, bits) ? FS::HomePath::ReadFile(path, error) : FS::PakPath::ReadFile(path, error);
+    FS::PakPath::HeldFile content;
+    if (ReadsHomePath(loader, bits))
+        content.data = FS::HomePath::ReadFile(path, error);
+    else
+        content = FS::PakPath::ReadHeldFile(path, FS::Owner::ENGINE, error);
     if (error)
         return std::nullopt;
     ImageReport report;
-    std::optional<Image> image = loader.read({path, AsBytes(content)}, report);
+    std::optional<Image> image = loader.read({path, AsBytes(content.data)}, report);
     R_PublishReport(report);
+    if (image && held)
+        *held = std::move(content.memory);
     return image;
 }
 
@@ -80,7 +86,7 @@ std::optional<ImageFileChoice> R_FindImageLoader(std::string_view baseName, int 
     return choice;
 }
 
-std::optional<Image> R_LoadImage(std::string_view name, int bits) {
+std::optional<Image> R_LoadImage(std::string_view name, int bits, FS::HeldMemory* held) {
     TextCursor cursor(name);
     const std::string token = COM_ParseExt(cursor, false).substr(0, MAX_IMAGE_NAME - 1);
     if (token.empty()) {
@@ -93,7 +99,7 @@ std::optional<Image> R_LoadImage(std::string_view name, int bits) {
     const ImageLoader* named = hasExtension ? R_LoaderForExtension(token.substr(stripped.size() + 1)) : nullptr;
     bool tryAsNamed = named && FS::PakPath::FileExists(token);
     if (tryAsNamed) {
-        if (std::optional<Image> image = R_ReadImageFile(*named, token, bits))
+        if (std::optional<Image> image = R_ReadImageFile(*named, token, bits, held))
             return image;
     }
 
@@ -109,5 +115,5 @@ std::optional<Image> R_LoadImage(std::string_view name, int bits) {
     // That file has just been refused, and said why.
     if (tryAsNamed && Str::IsIEqual(path, token))
         return std::nullopt;
-    return R_ReadImageFile(*R_LoaderForExtension(choice->extension), path, bits);
+    return R_ReadImageFile(*R_LoaderForExtension(choice->extension), path, bits, held);
 }

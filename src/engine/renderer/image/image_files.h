@@ -2,13 +2,16 @@
 
 #include <string_view>
 
+#include "engine/filesystem/held_memory.h"
 #include "engine/renderer/formats/image_reader.h"
 
 /// The loader for an extension without its dot, in any letter case, or null.
 const ImageLoader* R_LoaderForExtension(std::string_view extension);
 
-/// Reads one file and logs what its reader says, which may be a drop. A missing file gives no message.
-std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view path, int bits);
+/// Reads one file and logs what its reader says, which may be a drop. A missing file gives no message. `held`, if
+/// given, gets the share of memory that a file of a pak takes, for as long as what is made of it is kept.
+std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view path, int bits,
+                                     FS::HeldMemory* held = nullptr);
 
 /// The name without the extension of its last component.
 std::string_view R_StripImageExtension(std::string_view name);

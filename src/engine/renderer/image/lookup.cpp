@@ -27,10 +27,15 @@ image_t* R_FindImageFile(std::string_view name, const imageParams_t& params) {
         return image;
     }
 
-    std::optional<Image> file = R_LoadImage(name, params.bits);
+    FS::HeldMemory held;
+    std::optional<Image> file = R_LoadImage(name, params.bits, &held);
     if (!file || file->numLayers > 0)
         return nullptr;
     if ((params.bits & IMGFLAG_LIGHTMAP) && trImages.overbrightClamping && trImages.mapOverBrightBits != 0)
         R_ColorShiftLightmap(file->Data(), file->format, trImages.mapOverBrightBits);
-    return R_CreateImage(name, file->Levels(), file->width, file->height, file->numMips, params.For(file->format));
+    image_t* image =
+        R_CreateImage(name, file->Levels(), file->width, file->height, file->numMips, params.For(file->format));
+    if (image)
+        image->held = std::move(held);
+    return image;
 }

@@ -21,5 +21,5 @@ struct ImageFileChoice {
 /// Which file, if any, is read for a name without extension. Of the bits, only IMGFLAG_HOMEFOLDER counts.
 std::optional<ImageFileChoice> R_FindImageLoader(std::string_view baseName, int bits = 0);
 
-/// Reads the file for the first token of the name, in whatever format it is found.
-std::optional<Image> R_LoadImage(std::string_view name, int bits);
+/// Reads the file for the first token of the name, in whatever format it is found. `held` as for R_ReadImageFile.
+std::optional<Image> R_LoadImage(std::string_view name, int bits, FS::HeldMemory* held = nullptr);

@@ -13,12 +13,14 @@
 
 namespace {
 
-std::optional<std::string> ReadFile(std::string_view path) {
+/// A file of the model, whose share of memory the model then holds.
+std::optional<std::string> ReadFile(model_t& model, std::string_view path) {
     std::error_code error;
-    std::string file = FS::PakPath::ReadFile(path, error);
+    FS::PakPath::HeldFile file = FS::PakPath::ReadHeldFile(path, FS::Owner::ENGINE, error);
     if (error)
         return std::nullopt;
-    return file;
+    model.held.push_back(std::move(file.memory));
+    return std::move(file.data);
 }
 
 /// Logs why a reader gave nothing, or drops.
@@ -43,7 +45,7 @@ void RegisterAnimations(const model_t& model) {
 
 /// The format is chosen by the file's first word, whichever of the two names it has.
 bool LoadSkeletal(model_t& model) {
-    std::optional<std::string> file = ReadFile(model.name);
+    std::optional<std::string> file = ReadFile(model, model.name);
     if (!file)
         return false;
     if (Str::IsIPrefix("MD5Version", *file)) {
@@ -78,7 +80,7 @@ std::string LodPath(std::string_view name, int lod) {
 enum class LodResult { MISSING, LOADED, FAILED, REFUSED };
 
 LodResult LoadLod(model_t& model, int lod) {
-    std::optional<std::string> file = ReadFile(LodPath(model.name, lod));
+    std::optional<std::string> file = ReadFile(model, LodPath(model.name, lod));
     if (!file)
         return LodResult::MISSING;
     if (!file->starts_with("IDP3")) {
@@ -137,8 +139,10 @@ bool R_LoadModel(model_t& model) {
     bool loaded = false;
     if (model.name.find(".iqm") != std::string::npos || model.name.find(".md5mesh") != std::string::npos)
         loaded = LoadSkeletal(model);
-    if (!loaded)
+    if (!loaded) {
+        model.held.clear();
         loaded = LoadMd3(model);
+    }
     if (!loaded) {
         model = model_t{.name = std::move(model.name), .index = model.index, .dataSize = model.dataSize};
         return false;

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/geometry.h"
+#include "engine/filesystem/held_memory.h"
 #include "engine/renderer/formats/iqm.h"
 #include "engine/renderer/formats/md3.h"
 #include "engine/renderer/formats/md5.h"
@@ -41,4 +43,7 @@ struct model_t {
 
     /// What the back end draws; made only while the renderer is registered.
     modelSurfaces_t surfaces;
+
+    /// Of what the engine may hold of files read from paks, the parts that its files take while it is loaded.
+    std::vector<FS::HeldMemory> held;
 };

@@ -1,0 +1,56 @@
+#include "engine/filesystem/held_memory.h"
+
+#include <array>
+#include <utility>
+
+#include "engine/filesystem/settings.h"
+
+namespace FS {
+namespace {
+
+std::array<uint64_t, 3> held{};
+
+uint64_t& HeldOf(Owner owner) {
+    return held[static_cast<size_t>(owner)];
+}
+
+} // namespace
+
+const char* OwnerName(Owner owner) {
+    switch (owner) {
+    case Owner::ENGINE: return "engine";
+    case Owner::CGAME: return "cgame";
+    case Owner::SGAME: return "sgame";
+    }
+    return "unknown";
+}
+
+HeldMemory::HeldMemory(HeldMemory&& other) noexcept
+    : owner_(other.owner_), bytes_(std::exchange(other.bytes_, 0)) {}
+
+HeldMemory& HeldMemory::operator=(HeldMemory&& other) noexcept {
+    if (this != &other) {
+        HeldOf(owner_) -= bytes_;
+        owner_ = other.owner_;
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+HeldMemory::~HeldMemory() {
+    HeldOf(owner_) -= bytes_;
+}
+
+std::optional<HeldMemory> HeldMemory::Take(Owner owner, uint64_t bytes) {
+    uint64_t& ownerHeld = HeldOf(owner);
+    if (bytes > MaxHeldBytes() || ownerHeld > MaxHeldBytes() - bytes)
+        return std::nullopt;
+    ownerHeld += bytes;
+    return HeldMemory(owner, bytes);
+}
+
+uint64_t HeldBy(Owner owner) {
+    return HeldOf(owner);
+}
+
+} // namespace FS

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// What the files read from paks hold in memory at once, whether as they were read or as what was made of them (a
+// sound, an image, a model), bounded for each owner of reads by "fs_maxHeldSize". Main thread only.
+namespace FS {
+
+/// Who read a file, and so whose share it takes. The values cross to the gamelogic modules.
+enum class Owner : int32_t { ENGINE, CGAME, SGAME };
+
+/// The name of an owner in messages: "engine", "cgame" or "sgame".
+const char* OwnerName(Owner owner);
+
+/// A part of an owner's share, taken for one file and given back when this goes. Whoever keeps what it made of the file
+/// keeps this beside it. Each owner has a share of its own, so that no module's reads can refuse the engine's.
+class HeldMemory {
+public:
+    HeldMemory() = default;
+    HeldMemory(HeldMemory&& other) noexcept;
+    HeldMemory& operator=(HeldMemory&& other) noexcept;
+    ~HeldMemory();
+
+    /// Null if the owner has less than `bytes` left of its share.
+    static std::optional<HeldMemory> Take(Owner owner, uint64_t bytes);
+
+    uint64_t Bytes() const { return bytes_; }
+
+private:
+    HeldMemory(Owner owner, uint64_t bytes) : owner_(owner), bytes_(bytes) {}
+
+    Owner owner_ = Owner::ENGINE;
+    uint64_t bytes_ = 0;
+};
+
+/// What the owner's reads hold now.
+uint64_t HeldBy(Owner owner);
+
+} // namespace FS
