@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -12,6 +13,15 @@ inline std::set<int> OpenDescriptors(const std::string& process = "self") {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + process + "/fd"))
         descriptors.insert(std::stoi(entry.path().filename()));
     return descriptors;
+}
+
+/// How many mappings of shared memory objects this process has.
+inline int MappedSharedMemory() {
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);)
+        count += line.find(" /dev/shm/") != line.npos;
+    return count;
 }
 
 } // namespace Testing

@@ -142,8 +142,11 @@ void GameVM::GameShutdown(bool restart) {
         Log::Notice("Error while freeing sgame: %s", drop.message);
     }
     commonServices_.reset();
-    gameDataRegion_ = IPC::SharedMemory();
+}
+
+void GameVM::ReleaseModuleMemory() {
     gameData.Clear();
+    gameDataRegion_ = IPC::SharedMemory();
 }
 
 std::optional<std::string> GameVM::GameClientConnect(int clientNum, bool firstTime, bool isBot) {

@@ -32,6 +32,7 @@ public:
     void Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) override;
 
 private:
+    void ReleaseModuleMemory() override;
     void GameSyscall(int minor, Util::Reader& reader, IPC::Channel& channel);
     void LocateNewRegion(IPC::SharedMemory region, int numEntities, int entitySize, int clientSize);
 

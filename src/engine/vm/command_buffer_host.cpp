@@ -24,6 +24,11 @@ void CommandBufferHost::SetMemory(SharedMemory memory) {
     logger_.Debug("Received buffers of size %i for %s", buffer_.Size(), name_);
 }
 
+void CommandBufferHost::Release() {
+    buffer_ = {};
+    memory_ = {};
+}
+
 void CommandBufferHost::Consume() {
     buffer_.LoadWriterData();
     logger_.Debug("Consuming up to %i data from buffer for %s", buffer_.Pending(), name_);

@@ -17,6 +17,9 @@ public:
     /// Serves a call of the group VM::MAJOR_COMMAND_BUFFER.
     void Syscall(int minor, Util::Reader& reader, Channel& channel);
 
+    /// Lets go of the ring, as when the module that made it has ended.
+    void Release();
+
 protected:
     /// Runs one queued call, normally through a Dispatcher without a channel. `reader` stands after the id.
     virtual void HandleCommandBufferSyscall(int major, int minor, Util::Reader& reader) = 0;

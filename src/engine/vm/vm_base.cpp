@@ -108,6 +108,7 @@ void VMBase::Free() {
     syscallLog_ = {};
     if (!IsActive())
         return;
+    const ScopeExit released([this] { ReleaseModuleMemory(); });
 
     try {
         Util::Writer request;

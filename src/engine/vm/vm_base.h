@@ -25,7 +25,8 @@ public:
     /// whatever was started stays until Free.
     void Create();
 
-    /// Stops the module, if one runs. Never drops.
+    /// Stops the module, if one runs, and gives back what the host held of its shared memory, so that a start ends
+    /// whole before the next begins. Never drops.
     void Free();
 
     /// Whether there is a process or a thread, even one that has stopped answering.
@@ -55,6 +56,10 @@ protected:
 
     /// The major number of a call. Drops for one that no host knows.
     static int CheckedMajor(uint32_t id);
+
+    /// Lets go of every region of shared memory that the module handed to the host (its ring of queued calls, its
+    /// game data), which would otherwise stay mapped beside the next start's. Free calls it; it must not drop.
+    virtual void ReleaseModuleMemory() {}
 
 private:
     void OpenSyscallLog();

@@ -5,6 +5,7 @@
 #include "engine/core/command_buffer.h"
 #include "engine/vm/common_services.h"
 #include "engine/vm/fixture.h"
+#include "support/descriptors.h"
 
 using Testing::RunCommands;
 
@@ -194,6 +195,15 @@ TEST_F(Services, RunsQueuedCallsInOrderAsTheRingWraps) {
     ASSERT_EQ(host.queued.size(), size_t{COUNT});
     for (int i = 0; i < COUNT; ++i)
         ASSERT_EQ(host.queued[i], std::to_string(i));
+}
+
+// The ring that a module hands the engine ends with its start: none of it stays mapped beside the next start's.
+TEST_F(Services, GivesBackTheRingWhenTheStartEnds) {
+    const int before = Testing::MappedSharedMemory();
+    host.Act("queue 1");
+    EXPECT_EQ(Testing::MappedSharedMemory(), before + 1);
+    host.Stop();
+    EXPECT_EQ(Testing::MappedSharedMemory(), before);
 }
 
 TEST(CommandBufferHost, DropsOnAConsumeWithoutARegion) {

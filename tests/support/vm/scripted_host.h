@@ -39,6 +39,7 @@ public:
 private:
     void Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) override;
     void HandleCommandBufferSyscall(int major, int minor, Util::Reader& reader) override;
+    void ReleaseModuleMemory() override { Release(); }
 
     std::optional<VM::CommonVMServices> services_;
 };

@@ -41,6 +41,7 @@ public:
     void Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) override;
 
 private:
+    void ReleaseModuleMemory() override { cmdBuffer_.Release(); }
     template <typename Msg, typename... Values>
     void SendIfRunning(const Values&... values);
     static void GVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel);

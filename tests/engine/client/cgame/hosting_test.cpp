@@ -12,6 +12,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/scene/tr.h"
+#include "support/descriptors.h"
 #include "support/drop.h"
 #include "support/renderer/renderer_host.h"
 #include "support/temp_dir.h"
@@ -296,4 +297,14 @@ TEST_F(StandInCGameInAMap, StaysLoadingWhenTheMapFails) {
     EXPECT_EQ(cls.state, ConnectionState::LOADING);
     CL_ShutdownCGame();
     EXPECT_FALSE(cgvm.IsActive());
+}
+
+// The ring of drawing calls that the module handed over goes with it, before any next start.
+TEST_F(StandInCGame, GivesBackItsRingWhenItEnds) {
+    const int before = Testing::MappedSharedMemory();
+    Start(VM::TYPE_SANDBOXED);
+    Frame();
+    EXPECT_GT(Testing::MappedSharedMemory(), before);
+    CL_ShutdownCGame();
+    EXPECT_EQ(Testing::MappedSharedMemory(), before);
 }
