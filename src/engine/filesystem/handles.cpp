@@ -70,18 +70,12 @@ bool Attempt(auto&& operations, std::string_view format, const auto&... args) {
     }
 }
 
-/// The bytes of paks' files that the open handles hold, each its whole file. In all, they may hold what one file may.
-uint64_t HeldOfPaks() {
-    uint64_t held = 0;
-    for (const std::optional<Slot>& slot : handleTable)
-        held += slot ? slot->pak.data.size() : 0;
-    return held;
-}
-
-int OpenForReading(std::string_view path, bool fromPak, std::string_view caller, fileHandle_t& handle) {
+/// A file of a pak is held whole, in its owner's share of fs_maxHeldSize.
+int OpenForReading(std::string_view path, bool fromPak, FS::Owner owner, std::string_view caller,
+                   fileHandle_t& handle) {
     handle = 0;
     fileHandle_t free = FindFreeHandle();
-    Slot slot;
+    Slot slot{.owner = owner};
     std::error_code err;
     if (fromPak)
         slot.pak = FS::PakPath::ReadHeldFile(path, slot.owner, err);
@@ -95,13 +89,6 @@ int OpenForReading(std::string_view path, bool fromPak, std::string_view caller,
     int64_t length = fromPak ? std::ssize(slot.pak.data) : slot.file.Length();
     if (length > MAX_READ_LENGTH) {
         Log::Warn("%s: Failed to open '%s' for reading: size %d is too large", caller, path, length);
-        return -1;
-    }
-    if (fromPak && HeldOfPaks() + length > FS::MaxMemberBytes()) {
-        Log::Warn(
-            "%s: Failed to open '%s' for reading: the files open from paks would hold more than "
-            "fs_maxMemberSize, %d MiB",
-            caller, path, FS::fs_maxMemberSize.Get());
         return -1;
     }
     handleTable[free] = std::move(slot);
@@ -126,17 +113,17 @@ void DiscardTemporary(Slot& slot) {
 
 } // namespace
 
-int FS_FOpenFileRead(std::string_view path, fileHandle_t* handle) {
+int FS_FOpenFileRead(std::string_view path, fileHandle_t* handle, FS::Owner owner) {
     bool inPak = FS::PakPath::FileExists(path);
     if (!handle)
         return inPak || FS::HomePath::FileExists(path);
-    return OpenForReading(path, inPak, "FS_FOpenFileRead", *handle);
+    return OpenForReading(path, inPak, owner, "FS_FOpenFileRead", *handle);
 }
 
 int FS_SV_FOpenFileRead(std::string_view path, fileHandle_t* handle) {
     if (!handle)
         return FS::HomePath::FileExists(path);
-    return OpenForReading(path, false, "FS_SV_FOpenFileRead", *handle);
+    return OpenForReading(path, false, FS::Owner::ENGINE, "FS_SV_FOpenFileRead", *handle);
 }
 
 fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary) {

@@ -22,8 +22,9 @@ enum class fsOrigin_t : int32_t { CURRENT, END, START };
 
 
 /// Opens a file of the loaded paks, or else of the home path, and returns its length; on failure -1,
-/// with the handle 0. Without a handle, only tells whether the file exists: 1 or 0.
-int FS_FOpenFileRead(std::string_view path, fileHandle_t* handle);
+/// with the handle 0. Without a handle, only tells whether the file exists: 1 or 0. A file of a pak is held whole, in
+/// the share of fs_maxHeldSize of the owner that opens it, for as long as the handle is open.
+int FS_FOpenFileRead(std::string_view path, fileHandle_t* handle, FS::Owner owner = FS::Owner::ENGINE);
 
 /// As FS_FOpenFileRead, for the home path alone.
 int FS_SV_FOpenFileRead(std::string_view path, fileHandle_t* handle);
@@ -58,7 +59,8 @@ int64_t FS_FTell(fileHandle_t handle);
 /// 0 on failure.
 int64_t FS_FileLength(fileHandle_t handle);
 
-/// A new handle belongs to the engine.
+/// A new handle belongs to the owner that opened it, by default the engine. What a file of a pak holds stays in the
+/// share of that owner.
 void FS_SetOwner(fileHandle_t handle, FS::Owner owner);
 /// Drops unless the handle is 0, or is open and belongs to `owner`.
 void FS_CheckOwnership(fileHandle_t handle, FS::Owner owner);

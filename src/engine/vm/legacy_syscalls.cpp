@@ -47,10 +47,11 @@ OpenedFile FS_Game_FOpenFileByMode(std::string_view name, bool wantHandle, FileM
     Sys::Drop("FS_Game_FOpenFileByMode: bad mode %s", mode);
 }
 
-OpenedFile OpenPakFile(std::string_view path) {
+/// What it holds is in the module's share of what files of paks may hold, never in the engine's.
+OpenedFile OpenPakFile(std::string_view path, FS::Owner owner) {
     OpenedFile file;
     if (FS::PakPath::FileExists(path))
-        file.result = FS_FOpenFileRead(path, &file.handle);
+        file.result = FS_FOpenFileRead(path, &file.handle, owner);
     return file;
 }
 
@@ -112,7 +113,7 @@ void ServeHandles(IPC::Dispatcher& call, FS::Owner owner) {
     call.On<FSFOpenFileMsg>([&](std::string_view path, bool wantHandle, FileMode mode) {
         return claim(FS_Game_FOpenFileByMode(path, wantHandle, mode));
     });
-    call.On<FSOpenPakFileMsg>([&](std::string_view path) { return claim(OpenPakFile(path)); });
+    call.On<FSOpenPakFileMsg>([&](std::string_view path) { return claim(OpenPakFile(path, owner)); });
     call.On<FSReadMsg>([&](int handle, int length) { return ReadFile(own(handle), length); });
     call.On<FSWriteMsg>([&](int handle, std::string_view data) { return FS_Write(data, own(handle)); });
     call.On<FSSeekMsg>(

@@ -2,6 +2,7 @@
 
 #include "engine/filesystem/fixture.h"
 #include "engine/filesystem/settings.h"
+#include "support/core/cvar_guard.h"
 #include "support/drop.h"
 
 namespace {
@@ -63,27 +64,39 @@ TEST_F(Handles, FailedOpensTakeNoHandle) {
     EXPECT_EQ(FS_FOpenFileWrite_internal("fine", false), 1);
 }
 
-// What open handles hold of paks' files is bounded in all, as one file is, so that opening the same large file again
-// and again cannot take the engine's memory.
-TEST_F(Handles, HoldNoMoreOfPaksThanOneFileMayHold) {
-    FS::fs_maxMemberSize.Set(2);
+// What open handles hold of paks' files is bounded for each owner, so that opening the same large file again and again
+// cannot take the engine's memory, and what a module holds open never refuses the engine's own reads.
+TEST_F(Handles, HoldNoMoreOfPaksThanTheirOwnersShare) {
+    const Testing::CvarGuard cvars;
+    FS::fs_maxHeldSize.Set(2);
     files.Mount({{"large", std::string(1 << 20, 'x')}, {"small", "small"}});
-    const fileHandle_t first = Open("large");
-    const fileHandle_t second = Open("large");
+    const auto open = [](std::string_view path, Owner owner) {
+        fileHandle_t handle = -1;
+        FS_FOpenFileRead(path, &handle, owner);
+        return handle;
+    };
+    const fileHandle_t first = open("large", Owner::CGAME);
+    const fileHandle_t second = open("large", Owner::CGAME);
     EXPECT_GT(first, 0);
     EXPECT_GT(second, 0);
-    EXPECT_EQ(Open("large"), 0);
-    EXPECT_EQ(log.Count("FS_FOpenFileRead: Failed to open 'large' for reading: the files open from paks would hold "
-                        "more than fs_maxMemberSize, 2 MiB"),
-              1)
+    EXPECT_EQ(open("large", Owner::CGAME), 0);
+    EXPECT_EQ(log.Count("what the cgame holds of files read from paks would pass fs_maxHeldSize, 2 MiB"), 1)
         << log.Text();
-    EXPECT_EQ(Open("small"), 0);
+    EXPECT_EQ(open("small", Owner::CGAME), 0);
+
+    // The others' shares are their own.
+    EXPECT_EQ(FS_ReadFile("large"), std::string(1 << 20, 'x'));
+    const fileHandle_t engines = Open("large");
+    const fileHandle_t sgames = open("large", Owner::SGAME);
+    EXPECT_GT(engines, 0);
+    EXPECT_GT(sgames, 0);
+
     FS_FCloseFile(first);
-    const fileHandle_t again = Open("small");
+    const fileHandle_t again = open("small", Owner::CGAME);
     EXPECT_GT(again, 0);
-    FS_FCloseFile(second);
-    FS_FCloseFile(again);
-    FS::fs_maxMemberSize.Set(512);
+    for (const fileHandle_t handle : {second, again, engines, sgames})
+        FS_FCloseFile(handle);
+    EXPECT_EQ(FS::HeldBy(Owner::ENGINE) + FS::HeldBy(Owner::CGAME) + FS::HeldBy(Owner::SGAME), 0u);
 }
 
 TEST_F(Handles, MisuseDrops) {

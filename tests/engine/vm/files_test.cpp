@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "abi/filesystem_messages.h"
+#include "engine/filesystem/handles.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_path.h"
 #include "engine/filesystem/pak_search.h"
@@ -163,4 +164,21 @@ TEST_F(ModuleFiles, ReadsZipMembersThroughTheDescriptorsItIsGiven) {
     const std::string large(2'500'000, 'z');
     host.files.Mount({{"large", large}});
     EXPECT_TRUE(host.Act("read large") == large);
+}
+
+// What a module holds open of paks takes its own share of what reads may hold, never the engine's: the engine's reads
+// go on, and only the module's own next one is refused.
+TEST_F(ModuleFiles, HoldPakFilesOpenInTheModulesOwnShare) {
+    Cvar::SetValue("fs_maxMemberSize", "2");
+    Cvar::SetValue("fs_maxHeldSize", "2");
+    const std::string large(3 << 19, 'x');
+    host.files.Mount({{"large", large}});
+    const auto [length, handle] = host.Call<VM::FSOpenPakFileMsg>("large");
+    EXPECT_EQ(length, int(large.size()));
+    EXPECT_EQ(FS_ReadFile("large"), large);
+    EXPECT_EQ(host.Call<VM::FSOpenPakFileMsg>("large"), std::tuple(-1, 0));
+    EXPECT_TRUE(log.Contains("what the sgame holds of files read from paks would pass fs_maxHeldSize, 2 MiB"))
+        << log.Text();
+    host.Call<VM::FSFCloseFileMsg>(handle);
+    EXPECT_EQ(std::get<0>(host.Call<VM::FSOpenPakFileMsg>("large")), int(large.size()));
 }
