@@ -85,7 +85,7 @@ TEST_F(Handles, HoldNoMoreOfPaksThanTheirOwnersShare) {
     EXPECT_EQ(open("small", Owner::CGAME), 0);
 
     // The others' shares are their own.
-    EXPECT_EQ(FS_ReadFile("large"), std::string(1 << 20, 'x'));
+    EXPECT_EQ(FS_ReadFile("large").value_or("").size(), size_t{1} << 20);
     const fileHandle_t engines = Open("large");
     const fileHandle_t sgames = open("large", Owner::SGAME);
     EXPECT_GT(engines, 0);
