@@ -20,7 +20,6 @@ using fileHandle_t = int;
 /// The values cross to the gamelogic modules.
 enum class fsOrigin_t : int32_t { CURRENT, END, START };
 
-
 /// Opens a file of the loaded paks, or else of the home path, and returns its length; on failure -1,
 /// with the handle 0. Without a handle, only tells whether the file exists: 1 or 0. A file of a pak is held whole, in
 /// the share of fs_maxHeldSize of the owner that opens it, for as long as the handle is open.

@@ -25,8 +25,7 @@ const char* OwnerName(Owner owner) {
     return "unknown";
 }
 
-HeldMemory::HeldMemory(HeldMemory&& other) noexcept
-    : owner_(other.owner_), bytes_(std::exchange(other.bytes_, 0)) {}
+HeldMemory::HeldMemory(HeldMemory&& other) noexcept : owner_(other.owner_), bytes_(std::exchange(other.bytes_, 0)) {}
 
 HeldMemory& HeldMemory::operator=(HeldMemory&& other) noexcept {
     if (this != &other) {

@@ -41,8 +41,7 @@ const ImageLoader* R_LoaderForExtension(std::string_view extension) {
     return nullptr;
 }
 
-std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view path, int bits,
-                                     FS::HeldMemory* held) {
+std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view path, int bits, FS::HeldMemory* held) {
     std::error_code error;
     FS::PakPath::HeldFile content;
     if (ReadsHomePath(loader, bits))
