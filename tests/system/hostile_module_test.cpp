@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "common/format.h"
 #include "standin/content/pak.h"
@@ -15,6 +18,41 @@ using testing::HasSubstr;
 using testing::Not;
 
 namespace {
+
+/// Writes a pak whose one member is stored, not deflated, and holds `size` zero bytes. The file is sparse, so that it
+/// takes next to nothing of the disk, however large the member.
+void SaveStoredPak(const std::string& path, std::string_view name, uint32_t size) {
+    std::string zeros(1 << 20, '\0');
+    uLong crc = crc32(0, nullptr, 0);
+    for (uint32_t left = size; left > 0; left -= std::min<uint32_t>(left, zeros.size()))
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), std::min<uint32_t>(left, zeros.size()));
+    const auto field = [](std::string& out, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; i++)
+            out.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    // Version 2.0, no flags, stored, 1980-01-01, the CRC and both sizes, the name's length, no extra field.
+    const auto common = [&](std::string& out) {
+        field(out, 20, 2), field(out, 0, 2), field(out, 0, 2), field(out, 0, 2), field(out, 0x21, 2);
+        field(out, crc, 4), field(out, size, 4), field(out, size, 4), field(out, name.size(), 2), field(out, 0, 2);
+    };
+    std::string local;
+    field(local, 0x04034b50, 4), common(local), local += name;
+    std::string central;
+    field(central, 0x02014b50, 4), field(central, 20, 2), common(central);
+    // No comment, disk 0, no attributes, the local header at 0.
+    field(central, 0, 2), field(central, 0, 2), field(central, 0, 2), field(central, 0, 4), field(central, 0, 4);
+    central += name;
+    const uint64_t directory = local.size() + uint64_t{size};
+    std::string end;
+    field(end, 0x06054b50, 4), field(end, 0, 2), field(end, 0, 2), field(end, 1, 2), field(end, 1, 2);
+    field(end, central.size(), 4), field(end, directory, 4), field(end, 0, 2);
+
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << local;
+    out.seekp(static_cast<std::streamoff>(directory));
+    out << central << end;
+}
 
 size_t Count(std::string_view text, std::string_view part) {
     size_t count = 0;
@@ -100,6 +138,20 @@ TEST(HostileModule, ThatKeepsTheEngineLoadingIsStoppedWithinTheWallBound) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
     EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
     EXPECT_THAT(engine.Log(), Not(HasSubstr("hostile loaded")));
+}
+
+// A file of a pak may hold what a handle may, well past half a GiB, and it is read whole.
+TEST(HostileModule, LoadsAStoredMemberOfMoreThanHalfAGibibyteWhole) {
+    const TempDir home;
+    constexpr uint32_t SIZE = 520 << 20;
+    SaveStoredPak(home.Path("pkg/huge_1.tvx"), "huge.dat", SIZE);
+    HostileLibrary library("sgame");
+    EngineOptions options = library.Options("sgame", "load huge.dat 0", {{"fs_extrapaks", "huge"}});
+    options.home = &home;
+    Engine engine(options);
+    engine.Send("map yard");
+    EXPECT_THAT(engine.WaitFor("hostile "),
+                HasSubstr(Str::Format("hostile loaded huge.dat 1 times, %d bytes each", SIZE)));
 }
 
 // As the menu's module, it would otherwise keep the engine from ever finishing its start.

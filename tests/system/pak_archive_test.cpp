@@ -46,7 +46,7 @@ TEST(PakArchive, AMemberPastTheSizeBoundIsRefusedByName) {
     Engine engine({.settings = {{"fs_extrapaks", "big huge"}}, .home = &home});
     EXPECT_THAT(engine.Run("preset huge.cfg"), HasSubstr("couldn't exec 'huge.cfg'"));
     EXPECT_EQ(Count(engine.Log(), "Not reading 'huge.cfg' from pak '" + home.Path("pkg/huge_1.tvx") +
-                                      "': it holds more than fs_maxMemberSize, 512 MiB"),
+                                      "': it holds more than fs_maxMemberSize, 1024 MiB"),
               1);
 
     EXPECT_THAT(engine.Run("set fs_maxMemberSize 2; preset big.cfg"), HasSubstr("couldn't exec 'big.cfg'"));

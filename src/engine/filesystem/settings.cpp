@@ -8,7 +8,7 @@ Cvar::Cvar<bool> fs_legacypaks("fs_legacypaks", "also load pk3s, ignoring versio
 Cvar::Cvar<int> fs_maxSymlinkDepth("fs_maxSymlinkDepth", "max depth of symlinks in zip paks (0 means disabled)",
                                    Cvar::ENGINE_ONLY, 1);
 Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize("fs_maxMemberSize", "MiB that a file read from a pak may hold",
-                                              Cvar::ENGINE_ONLY, 512, 1, 1 << 20);
+                                              Cvar::ENGINE_ONLY, 1024, 1, 1 << 20);
 Cvar::Range<Cvar::Cvar<int>> fs_maxHeldSize("fs_maxHeldSize",
                                             "MiB that the files read from paks may hold at once, for the engine and "
                                             "for each module",

@@ -14,7 +14,7 @@ extern const Log::Logger fsLogs;
 extern Cvar::Cvar<bool> fs_legacypaks;
 extern Cvar::Cvar<int> fs_maxSymlinkDepth;
 /// A file of a pak that holds more is not read, so that no pak can make the engine take memory without bound. Well
-/// above any real map, model or texture.
+/// above any real map, model or texture, and above what a handle may hold (1,000,000,000 bytes).
 extern Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize;
 /// What the files read from paks hold at once, as they were read or as what was made of them, for the engine and for
 /// each module apart. Well above what a game keeps loaded.

@@ -128,17 +128,21 @@ void Sip(const Args& args) {
 }
 
 /// Honest: loads a file of a pak again and again, as a game loads what it needs, for as many milliseconds as its second
-/// argument says. Its own share of that time is a few moments.
+/// argument says, and at least once. Its own share of that time is a few moments.
 void Load(const Args& args) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(args.Argv(2)));
     int loads = 0;
-    for (; std::chrono::steady_clock::now() < end; loads++) {
+    int size = 0;
+    for (; loads == 0 || std::chrono::steady_clock::now() < end; loads++) {
         const auto [length, handle] = Module::Call<VM::FSOpenPakFileMsg>(args.Argv(1));
-        if (length < 0)
+        if (length < 0) {
+            Sys::Notice(Str::Format("hostile could not load %s", args.Argv(1)));
             return;
+        }
+        size = length;
         Module::Call<VM::FSFCloseFileMsg>(handle);
     }
-    Sys::Notice(Str::Format("hostile loaded %s %d times", args.Argv(1), loads));
+    Sys::Notice(Str::Format("hostile loaded %s %d times, %d bytes each", args.Argv(1), loads, size));
 }
 
 /// Sets each cvar named to the value after it, and has it archived.
