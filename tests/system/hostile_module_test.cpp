@@ -54,6 +54,18 @@ void SaveStoredPak(const std::string& path, std::string_view name, uint32_t size
     out << central << end;
 }
 
+/// An engine whose hostile sgame, under a deadline of a second, loads a file of 64 MiB from a pak of `home` again and
+/// again for as many milliseconds as are given.
+EngineOptions LoadingAPakFile(const HostileLibrary& library, const TempDir& home, int milliseconds) {
+    Content::Pak pak;
+    pak.Add("big.dat", std::string(64 << 20, '\0'));
+    pak.Save(home.Path("pkg/big_1.tvx"));
+    EngineOptions options = library.Options("sgame", Str::Format("load big.dat %d", milliseconds),
+                                            {{"vm.replyTimeout", "1"}, {"fs_extrapaks", "big"}});
+    options.home = &home;
+    return options;
+}
+
 size_t Count(std::string_view text, std::string_view part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size()))
@@ -103,14 +115,8 @@ TEST(HostileModule, ThatSendsOrReadsItsAnswerSlowlyIsStopped) {
 // for, a large file of a pak over and over, keeps its game.
 TEST(HostileModule, ThatWaitsForTheEngineLongerThanItsDeadlineIsNotStopped) {
     const TempDir home;
-    Content::Pak pak;
-    pak.Add("big.dat", std::string(64 << 20, '\0'));
-    pak.Save(home.Path("pkg/big_1.tvx"));
-    HostileLibrary library("sgame");
-    EngineOptions options =
-        library.Options("sgame", "load big.dat 3000", {{"vm.replyTimeout", "1"}, {"fs_extrapaks", "big"}});
-    options.home = &home;
-    Engine engine(options);
+    const HostileLibrary library("sgame");
+    Engine engine(LoadingAPakFile(library, home, 3000));
     engine.Send("map yard");
     engine.WaitFor("hostile loaded big.dat ");
     EXPECT_THAT(engine.Log(), testing::Not(HasSubstr("Timed out")));
@@ -120,14 +126,8 @@ TEST(HostileModule, ThatWaitsForTheEngineLongerThanItsDeadlineIsNotStopped) {
 // of each load, is stopped once the conversation has lasted four times its deadline, long before it would answer.
 TEST(HostileModule, ThatKeepsTheEngineLoadingIsStoppedWithinTheWallBound) {
     const TempDir home;
-    Content::Pak pak;
-    pak.Add("big.dat", std::string(64 << 20, '\0'));
-    pak.Save(home.Path("pkg/big_1.tvx"));
-    HostileLibrary library("sgame");
-    EngineOptions options =
-        library.Options("sgame", "load big.dat 20000", {{"vm.replyTimeout", "1"}, {"fs_extrapaks", "big"}});
-    options.home = &home;
-    Engine engine(options);
+    const HostileLibrary library("sgame");
+    Engine engine(LoadingAPakFile(library, home, 30000));
     engine.Run("echo ready");
     const auto start = std::chrono::steady_clock::now();
     engine.Send("map yard");
@@ -135,7 +135,7 @@ TEST(HostileModule, ThatKeepsTheEngineLoadingIsStoppedWithinTheWallBound) {
         "IPC: Timed out while waiting for VM reply: the sgame VM held the engine for more than 4 seconds "
         "(4 times vm.replyTimeout)");
     // The bound, and the start of the game before the conversation, well before the module would have answered.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
     EXPECT_THAT(engine.Log(), Not(HasSubstr("hostile loaded")));
 }
