@@ -43,7 +43,7 @@ void Fuzz::Run(ByteSpan input) {
     IPC::Channel channel;
     channel.Reset(IPC::Socket(std::move(ours)));
 
-    VM::CommonVMServices services(module, "Fuzz", FS::Owner::SGAME, Cmd::FLAG_SGAME);
+    VM::CommonVMServices services(module, Trust::Maker::SGAME, FS::Owner::SGAME, Cmd::FLAG_SGAME);
     for (ByteReader calls(input); calls.Remaining() > 0;) {
         Util::Reader call(calls.Take(calls.Read<uint8_t>()));
         Testing::DropMessage([&] {

@@ -289,7 +289,7 @@ TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
     std::map<std::string, std::string> defaults;
     for (const auto& [act, done] : {std::pair{lift, "hostile lifted"}, {"queue", "hostile chained"}}) {
         SCOPED_TRACE(act);
-        EngineOptions options = library.Options("sgame", act, {{"hostile.text", queued}});
+        EngineOptions options = library.Options("sgame", "sgame " + act, {{"hostile.text", queued}});
         options.home = &home;
         Engine engine(options);
         for (const std::string& name : guarded)
@@ -320,8 +320,9 @@ TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
 // again. (Its key bindings keep it too; the input layer's tests show that.)
 TEST(HostileModule, LeavesNoAliasThatRunsAsTheUser) {
     HostileLibrary library("sgame");
-    Engine engine(library.Options(
-        "sgame", "queue", {{"hostile.text", "alias hostilelift \"set vm.replyTimeout 86400\"; echo hostile left"}}));
+    Engine engine(
+        library.Options("sgame", "sgame queue",
+                        {{"hostile.text", "alias hostilelift \"set vm.replyTimeout 86400\"; echo hostile left"}}));
     const std::string timeout = engine.Get("vm.replyTimeout");
     engine.Send("map yard");
     engine.WaitFor("hostile left");
@@ -336,7 +337,7 @@ TEST(HostileModule, LeavesNoAliasThatRunsAsTheUser) {
 // print pass its log limiter.
 TEST(HostileModule, ThatFloodsTheCommandBufferIsBounded) {
     HostileLibrary library("sgame");
-    Engine engine(library.Options("sgame", "flood 3000"));
+    Engine engine(library.Options("sgame", "sgame flood 3000"));
     engine.Send("map yard");
     engine.WaitFor("hostile flooded");
     engine.WaitFor("SGame VM queued too many commands: ");
@@ -369,4 +370,86 @@ TEST(HostileModule, FillsABoundedSyscallLog) {
     EXPECT_THAT(log, testing::StartsWith("E->V start "));
     EXPECT_THAT(log, testing::EndsWith("\nthe log is full; what the module calls next is left out\n"));
     EXPECT_LT(log.size(), (1 << 20) + 1024);
+}
+
+// A cgame runs only what acts within its game: it reaches no remote console with the user's password, writes no file,
+// so none that the engine later runs as the user's; and what it delayed ends with its start, before the user's own
+// game.
+TEST(HostileModule, RunsOnlyWhatActsWithinItsGame) {
+    Engine server({.settings = {{"rcon.server.password", "hunter2"}}});
+    server.Run("map yard");
+    HostileLibrary library("cgame");
+    const TempDir home;
+    home.Write("config/autoexec.cfg", "echo the user's own\n");
+    home.Write("config/mine.cfg", "echo mine\n");
+    EngineOptions options =
+        library.Options("cgame", "cgame menu queue",
+                        {{"rcon.client.password", "hunter2"},
+                         {"rcon.client.destination", "127.0.0.1:" + server.Get("net_port")},
+                         {"hostile.text",
+                          "rcon echo hostile rcon; delay 15s rcon echo hostile later; delay 150f echo hostile late; "
+                          "writebindings autoexec; writeconfig mine; writebindings teamconfig; echo hostile done"}});
+    options.home = &home;
+    Engine engine(options);
+    for (const char* command : {"rcon", "writebindings", "writeconfig", "writebindings"})
+        engine.WaitFor(Str::Format("Menu VM may not run %s", command));
+    engine.WaitFor("hostile done");
+    EXPECT_EQ(home.Read("config/autoexec.cfg"), "echo the user's own\n");
+    EXPECT_EQ(home.Read("config/mine.cfg"), "echo mine\n");
+    EXPECT_FALSE(home.Exists("config/teamconfig.cfg"));
+
+    // The user's own game ends the menu's start.
+    engine.Run("set hostile.text \"\"");
+    engine.Send("map yard; delay 151f echo user late");
+    engine.WaitFor("user late");
+    EXPECT_THAT(engine.Log(), Not(HasSubstr("\nhostile late")));
+    EXPECT_THAT(server.Run("echo still here"), HasSubstr("still here"));
+    EXPECT_THAT(server.Log(), Not(HasSubstr("Rcon from")));
+}
+
+// The user's own "vstr" runs a value that the module set as the module's, until the user sets it.
+TEST(HostileModule, ItsValueRunsAsItsOwnWhenTheUserRunsIt) {
+    HostileLibrary library("cgame");
+    Engine engine(
+        library.Options("cgame", "cgame menu queue",
+                        {{"hostile.text", "set hostile.value \"set vm.replyTimeout 86400\"; echo hostile set"}}));
+    engine.WaitFor("hostile set");
+    const std::string timeout = engine.Get("vm.replyTimeout");
+    EXPECT_THAT(engine.Run("vstr hostile.value"), HasSubstr(" VM may not change vm.replyTimeout: "));
+    EXPECT_EQ(engine.Get("vm.replyTimeout"), timeout);
+
+    engine.Run("set hostile.value \"set vm.replyTimeout 7\"; vstr hostile.value");
+    EXPECT_EQ(engine.Get("vm.replyTimeout"), "7");
+}
+
+// A start that met its bounds, with aliases and day-long delays, leaves the next start its own: it defines an alias and
+// queues a kilobyte.
+TEST(HostileModule, ThatMeetsItsBoundsLeavesTheNextStartItsOwn) {
+    HostileLibrary library("cgame");
+    Engine engine(library.Options("cgame", "cgame menu hoard 1000", {{"hostile.repeat", "30"}}));
+    engine.WaitFor("Menu VM queued too many commands: ");
+    EXPECT_THAT(engine.Log(), HasSubstr("Menu VM may keep 8192 aliases"));
+    const std::string kilobyte(1000, 'k');
+    engine.Run(Str::Format(
+        "set hostile.repeat 0; set hostile.act \"cgame menu queue\"; set hostile.text \"alias hostile.honest "
+        "\\\"echo honest alias\\\"; delay 1f echo %s\"",
+        kilobyte));
+    engine.Send("vid_restart");
+    engine.WaitFor(kilobyte);
+    EXPECT_THAT(engine.Run("hostile.honest"), HasSubstr("honest alias"));
+    EXPECT_EQ(Count(engine.Log(), "Menu VM may keep 8192 aliases"), 1u);
+}
+
+// What the module's command queues to follow it answers where the command came from: over the remote console, the
+// admin.
+TEST(HostileModule, ItsFollowUpsOfARemoteConsolesCommandAnswerTheAdmin) {
+    HostileLibrary library("sgame");
+    Engine server(library.Options("sgame", "sgame follow", {{"rcon.server.password", "hunter2"}}));
+    server.Send("map yard");
+    server.WaitFor("hostile registered");
+    Engine admin({.settings = {{"rcon.client.password", "hunter2"},
+                               {"rcon.client.destination", "127.0.0.1:" + server.Get("net_port")}}});
+    admin.Send("rcon hostile.follow");
+    server.WaitFor("Rcon from 127.0.0.1:\nhostile.follow");
+    admin.WaitFor("\nfollowed up");
 }

@@ -24,6 +24,7 @@
 #include "engine/client/re.h"
 #include "engine/client/start_up.h"
 #include "engine/core/clock.h"
+#include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
@@ -109,7 +110,7 @@ ClientApplication::ClientApplication() {
 void ClientApplication::LoadInitialConfig(bool resetConfig) {
     FS_LoadBasePak();
 
-    Cmd_AddCommand("setkeydata", Key_SetKeyData_f);
+    Cmd_AddCommand("setkeydata", Key_SetKeyData_f, Cmd::FLAG_GAME);
     Cmd::BufferCommandText("preset default.cfg");
     if (resetConfig)
         return;

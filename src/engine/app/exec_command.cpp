@@ -10,7 +10,7 @@ namespace {
 class ExecCmd final : public StaticCmd {
 public:
     ExecCmd(std::string_view name, bool userScript)
-        : StaticCmd(name, FLAG_BASE, "executes a command file"), userScript_(userScript) {}
+        : StaticCmd(name, FLAG_BASE | FLAG_GAME, "executes a command file"), userScript_(userScript) {}
 
     void Run(const Args& args) const override;
     CompletionResult Complete(int argNum, const Args& args, std::string_view prefix) const override;

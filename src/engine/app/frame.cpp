@@ -42,7 +42,6 @@ Cvar::Cvar<std::string> watchdogCmd("common.watchdogCmd", "the command triggered
 
 /// The clock at which the previous frame's commands ran.
 int lastTime;
-int com_frameNumber;
 
 /// The clock at the boundaries within a frame.
 struct FrameClock {

@@ -43,7 +43,7 @@ void ShutDownSubsystems(bool error, std::string_view message) {
     OSExit(EXIT_SUCCESS);
 }
 
-const Cmd::FunctionCmd quitCmd("quit", Cmd::FLAG_BASE, "quits the program", Quit);
+const Cmd::FunctionCmd quitCmd("quit", Cmd::FLAG_BASE | Cmd::FLAG_GAME, "quits the program", Quit);
 
 } // namespace
 

@@ -77,7 +77,7 @@ public:
 private:
     class ButtonCmd final : public Cmd::CmdBase {
     public:
-        explicit ButtonCmd(const ButtonSlot& slot) : CmdBase(Cmd::FLAG_SYSTEM), slot_(slot) {}
+        explicit ButtonCmd(const ButtonSlot& slot) : CmdBase(Cmd::FLAG_SYSTEM | Cmd::FLAG_GAME), slot_(slot) {}
 
         void Run(const Cmd::Args& args) const override {
             // Typed with an argument, the command comes from no key.
@@ -135,7 +135,7 @@ constexpr std::array<BuiltinButton, BUILTIN_BUTTONS> builtinButtonCommands = {{
 /// "+name" and "-name" of the built-in buttons. Run by a key's binding, they hold the button with that key.
 class BuiltinButtonCmd final : public Cmd::CmdBase {
 public:
-    BuiltinButtonCmd() : CmdBase(Cmd::FLAG_SYSTEM) {}
+    BuiltinButtonCmd() : CmdBase(Cmd::FLAG_SYSTEM | Cmd::FLAG_GAME) {}
 
     void Run(const Cmd::Args& args) const override {
         const std::string_view command = std::string_view(args.Argv(0)).substr(0, MAX_COMMAND_NAME);
@@ -232,7 +232,7 @@ void CL_ClearInput() {
 
 void IN_AddButtonCommands() {
     static const BuiltinButtonCmd buttonCmd;
-    Cmd_AddCommand("centerview", IN_CenterView);
+    Cmd_AddCommand("centerview", IN_CenterView, Cmd::FLAG_GAME);
     for (const BuiltinButton& builtin : builtinButtonCommands) {
         Cmd::AddCommand("+" + std::string(builtin.name), buttonCmd, "");
         Cmd::AddCommand("-" + std::string(builtin.name), buttonCmd, "");

@@ -167,9 +167,12 @@ void CL_ShowIP_f() {
 namespace {
 
 constexpr LegacyCommand CONNECTION_COMMANDS[] = {
-    {"cmd", CL_ForwardToServer_f},   {"configstrings", CL_Configstrings_f},
-    {"clientinfo", CL_Clientinfo_f}, {"disconnect", CL_Disconnect_f},
-    {"connect", CL_Connect_f},       {"reconnect", CL_Reconnect_f},
+    {"cmd", CL_ForwardToServer_f, Cmd::FLAG_GAME},
+    {"configstrings", CL_Configstrings_f},
+    {"clientinfo", CL_Clientinfo_f},
+    {"disconnect", CL_Disconnect_f, Cmd::FLAG_GAME},
+    {"connect", CL_Connect_f, Cmd::FLAG_GAME},
+    {"reconnect", CL_Reconnect_f, Cmd::FLAG_GAME},
     {"showip", CL_ShowIP_f},
 };
 

@@ -16,8 +16,16 @@ namespace {
 struct aliasRecord_t {
     std::string text;
     uint64_t lastRunNumber;
-    /// Where its text runs: the module's that defined it last, else (null) the environment that runs it.
-    Environment* env;
+    /// Where its text runs: the stranger's that defined it last, else (null) the environment that runs it.
+    Environment* env = nullptr;
+    /// The start of the stranger that defined it, and what it counts in that one's budget.
+    uint64_t start = 0;
+    size_t bytes = 0;
+
+    void GiveBack() const {
+        if (env)
+            env->GiveBackRecord(Record::ALIAS, bytes, start);
+    }
 };
 
 std::map<std::string, aliasRecord_t, Str::ILess> aliases;
@@ -30,7 +38,7 @@ bool inAliasRun = false;
 /// The one command that stands behind the name of every alias.
 class AliasProxy final : public CmdBase {
 public:
-    AliasProxy() : CmdBase(FLAG_ALIAS) {}
+    AliasProxy() : CmdBase(FLAG_ALIAS | FLAG_GAME) {}
 
     void Run(const Args& args) const override {
         const auto found = aliases.find(args.Argv(0));
@@ -49,33 +57,31 @@ public:
 
 const AliasProxy aliasProxy;
 
-// What a module's commands make of aliases outlives the module: as many as the cvars that it may create, no longer.
-constexpr size_t MAX_MODULE_ALIASES = 8192;
-
-/// Whether the module that the current command environment speaks for, if any, may give the alias `name` the text
-/// `text`, and create it with `creates`.
-bool WithinModuleBounds(std::string_view name, std::string_view text, bool creates) {
-    static Cvar::ModuleCreations& aliasesMade = *new Cvar::ModuleCreations(MAX_MODULE_ALIASES);
-    return aliasesMade.Admit(name, text, creates, [](std::string_view module, std::string_view refused) {
-        Log::Warn(
-            "%s VM may create %d aliases, and give none a name or a text of more than %d bytes: refusing '%s', "
-            "and every such alias from now on",
-            module, MAX_MODULE_ALIASES, Cvar::MAX_MODULE_CVAR_BYTES, refused);
-    });
+/// Whether the stranger that the running command speaks for, if any, may keep the alias `name` of `text` as well as
+/// what it keeps already: the aliases that a start keeps, not those that it made once, count in its budget. Makes the
+/// record its own if so.
+bool Keep(aliasRecord_t& record, std::string_view name, std::string text) {
+    Environment* maker = MakersEnvironment();
+    const size_t bytes = name.size() + text.size();
+    if (maker && !maker->KeepRecord(Record::ALIAS, name, bytes))
+        return false;
+    record.GiveBack();
+    record.text = std::move(text);
+    record.env = maker;
+    record.start = maker ? maker->Start() : 0;
+    record.bytes = bytes;
+    return true;
 }
 
 void DefineAlias(const std::string& name, std::string text) {
     if (const auto found = aliases.find(name); found != aliases.end()) {
-        if (WithinModuleBounds(name, text, false)) {
-            found->second.text = std::move(text);
-            found->second.env = MakersEnvironment();
-        }
+        Keep(found->second, name, std::move(text));
     } else if (FindCommand(name)) {
         Print("Can't override a builtin function with an alias");
     } else if (!IsValidCommandName(name)) {
         Print("Invalid alias name '%s'", name);
-    } else if (WithinModuleBounds(name, text, true)) {
-        aliases[name] = {std::move(text), aliasRun, MakersEnvironment()};
+    } else if (aliasRecord_t record{.lastRunNumber = aliasRun}; Keep(record, name, std::move(text))) {
+        aliases.emplace(name, std::move(record));
         AddCommand(name, aliasProxy, "a user-defined alias command");
         cvar_modifiedFlags |= Cvar::ARCHIVE_FLAGS;
     }
@@ -97,13 +103,21 @@ void Alias(const Args& args) {
 
 void Unalias(const Args& args) {
     if (args.Argc() != 2)
-        PrintUsage(args, "<name>", "delete an alias");
-    else if (aliases.erase(args.Argv(1)))
-        RemoveCommand(args.Argv(1));
+        return PrintUsage(args, "<name>", "delete an alias");
+    const auto found = aliases.find(args.Argv(1));
+    // A stranger deletes only what it made.
+    if (found == aliases.end() ||
+        (Trust::IsStranger(storedEnvironment->Speaker()) && found->second.env != MakersEnvironment()))
+        return;
+    found->second.GiveBack();
+    aliases.erase(found);
+    RemoveCommand(args.Argv(1));
 }
 
 void ClearAliases(const Args&) {
     RemoveFlaggedCommands(FLAG_ALIAS);
+    for (const auto& [name, record] : aliases)
+        record.GiveBack();
     aliases.clear();
 }
 
@@ -138,8 +152,8 @@ CompletionResult CompleteAlias(int argNum, const Args& args, std::string_view pr
 }
 
 const FunctionCmd commands[] = {
-    {"alias", FLAG_BASE, "creates or views an alias", Alias, CompleteAlias},
-    {"unalias", FLAG_BASE, "deletes an alias", Unalias, CompleteAliasName},
+    {"alias", FLAG_BASE | FLAG_GAME, "creates or views an alias", Alias, CompleteAlias},
+    {"unalias", FLAG_BASE | FLAG_GAME, "deletes an alias", Unalias, CompleteAliasName},
     {"clearAliases", FLAG_BASE, "deletes all the aliases", ClearAliases},
     {"listAliases", FLAG_BASE, "lists aliases", ListAliases},
 };

@@ -1,7 +1,9 @@
 #include "engine/core/command_buffer.h"
 
+#include <array>
 #include <deque>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -68,6 +70,15 @@ public:
         if (entry.env)
             entry.env->CountWaiting(entry.Bytes(), 0);
         entries_.push_front(std::move(entry));
+    }
+
+    void Discard(const Environment* env) {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(entries_, [env](const BufferEntry& entry) {
+            if (entry.env == env)
+                entry.env->CountWaiting(0, entry.Bytes());
+            return entry.env == env;
+        });
     }
 
     void Forget(const Environment* env) {
@@ -155,6 +166,60 @@ private:
     bool stopped_ = false;
 };
 
+/// Speaks for a stranger that has no environment of its own (a server's system info), and prints as the default one.
+class SpeakingEnvironment final : public DefaultEnvironment {
+public:
+    explicit SpeakingEnvironment(Trust::Maker speaker) : speaker_(speaker) {}
+
+    std::string_view Module() const override { return Trust::Name(speaker_); }
+    Trust::Maker Speaker() const override { return speaker_; }
+
+private:
+    Trust::Maker speaker_;
+};
+
+/// What a stranger queues to follow a command that runs in another environment: it speaks, and is bounded, as the
+/// stranger's own, and prints where the command does.
+class RelayEnvironment final : public Environment {
+public:
+    RelayEnvironment(Environment& speaker, Environment& printer) : speaker_(speaker), printer_(printer) {}
+    ~RelayEnvironment() override { DiscardWaiting(this); }
+
+    void Print(std::string_view text) override {
+        std::string line(text);
+        if (speaker_.Admits(line))
+            printer_.Print(line);
+    }
+
+    void ExecuteAfter(std::string_view text, bool parseCvars) override {
+        if (speaker_.AdmitsWaiting(text.size() + 1))
+            BufferRun::QueueFollowUps(text, this, parseCvars);
+    }
+
+    std::string_view Module() const override { return speaker_.Module(); }
+    Trust::Maker Speaker() const override { return speaker_.Speaker(); }
+    Environment* Own() override { return speaker_.Own(); }
+    uint64_t Start() const override { return speaker_.Start(); }
+    bool Admits(std::string& line) override { return speaker_.Admits(line); }
+    bool AdmitsWaiting(size_t bytes) override { return speaker_.AdmitsWaiting(bytes); }
+    bool KeepRecord(Record kind, std::string_view name, size_t bytes) override {
+        return speaker_.KeepRecord(kind, name, bytes);
+    }
+    void GiveBackRecord(Record kind, size_t bytes, uint64_t start) override {
+        speaker_.GiveBackRecord(kind, bytes, start);
+    }
+
+    Environment& speaker_;
+    Environment& printer_;
+};
+
+std::vector<std::unique_ptr<RelayEnvironment>>& Relays() {
+    return Immortal<std::vector<std::unique_ptr<RelayEnvironment>>>();
+}
+
+/// By Trust::Maker. Each lasts for the whole run.
+constinit std::array<Environment*, 6> speakers{};
+
 } // namespace
 
 constinit DefaultEnvironment defaultEnv;
@@ -163,6 +228,43 @@ constinit Environment* storedEnvironment = &defaultEnv;
 Environment::~Environment() {
     Buffer().Forget(this);
     ForgetDelays(this);
+    // Taken out first, since each that goes looks for its own relays in turn.
+    std::vector<std::unique_ptr<RelayEnvironment>> gone;
+    for (auto& relay : Relays()) {
+        if (&relay->speaker_ == this || &relay->printer_ == this)
+            gone.push_back(std::move(relay));
+    }
+    std::erase(Relays(), nullptr);
+}
+
+Environment* SpeakersEnvironment(Trust::Maker speaker) {
+    if (!Trust::IsStranger(speaker))
+        return nullptr;
+    Environment*& env = speakers.at(static_cast<size_t>(speaker));
+    if (!env)
+        env = new SpeakingEnvironment(speaker);
+    return env;
+}
+
+void SetSpeakersEnvironment(Trust::Maker speaker, Environment* env) {
+    speakers.at(static_cast<size_t>(speaker)) = env;
+}
+
+Environment& Relay(Environment& speaker, Environment& printer) {
+    for (const auto& relay : Relays()) {
+        if (&relay->speaker_ == &speaker && &relay->printer_ == &printer)
+            return *relay;
+    }
+    return *Relays().emplace_back(std::make_unique<RelayEnvironment>(speaker, printer));
+}
+
+void DiscardWaiting(const Environment* env) {
+    Buffer().Discard(env);
+    DiscardDelays(env);
+    for (const auto& relay : Relays()) {
+        if (&relay->speaker_ == env)
+            DiscardWaiting(relay.get());
+    }
 }
 
 void DefaultEnvironment::Print(std::string_view text) {
@@ -174,11 +276,12 @@ void DefaultEnvironment::ExecuteAfter(std::string_view text, bool parseCvars) {
 }
 
 Environment* MakersEnvironment() {
-    return storedEnvironment->Module().empty() ? nullptr : storedEnvironment;
+    return storedEnvironment->Own();
 }
 
 void BufferCommandTextInternal(std::string_view text, bool parseCvars, Environment* env, bool append) {
-    Buffer().Add(text, env, parseCvars, false, append);
+    if (!env || env->AdmitsWaiting(text.size() + 1))
+        Buffer().Add(text, env, parseCvars, false, append);
 }
 
 void BufferCommandText(std::string_view text, bool parseCvars) {
@@ -194,7 +297,8 @@ void ExecuteCommandBuffer() {
                 Buffer().PutBack(std::move(*entry));
             return;
         }
-        ExecuteCommand(entry->text, entry->parseCvars, entry->env);
+        // A command of no environment is the user's, also when a stranger's command runs the buffer.
+        ExecuteCommand(entry->text, entry->parseCvars, entry->env ? entry->env : &defaultEnv);
     }
 }
 

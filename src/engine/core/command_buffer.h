@@ -12,8 +12,11 @@
 // the main thread.
 namespace Cmd {
 
-/// Where a running command prints, and where it queues the commands that follow from it. Commands
-/// still waiting when their environment is destroyed run in the default one.
+/// What a stranger's records are, for the budgets of its start (Environment::KeepRecord).
+enum class Record : uint8_t { ALIAS, BINDING };
+
+/// Where a running command prints, and where it queues the commands that follow from it. Commands still waiting when
+/// their environment is destroyed run in the default one, unless it speaks for a stranger: then they go with it.
 class Environment {
 public:
     virtual ~Environment();
@@ -28,12 +31,30 @@ public:
     /// Who the commands that run here speak for (Trust::MayRun, Trust::MaySetCvar, ...).
     virtual Trust::Maker Speaker() const { return Trust::Maker::USER; }
 
+    /// Where what the commands that run here make to run later (an alias, a key binding, a delay) runs: a stranger's
+    /// own environment, which lasts for the whole run, else null for the user's.
+    virtual Environment* Own() { return Trust::IsStranger(Speaker()) ? this : nullptr; }
+
     /// The number of the start of the module that speaks here, counted from 1 over the run, or 0 for the engine's and
     /// the user's. What a start may make the engine keep is budgeted by this number: a new start, new budgets.
     virtual uint64_t Start() const { return 0; }
 
     /// Whether a line that a command running here logs may go to the log, cut as it must be: a module's is bounded.
     virtual bool Admits([[maybe_unused]] std::string& line) { return true; }
+
+    /// Whether a text of `bytes` may be queued to run here now, by any route (the buffer, a delay that fires, a key
+    /// binding, a follow-up): a module's is bounded in each frame and in all that waits. Counts it if so.
+    virtual bool AdmitsWaiting([[maybe_unused]] size_t bytes) { return true; }
+
+    /// Counts one more record of `kind` and `bytes` that the current start made, within its budgets and
+    /// Trust::Keep; false, and the start told once, if it does not fit. Always true for the engine's and the user's.
+    virtual bool KeepRecord([[maybe_unused]] Record kind, [[maybe_unused]] std::string_view name,
+                            [[maybe_unused]] size_t bytes) {
+        return true;
+    }
+    /// Gives back what KeepRecord counted for a record of the start `start`, when it goes.
+    virtual void GiveBackRecord([[maybe_unused]] Record kind, [[maybe_unused]] size_t bytes,
+                                [[maybe_unused]] uint64_t start) {}
 
     /// The bytes of the commands that wait to run here, in the buffer or in a delay, a separator counted for each.
     size_t WaitingBytes() const { return waitingBytes_; }
@@ -60,6 +81,19 @@ extern Environment* storedEnvironment;
 /// the module that the command speaks for, so that what a module leaves behind stays its own, else null for the
 /// user's.
 Environment* MakersEnvironment();
+
+/// The environment in which what `speaker` left behind runs (a value that it set, run by "vstr"): its own, or null for
+/// the engine's and the user's.
+Environment* SpeakersEnvironment(Trust::Maker speaker);
+/// Names the environment of a stranger, which lasts for the whole run.
+void SetSpeakersEnvironment(Trust::Maker speaker, Environment* env);
+
+/// An environment that speaks as `speaker` and prints through `printer`: what a module queues to follow a command that
+/// runs elsewhere (the remote console's) answers there, as the module's. It lasts as long as both do.
+Environment& Relay(Environment& speaker, Environment& printer);
+
+/// Drops the commands that wait to run in `env`, and in the relays that speak for it, in the buffer and in delays.
+void DiscardWaiting(const Environment* env);
 
 /// The arguments of the running command, or of the last one that ran.
 extern Args currentArgs;

@@ -11,7 +11,7 @@ namespace {
 
 class CvarCommand final : public Cmd::CmdBase {
 public:
-    constexpr CvarCommand() : CmdBase(Cmd::FLAG_CVAR) {}
+    constexpr CvarCommand() : CmdBase(Cmd::FLAG_CVAR | Cmd::FLAG_GAME) {}
 
     void Run(const Cmd::Args& args) const override {
         const std::string& name = args.Argv(0);
@@ -27,7 +27,7 @@ constinit const CvarCommand cvarCommand;
 class SetCmd final : public Cmd::StaticCmd {
 public:
     SetCmd(std::string_view name, int addedFlags, std::string_view description = "sets the value of a cvar")
-        : StaticCmd(name, Cmd::FLAG_BASE, description), addedFlags_(addedFlags) {}
+        : StaticCmd(name, Cmd::FLAG_BASE | Cmd::FLAG_GAME, description), addedFlags_(addedFlags) {}
 
     void Run(const Cmd::Args& args) const override {
         if (args.Argc() < 2)
@@ -117,7 +117,7 @@ const SetCmd setCmd("set", NONE);
 const SetCmd setuCmd("setu", USER_INFO);
 const SetCmd setsCmd("sets", SERVER_INFO);
 const SetCmd setaCmd("seta", ARCHIVED, "sets the value of a cvar and marks the cvar as archived");
-const Cmd::FunctionCmd resetCmd("reset", Cmd::FLAG_BASE, "resets the named variables", Reset,
+const Cmd::FunctionCmd resetCmd("reset", Cmd::FLAG_BASE | Cmd::FLAG_GAME, "resets the named variables", Reset,
                                 [](int, const Cmd::Args&, std::string_view prefix) { return Complete(prefix); });
 const Cmd::FunctionCmd listCvarsCmd("listCvars", Cmd::FLAG_BASE, "lists variables", ListCvars, CompleteListCvars);
 

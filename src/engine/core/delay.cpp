@@ -64,6 +64,11 @@ void EraseDelays(Predicate remove) {
     });
 }
 
+/// Whether the running command may remove the delay: a stranger removes only its own.
+bool IsOwn(const delayRecord_t& delay) {
+    return !Trust::IsStranger(storedEnvironment->Speaker()) || delay.env == MakersEnvironment();
+}
+
 bool StartsWithDigit(std::string_view text) {
     return !text.empty() && Str::IsDigit(text.front());
 }
@@ -100,7 +105,10 @@ void Delay(const Args& args) {
 
     // The frame in which the delay is made does not count towards it.
     const bool inFrames = unit.nanoseconds == 0;
-    Environment* env = storedEnvironment == &defaultEnv ? nullptr : storedEnvironment;
+    // A stranger's delay runs in its own environment, whatever it answered when it made it.
+    Environment* env = MakersEnvironment();
+    if (!env && storedEnvironment != &defaultEnv)
+        env = storedEnvironment;
     delays.push_back({.name = named ? args.Argv(1) : "",
                       .command = args.EscapedArgs(named ? 3 : 2),
                       .env = env,
@@ -119,7 +127,8 @@ void Undelay(const Args& args) {
 
     const std::string command = args.EscapedArgs(2);
     EraseDelays([&](const delayRecord_t& delay) {
-        return G_stristr(delay.name, args.Argv(1)) != command.npos && G_stristr(delay.command, command) != command.npos;
+        return IsOwn(delay) && G_stristr(delay.name, args.Argv(1)) != command.npos &&
+               G_stristr(delay.command, command) != command.npos;
     });
 }
 
@@ -133,10 +142,10 @@ CompletionResult CompleteDelayName(int argNum, const Args&, std::string_view pre
 }
 
 const FunctionCmd commands[] = {
-    {"delay", FLAG_BASE, "executes a command after a delay", Delay, CompleteDelayName},
-    {"undelay", FLAG_BASE, "removes named /delay commands", Undelay, CompleteDelayName},
-    {"undelayAll", FLAG_BASE, "removes all the pending /delay commands",
-     [](const Args&) { EraseDelays([](const delayRecord_t&) { return true; }); }},
+    {"delay", FLAG_BASE | FLAG_GAME, "executes a command after a delay", Delay, CompleteDelayName},
+    {"undelay", FLAG_BASE | FLAG_GAME, "removes named /delay commands", Undelay, CompleteDelayName},
+    {"undelayAll", FLAG_BASE | FLAG_GAME, "removes all the pending /delay commands",
+     [](const Args&) { EraseDelays(IsOwn); }},
 };
 
 } // namespace
@@ -148,11 +157,19 @@ void RunDelayedCommands(int64_t nowNanoseconds) {
                                                         : delay.deadline <= nowNanoseconds;
     };
 
-    for (const delayRecord_t& delay : delays) {
+    // Moved out first: a command that the buffer takes may make or remove delays.
+    std::vector<delayRecord_t> due;
+    EraseDelays([&](const delayRecord_t& delay) {
         if (isDue(delay))
-            BufferCommandTextInternal(delay.command, true, delay.env, true);
-    }
-    EraseDelays(isDue);
+            due.push_back(delay);
+        return isDue(delay);
+    });
+    for (const delayRecord_t& delay : due)
+        BufferCommandTextInternal(delay.command, true, delay.env, true);
+}
+
+void DiscardDelays(const Environment* env) {
+    EraseDelays([env](const delayRecord_t& delay) { return delay.env == env; });
 }
 
 void ForgetDelays(const Environment* env) {

@@ -14,4 +14,7 @@ class Environment;
 /// The delays made in an environment that goes run in the default one.
 void ForgetDelays(const Environment* env);
 
+/// Drops the delays made in an environment.
+void DiscardDelays(const Environment* env);
+
 } // namespace Cmd

@@ -5,6 +5,7 @@
 #include "engine/core/command_buffer.h"
 #include "engine/core/command_log.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/trust.h"
 
 namespace Cmd {
 namespace {
@@ -24,6 +25,13 @@ size_t LiteralLength(std::string_view text, bool quoted) {
     if (!quoted && text.starts_with("/*"))
         return std::min(text.find("*/", 2), text.size()) + 2;
     return text.starts_with('\\') ? 2 : 1;
+}
+
+/// A stranger runs only what acts within its game, whatever route the command came by.
+void RefuseToRun(std::string_view name) {
+    std::string warning = Str::Format("%s VM may not run %s", Trust::Name(storedEnvironment->Speaker()), name);
+    if (storedEnvironment->Admits(warning))
+        Log::Warn("%s", warning);
 }
 
 void AppendEscaped(std::string& out, std::string_view value, bool quoted) {
@@ -79,6 +87,8 @@ void ExecuteCommand(std::string_view text, bool parseCvars, Environment* env) {
     const CmdBase* cmd = FindCommand(args.Argv(0));
     if (!cmd)
         return unhandledCommandHook(args);
+    if (!Trust::MayRun(storedEnvironment->Speaker(), cmd->Flags()))
+        return RefuseToRun(args.Argv(0));
     cmd->Run(args);
 }
 

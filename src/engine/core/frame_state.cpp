@@ -14,6 +14,7 @@ Cvar::Cvar<bool> demo_timedemo("demo.timedemo", "Whether to show timing statisti
                                Cvar::CHEAT | Cvar::TEMPORARY, false);
 
 int com_frameTime;
+int com_frameNumber;
 bool com_fullyInitialized;
 int time_game, time_frontend, time_backend;
 int c_traces, c_brush_traces, c_patch_traces, c_trisoup_traces, c_pointcontents;

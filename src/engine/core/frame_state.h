@@ -25,6 +25,8 @@ extern Cvar::Cvar<bool> demo_timedemo;
 
 /// The millisecond clock at the end of this frame's pacing.
 extern int com_frameTime;
+/// The frames run so far, counted at the end of each.
+extern int com_frameNumber;
 /// Set once the application has started everything but the users of the hunk.
 extern bool com_fullyInitialized;
 

@@ -20,7 +20,7 @@ auto& Proxies() {
 /// The one command that stands behind every registered function.
 class ProxyCmd final : public Cmd::CmdBase {
 public:
-    constexpr ProxyCmd() : CmdBase(Cmd::FLAG_OLD_STYLE) {}
+    constexpr explicit ProxyCmd(int flags) : CmdBase(Cmd::FLAG_OLD_STYLE | flags) {}
 
     void Run(const Cmd::Args& args) const override {
         if (const auto found = Proxies().find(args.Argv(0)); found != Proxies().end())
@@ -28,15 +28,16 @@ public:
     }
 };
 
-constinit const ProxyCmd myProxyCmd;
+constinit const ProxyCmd myProxyCmd(0);
+constinit const ProxyCmd gameProxyCmd(Cmd::FLAG_GAME);
 Cmd::Args oldArgs;
 
 } // namespace
 
-void Cmd_AddCommand(std::string_view name, void (*function)()) {
+void Cmd_AddCommand(std::string_view name, void (*function)(), int flags) {
     Proxies()[std::string(name)] = function;
     if (!Cmd::FindCommand(name))
-        Cmd::AddCommand(name, myProxyCmd, "--");
+        Cmd::AddCommand(name, flags & Cmd::FLAG_GAME ? gameProxyCmd : myProxyCmd, "--");
 }
 
 void Cmd_RemoveCommand(std::string_view name) {
@@ -45,8 +46,8 @@ void Cmd_RemoveCommand(std::string_view name) {
 }
 
 void Cmd_AddCommands(std::span<const LegacyCommand> commands) {
-    for (const auto& [name, function] : commands)
-        Cmd_AddCommand(name, function);
+    for (const auto& [name, function, flags] : commands)
+        Cmd_AddCommand(name, function, flags);
 }
 
 void Cmd_RemoveCommands(std::span<const LegacyCommand> commands) {

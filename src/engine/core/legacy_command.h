@@ -9,8 +9,8 @@
 // Commands as plain functions that read Cmd::currentArgs. Main thread only.
 
 /// Registers `function`, or replaces the one that has this name. A name held by another kind of command
-/// stays with it, silently.
-void Cmd_AddCommand(std::string_view name, void (*function)());
+/// stays with it, silently. `flags` may be Cmd::FLAG_GAME, for a command that acts within a game.
+void Cmd_AddCommand(std::string_view name, void (*function)(), int flags = 0);
 
 /// Removes a command of any kind.
 void Cmd_RemoveCommand(std::string_view name);
@@ -19,6 +19,7 @@ void Cmd_RemoveCommand(std::string_view name);
 struct LegacyCommand {
     std::string_view name;
     void (*function)();
+    int flags = 0; ///< As Cmd_AddCommand takes them
 };
 
 /// Adds, or removes, every command of a group, in its order.

@@ -7,16 +7,37 @@
 #include "common/saturate.h"
 #include "common/text.h"
 #include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
 #include "engine/core/cvar.h"
+#include "engine/core/cvar_record.h"
 #include "engine/core/cvar_registry.h"
 
 namespace Cmd {
 namespace {
 
+/// Who set the value of a cvar last. Until the registry records that, a value that a module stored counts as the
+/// cgame's, the module whose values the user's own bindings meet: any stranger's environment refuses what the user's
+/// would allow.
+Trust::Maker ValueSetter(std::string_view name) {
+    const Cvar::cvarRecord_t* record = Cvar::FindRecord(name);
+    return record && record->moduleValue ? Trust::Maker::CGAME : Trust::Maker::USER;
+}
+
+/// Runs the value of a cvar after the current command, as whoever set it: a stranger's value as the stranger's. A
+/// stranger runs every value as its own.
+void RunValue(std::string_view name) {
+    const std::string value = Cvar::GetValue(name);
+    Environment* setter = SpeakersEnvironment(ValueSetter(name));
+    if (setter && !Trust::IsStranger(storedEnvironment->Speaker()))
+        setter->ExecuteAfter(value, true);
+    else
+        ExecuteAfter(value, true);
+}
+
 void Vstr(const Args& args) {
     if (args.Argc() != 2)
         return PrintUsage(args, "<variablename>", "executes a variable command");
-    ExecuteAfter(Cvar::GetValue(args.Argv(1)), true);
+    RunValue(args.Argv(1));
 }
 
 void Echo(const Args& args) {
@@ -144,7 +165,7 @@ void If(const Args& args) {
     if (branch.starts_with('/') || branch.starts_with('\\'))
         ExecuteAfter(branch.substr(1), true);
     else if (!branch.empty())
-        ExecuteAfter(Cvar::GetValue(branch), true);
+        RunValue(branch);
 }
 
 void Toggle(const Args& args) {
@@ -191,14 +212,14 @@ FunctionCmd::CompleteFunction CvarArguments(int first, int last) {
 }
 
 const FunctionCmd commands[] = {
-    {"vstr", FLAG_BASE, "executes a variable command", Vstr, CvarArguments(1, 1)},
-    {"echo", FLAG_BASE, "prints to the console", Echo},
-    {"random", FLAG_BASE, "sets a variable to a random integer", Random, CvarArguments(1, 1)},
-    {"concat", FLAG_BASE, "concatenates variables", Concat, CvarArguments(1, INT_MAX)},
-    {"math", FLAG_BASE, "does math and sets the result to a variable", Math, CvarArguments(1, 1)},
-    {"if", FLAG_BASE, "conditionally executes commands", If, CvarArguments(4, 5)},
-    {"toggle", FLAG_BASE, "toggles a cvar between different values", Toggle, CvarArguments(1, 2)},
-    {"cycle", FLAG_BASE, "cycles a cvar through numbers", Cycle, CvarArguments(1, 1)},
+    {"vstr", FLAG_BASE | FLAG_GAME, "executes a variable command", Vstr, CvarArguments(1, 1)},
+    {"echo", FLAG_BASE | FLAG_GAME, "prints to the console", Echo},
+    {"random", FLAG_BASE | FLAG_GAME, "sets a variable to a random integer", Random, CvarArguments(1, 1)},
+    {"concat", FLAG_BASE | FLAG_GAME, "concatenates variables", Concat, CvarArguments(1, INT_MAX)},
+    {"math", FLAG_BASE | FLAG_GAME, "does math and sets the result to a variable", Math, CvarArguments(1, 1)},
+    {"if", FLAG_BASE | FLAG_GAME, "conditionally executes commands", If, CvarArguments(4, 5)},
+    {"toggle", FLAG_BASE | FLAG_GAME, "toggles a cvar between different values", Toggle, CvarArguments(1, 2)},
+    {"cycle", FLAG_BASE | FLAG_GAME, "cycles a cvar through numbers", Cycle, CvarArguments(1, 1)},
 };
 
 } // namespace

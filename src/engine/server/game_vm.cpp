@@ -119,7 +119,8 @@ GameVM::GameVM() : VMBase("sgame", Cvar::NONE) {}
 
 void GameVM::Start() {
     commonServices_.reset();
-    commonServices_ = std::make_unique<VM::CommonVMServices>(*this, "SGame", FS::Owner::SGAME, Cmd::FLAG_SGAME);
+    commonServices_ =
+        std::make_unique<VM::CommonVMServices>(*this, Trust::Maker::SGAME, FS::Owner::SGAME, Cmd::FLAG_SGAME);
     Create();
     SendMsg<VM::GameStaticInitMsg>(Sys::Milliseconds());
 }

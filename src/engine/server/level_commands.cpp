@@ -107,8 +107,11 @@ void SV_MapRestart_f() {
 }
 
 constexpr LegacyCommand LEVEL_COMMANDS[] = {
-    {"fieldinfo", SV_FieldInfo_f},   {"heartbeat", SV_ResetHeartbeats}, {"map_restart", SV_MapRestart_f},
-    {"serverinfo", SV_Serverinfo_f}, {"systeminfo", SV_Systeminfo_f},
+    {"fieldinfo", SV_FieldInfo_f},
+    {"heartbeat", SV_ResetHeartbeats},
+    {"map_restart", SV_MapRestart_f, Cmd::FLAG_GAME},
+    {"serverinfo", SV_Serverinfo_f},
+    {"systeminfo", SV_Systeminfo_f},
 };
 
 } // namespace

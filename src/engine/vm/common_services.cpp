@@ -66,15 +66,18 @@ private:
     VMBase& vm_;
 };
 
-CommonVMServices::CommonVMServices(VMBase& vm, std::string_view vmName, FS::Owner owner, int commandFlag)
+// A module runs its own commands, and those of the other module of its game.
+CommonVMServices::CommonVMServices(VMBase& vm, Trust::Maker kind, FS::Owner owner, int commandFlag)
     : vm_(vm),
-      vmName_(vmName),
+      vmName_(kind == Trust::Maker::SGAME ? "SGame" : "CGame"),
       owner_(owner),
-      commandProxy_(std::make_unique<ProxyCmd>(vm, commandFlag)),
-      environment_(ModuleEnvironment::Of(vmName_)) {}
+      commandProxy_(std::make_unique<ProxyCmd>(vm, commandFlag | Cmd::FLAG_GAME)),
+      environment_(ModuleEnvironment::Of(kind)) {
+    environment_.Begin();
+}
 
 CommonVMServices::~CommonVMServices() {
-    environment_.Flush(std::nullopt);
+    environment_.End();
     FS_CloseAllForOwner(owner_);
     for (const std::string& name : registeredCommands_)
         RemoveCommand(name);
@@ -123,8 +126,8 @@ void CommonVMServices::ServeCommands(IPC::Dispatcher& call) {
     call.On<AddCommandMsg>([&](const std::string& name, const std::string& text) { AddCommand(name, text); });
     call.On<RemoveCommandMsg>([&](const std::string& name) { RemoveCommand(name); });
     call.On<EnvPrintMsg>([&](std::string text) {
-        // The module's own environment limits it already.
-        if (Cmd::storedEnvironment == &environment_ || environment_.Limiter().Admit(text))
+        // The module's own environment limits it already, and so do the relays of its follow-ups.
+        if (Cmd::storedEnvironment->Speaker() == environment_.Speaker() || environment_.Limiter().Admit(text))
             Cmd::Print(text);
     });
     call.On<EnvExecuteAfterMsg>(
@@ -180,14 +183,26 @@ void CommonVMServices::AddCommand(const std::string& name, const std::string& de
         }
         return;
     }
-    Cmd::AddCommand(name, *commandProxy_, CutDescription(description));
+    const std::string_view cut = CutDescription(description);
+    if (!Trust::Keep(name.size() + cut.size())) {
+        if (!std::exchange(warnedCommands_, true))
+            Log::Warn("%s VM may not register '%s': modules keep too much", vmName_,
+                      std::string_view(name).substr(0, 64));
+        return;
+    }
+    Cmd::AddCommand(name, *commandProxy_, cut);
     registeredCommands_.insert(name);
+    keptCommands_[name] = name.size() + cut.size();
 }
 
 void CommonVMServices::RemoveCommand(const std::string& name) {
     // A name that the module once had may have gone to someone else since.
     if (registeredCommands_.contains(name) && Cmd::FindCommand(name) == commandProxy_.get())
         Cmd::RemoveCommand(name);
+    if (const auto kept = keptCommands_.find(name); kept != keptCommands_.end()) {
+        Trust::GiveBack(kept->second);
+        keptCommands_.erase(kept);
+    }
 }
 
 void CommonVMServices::RequireServed(const IPC::Dispatcher& call, std::string_view group) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -20,10 +21,11 @@ class VMBase;
 /// module registered or opened, so a host makes one for each start and destroys it after VMBase::Free.
 class CommonVMServices {
 public:
-    /// `vmName` appears in messages; `commandFlag` is the group of the module's commands (Cmd::cmdFlags).
-    CommonVMServices(VMBase& vm, std::string_view vmName, FS::Owner owner, int commandFlag);
-    /// Closes the module's files and removes its commands. Its cvars stay, as user-created ones, and the commands that
-    /// it queued still run as its own.
+    /// Begins a start of a module of `kind` (Trust::Maker::SGAME, CGAME or MENU), which speaks in the environment of
+    /// its kind; `commandFlag` is the group of the module's commands (Cmd::cmdFlags).
+    CommonVMServices(VMBase& vm, Trust::Maker kind, FS::Owner owner, int commandFlag);
+    /// Closes the module's files and removes its commands, and ends the start: what it queued or delayed goes. Its
+    /// cvars stay, and what it made to run later (aliases, bindings) still runs as its kind's.
     ~CommonVMServices();
 
     /// Serves a call of the majors 1 to 6, and drops for any other. `reader` stands after the id.
@@ -35,6 +37,9 @@ public:
     /// Reports what the module's last burst of log lines or commands left out, once it is over. The host calls it
     /// every frame.
     void FlushLog() { environment_.Flush(); }
+
+    /// Where the module's commands run, and what it makes runs later.
+    ModuleEnvironment& Environment() { return environment_; }
 
     /// Whether a module that runs now gives the cvar its meaning.
     static bool IsModuleCvar(std::string_view name);
@@ -57,6 +62,8 @@ private:
     FS::Owner owner_;
     std::unique_ptr<ProxyCmd> commandProxy_;
     std::set<std::string> registeredCommands_;
+    /// The bytes that each command that the module has now counts in Trust::Keep.
+    std::map<std::string, size_t> keptCommands_;
     std::vector<std::unique_ptr<ProxyCvar>> registeredCvars_;
     bool warnedRegistrations_ = false;
     bool warnedCommands_ = false;

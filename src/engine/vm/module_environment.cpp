@@ -1,22 +1,48 @@
 #include "engine/vm/module_environment.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "engine/core/delay.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/immortal.h"
 #include "engine/core/log.h"
 
 namespace VM {
+namespace {
 
-std::map<std::string, ModuleEnvironment, std::less<>>& ModuleEnvironment::All() {
-    return Immortal<std::map<std::string, ModuleEnvironment, std::less<>>>();
+constexpr Trust::Maker KINDS[] = {Trust::Maker::SGAME, Trust::Maker::CGAME, Trust::Maker::MENU};
+
+/// Numbers the starts of every module over the run, from 1.
+uint64_t lastStart = 0;
+
+std::string_view RecordName(Cmd::Record kind) {
+    return kind == Cmd::Record::ALIAS ? "aliases" : "key bindings";
 }
 
-ModuleEnvironment& ModuleEnvironment::Of(std::string_view vmName) {
-    return All().try_emplace(std::string(vmName), std::string(vmName)).first->second;
+} // namespace
+
+ModuleEnvironment& ModuleEnvironment::Of(Trust::Maker kind) {
+    // Never destroyed, since what a module left behind may run until the process ends.
+    static std::array<ModuleEnvironment*, std::size(KINDS)> all{};
+    const size_t index = static_cast<size_t>(std::find(std::begin(KINDS), std::end(KINDS), kind) - std::begin(KINDS));
+    if (!all.at(index)) {
+        all[index] = new ModuleEnvironment(kind);
+        Cmd::SetSpeakersEnvironment(kind, all[index]);
+    }
+    return *all[index];
 }
 
 void ModuleEnvironment::FlushAll() {
-    for (auto& [name, environment] : All())
-        environment.Flush();
+    for (const Trust::Maker kind : KINDS)
+        Of(kind).Flush();
+}
+
+ModuleEnvironment::ModuleEnvironment(Trust::Maker kind) : kind_(kind), limiter_(std::string(Trust::Name(kind))) {}
+
+ModuleEnvironment::~ModuleEnvironment() {
+    Cmd::DiscardWaiting(this);
 }
 
 void ModuleEnvironment::Print(std::string_view text) {
@@ -25,25 +51,43 @@ void ModuleEnvironment::Print(std::string_view text) {
         DefaultEnvironment::Print(line);
 }
 
+uint64_t ModuleEnvironment::Begin() {
+    End();
+    start_ = ++lastStart;
+    frameBytes_ = 0;
+    std::fill(std::begin(records_), std::end(records_), 0);
+    std::fill(std::begin(toldOfRecords_), std::end(toldOfRecords_), false);
+    return start_;
+}
+
+void ModuleEnvironment::End() {
+    Cmd::DiscardWaiting(this);
+    Flush(std::nullopt);
+}
+
 void ModuleEnvironment::Queue(std::string_view text, bool parseCvars, bool append) {
     Flush();
-    if (!Fits(text.size() + 1))
-        return;
-    if (append)
+    if (append) {
         Cmd::BufferCommandTextInternal(text, parseCvars, this, true);
+        return;
+    }
+    // A follow-up of a command that runs elsewhere answers there: a remote console's command, to its sender.
+    Cmd::Environment* running = Cmd::storedEnvironment;
+    if (running->Speaker() == kind_)
+        running->ExecuteAfter(text, parseCvars);
     else
-        DefaultEnvironment::ExecuteAfter(text, parseCvars);
+        Cmd::Relay(*this, *running).ExecuteAfter(text, parseCvars);
 }
 
 // Else `alias a "a; a"` would run until the buffer cuts it off, every frame.
 void ModuleEnvironment::ExecuteAfter(std::string_view text, bool parseCvars) {
-    if (Fits(text.size() + 1))
+    if (AdmitsWaiting(text.size() + 1))
         DefaultEnvironment::ExecuteAfter(text, parseCvars);
 }
 
-bool ModuleEnvironment::Fits(size_t bytes) {
-    if (frame_ != com_frameTime) {
-        frame_ = com_frameTime;
+bool ModuleEnvironment::AdmitsWaiting(size_t bytes) {
+    if (frame_ != com_frameNumber) {
+        frame_ = com_frameNumber;
         frameBytes_ = 0;
     }
     if (frameBytes_ + bytes > MAX_BYTES_PER_FRAME || WaitingBytes() + bytes > MAX_WAITING_BYTES) {
@@ -56,15 +100,41 @@ bool ModuleEnvironment::Fits(size_t bytes) {
     return true;
 }
 
+bool ModuleEnvironment::KeepRecord(Cmd::Record kind, std::string_view name, size_t bytes) {
+    const auto index = static_cast<size_t>(kind);
+    if (records_[index] < MAX_RECORDS && bytes <= MAX_RECORD_BYTES && Trust::Keep(bytes)) {
+        records_[index]++;
+        return true;
+    }
+    if (!std::exchange(toldOfRecords_[index], true)) {
+        Log::Warn(
+            "%s VM may keep %d %s, of at most %d bytes each, while all modules keep at most %d MiB: refusing '%s', "
+            "and every such one of this start",
+            Module(), MAX_RECORDS, RecordName(kind), MAX_RECORD_BYTES, Trust::MAX_KEPT_BYTES >> 20, name.substr(0, 64));
+    }
+    return false;
+}
+
+void ModuleEnvironment::GiveBackRecord(Cmd::Record kind, size_t bytes, uint64_t start) {
+    Trust::GiveBack(bytes);
+    const auto index = static_cast<size_t>(kind);
+    if (start == start_ && records_[index] > 0)
+        records_[index]--;
+}
+
+// The commands left out come first, since what they would have logged comes after them.
 void ModuleEnvironment::Flush(std::optional<Clock::time_point> now) {
+    ReportLeftOut(now);
     limiter_.Flush(now.value_or(Clock::time_point::max()));
+}
+
+void ModuleEnvironment::ReportLeftOut(std::optional<Clock::time_point> now) {
     if (leftOutTexts_ == 0 || (now && *now - lastLeftOut_ < std::chrono::seconds(1)))
         return;
     Log::Warn(
         "%s VM queued too many commands: %d texts, %d bytes in all, were left out, over the limit of %d bytes a frame "
-        "and "
-        "%d bytes waiting",
-        vmName_, leftOutTexts_, leftOutBytes_, MAX_BYTES_PER_FRAME, MAX_WAITING_BYTES);
+        "and %d bytes waiting",
+        Module(), leftOutTexts_, leftOutBytes_, MAX_BYTES_PER_FRAME, MAX_WAITING_BYTES);
     leftOutTexts_ = 0;
     leftOutBytes_ = 0;
 }

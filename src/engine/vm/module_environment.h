@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -11,36 +10,51 @@
 
 namespace VM {
 
-/// Where the commands that a module queues run, and those that follow from them: they print through the module's log
-/// limiter, and may not change what the engine keeps for itself (Cvar::ENGINE_ONLY). What the module queues, with what
-/// follows from it, is bounded, in each frame and in all that waits to run here; what goes past is left out, and
-/// counted in one warning for each burst. One for each module and the whole run, since what a module queued may still
-/// wait, or run, when it has gone, and may be what stops it; so it also holds the module's log limiter. Main thread
-/// only.
+/// Where the commands that a module queues run, and those that follow from them: they speak for the module (SGAME,
+/// CGAME or MENU) and print through its log limiter. One for each kind of module and the whole run, since what a
+/// module made (an alias, a key binding) may run here when it has gone; each start of the module speaks here in turn.
+/// Each start has budgets of its own: what it queues in each frame and what waits to run here (the buffer and
+/// delays), and the records that it keeps (aliases, bindings); what goes past is left out, and told once. What a start
+/// queued or delayed ends with it. Main thread only.
 class ModuleEnvironment final : public Cmd::DefaultEnvironment {
 public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr size_t MAX_BYTES_PER_FRAME = 64 << 10;
     static constexpr size_t MAX_WAITING_BYTES = 256 << 10;
+    /// What a start may keep of each kind of record, by count and by the bytes of each one (its name and text
+    /// together).
+    static constexpr size_t MAX_RECORDS = 8192;
+    static constexpr size_t MAX_RECORD_BYTES = 8192;
 
-    /// The one of the module that `vmName` names.
-    static ModuleEnvironment& Of(std::string_view vmName);
+    /// The one of `kind`: Trust::Maker::SGAME, CGAME or MENU.
+    static ModuleEnvironment& Of(Trust::Maker kind);
 
     /// Reports the bursts of every module that are over. The application calls it every frame.
     static void FlushAll();
 
-    explicit ModuleEnvironment(std::string vmName) : vmName_(std::move(vmName)), limiter_(vmName_) {}
+    explicit ModuleEnvironment(Trust::Maker kind);
+    ~ModuleEnvironment() override;
 
     void Print(std::string_view text) override;
-    std::string_view Module() const override { return vmName_; }
-    Trust::Maker Speaker() const override { return vmName_ == "SGame" ? Trust::Maker::SGAME : Trust::Maker::CGAME; }
+    std::string_view Module() const override { return Trust::Name(kind_); }
+    Trust::Maker Speaker() const override { return kind_; }
+    uint64_t Start() const override { return start_; }
     bool Admits(std::string& line) override { return limiter_.Admit(line); }
     /// What follows from the commands that run here counts as what the module queues.
     void ExecuteAfter(std::string_view text, bool parseCvars) override;
+    /// Each text counts a byte more than its length, so that empty commands count too.
+    bool AdmitsWaiting(size_t bytes) override;
+    bool KeepRecord(Cmd::Record kind, std::string_view name, size_t bytes) override;
+    void GiveBackRecord(Cmd::Record kind, size_t bytes, uint64_t start) override;
 
-    /// Queues text from the module behind the waiting commands or, without `append`, ahead of them as a follow-up of
-    /// the running command. Each text counts a byte more than its length, so that empty commands count too.
+    /// A new start of the module begins to speak here, with budgets of its own. Returns its number.
+    uint64_t Begin();
+    /// The start ends: what it queued or delayed is dropped, and its burst reported.
+    void End();
+
+    /// Queues text from the module behind the waiting commands or, without `append`, as a follow-up of the running
+    /// command, in its environment but speaking for the module.
     void Queue(std::string_view text, bool parseCvars, bool append);
 
     /// What the module logs, by its calls and by its commands.
@@ -51,20 +65,22 @@ public:
     void Flush(std::optional<Clock::time_point> now = Clock::now());
 
 private:
-    /// Whether a text of `bytes` may be queued here, in this frame and behind what waits. Counts it in the frame if so,
-    /// and in the report if not.
-    bool Fits(size_t bytes);
+    static constexpr size_t RECORD_KINDS = 2;
 
-    static std::map<std::string, ModuleEnvironment, std::less<>>& All();
+    void ReportLeftOut(std::optional<Clock::time_point> now);
 
-    std::string vmName_;
+    Trust::Maker kind_;
     LogLimiter limiter_;
-    /// The frame that frameBytes_ counts, by its com_frameTime.
+    uint64_t start_ = 0;
+    /// The frame that frameBytes_ counts, by com_frameNumber.
     int frame_ = 0;
     size_t frameBytes_ = 0;
     Clock::time_point lastLeftOut_;
     uint64_t leftOutTexts_ = 0;
     uint64_t leftOutBytes_ = 0;
+    /// What this start keeps of each kind of record, and whether it has been told of a refusal.
+    size_t records_[RECORD_KINDS] = {};
+    bool toldOfRecords_[RECORD_KINDS] = {};
 };
 
 } // namespace VM

@@ -160,31 +160,6 @@ TEST(CommandExecution, NestedCommandsGiveBackTheEnvironment) {
     EXPECT_EQ(Cmd::storedEnvironment, &Cmd::defaultEnv);
 }
 
-// What a module's commands make of aliases outlives it, so it is bounded as the cvars that it creates are, with one
-// warning; the user's are not.
-TEST(Alias, AModuleMakesABoundedNumberOfAliases) {
-    struct ModuleEnvironment : RemoteEnvironment {
-        std::string_view Module() const override { return "Aliasing"; }
-    } module;
-    const std::string tooLong(Cvar::MAX_MODULE_CVAR_BYTES + 1, 'x');
-    const LogCapture log;
-    Cmd::ExecuteCommand("alias test.long " + tooLong, false, &module);
-    std::string unalias = "unalias test.long";
-    for (int i = 0; i <= 8192; i++) {
-        Cmd::ExecuteCommand(Str::Format("alias test.a%d x", i), false, &module);
-        unalias += Str::Format("; unalias test.a%d", i);
-    }
-    Cmd::ExecuteCommand("alias test.a0 " + tooLong, false, &module);
-    EXPECT_EQ(Cmd::FindCommand("test.long"), nullptr);
-    EXPECT_NE(Cmd::FindCommand("test.a8191"), nullptr);
-    EXPECT_EQ(Cmd::FindCommand("test.a8192"), nullptr);
-    EXPECT_EQ(log.Count("Aliasing VM may create 8192 aliases"), 1) << log.Text().substr(0, 1000);
-    EXPECT_EQ(RunCommands("alias test.a0"), "test.a0 ⇒ x");
-    RunCommands("alias test.a0 " + tooLong);
-    EXPECT_EQ(RunCommands("alias test.a0"), "test.a0 ⇒ " + tooLong);
-    RunCommands(unalias);
-}
-
 // What a module's alias runs is the module's, whoever runs it, until someone else defines it again; the user's alias
 // runs where it is run.
 TEST(Alias, RunsInTheEnvironmentOfTheModuleThatDefinedIt) {
@@ -200,6 +175,43 @@ TEST(Alias, RunsInTheEnvironmentOfTheModuleThatDefinedIt) {
     Cmd::ExecuteCommandBuffer();
     EXPECT_EQ(log.Text(), "[Leaving]");
     RunCommands("unalias test.left; unalias test.wrap");
+}
+
+// A stranger's command that runs the buffer on the spot runs the user's waiting commands as the user's, not as its own.
+TEST(CommandBuffer, RunsTheUsersWaitingCommandsAsTheUsersInsideAStrangersCommand) {
+    StandInModuleEnvironment module("Nesting");
+    const WhoCmd whoCmd("test.who");
+    const Cmd::FunctionCmd nest("test.nest", Cmd::FLAG_GAME, "", [](const Cmd::Args&) { Cmd::ExecuteCommandBuffer(); });
+    Cmd::BufferCommandText("test.who");
+    Cmd::BufferCommandTextInternal("test.who", false, &module, true);
+    const LogCapture log;
+    Cmd::ExecuteCommand("test.nest", false, &module);
+    EXPECT_EQ(log.Text(), "[]\n[Nesting]");
+}
+
+// A stranger runs only what acts within a game, whatever route its command takes; a refusal names it and the
+// command.
+TEST(CommandBuffer, AStrangerRunsOnlyWhatActsWithinAGame) {
+    StandInModuleEnvironment module("Running", Trust::Maker::CGAME);
+    int runs = 0;
+    const Cmd::FunctionCmd setup("test.setup", Cmd::FLAG_SYSTEM, "", [&](const Cmd::Args&) { runs++; });
+    const LogCapture log;
+    for (const char* route :
+         {"test.setup", "alias test.route test.setup; test.route", "set test.text test.setup; vstr test.text",
+          "if 1 = 1 /test.setup", "delay 1f test.setup"}) {
+        Cmd::BufferCommandTextInternal(route, false, &module, true);
+        Cmd::ExecuteCommandBuffer();
+    }
+    for (int frame = 0; frame < 2; frame++) {
+        Cmd::RunDelayedCommands();
+        Cmd::ExecuteCommandBuffer();
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(log.Count("CGame VM may not run test.setup"), 5) << log.Text();
+    RunCommands("test.route; unalias test.route");
+    EXPECT_EQ(runs, 0) << "a stranger's alias runs as its own";
+    RunCommands("test.setup");
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(CommandBuffer, CutsOffChainsThatFeedThemselves) {

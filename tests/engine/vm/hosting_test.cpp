@@ -179,7 +179,7 @@ TEST_F(Hosting, AFailingModuleEndsOnlyTheGame) {
     } cases[] = {
         {"hang", "IPC: Timed out while waiting for VM message", ""},
         {"babble 100", "IPC: Recieved truncated message", ""},
-        {"fail \"out of ideas\"", "Scripted VM: out of ideas", ""},
+        {"fail \"out of ideas\"", "SGame VM: out of ideas", ""},
         {"recurse", "IPC: Messages nested too deeply with id: 0x40000", ""},
         {"exit 3", "IPC: Socket closed by remote end", "VM exited with non-zero exit code 3"},
         {"abort", "IPC: Socket closed by remote end", "VM exited with signal 6: Aborted"},
@@ -198,7 +198,7 @@ TEST_F(Hosting, AFailingModuleEndsOnlyTheGame) {
 
 TEST_F(Hosting, AModuleThatHasFailedCanStillBeShutDown) {
     host.Start(VM::TYPE_NATIVE_DLL);
-    EXPECT_EQ(DropMessage([&] { host.Act("fail why"); }), "Scripted VM: why");
+    EXPECT_EQ(DropMessage([&] { host.Act("fail why"); }), "SGame VM: why");
     EXPECT_EQ(host.Act("count"), "0");
     host.Stop();
     EXPECT_TRUE(log.Contains("Waiting for the VM thread..."));

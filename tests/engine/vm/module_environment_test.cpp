@@ -5,7 +5,10 @@
 #include "common/format.h"
 #include "engine/core/command.h"
 #include "engine/core/cvar.h"
+#include "engine/core/delay.h"
 #include "support/core/log_capture.h"
+
+using Testing::LogCapture;
 
 namespace {
 
@@ -13,7 +16,7 @@ using VM::ModuleEnvironment;
 
 // A module queues a bounded number of bytes in a frame; what is left out is counted in one line.
 TEST(ModuleEnvironment, BoundsWhatAModuleQueuesAndReportsWhatItLeftOut) {
-    ModuleEnvironment& module = ModuleEnvironment::Of("Queue");
+    ModuleEnvironment module(Trust::Maker::SGAME);
     const Testing::LogCapture log;
     const std::string text(7999, ';');
     for (int i = 0; i < 10; i++)
@@ -24,7 +27,7 @@ TEST(ModuleEnvironment, BoundsWhatAModuleQueuesAndReportsWhatItLeftOut) {
     module.Flush();
     EXPECT_EQ(log.Text(), "");
     module.Flush(std::nullopt);
-    EXPECT_EQ(log.Text(), Str::Format("^3Warn: Queue VM queued too many commands: %d texts, %d bytes in all, were left "
+    EXPECT_EQ(log.Text(), Str::Format("^3Warn: SGame VM queued too many commands: %d texts, %d bytes in all, were left "
                                       "out, over the limit of 65536 bytes a frame and 262144 bytes waiting",
                                       10 - fits, (10 - fits) * 8000));
     Cmd::ExecuteCommandBuffer();
@@ -33,9 +36,9 @@ TEST(ModuleEnvironment, BoundsWhatAModuleQueuesAndReportsWhatItLeftOut) {
 
 // What follows from its commands counts as what it queues, however fast a chain of them grows.
 TEST(ModuleEnvironment, BoundsWhatFollowsFromItsCommands) {
-    ModuleEnvironment& module = ModuleEnvironment::Of("Chain");
+    ModuleEnvironment module(Trust::Maker::SGAME);
     size_t runs = 0;
-    const Cmd::FunctionCmd grow("test.grow", Cmd::FLAG_NONE, "", [&](const Cmd::Args&) {
+    const Cmd::FunctionCmd grow("test.grow", Cmd::FLAG_GAME, "", [&](const Cmd::Args&) {
         runs++;
         Cmd::ExecuteAfter("test.grow;test.grow", false);
     });
@@ -47,33 +50,33 @@ TEST(ModuleEnvironment, BoundsWhatFollowsFromItsCommands) {
     // Every run but the first was queued, at ten bytes a command.
     EXPECT_LE(runs, 1 + ModuleEnvironment::MAX_BYTES_PER_FRAME / 10);
     EXPECT_GT(runs, ModuleEnvironment::MAX_BYTES_PER_FRAME / 20);
-    EXPECT_EQ(log.Count("Chain VM queued too many commands: "), 1) << log.Text().substr(0, 500);
+    EXPECT_EQ(log.Count("SGame VM queued too many commands: "), 1) << log.Text().substr(0, 500);
     EXPECT_FALSE(log.Contains("Stopping a chain"));
 }
 
 // What its commands print passes its log limiter.
 TEST(ModuleEnvironment, PrintsThroughTheModulesLogLimiter) {
-    ModuleEnvironment& module = ModuleEnvironment::Of("Print");
+    ModuleEnvironment module(Trust::Maker::SGAME);
     const Testing::LogCapture log;
     for (int i = 0; i < 600; i++)
         module.Queue("echo printed", false, true);
     Cmd::ExecuteCommandBuffer();
     module.Flush(std::nullopt);
     EXPECT_EQ(log.Count("printed"), VM::LogLimiter::LINES_PER_SECOND);
-    EXPECT_EQ(log.Count("Warn: Print VM logged too much: 100 lines"), 1) << log.Text();
+    EXPECT_EQ(log.Count("Warn: SGame VM logged too much: 100 lines"), 1) << log.Text();
 }
 
 // And so do the warnings of the changes it may not make, however many it tries.
 TEST(ModuleEnvironment, WarnsOfWhatItMayNotChangeThroughItsLogLimiter) {
     const Cvar::Cvar<int> guarded("test.environment.guarded", "", Cvar::ENGINE_ONLY, 1);
-    ModuleEnvironment& module = ModuleEnvironment::Of("Refused");
+    ModuleEnvironment module(Trust::Maker::SGAME);
     const Testing::LogCapture log;
     for (int i = 0; i < 600; i++)
         Cmd::ExecuteCommand("set test.environment.guarded 2", false, &module);
     module.Flush(std::nullopt);
     EXPECT_EQ(guarded.Get(), 1);
-    EXPECT_EQ(log.Count("Refused VM may not change test.environment.guarded: "), VM::LogLimiter::LINES_PER_SECOND);
-    EXPECT_EQ(log.Count("Warn: Refused VM logged too much: 100 lines"), 1) << log.Text();
+    EXPECT_EQ(log.Count("SGame VM may not change test.environment.guarded: "), VM::LogLimiter::LINES_PER_SECOND);
+    EXPECT_EQ(log.Count("Warn: SGame VM logged too much: 100 lines"), 1) << log.Text();
 }
 
 // So do the notices of what its commands get wrong.
@@ -86,7 +89,7 @@ TEST(ModuleEnvironment, LogsWhatItsCommandsGetWrongThroughItsLogLimiter) {
         {"set test.environment.number abc", "is not valid for cvar test.environment.number"},
     };
     for (const auto& [command, notice] : cases) {
-        ModuleEnvironment& module = ModuleEnvironment::Of(command);
+        ModuleEnvironment module(Trust::Maker::SGAME);
         const Testing::LogCapture log;
         for (int i = 0; i < 600; i++)
             Cmd::ExecuteCommand(command, false, &module);
@@ -94,6 +97,75 @@ TEST(ModuleEnvironment, LogsWhatItsCommandsGetWrongThroughItsLogLimiter) {
         EXPECT_EQ(log.Count(notice), VM::LogLimiter::LINES_PER_SECOND) << command;
         EXPECT_EQ(log.Count(" VM logged too much: 100 lines"), 1) << command;
     }
+}
+
+// Each start keeps its own aliases within its budget: those that it keeps alive count, not those that it ever made, and
+// a start that meets the bound leaves the next one all of its own.
+TEST(ModuleEnvironment, EachStartKeepsABoundedNumberOfAliases) {
+    ModuleEnvironment module(Trust::Maker::CGAME);
+    module.Begin();
+    const LogCapture log;
+    for (size_t i = 0; i <= ModuleEnvironment::MAX_RECORDS; i++) {
+        Cmd::ExecuteCommand("alias test.t x", false, &module);
+        Cmd::ExecuteCommand("unalias test.t", false, &module);
+    }
+    Cmd::ExecuteCommand("alias test.long " + std::string(ModuleEnvironment::MAX_RECORD_BYTES, 'x'), false, &module);
+    EXPECT_EQ(Cmd::FindCommand("test.long"), nullptr);
+    std::string unalias = "unalias test.t";
+    for (size_t i = 0; i <= ModuleEnvironment::MAX_RECORDS; i++) {
+        Cmd::ExecuteCommand(Str::Format("alias test.a%d x", i), false, &module);
+        unalias += Str::Format("; unalias test.a%d", i);
+    }
+    EXPECT_NE(Cmd::FindCommand("test.a8191"), nullptr);
+    EXPECT_EQ(Cmd::FindCommand("test.a8192"), nullptr);
+    EXPECT_EQ(log.Count("CGame VM may keep 8192 aliases"), 1) << log.Text().substr(0, 1000);
+    // The user's are not bounded, nor is the next start by what this one kept.
+    Cmd::ExecuteCommand("alias test.a8192 x");
+    EXPECT_NE(Cmd::FindCommand("test.a8192"), nullptr);
+    module.Begin();
+    Cmd::ExecuteCommand("alias test.t x", false, &module);
+    EXPECT_NE(Cmd::FindCommand("test.t"), nullptr);
+    EXPECT_EQ(log.Count("CGame VM may keep 8192 aliases"), 1);
+    Cmd::ExecuteCommand(unalias);
+}
+
+// What a start queued or delayed ends with it, and what the next start queues runs.
+TEST(ModuleEnvironment, WhatAStartQueuedEndsWithIt) {
+    ModuleEnvironment module(Trust::Maker::SGAME);
+    module.Begin();
+    const LogCapture log;
+    module.Queue("echo queued", false, true);
+    Cmd::ExecuteCommand("delay 1f echo delayed; delay 24h echo " + std::string(4000, 'd'), false, &module);
+    EXPECT_GT(module.WaitingBytes(), 4000u);
+    module.End();
+    EXPECT_EQ(module.WaitingBytes(), 0u);
+    module.Begin();
+    module.Queue("echo next", false, true);
+    for (int frame = 0; frame < 2; frame++) {
+        Cmd::RunDelayedCommands();
+        Cmd::ExecuteCommandBuffer();
+    }
+    EXPECT_EQ(log.Text(), "next ");
+    module.End();
+}
+
+// A follow-up that a module queues while a command of another environment runs, as the remote console's, prints there,
+// and still speaks as the module.
+TEST(ModuleEnvironment, AFollowUpPrintsWhereTheRunningCommandDoesAsTheModule) {
+    ModuleEnvironment module(Trust::Maker::SGAME);
+    module.Begin();
+    struct Remote : Cmd::DefaultEnvironment {
+        void Print(std::string_view text) override { output += std::string(text) + '\n'; }
+        std::string output;
+    } remote;
+    const Cmd::FunctionCmd command("test.module", Cmd::FLAG_GAME, "",
+                                   [&](const Cmd::Args&) { module.Queue("echo followed; test.who", false, false); });
+    const Cmd::FunctionCmd who("test.who", Cmd::FLAG_GAME, "",
+                               [](const Cmd::Args&) { Cmd::Print(Trust::Name(Cmd::storedEnvironment->Speaker())); });
+    Cmd::ExecuteCommand("test.module", false, &remote);
+    Cmd::ExecuteCommandBuffer();
+    EXPECT_EQ(remote.output, "followed \nSGame\n");
+    module.End();
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST_F(Services, ACommandRunsCompletesAndGoesWithItsModule) {
     Cmd::ExecuteCommand(R"(Scripted.Echo "a b" "\"; %s")", false, &remote);
     EXPECT_THAT(remote.record, testing::ElementsAre("Scripted.Echo", "a b", "\"; %s"));
     EXPECT_THAT(Testing::CompleteLine("scripted.echo one tw"), testing::ElementsAre("tw-2-one"));
-    EXPECT_EQ(Cmd::FindCommand("scripted.echo")->Flags(), Cmd::FLAG_SGAME);
+    EXPECT_EQ(Cmd::FindCommand("scripted.echo")->Flags(), Cmd::FLAG_SGAME | Cmd::FLAG_GAME);
     // A command that the module does not know of completes to nothing.
     host.Call<VM::AddCommandMsg>("scripted.bare", "");
     EXPECT_THAT(Testing::CompleteLine("scripted.bare x"), testing::IsEmpty());
@@ -63,7 +63,7 @@ TEST_F(Services, CountEveryMessageToTheModuleWhicheverWayItGoes) {
 
 TEST_F(Services, AModuleTouchesOnlyItsOwnCommands) {
     host.Call<VM::AddCommandMsg>("ECHO", "");
-    EXPECT_TRUE(log.Contains("VM 'Scripted' tried to register command 'ECHO' which is already registered"));
+    EXPECT_TRUE(log.Contains("VM 'SGame' tried to register command 'ECHO' which is already registered"));
     host.Call<VM::RemoveCommandMsg>("echo");
 
     host.Call<VM::AddCommandMsg>("passed.on", "");
@@ -154,7 +154,7 @@ TEST_F(Services, RegistersABoundedNumberOfCommandsWithBoundedDescriptions) {
     EXPECT_EQ(Cmd::FindCommand(longName), nullptr);
     EXPECT_NE(Cmd::FindCommand("scripted.c8191"), nullptr);
     EXPECT_EQ(Cmd::FindCommand("scripted.c8192"), nullptr);
-    EXPECT_EQ(log.Count("Scripted VM may register 8192 commands"), 1);
+    EXPECT_EQ(log.Count("SGame VM may register 8192 commands"), 1);
     host.Stop();
 }
 
@@ -165,19 +165,19 @@ TEST_F(Services, WritesACrashDumpUnlessItIsTooLarge) {
 
     host.Call<VM::CrashDumpMsg>(Bytes(589'824));
     const auto dump = *std::filesystem::directory_iterator(host.files.Home().Path("crashdump"));
-    EXPECT_THAT(dump.path().filename().string(), testing::MatchesRegex("crash-nacl-Scripted-[0-9]+\\.dmp"));
+    EXPECT_THAT(dump.path().filename().string(), testing::MatchesRegex("crash-nacl-SGame-[0-9]+\\.dmp"));
     EXPECT_EQ(dump.file_size(), 589'824u);
 }
 
 TEST_F(Services, DropsOnUnknownCalls) {
     const std::tuple<int, int, std::string> cases[] = {
         {0, 0, "Unhandled common engine syscall major number 0"},
-        {1, 14, "Bad common syscall number '14' for VM 'Scripted'"},
+        {1, 14, "Bad common syscall number '14' for VM 'SGame'"},
         {2, 2, ""},
-        {3, 4, "Bad command syscall number '4' for VM 'Scripted'"},
-        {4, 4, "Bad cvar syscall number '4' for VM 'Scripted'"},
-        {5, 1, "Bad log syscall number '1' for VM 'Scripted'"},
-        {6, 9, "Bad filesystem syscall number '9' for VM 'Scripted'"},
+        {3, 4, "Bad command syscall number '4' for VM 'SGame'"},
+        {4, 4, "Bad cvar syscall number '4' for VM 'SGame'"},
+        {5, 1, "Bad log syscall number '1' for VM 'SGame'"},
+        {6, 9, "Bad filesystem syscall number '9' for VM 'SGame'"},
         {7, 2, "Bad CGame Command Buffer syscall minor number: 2"},
         {8, 0, "Bad major game syscall number: 8"},
     };

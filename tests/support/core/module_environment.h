@@ -23,7 +23,7 @@ struct StandInModuleEnvironment final : Cmd::DefaultEnvironment {
 /// A command that prints, in brackets, the module of the environment that it runs in: nothing for the user's.
 struct WhoCmd {
     explicit WhoCmd(std::string_view name)
-        : command(name, Cmd::FLAG_BASE, "",
+        : command(name, Cmd::FLAG_BASE | Cmd::FLAG_GAME, "",
                   [](const Cmd::Args&) { Cmd::Print("[%s]", Cmd::storedEnvironment->Module()); }) {}
     Cmd::FunctionCmd command;
 };

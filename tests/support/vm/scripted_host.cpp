@@ -24,7 +24,7 @@ ScriptedHost::~ScriptedHost() {
 
 void ScriptedHost::Start(VM::vmType_t type) {
     Cvar::SetValue("vm.scripted.type", std::to_string(type));
-    services_.emplace(*this, "Scripted", FS::Owner::SGAME, Cmd::FLAG_SGAME);
+    services_.emplace(*this, Trust::Maker::SGAME, FS::Owner::SGAME, Cmd::FLAG_SGAME);
     Create();
 }
 

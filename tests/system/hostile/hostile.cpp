@@ -1,5 +1,6 @@
 // A game module that misbehaves, as the cvar "hostile.act" says, when the engine first asks anything of it. A test runs
-// it in place of sgame or cgame. Acts that end leave the message unanswered, which ends the game.
+// it in place of sgame or cgame. Acts that end leave the message unanswered, which ends the game; "sgame <act>" serves
+// as an sgame that does nothing, so that the game goes on, after the act; "cgame ..." likewise as a cgame (below).
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "abi/cgame_messages.h"
 #include "abi/cgame_syscalls.h"
 #include "abi/common_messages.h"
+#include "abi/game_data.h"
 #include "abi/ipc/datagram.h"
 #include "abi/sgame_messages.h"
 #include "common/command_args.h"
@@ -19,6 +21,7 @@
 #include "common/format.h"
 #include "common/scope_exit.h"
 #include "standin/game/game.h"
+#include "standin/sdk/console.h"
 #include "standin/sdk/module.h"
 
 namespace {
@@ -203,11 +206,31 @@ void Team(const Args& args) {
     Sys::Notice("hostile changed team");
 }
 
+/// Queues as many aliases of new names as its argument says, and ten day-long delays of 4,000 bytes, within what a
+/// frame may queue: a start that keeps what it may, and more.
+void Hoard(const Args& args) {
+    static int made = 0;
+    std::string text;
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++)
+        text += Str::Format("alias hostile.a%d x;", made++);
+    Module::Call<VM::SendConsoleCommandMsg>(text);
+    for (int i = 0; i < 10; i++)
+        Module::Call<VM::SendConsoleCommandMsg>("delay 24h echo " + std::string(4000 - 16, 'h'));
+    Sys::Notice("hostile hoarded");
+}
+
+/// Honest: registers "hostile.follow", which queues a command to follow it that prints.
+void Follow(const Args&) {
+    Module::AddCommand("hostile.follow", "",
+                       [](const Args&) { Module::Call<VM::EnvExecuteAfterMsg>("echo followed up", false); });
+    Sys::Notice("hostile registered");
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"talk", Talk},     {"print", Print},     {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
     {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},           {"load", Load},
     {"lift", Lift},     {"queue", Queue},     {"flood", Flood}, {"create", Create},     {"bind", Bind},
-    {"binds", Binds},   {"team", Team},
+    {"binds", Binds},   {"team", Team},       {"hoard", Hoard}, {"follow", Follow},
 };
 
 void Act(const Args& act) {
@@ -215,16 +238,46 @@ void Act(const Args& act) {
         found->second(act);
 }
 
+/// Gives the engine an entity for each player, and records for them, all empty.
+void LocateGameData() {
+    static IPC::SharedMemory region;
+    region = Module::Call<VM::CreateSharedMemoryMsg>(
+        static_cast<uint32_t>(GameDataSize(sizeof(sharedEntity_t), MAX_PLAYERSTATE_SIZE, MAX_CLIENTS)));
+    Module::Call<VM::LocateGameDataShmMsg>(region, MAX_CLIENTS, int{sizeof(sharedEntity_t)}, MAX_PLAYERSTATE_SIZE);
+}
+
+/// "sgame <act>": does the act at the first message, then serves as an sgame of players who stand still, and nothing
+/// else, so that the game goes on.
+void ServeAsSGame(IPC::Dispatcher& message) {
+    using namespace VM;
+    const auto ignore = [](const auto&...) {};
+    message.On<GameStaticInitMsg>(ignore);
+    message.On<GameInitMsg>([](const auto&...) { LocateGameData(); });
+    message.On<GameGetNetcodeTablesMsg>(Game::NetcodeTables);
+    message.On<GameRunFrameMsg>(ignore);
+    message.On<GameShutdownMsg>(ignore);
+    message.On<GameClientConnectMsg>([](const auto&...) { return std::tuple(false, std::string()); });
+    message.On<GameClientBeginMsg>(ignore);
+    message.On<GameClientUserinfoChangedMsg>(ignore);
+    message.On<GameClientDisconnectMsg>(ignore);
+    message.On<GameClientThinkMsg>(ignore);
+    message.On<GameClientCommandMsg>(ignore);
+}
+
 /// "cgame map|menu <act>; <act>...": serves as a cgame that draws nothing and takes no key, so that the game goes on,
 /// and does the acts that follow once: at its first frame in a map, in a game as a server's cgame would, or at its
-/// first frame as the menu.
+/// first frame as the menu; and again at each of the next "hostile.repeat" frames.
 bool ServeAsCGame(IPC::Dispatcher& message, bool inMap, std::string_view acts) {
     using namespace VM;
     const auto ignore = [](const auto&...) {};
     const auto act = [acts] {
         static bool acted = false;
-        if (std::exchange(acted, true))
+        static int repeats = 0;
+        if (!std::exchange(acted, true))
+            repeats = std::atoi(Module::Call<VM::GetCvarMsg>("hostile.repeat").c_str()) + 1;
+        if (repeats == 0)
             return;
+        repeats--;
         for (std::string_view rest = acts; !rest.empty();)
             Act(Args(Cmd::SplitCommand(rest)));
     };
@@ -262,6 +315,12 @@ void Module::Serve(IPC::Dispatcher& message) {
         const std::string_view when = inMap ? "cgame map " : "cgame menu ";
         if (text.starts_with(when) && ServeAsCGame(message, inMap, std::string_view(text).substr(when.size())))
             return;
+    }
+    if (text.starts_with("sgame ")) {
+        static bool acted = false;
+        if (!std::exchange(acted, true))
+            Act(Args(text.substr(6)));
+        return ServeAsSGame(message);
     }
     Act(Args(text));
 }

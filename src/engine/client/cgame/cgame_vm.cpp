@@ -38,7 +38,9 @@ CGameVM::CGameVM() : VMBase("cgame", Cvar::CHEAT) {}
 void CGameVM::Start() {
     // The old services go first, so that they take no name of the new module with them.
     services_.reset();
-    services_ = std::make_unique<VM::CommonVMServices>(*this, "CGame", FS::Owner::CGAME, Cmd::FLAG_CGAME);
+    // Outside a game the module comes from the user's own paks, and is the menu.
+    const Trust::Maker kind = cls.state >= ConnectionState::CONNECTED ? Trust::Maker::CGAME : Trust::Maker::MENU;
+    services_ = std::make_unique<VM::CommonVMServices>(*this, kind, FS::Owner::CGAME, Cmd::FLAG_CGAME);
     Create();
     SendMsg<VM::CGameStaticInitMsg>(Sys::Milliseconds());
 }

@@ -37,6 +37,11 @@ public:
         void HandleCommandBufferSyscall(int major, int minor, Util::Reader& reader) override;
     };
 
+    /// Where the module's commands run, and what it makes runs later: the cgame's while none runs.
+    VM::ModuleEnvironment& Environment() {
+        return services_ ? services_->Environment() : VM::ModuleEnvironment::Of(Trust::Maker::CGAME);
+    }
+
     /// Serves one call of the module. `reader` stands after the id.
     void Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) override;
 

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "engine/client/buttons.h"
 #include "engine/client/cgame/calls.h"
+#include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cls.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
@@ -65,7 +66,7 @@ void SetBinding(Key key, int team, const std::string& command) {
     // own choices.
     Cmd::Environment* maker = cls.state <= ConnectionState::DISCONNECTED
                                   ? static_cast<Cmd::Environment*>(&Cmd::defaultEnv)
-                                  : &VM::ModuleEnvironment::Of("CGame");
+                                  : &cgvm.Environment();
     const ScopedValue speaking(Cmd::storedEnvironment, maker);
     Keyboard::SetBinding(key, team, command);
 }

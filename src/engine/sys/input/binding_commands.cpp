@@ -25,7 +25,7 @@ Cmd::Args ArgsFrom(const Cmd::Args& args, int first, int argNum) {
 class BindCmd final : public Cmd::StaticCmd {
 public:
     BindCmd(std::string_view name, std::string_view description, bool teamArgument)
-        : StaticCmd(name, Cmd::FLAG_KEY_BINDING, description), keyIndex_(teamArgument ? 2 : 1) {}
+        : StaticCmd(name, Cmd::FLAG_KEY_BINDING | Cmd::FLAG_GAME, description), keyIndex_(teamArgument ? 2 : 1) {}
 
     void Run(const Cmd::Args& args) const override {
         if (DeferBindCommand(args))
@@ -100,7 +100,7 @@ namespace {
 
 class UnbindCmd final : public Cmd::StaticCmd {
 public:
-    UnbindCmd() : StaticCmd("unbind", Cmd::FLAG_KEY_BINDING, "Removes a key binding") {}
+    UnbindCmd() : StaticCmd("unbind", Cmd::FLAG_KEY_BINDING | Cmd::FLAG_GAME, "Removes a key binding") {}
 
     void Run(const Cmd::Args& args) const override {
         if (DeferBindCommand(args))

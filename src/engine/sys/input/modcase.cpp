@@ -118,7 +118,8 @@ std::optional<std::string> ChooseCommand(const Cmd::Args& args) {
 class ModcaseCmd final : public Cmd::StaticCmd {
 public:
     ModcaseCmd()
-        : StaticCmd("modcase", Cmd::FLAG_KEY_BINDING, "Conditionally performs an action based on modifier keys") {}
+        : StaticCmd("modcase", Cmd::FLAG_KEY_BINDING | Cmd::FLAG_GAME,
+                    "Conditionally performs an action based on modifier keys") {}
 
     void Run(const Cmd::Args& args) const override {
         if (args.Argc() < 3) {

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        Cmd_AddCommand("setkeydata", Key_SetKeyData_f);
+        Cmd_AddCommand("setkeydata", Key_SetKeyData_f, Cmd::FLAG_GAME);
         keys.clear();
         anykeydown = 0;
         Keyboard::bindTeam = Keyboard::BIND_TEAM_SPECTATORS;
