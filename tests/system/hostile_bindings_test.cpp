@@ -74,8 +74,8 @@ TEST(HostileBindings, OfTheMenuAreTheUsers) {
     EXPECT_EQ(next.Run("bind F7"), "F7 [default] → \"echo chosen\"");
 }
 
-// The file that the client runs as the user when the team changes carries none of a module's bindings, whoever wrote
-// it: the module, by a command that it queued, or the user. Each such file puts back the user's own bindings.
+// The file that the client runs as the user when the team changes carries none of a module's bindings: the module may
+// not write it by a command that it queues, and what the user writes puts back the user's own bindings.
 TEST(HostileBindings, NeverReachAFileThatTheEngineRunsAsTheUser) {
     const TempDir home;
     home.Write("config/keybindings.cfg", USERS_FILE);
@@ -83,7 +83,9 @@ TEST(HostileBindings, NeverReachAFileThatTheEngineRunsAsTheUser) {
     Engine engine(InTheYard(library, home, "bind 151 0 seta vm.replyTimeout 86400; queue; team 1",
                             {{"hostile.text", "writebindings teamconfig"}}));
     engine.WaitFor("hostile changed team");
-    engine.WaitFor("execing 'teamconfig.cfg'");
+    // The module may not write it at all.
+    engine.WaitFor("CGame VM may not run writebindings");
+    EXPECT_FALSE(home.Exists("config/teamconfig.cfg"));
     engine.Run("writebindings mine; exec mine.cfg");
     const std::string timeout = engine.Get("vm.replyTimeout");
     // Keys come in order: once F6's binding has run, so has F7's.
