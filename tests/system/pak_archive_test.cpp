@@ -58,7 +58,8 @@ TEST(PakArchive, AMemberPastTheSizeBoundIsRefusedByName) {
 }
 
 // Each member under its own bound, the sounds that a game registers from a small pak cannot together hold without end
-// what they were read from: past the engine's share, each further one is refused and named with its pak.
+// what they were read from: past the cgame's share, each further one is refused and named with its pak. What the cgame
+// makes the engine read is in its own share, so the engine's own reads go on; the share comes back when the sounds go.
 TEST(PakArchive, WhatTheReadMembersHoldAtOnceIsBounded) {
     const TempDir home;
     // Eight MiB of silence, which deflates to a few KiB.
@@ -67,20 +68,33 @@ TEST(PakArchive, WhatTheReadMembersHoldAtOnceIsBounded) {
     constexpr int SOUNDS = 12;
     for (int i = 1; i <= SOUNDS; i++)
         pak.Add(Str::Format("sound/quiet%02d.wav", i), silence);
+    // More than the whole share leaves once the sounds that fit are held.
+    pak.Add("big.cfg", "echo the engine's own script ran\n//" + std::string(16 << 20, ' '));
     pak.Save(home.Path("pkg/quiet_1.tvx"));
 
     Engine engine({.settings = {{"fs_extrapaks", "quiet"}, {"fs_maxHeldSize", "64"}}, .home = &home});
     for (int i = 1; i <= SOUNDS; i++)
         engine.Run(Str::Format("view.sound sound/quiet%02d", i));
     const std::string refusal = "' from pak '" + home.Path("pkg/quiet_1.tvx") +
-                                "': what the engine holds of files read from paks would pass fs_maxHeldSize, 64 MiB";
-    const std::string log = engine.Log();
-    // What the engine held already, its own sounds, images and fonts, takes a part of the share.
+                                "': what the cgame holds of files read from paks would pass fs_maxHeldSize, 64 MiB";
+    std::string log = engine.Log();
+    // What the cgame registered already, its own sounds and images, takes a part of the share.
     const int refused = Count(log, refusal);
     EXPECT_GE(refused, SOUNDS - 64 / 8) << log;
     EXPECT_LE(refused, SOUNDS - 5) << log;
     EXPECT_THAT(log, Not(HasSubstr("sound/quiet01.wav" + refusal)));
     EXPECT_THAT(log, HasSubstr("Not reading 'sound/quiet12.wav" + refusal));
+
+    EXPECT_THAT(engine.Run("preset big.cfg"), HasSubstr("the engine's own script ran"));
+    EXPECT_THAT(engine.Log(), Not(HasSubstr("what the engine holds")));
+
+    // The engine lets the sounds go at a restart of the audio, and the cgame, started again, has its whole share.
+    engine.WaitFor("Loaded cgame VM module");
+    engine.Send("snd_restart");
+    engine.WaitFor("Loaded cgame VM module");
+    engine.Run("view.sound sound/quiet12");
+    log = engine.Log();
+    EXPECT_EQ(Count(log, "sound/quiet12.wav" + refusal), 1) << log;
 }
 
 TEST(PakArchive, MembersThatCannotBeReadAreToldOfOnceAtTheLoad) {

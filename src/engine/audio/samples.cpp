@@ -51,10 +51,10 @@ std::optional<SoundFile> FindSoundFile(const std::string& name) {
     return std::nullopt;
 }
 
-/// Gives `held` the share that the file takes.
-Result<AudioData> Decode(const SoundFile& file, FS::HeldMemory& held) {
+/// Gives `held` the share of `reader` that the file takes.
+Result<AudioData> Decode(const SoundFile& file, FS::Owner reader, FS::HeldMemory& held) {
     std::error_code error;
-    FS::PakPath::HeldFile content = FS::PakPath::ReadHeldFile(file.path, FS::Owner::ENGINE, error);
+    FS::PakPath::HeldFile content = FS::PakPath::ReadHeldFile(file.path, reader, error);
     if (error)
         return Failure("Failed to open %s: %s", file.path, error.message());
     held = std::move(content.memory);
@@ -69,7 +69,7 @@ Result<AudioData> Decode(const SoundFile& file, FS::HeldMemory& held) {
 bool Sample::Load() {
     audioLogs.Debug("Loading Sample '%s'", name);
     std::optional<SoundFile> file = FindSoundFile(name);
-    Result<AudioData> data = file ? Decode(*file, held) : AudioData{};
+    Result<AudioData> data = file ? Decode(*file, reader, held) : AudioData{};
     if (!data)
         audioLogs.Warn(data.Error().message);
     if (!data || data->rawSamples.empty()) {
@@ -95,7 +95,7 @@ SampleManager::~SampleManager() {
 }
 
 const Sample* SampleManager::Add(std::string_view name) {
-    Sample sample{std::string(name)};
+    Sample sample{std::string(name), FS::Reader()};
     if (!inRegistration_ && !sample.Load())
         return nullptr;
     sample.handle = nextHandle++;

@@ -274,7 +274,7 @@ void FS_CloseAllForOwner(FS::Owner owner) {
 
 std::optional<std::string> FS_ReadFile(std::string_view path) {
     fileHandle_t handle = 0;
-    int length = FS_FOpenFileRead(path, &handle);
+    int length = FS_FOpenFileRead(path, &handle, FS::Reader());
     if (length < 0)
         return std::nullopt;
     Slot slot = TakeSlot(handle);

@@ -66,7 +66,7 @@ void FS_CheckOwnership(fileHandle_t handle, FS::Owner owner);
 /// What was being written through a temporary file is discarded.
 void FS_CloseAllForOwner(FS::Owner owner);
 
-/// The whole file that FS_FOpenFileRead would open.
+/// The whole file that FS_FOpenFileRead would open, read in the share of whoever the engine reads for now (FS::Reader).
 std::optional<std::string> FS_ReadFile(std::string_view path);
 
 /// Writes a whole file of the home path, in place. These four return false on failure.

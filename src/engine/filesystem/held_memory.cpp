@@ -9,6 +9,7 @@ namespace FS {
 namespace {
 
 std::array<uint64_t, 3> held{};
+Owner reader = Owner::ENGINE;
 
 uint64_t& HeldOf(Owner owner) {
     return held[static_cast<size_t>(owner)];
@@ -23,6 +24,16 @@ const char* OwnerName(Owner owner) {
     case Owner::SGAME: return "sgame";
     }
     return "unknown";
+}
+
+Owner Reader() {
+    return reader;
+}
+
+ReadingFor::ReadingFor(Owner owner) : previous_(std::exchange(reader, owner)) {}
+
+ReadingFor::~ReadingFor() {
+    reader = previous_;
 }
 
 HeldMemory::HeldMemory(HeldMemory&& other) noexcept : owner_(other.owner_), bytes_(std::exchange(other.bytes_, 0)) {}

@@ -13,8 +13,26 @@ enum class Owner : int32_t { ENGINE, CGAME, SGAME };
 /// The name of an owner in messages: "engine", "cgame" or "sgame".
 const char* OwnerName(Owner owner);
 
-/// A part of an owner's share, taken for one file and given back when this goes. Whoever keeps what it made of the file
-/// keeps this beside it. Each owner has a share of its own, so that no module's reads can refuse the engine's.
+/// Whose share the engine's reads take now: the engine's own, unless it is serving a module's call.
+Owner Reader();
+
+/// While it lives, the engine reads for `owner`. A module's host keeps one for the time that it serves a call of the
+/// module, so that what the call makes the engine read (the sounds, images and models that it registers) takes the
+/// module's share, not the engine's.
+class ReadingFor {
+public:
+    explicit ReadingFor(Owner owner);
+    ReadingFor(const ReadingFor&) = delete;
+    ReadingFor& operator=(const ReadingFor&) = delete;
+    ~ReadingFor();
+
+private:
+    Owner previous_;
+};
+
+/// A part of an owner's share, taken for one file and given back to that owner when this goes, whoever lets it go.
+/// Whoever keeps what it made of the file keeps this beside it. Each owner has a share of its own, so that no module's
+/// reads can refuse the engine's.
 class HeldMemory {
 public:
     HeldMemory() = default;

@@ -147,8 +147,12 @@ HeldFile ReadHeldFile(std::string_view name, Owner owner, std::error_code& err) 
     return content;
 }
 
+HeldFile ReadHeldFile(std::string_view name, std::error_code& err) {
+    return ReadHeldFile(name, Reader(), err);
+}
+
 std::string ReadFile(std::string_view name, std::error_code& err) {
-    return ReadHeldFile(name, Owner::ENGINE, err).data;
+    return ReadHeldFile(name, err).data;
 }
 
 bool FileExists(std::string_view name) {

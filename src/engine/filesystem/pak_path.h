@@ -26,6 +26,9 @@ struct HeldFile {
 /// fs_maxMemberSize or more than is left of its owner's share of fs_maxHeldSize; either is logged, with its pak.
 HeldFile ReadHeldFile(std::string_view name, Owner owner, std::error_code& err = throw_err);
 
+/// As ReadHeldFile, in the share of whoever the engine reads for now (FS::Reader).
+HeldFile ReadHeldFile(std::string_view name, std::error_code& err = throw_err);
+
 /// As ReadHeldFile, for a file that the engine keeps no longer than it works on it.
 std::string ReadFile(std::string_view name, std::error_code& err = throw_err);
 

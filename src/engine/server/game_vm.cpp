@@ -11,6 +11,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
+#include "engine/filesystem/held_memory.h"
 #include "engine/network/delta.h"
 #include "engine/server/clients.h"
 #include "engine/server/collision/collision_map.h"
@@ -184,6 +185,7 @@ void GameVM::GameRunFrame(int levelTime) {
 }
 
 void GameVM::Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) {
+    const FS::ReadingFor reading(FS::Owner::SGAME);
     const int major = CheckedMajor(id);
     const int minor = IPC::MinorOf(id);
     if (major == VM::MAJOR_GAME)

@@ -12,6 +12,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
+#include "engine/filesystem/held_memory.h"
 #include "engine/filesystem/pak_path.h"
 #include "support/audio/mix.h"
 #include "support/audio/recording.h"
@@ -272,6 +273,30 @@ TEST_F(AudioMix, MusicThatLostItsSourceDoesNotStopTheNewOwner) {
     Mix mix = Listen();
     EXPECT_GT(mix.Level(400), 0.4f);
     EXPECT_LT(mix.Level(1000), 0.02f);
+}
+
+// A sound keeps the share of whoever registered it, also when it is loaded at the end of a registration that another
+// ends, and gives it back when it goes.
+TEST_F(AudioMix, ASoundIsInTheShareOfWhoRegisteredIt) {
+    using FS::Owner;
+    const uint64_t enginesBefore = FS::HeldBy(Owner::ENGINE);
+    Start();
+    const uint64_t engines = FS::HeldBy(Owner::ENGINE);
+    BeginRegistration();
+    {
+        const FS::ReadingFor reading(Owner::CGAME);
+        RegisterSample("low");
+    }
+    RegisterSample("low-loop");
+    {
+        const FS::ReadingFor reading(Owner::CGAME);
+        EndRegistration();
+    }
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), WriteWav(Tone(400, 30)).size());
+    EXPECT_EQ(FS::HeldBy(Owner::ENGINE) - engines, WriteWav(Tone(400, 0.1f)).size());
+    Shutdown();
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
+    EXPECT_EQ(FS::HeldBy(Owner::ENGINE), enginesBefore);
 }
 
 TEST_F(AudioMix, ASoundFileIsChosenByPakAndThenByExtension) {

@@ -1,6 +1,7 @@
 #include "engine/filesystem/handles.h"
 
 #include "engine/filesystem/fixture.h"
+#include "engine/filesystem/pak_path.h"
 #include "engine/filesystem/settings.h"
 #include "support/core/cvar_guard.h"
 #include "support/drop.h"
@@ -96,6 +97,35 @@ TEST_F(Handles, HoldNoMoreOfPaksThanTheirOwnersShare) {
     EXPECT_GT(again, 0);
     for (const fileHandle_t handle : {second, again, engines, sgames})
         FS_FCloseFile(handle);
+    EXPECT_EQ(FS::HeldBy(Owner::ENGINE) + FS::HeldBy(Owner::CGAME) + FS::HeldBy(Owner::SGAME), 0u);
+}
+
+// While the engine serves a module's call, what it reads takes the module's share, and a file that it keeps stays in
+// that share until it goes, whoever lets it go; the engine's own reads before and after are its own.
+TEST_F(Handles, WhatTheEngineReadsForAModuleIsInTheModulesShare) {
+    const Testing::CvarGuard cvars;
+    FS::fs_maxHeldSize.Set(2);
+    constexpr size_t MiB = 1 << 20;
+    files.Mount({{"large", std::string(MiB, 'x')}});
+    std::vector<FS::PakPath::HeldFile> kept;
+    {
+        const FS::ReadingFor reading(Owner::CGAME);
+        for (int i = 0; i < 2; i++)
+            kept.push_back(FS::PakPath::ReadHeldFile("large"));
+        {
+            const FS::ReadingFor nested(Owner::SGAME);
+            EXPECT_EQ(FS_ReadFile("large").value_or("").size(), MiB);
+        }
+        EXPECT_EQ(FS_ReadFile("large"), std::nullopt);
+        EXPECT_EQ(log.Count("what the cgame holds of files read from paks would pass fs_maxHeldSize, 2 MiB"), 1)
+            << log.Text();
+    }
+    EXPECT_EQ(FS::Reader(), Owner::ENGINE);
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), 2 * MiB);
+    EXPECT_EQ(FS_ReadFile("large").value_or("").size(), MiB);
+    EXPECT_EQ(FS::PakPath::ReadFile("large").size(), MiB);
+
+    kept.clear();
     EXPECT_EQ(FS::HeldBy(Owner::ENGINE) + FS::HeldBy(Owner::CGAME) + FS::HeldBy(Owner::SGAME), 0u);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
+#include "engine/filesystem/held_memory.h"
 #include "engine/network/delta.h"
 #include "engine/sys/input/input.h"
 #include "engine/sys/input/key_state.h"
@@ -109,6 +110,7 @@ void CGameVM::CGameFocusEvent(bool focused) {
 }
 
 void CGameVM::Syscall(uint32_t id, Util::Reader reader, IPC::Channel& channel) {
+    const FS::ReadingFor reading(FS::Owner::CGAME);
     const int major = CheckedMajor(id);
     const int minor = IPC::MinorOf(id);
     if (major == VM::MAJOR_GAME)

@@ -47,7 +47,7 @@ std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view
     if (ReadsHomePath(loader, bits))
         content.data = FS::HomePath::ReadFile(path, error);
     else
-        content = FS::PakPath::ReadHeldFile(path, FS::Owner::ENGINE, error);
+        content = FS::PakPath::ReadHeldFile(path, error);
     if (error)
         return std::nullopt;
     ImageReport report;

@@ -16,7 +16,7 @@ namespace {
 /// A file of the model, whose share of memory the model then holds.
 std::optional<std::string> ReadFile(model_t& model, std::string_view path) {
     std::error_code error;
-    FS::PakPath::HeldFile file = FS::PakPath::ReadHeldFile(path, FS::Owner::ENGINE, error);
+    FS::PakPath::HeldFile file = FS::PakPath::ReadHeldFile(path, error);
     if (error)
         return std::nullopt;
     model.held.push_back(std::move(file.memory));
