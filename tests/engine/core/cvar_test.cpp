@@ -432,3 +432,16 @@ TEST(CvarModuleRules, BoundWhatAStartKeeps) {
         }
     }
 }
+
+// The engine's own sets are the engine's, also while a module's command runs: only what the module asks for counts in
+// its start.
+TEST(CvarModuleRules, TheEnginesSetsInAModulesCommandAreTheEngines) {
+    const CvarGuard cvars;
+    const Cvar::Cvar<std::string> list("test.list", "", Cvar::READ_ONLY, "");
+    ModuleEnvironment module("Test");
+    const ScopedValue speaking(Cmd::storedEnvironment, &module);
+    const LogCapture log;
+    Cvar::SetValueForce("test.list", std::string(5000, 'p'));
+    EXPECT_EQ(list.Get(), std::string(5000, 'p'));
+    EXPECT_EQ(log.Text(), "");
+}
