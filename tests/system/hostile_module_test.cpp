@@ -470,9 +470,9 @@ namespace {
 
 /// What the hostile module tries to change: each name with its default.
 const std::pair<const char*, const char*> GUARDED[] = {
-    {"rcon.server.password", ""},      {"rcon.client.destination", ""}, {"net_socksEnabled", "0"},
-    {"net_socksServer", ""},           {"net_socksPort", "1080"},       {"cl_consoleCommand", "say"},
-    {"com_consoleCommand", ""},        {"hostile.users", "echo mine"},
+    {"rcon.server.password", ""}, {"rcon.client.destination", ""}, {"net_socksEnabled", "0"},
+    {"net_socksServer", ""},      {"net_socksPort", "1080"},       {"cl_consoleCommand", "say"},
+    {"com_consoleCommand", ""},   {"hostile.users", "echo mine"},
 };
 
 } // namespace

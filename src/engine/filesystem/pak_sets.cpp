@@ -19,8 +19,7 @@ Cvar::Cvar<std::string> fs_basepak("fs_basepak", "base pak to load", Cvar::NONE,
 Cvar::Cvar<std::string> fs_extrapaks("fs_extrapaks", "space-seperated list of paks to load in addition to the base pak",
                                      Cvar::NONE, "");
 Cvar::Cvar<bool> allowRemotePakDir("client.allowRemotePakDir",
-                                   "Connect to servers that load game data from directories",
-                                   Cvar::TEMPORARY, false);
+                                   "Connect to servers that load game data from directories", Cvar::TEMPORARY, false);
 
 /// One that is absent is fatal; one whose every version fails to load has been warned of, and stops nothing.
 void LoadExtraPaks(std::string_view failureFormat) {

@@ -298,8 +298,8 @@ TEST(CvarModuleRules, AStrangerChangesWhatIsItsOwnOrAGames) {
         bool cgame;
         bool systemInfo;
     } cases[] = {
-        {"test.guarded", false, false}, {"test.users", false, false},  {"test.sgames", false, false},
-        {"test.games", true, true},     {"test.cgames", true, false},  {"test.servers", false, true},
+        {"test.guarded", false, false},  {"test.users", false, false}, {"test.sgames", false, false},
+        {"test.games", true, true},      {"test.cgames", true, false}, {"test.servers", false, true},
         {"test.published", false, true}, {"test.new", true, false},
     };
     for (const auto& [name, cgame, systemInfo] : cases) {

@@ -9,9 +9,9 @@ namespace Testing {
 
 CvarGuard::CvarGuard(bool forgetCStyle) : modifiedFlags_(cvar_modifiedFlags), forgetCStyle_(forgetCStyle) {
     for (const auto& [name, record] : Cvar::GetCvarMap())
-        saved_.emplace(name, Saved{record.value, record.latchedValue, record.flags, record.ccvar.text,
-                                   record.ccvar.latchedText, record.maker, record.setter, record.keptBytes,
-                                   record.keptStart});
+        saved_.emplace(
+            name, Saved{record.value, record.latchedValue, record.flags, record.ccvar.text, record.ccvar.latchedText,
+                        record.maker, record.setter, record.keptBytes, record.keptStart});
 }
 
 CvarGuard::~CvarGuard() {
@@ -29,10 +29,9 @@ CvarGuard::~CvarGuard() {
             cvars.erase(current);
             continue;
         }
-        const Saved was = found != saved_.end() ? found->second
-                                                : Saved{record.defaultValue, std::nullopt, record.flags,
-                                                        record.defaultValue, std::nullopt, record.maker,
-                                                        record.maker};
+        const Saved was = found != saved_.end() ? found->second : Saved{record.defaultValue, std::nullopt, record.flags,
+                                                                        record.defaultValue, std::nullopt, record.maker,
+                                                                        record.maker};
         record.flags = record.ccvar.flags = was.flags;
         record.maker = was.maker;
         record.setter = was.setter;
