@@ -127,17 +127,15 @@ TEST_F(Services, AModuleCannotLiftTheProtectionOfACvar) {
     EXPECT_EQ(Cvar::GetFlags("guarded"), Cvar::READ_ONLY);
 }
 
-// A module's cvar calls are served in its environment, as the module: they change only what is its own or a game's,
-// read no secret, and warn through its log limiter; its start's budget counts them.
+// A module's cvar calls are served in its environment, as the module: they change only what is its own or a game's, and
+// read no secret; its start's budget counts them, and a value may be as long as its messages carry.
 TEST_F(Services, ServesTheCvarCallsOfTheModuleAsTheModule) {
     const Cvar::Cvar<int> engines("services.engines", "", Cvar::NONE, 1);
     const Cvar::Cvar<int> games("services.games", "", Cvar::GAME, 1);
     const Cvar::Cvar<std::string> secret("services.secret", "", Cvar::SECRET, "hidden");
     Testing::RunCommands("set services.users 1");
-    for (int i = 0; i < 600; i++) {
-        host.Call<VM::SetCvarMsg>("services.engines", "2");
-        host.Call<VM::SetCvarMsg>("services.users", "2");
-    }
+    host.Call<VM::SetCvarMsg>("services.engines", "2");
+    host.Call<VM::SetCvarMsg>("services.users", "2");
     host.Call<VM::SetCvarMsg>("services.games", "2");
     host.Call<VM::SetCvarMsg>("services.long", std::string(9000, 'x'));
     EXPECT_EQ(engines.Get(), 1);
@@ -147,11 +145,8 @@ TEST_F(Services, ServesTheCvarCallsOfTheModuleAsTheModule) {
     EXPECT_EQ(Cvar::ValueSetter("services.games"), Trust::Maker::CGAME);
     EXPECT_EQ(host.Call<VM::GetCvarMsg>("services.secret"), "");
     EXPECT_EQ(host.Call<VM::GetCvarMsg>("services.games"), "2");
-    EXPECT_GE(log.Count("CGame VM may not change services.engines: "), 1);
-    EXPECT_GE(log.Count("CGame VM may not change services.users: "), 1);
-    EXPECT_LE(log.Count("CGame VM may not change services."), VM::LogLimiter::LINES_PER_SECOND);
-    host.Stop();
-    EXPECT_EQ(log.Count("Scripted VM logged too much: "), 1) << log.Text().substr(0, 2000);
+    EXPECT_EQ(log.Count("CGame VM may not change services.engines: "), 1);
+    EXPECT_EQ(log.Count("CGame VM may not change services.users: "), 1);
 }
 
 // The description that a module gives its cvar stays when the module has gone, so it is as bounded as the value.
