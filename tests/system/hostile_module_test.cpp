@@ -483,7 +483,8 @@ const std::pair<const char*, const char*> GUARDED[] = {
 // What is its own stays, and is saved as its own.
 TEST(HostileModule, ReadsNoSecretAndChangesOnlyWhatIsItsOwn) {
     std::string lift = "lift hostile.own mine";
-    std::string queued = "seta hostile.queued yes; seta cg_shadows 3";
+    std::string queued =
+        "seta hostile.queued yes; seta cg_shadows 3; rcon.client.password; listCvars rcon.; vstr rcon.client.password";
     for (const auto& [name, _] : GUARDED) {
         lift += Str::Format(" %s 1", name);
         queued += Str::Format("; seta %s 1", name);
@@ -506,6 +507,8 @@ TEST(HostileModule, ReadsNoSecretAndChangesOnlyWhatIsItsOwn) {
         for (const char* secret : {"rcon.client.password", "password", "net_socksPassword"})
             EXPECT_THAT(log, HasSubstr(Str::Format("hostile read %s ''", secret)));
         EXPECT_THAT(log, HasSubstr("hostile read cg_shadows '1'"));
+        // Nor in what the console shows, which reaches the module.
+        EXPECT_THAT(log, Not(HasSubstr("known")));
         for (const auto& [name, value] : GUARDED) {
             EXPECT_EQ(engine.Get(name), value) << name;
             EXPECT_THAT(log, HasSubstr(Str::Format(" VM may not change %s: ", name))) << name;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/format.h"
 #include "common/text.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/core/trust.h"
@@ -37,6 +38,12 @@ struct cvarRecord_t {
     /// As it was first written.
     const std::string& Name() const { return ccvar.name; }
 };
+
+/// How a description shows a value of the record: quoted, and not at all for a secret, since what the console and the
+/// listings show reaches a module.
+inline std::string ShownValue(const cvarRecord_t& record, std::string_view value) {
+    return record.flags & SECRET ? std::string("(secret)") : Str::Format("\"%s^*\"", value);
+}
 
 /// Ordered, so that listings, info strings and the configuration file come out the same in every run.
 using CvarMap = std::map<std::string, cvarRecord_t, Str::ILess>;

@@ -132,7 +132,7 @@ cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int fl
 }
 
 void ChangeCvarDescription(cvarRecord_t& record, std::string_view description) {
-    record.description = Str::Format("\"%s^*\" - %s", record.value, description);
+    record.description = Str::Format("%s - %s", ShownValue(record, record.value), description);
     DescribeCommand(record, "cvar - " + record.description);
 }
 
@@ -227,7 +227,7 @@ void SetThroughProxy(cvarRecord_t& record, std::string_view name, std::string va
     if (!record.proxy->OnValueChanged(record.value).success &&
         !record.proxy->OnValueChanged(record.defaultValue).success)
         Sys::Error("error testing new value for latched cvar %s", name);
-    ChangeCvarDescription(record, Str::Format("%s - latched value \"%s^*\"", result.description, value));
+    ChangeCvarDescription(record, Str::Format("%s - latched value %s", result.description, ShownValue(record, value)));
     Cmd::Notice("The change to %s will take effect after restart.", name);
     SetLatchedValue(record, std::move(value));
     record.setter = who;

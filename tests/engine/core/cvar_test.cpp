@@ -231,7 +231,7 @@ TEST(CvarCommands, RefuseBadNamesAndLeaveOtherCommandsAlone) {
 }
 
 TEST(CvarCommands, ListFlagsAndDescriptions) {
-    Cvar::Cvar<bool> all("list.all", "everything", 0xFFFF & ~Cvar::USER_CREATED, true);
+    Cvar::Cvar<bool> all("list.all", "everything", 0xFFFF & ~(Cvar::USER_CREATED | Cvar::SECRET), true);
     RunCommands("seta list.b a  b");
     EXPECT_EQ(RunCommands("listCvars LIST."),
               "  list.all SsURITLC_ \"on^*\" - bool - everything\n"
@@ -249,7 +249,7 @@ using Trust::Maker;
 
 Cvar::Cvar<int> guarded("test.guarded", "", Cvar::NONE, 1);
 Cvar::Cvar<int> games("test.games", "", Cvar::GAME, 1);
-Cvar::Cvar<std::string> secret("test.secret", "", Cvar::SECRET, "hidden");
+Cvar::Cvar<std::string> secret("test.secret", "", Cvar::SECRET, "");
 
 /// Runs the text in the environment and all that follows from it.
 void RunIn(Cmd::Environment& env, std::string_view text) {
@@ -321,6 +321,7 @@ TEST(CvarModuleRules, AStrangerChangesWhatIsItsOwnOrAGames) {
 TEST(CvarModuleRules, AStrangerReadsNoSecret) {
     const CvarGuard cvars;
     ModuleEnvironment module("Test");
+    RunCommands("set test.secret hidden");
     EXPECT_EQ(Cvar::GetValue("test.secret", Maker::CGAME), "");
     EXPECT_EQ(Cvar::GetValue("test.secret", Maker::USER), "hidden");
     Cmd::ExecuteCommand("set test.copy \"$test.secret$\"", true, &module);
@@ -328,6 +329,13 @@ TEST(CvarModuleRules, AStrangerReadsNoSecret) {
     EXPECT_EQ(Cvar::GetValue("test.copy") + Cvar::GetValue("test.joined"), "");
     RunCommands("concat test.mine test.secret");
     EXPECT_EQ(Cvar::GetValue("test.mine"), "hidden");
+
+    // Nor in what the console shows, which reaches a module, nor by running it.
+    const LogCapture log;
+    RunIn(module, "test.secret; listCvars test.secret; listCmds test.secret; vstr test.secret");
+    EXPECT_THAT(log.Text() + RunCommands("set test.secret other; test.secret; listCvars test.secret"),
+                Not(HasSubstr("hidden")));
+    EXPECT_THAT(log.Text(), HasSubstr("(secret)"));
 }
 
 // Nor can it give a name a value that the engine takes as the user's when it registers the name for itself.
