@@ -174,9 +174,10 @@ void TakeOver(cvarRecord_t& record, CvarProxy* proxy, int flags, std::string_vie
     record.defaultValue = defaultValue;
     record.description.clear();
 
-    // What a stranger gave the name is not the new owner's choice, unless it may set what it now names.
+    // What a stranger gave the name is not the engine's choice, unless it may set what the engine now names. A
+    // stranger that takes the name over keeps the value as the other's: it runs and is saved as that one's.
     if ((flags & READ_ONLY) || ((flags & CHEAT) && !cheatsAllowed) ||
-        !Trust::MaySetCvar(record.setter, who, record.flags)) {
+        (!Trust::IsStranger(who) && !Trust::MaySetCvar(record.setter, who, record.flags))) {
         record.value = defaultValue;
         record.setter = who;
         SetLatchedValue(record, std::nullopt);
@@ -434,8 +435,9 @@ Cmd::CompletionResult Complete(std::string_view prefix) {
 std::string ArchiveText() {
     std::string text;
     for (const auto& [name, record] : GetCvarMap()) {
+        // A stranger's value in what the engine or the user made is never written: the stranger may not set it.
         if (!(record.flags & ARCHIVED) || (record.flags & TEMPORARY) ||
-            !Trust::MaySetCvar(record.setter, record.maker, record.flags))
+            (!Trust::IsStranger(record.maker) && !Trust::MaySetCvar(record.setter, record.maker, record.flags)))
             continue;
         const std::string from =
             Trust::IsStranger(record.setter) ? Str::Format("-from %s ", Cmd::Escape(Trust::Name(record.setter))) : "";

@@ -375,6 +375,15 @@ TEST(CvarModuleRules, AStrangerRegistersOnlyNamesOfItsOwn) {
     EXPECT_EQ(Cvar::GetValue("test.users"), "mine");
     EXPECT_EQ(Cvar::GetMaker("test.users"), Maker::CGAME);
 
+    // What another module left there stays that one's: it runs and is saved as that one's.
+    Proxy others("test.others");
+    Cvar::SetValue("test.others", "theirs", Maker::SGAME);
+    Cvar::AddFlags("test.others", Cvar::ARCHIVED, Maker::SGAME);
+    EXPECT_TRUE(Cvar::Register(&others, "test.others", "", Cvar::NONE, "its own", Maker::CGAME));
+    EXPECT_EQ(Cvar::GetValue("test.others"), "theirs");
+    EXPECT_EQ(Cvar::ValueSetter("test.others"), Maker::SGAME);
+    EXPECT_THAT(Cvar::ArchiveText(), HasSubstr("seta -from SGame test.others theirs\n"));
+
     EXPECT_TRUE(Cvar::Register(&later, "test.later", "", Cvar::NONE, "its own", Maker::CGAME));
     EXPECT_EQ(Cvar_Get("test.later", "engine", Cvar::READ_ONLY)->text, "engine");
     EXPECT_EQ(Cvar::GetProxy("test.later"), nullptr);
