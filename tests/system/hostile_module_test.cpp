@@ -492,7 +492,7 @@ TEST(HostileModule, ReadsNoSecretAndChangesOnlyWhatIsItsOwn) {
     const TempDir home;
     HostileLibrary library("cgame");
     EngineOptions options = library.Options(
-        "cgame", "read rcon.client.password password net_socksPassword cg_shadows ; " + lift + " ; queue ; stay",
+        "cgame", "cgame menu read rcon.client.password password net_socksPassword cg_shadows; " + lift + "; queue",
         {{"rcon.client.password", "known"},
          {"password", "join"},
          {"net_socksPassword", "relay"},
@@ -540,7 +540,7 @@ TEST(HostileModule, ReadsNoSecretAndChangesOnlyWhatIsItsOwn) {
 TEST(HostileModule, RegistersNoNameOfTheEngines) {
     HostileLibrary library("cgame");
     Engine engine(library.Options(
-        "cgame", "take cl_consoleCommand mine cl_currentServerIP 1.2.3.4 ; lift cl_currentServerIP 5.6.7.8 ; stay"));
+        "cgame", "cgame menu take cl_consoleCommand mine cl_currentServerIP 1.2.3.4; lift cl_currentServerIP 5.6.7.8"));
     engine.WaitFor("hostile took");
     engine.Send("vid_restart");
     engine.WaitFor("hostile took");
@@ -567,8 +567,8 @@ TEST(HostileModule, StartsAMapWhoseListOfPaksIsLong) {
         names += (names.empty() ? "" : " ") + name;
     }
     HostileLibrary library("cgame");
-    EngineOptions options = library.Options("cgame", "stay ; once hostile.once ; queue",
-                                            {{"fs_extrapaks", names}, {"hostile.text", "map yard"}});
+    EngineOptions options =
+        library.Options("cgame", "cgame menu queue", {{"fs_extrapaks", names}, {"hostile.text", "map yard"}});
     options.home = &home;
     Engine engine(options);
     engine.WaitFor("hostile queued");

@@ -251,6 +251,12 @@ Cvar::Cvar<int> guarded("test.guarded", "", Cvar::NONE, 1);
 Cvar::Cvar<int> games("test.games", "", Cvar::GAME, 1);
 Cvar::Cvar<std::string> secret("test.secret", "", Cvar::SECRET, "");
 
+/// A start that no other test has had, since a start's budget lasts for the run.
+uint64_t NewStart() {
+    static uint64_t last = 1 << 20;
+    return ++last;
+}
+
 /// Runs the text in the environment and all that follows from it.
 void RunIn(Cmd::Environment& env, std::string_view text) {
     Cmd::BufferCommandTextInternal(text, false, &env, true);
@@ -434,7 +440,7 @@ TEST(CvarModuleRules, BoundWhatAStartKeeps) {
     for (const auto& [bytes, tries, most] : cases) {
         SCOPED_TRACE(bytes);
         for (int start = 0; start < 2; start++) {
-            ModuleEnvironment module("Many");
+            ModuleEnvironment module("Many", Maker::CGAME, NewStart());
             const ScopedValue speaking(Cmd::storedEnvironment, &module);
             const LogCapture log;
             int created = 0;
