@@ -465,6 +465,7 @@ TEST(HostileModule, ItsFollowUpsOfARemoteConsolesCommandAnswerTheAdmin) {
     admin.Send("rcon hostile.follow");
     server.WaitFor("Rcon from 127.0.0.1:\nhostile.follow");
     admin.WaitFor("\nfollowed up");
+}
 
 namespace {
 

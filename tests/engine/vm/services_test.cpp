@@ -118,11 +118,11 @@ TEST_F(Services, AModuleCannotLiftTheProtectionOfACvar) {
     EXPECT_EQ(Cvar::GetFlags("its.own"), Cvar::CHEAT);
     EXPECT_FALSE(host.Call<VM::AddCvarFlagsMsg>("unknown", Cvar::ARCHIVE));
     // What a server may set for the module depends on this.
-    EXPECT_EQ(Cvar::GetMaker("its.own"), Trust::Maker::CGAME);
+    EXPECT_EQ(Cvar::GetMaker("its.own"), Trust::Maker::SGAME);
     EXPECT_EQ(Cvar::GetMaker("guarded"), Trust::Maker::ENGINE);
 
     host.Stop();
-    EXPECT_EQ(Cvar::GetMaker("its.own"), Trust::Maker::CGAME);
+    EXPECT_EQ(Cvar::GetMaker("its.own"), Trust::Maker::SGAME);
     EXPECT_EQ(guarded.Get(), 1);
     EXPECT_EQ(Cvar::GetFlags("guarded"), Cvar::READ_ONLY);
 }
@@ -142,11 +142,11 @@ TEST_F(Services, ServesTheCvarCallsOfTheModuleAsTheModule) {
     EXPECT_EQ(Cvar::GetValue("services.users"), "1");
     EXPECT_EQ(games.Get(), 2);
     EXPECT_EQ(Cvar::GetValue("services.long"), std::string(9000, 'x'));
-    EXPECT_EQ(Cvar::ValueSetter("services.games"), Trust::Maker::CGAME);
+    EXPECT_EQ(Cvar::ValueSetter("services.games"), Trust::Maker::SGAME);
     EXPECT_EQ(host.Call<VM::GetCvarMsg>("services.secret"), "");
     EXPECT_EQ(host.Call<VM::GetCvarMsg>("services.games"), "2");
-    EXPECT_EQ(log.Count("CGame VM may not change services.engines: "), 1);
-    EXPECT_EQ(log.Count("CGame VM may not change services.users: "), 1);
+    EXPECT_EQ(log.Count("SGame VM may not change services.engines: "), 1);
+    EXPECT_EQ(log.Count("SGame VM may not change services.users: "), 1);
 }
 
 // The description that a module gives its cvar stays when the module has gone, so it is as bounded as the value.
