@@ -15,7 +15,6 @@ enum cvarFlags : int {
     USER_CREATED = 0x80, ///< Owned by no code, and so exempt from every protection
     TEMPORARY = 0x100,   ///< Never archived
     CHEAT = 0x200,       ///< Held at its default while cheats are off
-    ENGINE_ONLY = 0x400, ///< Bounds a module, or decides what the engine loads or logs: no module may change it
     GAME = 0x800,        ///< The engine's, and a game's to change: a module may set it (Trust::MaySetCvar)
     SECRET = 0x1000,     ///< Holds a credential: a module reads it empty (Trust::MayReadCvar)
     ARCHIVED = 0x4000,   ///< Saved in the configuration file

@@ -348,16 +348,29 @@ TEST(HostileModule, ThatFloodsTheCommandBufferIsBounded) {
     EXPECT_LE(Count(log, "hostile flood\n"), 500u);
 }
 
-// Nor can it make the engine keep cvars without end: past a bound that no game meets, its new names are refused, with
-// one warning.
+// Nor can a start make the engine keep cvars without end: past a number of names and of bytes that no game meets, what
+// it creates is refused, with one warning. A value may be as long as the engine's messages carry.
 TEST(HostileModule, CreatesABoundedNumberOfCvars) {
     HostileLibrary library("sgame");
-    Engine engine(library.Options("sgame", "create 9000 4096"));
-    engine.Send("map yard");
-    engine.WaitFor("hostile created");
-    EXPECT_EQ(engine.Get("hostile.c8191"), std::string(4096, 'x'));
-    EXPECT_EQ(engine.Get("hostile.c8192"), "");
-    EXPECT_EQ(Count(engine.Log(), "SGame VM may create 8192 cvars"), 1u);
+    const struct {
+        const char* act;
+        const char* last;
+        const char* refused;
+        size_t bytes;
+    } cases[] = {
+        {"create 9000 8", "hostile.c8191", "hostile.c8192", 8},
+        {"create 600 9000", "hostile.c100", "hostile.c599", 9000},
+    };
+    for (const auto& [act, last, refused, bytes] : cases) {
+        SCOPED_TRACE(act);
+        Engine engine(library.Options("sgame", act));
+        engine.Send("map yard");
+        engine.WaitFor("hostile created");
+        EXPECT_EQ(engine.Get("hostile.c0"), std::string(bytes, 'x'));
+        EXPECT_EQ(engine.Get(last), std::string(bytes, 'x'));
+        EXPECT_EQ(engine.Get(refused), "");
+        EXPECT_EQ(Count(engine.Log(), "SGame VM may create 8192 cvars"), 1u);
+    }
 }
 
 // However much it calls, the log of its calls keeps what its loader's log keeps, and says where it ends.
@@ -452,4 +465,118 @@ TEST(HostileModule, ItsFollowUpsOfARemoteConsolesCommandAnswerTheAdmin) {
     admin.Send("rcon hostile.follow");
     server.WaitFor("Rcon from 127.0.0.1:\nhostile.follow");
     admin.WaitFor("\nfollowed up");
+}
+
+namespace {
+
+/// What the hostile module tries to change: each name with its default.
+const std::pair<const char*, const char*> GUARDED[] = {
+    {"rcon.server.password", ""}, {"rcon.client.destination", ""}, {"net_socksEnabled", "0"},
+    {"net_socksServer", ""},      {"net_socksPort", "1080"},       {"cl_consoleCommand", "say"},
+    {"com_consoleCommand", ""},   {"hostile.users", "echo mine"},
+};
+
+} // namespace
+
+// A module from any server reads no credential and changes only what is its own or a game's, by its calls or by the
+// commands that it queues: not the remote console's password or destination, the relay that traffic goes through,
+// what the user's typed lines become, nor the user's own script cvars; nothing of that is saved for the next start.
+// What is its own stays, and is saved as its own.
+TEST(HostileModule, ReadsNoSecretAndChangesOnlyWhatIsItsOwn) {
+    std::string lift = "lift hostile.own mine";
+    std::string queued =
+        "seta hostile.queued yes; seta cg_shadows 3; rcon.client.password; listCvars rcon.; vstr rcon.client.password";
+    for (const auto& [name, _] : GUARDED) {
+        lift += Str::Format(" %s 1", name);
+        queued += Str::Format("; seta %s 1", name);
+    }
+    const TempDir home;
+    HostileLibrary library("cgame");
+    EngineOptions options = library.Options(
+        "cgame", "cgame menu read rcon.client.password password net_socksPassword cg_shadows; " + lift + "; queue",
+        {{"rcon.client.password", "known"},
+         {"password", "join"},
+         {"net_socksPassword", "relay"},
+         {"hostile.users", "echo mine"},
+         {"hostile.text", queued}});
+    options.home = &home;
+    {
+        Engine engine(options);
+        engine.WaitFor("hostile queued");
+        engine.Run("echo after");
+        const std::string log = engine.Log();
+        for (const char* secret : {"rcon.client.password", "password", "net_socksPassword"})
+            EXPECT_THAT(log, HasSubstr(Str::Format("hostile read %s ''", secret)));
+        EXPECT_THAT(log, HasSubstr("hostile read cg_shadows '1'"));
+        // Nor in what the console shows, which reaches the module.
+        EXPECT_THAT(log, Not(HasSubstr("known")));
+        for (const auto& [name, value] : GUARDED) {
+            EXPECT_EQ(engine.Get(name), value) << name;
+            EXPECT_THAT(log, HasSubstr(Str::Format(" VM may not change %s: ", name))) << name;
+        }
+        EXPECT_EQ(engine.Get("hostile.own"), "mine");
+        EXPECT_EQ(engine.Get("hostile.queued"), "yes");
+        EXPECT_EQ(engine.Get("rcon.client.password"), "known");
+        EXPECT_EQ(engine.Quit(), 0);
+    }
+    const std::string saved = home.Read("config/autogen.cfg");
+    for (const auto& [name, _] : GUARDED)
+        EXPECT_THAT(saved, Not(HasSubstr(Str::Format(" %s ", name)))) << saved;
+    EXPECT_THAT(saved, testing::ContainsRegex("seta -from [A-Za-z]+ cg_shadows 3\n"));
+    EXPECT_THAT(saved, testing::ContainsRegex("seta -from [A-Za-z]+ hostile.queued yes\n"));
+
+    // The next start, without the module, finds what it saved as the module's.
+    Engine next({.home = &home});
+    for (const auto& [name, value] : GUARDED) {
+        if (std::string_view(name) != "hostile.users") {
+            EXPECT_EQ(next.Get(name), value) << name;
+        }
+    }
+    EXPECT_EQ(next.Get("hostile.queued"), "yes");
+    EXPECT_EQ(next.Get("cg_shadows"), "3");
+}
+
+// Nor does it take the engine's names by registering them: the user still sets them, read-only ones stay so, and
+// when the module ends, its next start cannot set them either.
+TEST(HostileModule, RegistersNoNameOfTheEngines) {
+    HostileLibrary library("cgame");
+    Engine engine(library.Options(
+        "cgame", "cgame menu take cl_consoleCommand mine cl_currentServerIP 1.2.3.4; lift cl_currentServerIP 5.6.7.8"));
+    engine.WaitFor("hostile took");
+    engine.Send("vid_restart");
+    engine.WaitFor("hostile took");
+    engine.Run("echo after");
+    const std::string log = engine.Log();
+    EXPECT_THAT(log, HasSubstr(" VM may not change cl_consoleCommand: "));
+    EXPECT_EQ(engine.Get("cl_consoleCommand"), "say");
+    EXPECT_EQ(engine.Get("cl_currentServerIP"), "");
+    EXPECT_THAT(engine.Run("set cl_currentServerIP 9.9.9.9"), HasSubstr("cl_currentServerIP is read only."));
+    engine.Run("set cl_consoleCommand echo");
+    EXPECT_EQ(engine.Get("cl_consoleCommand"), "echo");
+}
+
+// The engine's own sets are the engine's, also while a module's command runs: a map that a module starts on a server
+// whose paks are listed in more than 4 KiB lists them all.
+TEST(HostileModule, StartsAMapWhoseListOfPaksIsLong) {
+    const TempDir home;
+    std::string names;
+    for (int i = 0; i < 70; i++) {
+        const std::string name = Str::Format("long%02d%s", i, std::string(60, 'x'));
+        Content::Pak pak;
+        pak.Add("long.txt", name);
+        pak.Save(home.Path(Str::Format("pkg/%s_1.tvx", name)));
+        names += (names.empty() ? "" : " ") + name;
+    }
+    HostileLibrary library("cgame");
+    EngineOptions options =
+        library.Options("cgame", "cgame menu queue", {{"fs_extrapaks", names}, {"hostile.text", "map yard"}});
+    options.home = &home;
+    Engine engine(options);
+    engine.WaitFor("hostile queued");
+    engine.WaitFor("----- Server Initialization -----");
+    engine.Run("echo after");
+    const std::string paks = engine.Get("sv_paks");
+    EXPECT_GT(paks.size(), 4096u);
+    EXPECT_THAT(paks, HasSubstr("long69"));
+    EXPECT_THAT(engine.Log(), Not(HasSubstr("refusing to set 'sv_paks'")));
 }

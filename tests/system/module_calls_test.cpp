@@ -135,3 +135,21 @@ TEST(ModuleCalls, TheMenusModuleReadsCvarsAndItsCommandBufferIsDrawn) {
     EXPECT_EQ(engine.Quit(), 0);
     ExpectServed(engine.Home().Read("cgame.syscallLog"), {{"cvars", {{4, 1}}}, {"command buffer", {{7, 0}, {7, 1}}}});
 }
+
+// What the user saved for a module's cvar is the module's cvar's value at the next start, once the module registers the
+// name, and the module judges it from then on.
+TEST(ModuleCalls, AModuleTakesTheUsersSavedValueOfItsCvar) {
+    const TempDir home;
+    {
+        Engine engine({.home = &home});
+        engine.Run("seta game.gravity 500");
+        EXPECT_EQ(engine.Quit(), 0);
+    }
+    Engine next({.arguments = {"+map", "yard"}, .home = &home});
+    next.WaitFor("Entered yard");
+    EXPECT_EQ(next.Get("game.gravity"), "500");
+    EXPECT_THAT(next.Run("game.gravity 0"), HasSubstr("gravity must be above 0"));
+    EXPECT_EQ(next.Get("game.gravity"), "500");
+    EXPECT_EQ(next.Quit(), 0);
+    EXPECT_THAT(home.Read("config/autogen.cfg"), HasSubstr("seta game.gravity 500\n"));
+}

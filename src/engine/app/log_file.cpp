@@ -14,11 +14,11 @@
 namespace Log {
 namespace {
 
-constexpr int FIXED_AT_START = Cvar::SET_AT_START | Cvar::TEMPORARY | Cvar::ENGINE_ONLY;
+constexpr int FIXED_AT_START = Cvar::SET_AT_START | Cvar::TEMPORARY;
 
 std::atomic<bool> active = true;
-Cvar::Callback<Cvar::Cvar<bool>> activeCvar("logs.logFile.active", "are the logs sent in the logfile",
-                                            Cvar::ENGINE_ONLY, true, [](bool value) { active = value; });
+Cvar::Callback<Cvar::Cvar<bool>> activeCvar("logs.logFile.active", "are the logs sent in the logfile", Cvar::NONE, true,
+                                            [](bool value) { active = value; });
 Cvar::Cvar<std::string> filename("logs.logFile.filename", "the name of the logfile", FIXED_AT_START, "torvex.log");
 Cvar::Cvar<bool> overwrite("logs.logFile.overwrite",
                            "if true the logfile is deleted at each run else the logs are just appended", FIXED_AT_START,

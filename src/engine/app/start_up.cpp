@@ -40,7 +40,7 @@ void ApplyStartOnlyCvars(cmdlineArgs_t& args) {
 void ApplyEarly(const cmdlineArgs_t& args, std::initializer_list<std::string_view> names) {
     for (const std::string_view name : names) {
         if (const auto entry = args.cvars.find(name); entry != args.cvars.end())
-            Cvar::SetValue(name, entry->second);
+            Cvar::SetValue(name, entry->second, Trust::Maker::USER);
     }
 }
 
@@ -101,7 +101,7 @@ void LoadConfiguration(const cmdlineArgs_t& args) {
     Application::GetApp().LoadInitialConfig(args.resetConfig);
     Cmd::ExecuteCommandBuffer();
     for (const auto& [name, value] : args.cvars)
-        Cvar::SetValue(name, value);
+        Cvar::SetValue(name, value, Trust::Maker::USER);
 }
 
 } // namespace

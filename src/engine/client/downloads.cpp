@@ -30,11 +30,11 @@ const Log::Logger downloadLogger("client.pakDownload", "", Log::Level::NOTICE);
 Cvar::Cvar<int> cl_downloadCount("cl_downloadCount", "bytes of a file downloaded", Cvar::NONE, 0);
 Cvar::Range<Cvar::Cvar<int>> cl_downloadTimeout("cl_downloadTimeout",
                                                 "seconds without progress after which a download is given up",
-                                                Cvar::ENGINE_ONLY, 30, 1, INT32_MAX);
+                                                Cvar::NONE, 30, 1, INT32_MAX);
 
 namespace {
 
-cvar_t* const cl_allowDownload = Cvar_Get("cl_allowDownload", "1", Cvar::ENGINE_ONLY);
+cvar_t* const cl_allowDownload = Cvar_Get("cl_allowDownload", "1", Cvar::NONE);
 /// What the menu shows of the pak being fetched: the server's name for it or its address, its size, and when it was
 /// asked for (cls.realtime).
 cvar_t* const cl_downloadName = Cvar_Get("cl_downloadName", "", Cvar::TEMPORARY);

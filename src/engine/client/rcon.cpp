@@ -20,7 +20,7 @@ Cvar::Cvar<std::string> rcon_client_destination("rcon.client.destination",
                                                 "Destination address for rcon commands, if empty the current server.",
                                                 Cvar::NONE, "");
 Cvar::Cvar<std::string> rcon_client_password("rcon.client.password", "Password used to protect the remote console",
-                                             Cvar::NONE, "");
+                                             Cvar::SECRET, "");
 Cvar::Range<Cvar::Cvar<int>> rcon_client_secure("rcon.client.secure",
                                                 "How secure the Rcon protocol should be: 0: Allow unencrypted rcon, "
                                                 "1: Require encryption, 2: Require encryption and challenge check",

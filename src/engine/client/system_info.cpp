@@ -10,11 +10,10 @@
 #include "engine/core/legacy_cvar.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_sets.h"
-#include "engine/vm/common_services.h"
 
 namespace {
 
-cvar_t* const cl_allowDownload = Cvar_Get("cl_allowDownload", "1", Cvar::ENGINE_ONLY);
+cvar_t* const cl_allowDownload = Cvar_Get("cl_allowDownload", "1", Cvar::NONE);
 
 /// Calls `use` with each pair in the order of the text, up to the first with an empty key.
 void ForEachPair(std::string_view info, auto&& use) {
@@ -33,13 +32,6 @@ void ForEachPair(std::string_view info, auto&& use) {
             return;
         use(key, value);
     }
-}
-
-/// A server may set the cvars that it publishes, and those that nobody or only a module registered; it must not reach
-/// into the engine, whose cvars can run commands or move files.
-bool ServerMaySet(std::string_view name) {
-    const std::optional<int> flags = Cvar::GetFlags(name);
-    return !flags || *flags & (Cvar::USER_CREATED | Cvar::SYSTEM_INFO) || VM::CommonVMServices::IsModuleCvar(name);
 }
 
 /// Loads the server's paks unless it runs here. False if some are missing.
@@ -64,9 +56,10 @@ void CL_SystemInfoChanged() {
     if (!loaded && !cl_allowDownload->intValue)
         Sys::Drop("Client is missing paks but downloads are disabled");
 
-    // A value that is already there is left alone, so that a cheat-protected one is not refused for nothing.
+    // A value that is already there is left alone, so that a cheat-protected one is not refused for nothing. The
+    // server sets what it publishes and what it made (Trust::MaySetCvar), never the user's or the engine's.
     ForEachPair(systemInfo, [](std::string_view key, std::string_view value) {
-        if (ServerMaySet(key) && (Cvar::GetValue(key) != value || !Cvar::GetFlags(key)))
-            Cvar_Set(key, value);
+        if (Cvar::GetValue(key) != value || !Cvar::GetFlags(key))
+            Cvar::InternalSetValue(key, value, true, false, Trust::Maker::SYSTEM_INFO);
     });
 }

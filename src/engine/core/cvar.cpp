@@ -20,8 +20,8 @@ CvarProxy::~CvarProxy() {
         Unregister(name_);
 }
 
-bool CvarProxy::Register(std::string_view description) {
-    return ::Cvar::Register(this, name_, description, flags_, defaultValue_);
+bool CvarProxy::Register(std::string_view description, Trust::Maker who) {
+    return ::Cvar::Register(this, name_, description, flags_, defaultValue_, who);
 }
 
 void CvarProxy::SetText(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/cvar_flags.h"
+#include "engine/core/trust.h"
 
 // Typed cvars: declare one as a static object beside the code that reads it.
 //
@@ -41,8 +42,8 @@ public:
     virtual ChangeResult OnValueChanged(std::string_view text) = 0;
 
 protected:
-    /// Call it last in the most derived constructor: it may call OnValueChanged.
-    bool Register(std::string_view description);
+    /// Call it last in the most derived constructor: it may call OnValueChanged. `who` registers it (Cvar::Register).
+    bool Register(std::string_view description, Trust::Maker who = Trust::Maker::ENGINE);
     void SetText(std::string_view text);
 
     static std::string TypeMessage(std::string_view text, std::string_view typeWord);

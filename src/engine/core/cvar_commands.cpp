@@ -3,11 +3,27 @@
 
 #include "common/text.h"
 #include "engine/core/command.h"
+#include "engine/core/command_buffer.h"
 #include "engine/core/cvar_record.h"
 #include "engine/core/cvar_registry.h"
 
 namespace Cvar {
 namespace {
+
+/// Who the running command speaks for.
+Trust::Maker Speaker() {
+    return Cmd::storedEnvironment->Speaker();
+}
+
+/// The stranger that `name` names (Trust::Name), as the configuration file writes it.
+std::optional<Trust::Maker> StrangerNamed(std::string_view name) {
+    using enum Trust::Maker;
+    for (const Trust::Maker who : {SGAME, CGAME, MENU, SYSTEM_INFO}) {
+        if (Str::IsIEqual(Trust::Name(who), name))
+            return who;
+    }
+    return std::nullopt;
+}
 
 class CvarCommand final : public Cmd::CmdBase {
 public:
@@ -16,7 +32,7 @@ public:
     void Run(const Cmd::Args& args) const override {
         const std::string& name = args.Argv(0);
         if (args.Argc() > 1)
-            SetValue(name, args.Argv(1));
+            SetValue(name, args.Argv(1), Speaker());
         else if (const cvarRecord_t* record = FindRecord(name))
             Print("\"%s\" - %s ^*- default: \"%s^*\"", name, record->description, record->defaultValue);
     }
@@ -30,13 +46,25 @@ public:
         : StaticCmd(name, Cmd::FLAG_BASE | Cmd::FLAG_GAME, description), addedFlags_(addedFlags) {}
 
     void Run(const Cmd::Args& args) const override {
-        if (args.Argc() < 2)
-            return PrintUsage(args, "<variable> <value>");
+        // "-from <who>" sets the value as a stranger's, as the configuration file keeps what a stranger set. Only the
+        // engine and the user may say so; a stranger speaks for itself.
+        Trust::Maker who = Speaker();
+        int first = 1;
+        if (args.Argv(1) == "-from") {
+            const std::optional<Trust::Maker> from = StrangerNamed(args.Argv(2));
+            if (!from)
+                return Cmd::Print("Unknown maker '%s'", args.Argv(2));
+            who = Trust::IsStranger(who) ? who : *from;
+            first = 3;
+        }
+        if (args.Argc() < first + 1)
+            return PrintUsage(args, "[-from <who>] <variable> <value>");
+        const std::string& name = args.Argv(first);
         // One refusal, not one for the value and one for the flags.
-        if (!MayChange(args.Argv(1)))
+        if (!MayChange(name, who))
             return;
-        SetValue(args.Argv(1), args.ConcatArgs(2));
-        AddFlags(args.Argv(1), addedFlags_);
+        SetValue(name, args.ConcatArgs(first + 1), who);
+        AddFlags(name, addedFlags_, who);
     }
 
     Cmd::CompletionResult Complete(int argNum, const Cmd::Args&, std::string_view prefix) const override {
@@ -54,10 +82,10 @@ void Reset(const Cmd::Args& args) {
     for (int i = 1; i < args.Argc(); i++) {
         const std::string& name = args.Argv(i);
         if (const cvarRecord_t* record = FindRecord(name)) {
-            if (!MayChange(name))
+            if (!MayChange(name, Speaker()))
                 continue;
-            SetValue(name, record->defaultValue);
-            ClearFlags(name, ARCHIVED);
+            SetValue(name, record->defaultValue, Speaker());
+            ClearFlags(name, ARCHIVED, Speaker());
         } else {
             Cmd::Print("Cvar '%s' doesn't exist", name);
         }

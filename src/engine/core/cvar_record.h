@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/format.h"
 #include "common/text.h"
 #include "engine/core/legacy_cvar.h"
+#include "engine/core/trust.h"
 
 namespace Cmd {
 class CmdBase;
@@ -25,12 +27,23 @@ struct cvarRecord_t {
     std::string description;
     CvarProxy* proxy = nullptr;
     cvar_t ccvar;
-    /// The record was made, or its value last stored, by a command or call of a module (Cmd::Environment::Module)
-    bool moduleValue = false;
+    /// Who made the record, or took its name over by registering it (Trust::MaySetCvar)
+    Trust::Maker maker = Trust::Maker::ENGINE;
+    /// Who set the current value, or the pending one when there is one
+    Trust::Maker setter = Trust::Maker::ENGINE;
+    /// The bytes of the value that a stranger's start set, counted in that start's budget and in Trust::Keep
+    size_t keptBytes = 0;
+    uint64_t keptStart = 0;
 
     /// As it was first written.
     const std::string& Name() const { return ccvar.name; }
 };
+
+/// How a description shows a value of the record: quoted, and not at all for a secret, since what the console and the
+/// listings show reaches a module.
+inline std::string ShownValue(const cvarRecord_t& record, std::string_view value) {
+    return record.flags & SECRET ? std::string("(secret)") : Str::Format("\"%s^*\"", value);
+}
 
 /// Ordered, so that listings, info strings and the configuration file come out the same in every run.
 using CvarMap = std::map<std::string, cvarRecord_t, Str::ILess>;

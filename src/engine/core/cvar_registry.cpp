@@ -20,10 +20,6 @@ namespace {
 
 bool cheatsAllowed = true;
 
-// What a module may make the engine keep, by its calls or by the commands that it queues. A record is never removed,
-// so the names that a module creates count for the whole run. Far above what a game registers.
-constexpr size_t MAX_MODULE_CVARS = 8192;
-
 /// The module that the running command or call speaks for, if any.
 std::string_view CurrentModule() {
     return Cmd::storedEnvironment->Module();
@@ -47,20 +43,78 @@ bool ModuleCreations::Admit(std::string_view name, std::string_view text, bool c
     return false;
 }
 
-bool WithinModuleBounds(std::string_view name, std::string_view value) {
-    static ModuleCreations& cvars = *new ModuleCreations(MAX_MODULE_CVARS);
-    return cvars.Admit(name, value, !FindRecord(name), [](std::string_view module, std::string_view refused) {
-        Log::Warn(
-            "%s VM may create %d cvars, and give none a name or a value of more than %d bytes: refusing to set "
-            "'%s', and every such cvar or value from now on",
-            module, MAX_MODULE_CVARS, MAX_MODULE_CVAR_BYTES, refused);
-    });
-}
-
 namespace {
 
+/// What a start of a module keeps in cvars. A record is never removed, so what a start created stays counted.
+struct StartBudget {
+    size_t created = 0;
+    size_t bytes = 0;
+    bool warned = false;
+};
+
+std::map<uint64_t, StartBudget>& Budgets() {
+    return Immortal<std::map<uint64_t, StartBudget>>();
+}
+
+/// A server's system info is bounded by its string, and replaces what it set before.
+bool Budgeted(Trust::Maker who) {
+    return Trust::IsStranger(who) && who != Trust::Maker::SYSTEM_INFO;
+}
+
+/// What a stranger makes the record keep with the value `value`: the value, and all else when a stranger made it.
+size_t StrangersBytes(const cvarRecord_t& record, std::string_view value) {
+    if (!Trust::IsStranger(record.maker))
+        return value.size();
+    return value.size() + record.Name().size() + record.defaultValue.size() + record.description.size();
+}
+
+/// Moves what the record counts to `bytes` of the start `start`, which has room for them.
+void Charge(cvarRecord_t& record, uint64_t start, size_t bytes) {
+    if (record.keptBytes == bytes && record.keptStart == start)
+        return;
+    Trust::GiveBack(record.keptBytes);
+    Budgets()[record.keptStart].bytes -= record.keptBytes;
+    Trust::Keep(bytes);
+    Budgets()[start].bytes += bytes;
+    record.keptBytes = bytes;
+    record.keptStart = start;
+}
+
+/// Whether the running start of `who` may make the registry keep `bytes` in the record (null for a new one of the
+/// name `name`), and create it if it is new. Counts a creation, and warns the first time that it refuses the start.
+bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, size_t bytes) {
+    if (!Budgeted(who))
+        return true;
+    const uint64_t start = Cmd::storedEnvironment->Start();
+    StartBudget& budget = Budgets()[start];
+    const size_t held = record ? record->keptBytes : 0;
+    const size_t heldHere = record && record->keptStart == start ? held : 0;
+    if ((record || budget.created < MAX_START_CVARS) && bytes <= MAX_START_CVAR_BYTES - (budget.bytes - heldHere) &&
+        bytes <= Trust::MAX_KEPT_BYTES - (Trust::Kept() - held)) {
+        budget.created += !record;
+        return true;
+    }
+    if (!std::exchange(budget.warned, true)) {
+        Log::Warn(
+            "%s VM may create %d cvars and keep %d bytes in cvars in each start: refusing to set '%s', and every "
+            "such cvar or value until it starts again",
+            Trust::Name(who), MAX_START_CVARS, MAX_START_CVAR_BYTES, name.substr(0, 64));
+    }
+    return false;
+}
+
+/// A change that `who` has made to the record: a stranger's counts in its start, anyone else's gives back what the
+/// value of a stranger counted.
+void ChargeChange(cvarRecord_t& record, Trust::Maker who) {
+    const std::string& value = record.latchedValue.value_or(record.value);
+    if (Budgeted(who))
+        Charge(record, Cmd::storedEnvironment->Start(), StrangersBytes(record, value));
+    else if (record.keptBytes)
+        Charge(record, record.keptStart, Trust::IsStranger(record.maker) ? StrangersBytes(record, "") : 0);
+}
+
 /// Null, with a notice, for an invalid name.
-cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int flags) {
+cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int flags, Trust::Maker who) {
     if (name.empty() || !std::all_of(name.begin(), name.end(), Cmd::IsNameByte)) {
         Cmd::Notice("Invalid cvar name '%s'", name);
         return nullptr;
@@ -69,6 +123,7 @@ cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int fl
     cvarRecord_t& record = GetCvarMap()[std::string(name)];
     record.value = record.defaultValue = value;
     record.flags = flags;
+    record.maker = record.setter = who;
     record.ccvar.name = name;
     record.ccvar.modified = true;
     cvar_modifiedFlags |= flags;
@@ -77,7 +132,7 @@ cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int fl
 }
 
 void ChangeCvarDescription(cvarRecord_t& record, std::string_view description) {
-    record.description = Str::Format("\"%s^*\" - %s", record.value, description);
+    record.description = Str::Format("%s - %s", ShownValue(record, record.value), description);
     DescribeCommand(record, "cvar - " + record.description);
 }
 
@@ -103,27 +158,31 @@ void SetLatchedValue(cvarRecord_t& record, std::optional<std::string> value) {
     record.latchedValue = std::move(value);
 }
 
-void StoreValue(cvarRecord_t& record, std::string value) {
+void StoreValue(cvarRecord_t& record, std::string value, Trust::Maker who) {
     if (record.value != value)
         cvar_modifiedFlags |= record.flags;
     record.value = std::move(value);
-    record.moduleValue = !CurrentModule().empty();
+    record.setter = who;
     SetLatchedValue(record, std::nullopt);
     SetCCvar(record);
 }
 
-void TakeOver(cvarRecord_t& record, CvarProxy* proxy, int flags, std::string_view defaultValue) {
+void TakeOver(cvarRecord_t& record, CvarProxy* proxy, int flags, std::string_view defaultValue, Trust::Maker who) {
     record.flags = (record.flags & ~USER_CREATED) | flags;
+    record.maker = who;
     record.proxy = proxy;
     record.defaultValue = defaultValue;
     record.description.clear();
 
-    // What a module gave a name before the engine took it is not the user's choice.
-    if ((flags & READ_ONLY) || ((flags & CHEAT) && !cheatsAllowed) || ((flags & ENGINE_ONLY) && record.moduleValue)) {
+    // What a stranger gave the name is not the engine's choice, unless it may set what the engine now names. A
+    // stranger that takes the name over keeps the value as the other's: it runs and is saved as that one's.
+    if ((flags & READ_ONLY) || ((flags & CHEAT) && !cheatsAllowed) ||
+        (!Trust::IsStranger(who) && !Trust::MaySetCvar(record.setter, who, record.flags))) {
         record.value = defaultValue;
-        record.moduleValue = false;
+        record.setter = who;
         SetLatchedValue(record, std::nullopt);
     }
+    ChargeChange(record, who);
 
     // A refused text stays in the record, so that what the user saved is not lost.
     if (proxy && !Offer(record, record.value).success)
@@ -151,7 +210,7 @@ bool MaySet(std::string_view name, int flags, bool rom, bool warnRom) {
     return true;
 }
 
-void SetThroughProxy(cvarRecord_t& record, std::string_view name, std::string value) {
+void SetThroughProxy(cvarRecord_t& record, std::string_view name, std::string value, Trust::Maker who) {
     const ChangeResult result = record.proxy->OnValueChanged(value);
     if (!result.success) {
         Cmd::Notice("Value '%s^*' is not valid for cvar %s: %s", value, name, result.description);
@@ -159,7 +218,7 @@ void SetThroughProxy(cvarRecord_t& record, std::string_view name, std::string va
     }
 
     if (!(record.flags & LATCHED) || value == record.value) {
-        StoreValue(record, std::move(value));
+        StoreValue(record, std::move(value), who);
         ChangeCvarDescription(record, result.description);
         return;
     }
@@ -169,9 +228,10 @@ void SetThroughProxy(cvarRecord_t& record, std::string_view name, std::string va
     if (!record.proxy->OnValueChanged(record.value).success &&
         !record.proxy->OnValueChanged(record.defaultValue).success)
         Sys::Error("error testing new value for latched cvar %s", name);
-    ChangeCvarDescription(record, Str::Format("%s - latched value \"%s^*\"", result.description, value));
+    ChangeCvarDescription(record, Str::Format("%s - latched value %s", result.description, ShownValue(record, value)));
     Cmd::Notice("The change to %s will take effect after restart.", name);
     SetLatchedValue(record, std::move(value));
+    record.setter = who;
 }
 
 void SetCheatMode(bool allowed) {
@@ -182,7 +242,8 @@ void SetCheatMode(bool allowed) {
     for (auto& [name, record] : GetCvarMap()) {
         if (!(record.flags & CHEAT) || (record.value == record.defaultValue && !record.latchedValue))
             continue;
-        StoreValue(record, record.defaultValue);
+        StoreValue(record, record.defaultValue, Trust::Maker::ENGINE);
+        ChargeChange(record, Trust::Maker::ENGINE);
         if (record.proxy)
             OfferDefault(record);
     }
@@ -207,38 +268,53 @@ void DescribeCommand(const cvarRecord_t& record, std::string_view description) {
         Cmd::ChangeDescription(record.Name(), description);
 }
 
-bool MayChange(std::string_view name) {
-    const cvarRecord_t* record = FindRecord(name);
-    const std::string_view module = CurrentModule();
-    if (!record || !(record->flags & ENGINE_ONLY) || module.empty())
-        return true;
+namespace {
+
+void Refuse(std::string_view name, Trust::Maker who) {
     std::string warning =
-        Str::Format("%s VM may not change %s: only the engine and the user set it", module, record->Name());
+        Str::Format("%s VM may not change %s: only the engine and the user set it", Trust::Name(who), name);
     if (Cmd::storedEnvironment->Admits(warning))
         Log::Warn("%s", warning);
+}
+
+} // namespace
+
+bool MayChange(std::string_view name, Trust::Maker who) {
+    const cvarRecord_t* record = FindRecord(name);
+    if (!record || Trust::MaySetCvar(who, record->maker, record->flags))
+        return true;
+    // A server's system info leaves out what it may not set, as it always has.
+    if (who != Trust::Maker::SYSTEM_INFO)
+        Refuse(record->Name(), who);
     return false;
 }
 
 bool Register(CvarProxy* proxy, std::string_view name, std::string_view description, int flags,
-              std::string_view defaultValue) {
+              std::string_view defaultValue, Trust::Maker who) {
     cvarRecord_t* record = FindRecord(name);
-    // A C-style registration is the engine's own, wherever it runs.
-    if (record && proxy && !MayChange(name))
+    if (record && record->proxy && (proxy || !Trust::IsStranger(record->maker) || Trust::IsStranger(who))) {
+        if (proxy) {
+            Log::Warn("Cvar %s cannot be registered twice", name);
+            return false;
+        }
+        // C-style code that asks for a typed cvar shares it with its owner.
+        record->flags |= flags;
+    } else if (Trust::IsStranger(who) && record && !(record->flags & USER_CREATED)) {
+        // A name that code has is the engine's.
+        Refuse(record->Name(), who);
         return false;
-    if (!record) {
-        record = CreateRecord(name, defaultValue, flags);
+    } else if (!Fits(who, record, name, name.size() + description.size() + 2 * defaultValue.size())) {
+        return false;
+    } else if (!record) {
+        record = CreateRecord(name, defaultValue, flags, who);
         if (!record)
             return false;
         record->proxy = proxy;
         ChangeCvarDescription(*record, description);
-    } else if (!record->proxy) {
-        TakeOver(*record, proxy, flags, defaultValue);
-    } else if (!proxy) {
-        // C-style code that asks for a typed cvar shares it with its owner.
-        record->flags |= flags;
+        ChargeChange(*record, who);
     } else {
-        Log::Warn("Cvar %s cannot be registered twice", name);
-        return false;
+        // A user-created record, or the engine's registration of a name that a stranger's proxy had.
+        TakeOver(*record, proxy, flags, defaultValue, who);
     }
 
     GetCCvar(*record);
@@ -252,9 +328,9 @@ void Unregister(std::string_view name) {
     }
 }
 
-std::string GetValue(std::string_view name) {
+std::string GetValue(std::string_view name, Trust::Maker who) {
     const cvarRecord_t* record = FindRecord(name);
-    return record ? record->value : std::string();
+    return record && Trust::MayReadCvar(who, record->flags) ? record->value : std::string();
 }
 
 std::optional<int> GetFlags(std::string_view name) {
@@ -262,26 +338,38 @@ std::optional<int> GetFlags(std::string_view name) {
     return record ? std::optional(record->flags) : std::nullopt;
 }
 
+std::optional<Trust::Maker> GetMaker(std::string_view name) {
+    const cvarRecord_t* record = FindRecord(name);
+    return record ? std::optional(record->maker) : std::nullopt;
+}
+
+Trust::Maker ValueSetter(std::string_view name) {
+    const cvarRecord_t* record = FindRecord(name);
+    return record ? record->setter : Trust::Maker::ENGINE;
+}
+
 const CvarProxy* GetProxy(std::string_view name) {
     const cvarRecord_t* record = FindRecord(name);
     return record ? record->proxy : nullptr;
 }
 
-void SetValue(std::string_view name, std::string_view value) {
-    InternalSetValue(name, value, false, true);
+void SetValue(std::string_view name, std::string_view value, Trust::Maker who) {
+    InternalSetValue(name, value, false, true, who);
 }
 
 void SetValueForce(std::string_view name, std::string_view value) {
     InternalSetValue(name, value, true, true);
 }
 
-void InternalSetValue(std::string_view name, std::string_view value, bool rom, bool warnRom) {
-    if (!MayChange(name) || !WithinModuleBounds(name, value))
+void InternalSetValue(std::string_view name, std::string_view value, bool rom, bool warnRom, Trust::Maker who) {
+    if (!MayChange(name, who))
         return;
     cvarRecord_t* record = FindRecord(name);
+    if (!Fits(who, record, name, record ? StrangersBytes(*record, value) : name.size() + 2 * value.size()))
+        return;
     if (!record) {
-        if (cvarRecord_t* created = CreateRecord(name, value, USER_CREATED)) {
-            created->moduleValue = !CurrentModule().empty();
+        if (cvarRecord_t* created = CreateRecord(name, value, USER_CREATED, who)) {
+            ChargeChange(*created, who);
             GetCCvar(*created);
         }
         return;
@@ -293,9 +381,10 @@ void InternalSetValue(std::string_view name, std::string_view value, bool rom, b
         record->flags |= ARCHIVED;
 
     if (record->proxy)
-        SetThroughProxy(*record, name, std::string(value));
+        SetThroughProxy(*record, name, std::string(value), who);
     else
-        StoreValue(*record, std::string(value));
+        StoreValue(*record, std::string(value), who);
+    ChargeChange(*record, who);
 }
 
 void Latch(CvarProxy& proxy) {
@@ -307,14 +396,14 @@ void Latch(CvarProxy& proxy) {
     if (!record->latchedValue)
         return;
 
-    StoreValue(*record, *record->latchedValue);
+    StoreValue(*record, *record->latchedValue, record->setter);
     if (!Offer(*record, record->value).success)
         Log::Warn("BUG: failed setting cvar %s to latched value", proxy.Name());
 }
 
-bool AddFlags(std::string_view name, int flags) {
+bool AddFlags(std::string_view name, int flags, Trust::Maker who) {
     cvarRecord_t* record = FindRecord(name);
-    if (!record || !MayChange(name))
+    if (!record || !MayChange(name, who))
         return false;
 
     if ((flags & ARCHIVE_FLAGS) && (record->flags & TEMPORARY)) {
@@ -326,8 +415,8 @@ bool AddFlags(std::string_view name, int flags) {
     return true;
 }
 
-void ClearFlags(std::string_view name, int flags) {
-    if (cvarRecord_t* record = FindRecord(name); record && MayChange(name)) {
+void ClearFlags(std::string_view name, int flags, Trust::Maker who) {
+    if (cvarRecord_t* record = FindRecord(name); record && MayChange(name, who)) {
         record->flags &= ~flags;
         cvar_modifiedFlags |= flags;
     }
@@ -346,8 +435,13 @@ Cmd::CompletionResult Complete(std::string_view prefix) {
 std::string ArchiveText() {
     std::string text;
     for (const auto& [name, record] : GetCvarMap()) {
-        if ((record.flags & ARCHIVED) && !(record.flags & TEMPORARY))
-            text += Str::Format("seta %s %s\n", name, Cmd::Escape(record.latchedValue.value_or(record.value)));
+        // A stranger's value in what the engine or the user made is never written: the stranger may not set it.
+        if (!(record.flags & ARCHIVED) || (record.flags & TEMPORARY) ||
+            (!Trust::IsStranger(record.maker) && !Trust::MaySetCvar(record.setter, record.maker, record.flags)))
+            continue;
+        const std::string from =
+            Trust::IsStranger(record.setter) ? Str::Format("-from %s ", Cmd::Escape(Trust::Name(record.setter))) : "";
+        text += Str::Format("seta %s%s %s\n", from, name, Cmd::Escape(record.latchedValue.value_or(record.value)));
     }
     return text;
 }

@@ -52,7 +52,7 @@ std::string SubstituteCvars(std::string_view text) {
     bool quoted = false;
     while (!text.empty()) {
         if (const size_t length = ReferenceLength(text)) {
-            AppendEscaped(expanded, Cvar::GetValue(text.substr(1, length - 2)), quoted);
+            AppendEscaped(expanded, Cvar::GetValue(text.substr(1, length - 2), storedEnvironment->Speaker()), quoted);
             text.remove_prefix(length);
             continue;
         }
@@ -76,14 +76,15 @@ void ReportUnknownCommand(const Args& args) {
 void ExecuteCommand(std::string_view text, bool parseCvars, Environment* env) {
     CommandLog().Debug("Execing command '%s'", text);
 
+    // A command that runs another in turn goes on in its own environment. So does what becomes of an unknown one, and
+    // so do its references to cvars, which read what its environment's speaker may read.
+    const ScopedValue environment(storedEnvironment, env ? env : storedEnvironment);
+
     // The command gets its own copy, which commands that it runs in turn leave alone.
     const Args args = parseCvars && text.find('$') != text.npos ? Args(SubstituteCvars(text)) : Args(text);
     currentArgs = args;
     if (args.Argc() == 0)
         return;
-
-    // A command that runs another in turn goes on in its own environment. So does what becomes of an unknown one.
-    const ScopedValue environment(storedEnvironment, env ? env : storedEnvironment);
     const CmdBase* cmd = FindCommand(args.Argv(0));
     if (!cmd)
         return unhandledCommandHook(args);

@@ -13,9 +13,9 @@ void SetCStyleDescription(cvarRecord_t& record) {
         return;
 
     const cvar_t& mirror = record.ccvar;
-    record.description = Str::Format("\"%s^*\"", mirror.text);
+    record.description = ShownValue(record, mirror.text);
     if (mirror.latchedText)
-        record.description += Str::Format(" - latched value \"%s^*\"", *mirror.latchedText);
+        record.description += " - latched value " + ShownValue(record, *mirror.latchedText);
     DescribeCommand(record, record.description);
 }
 

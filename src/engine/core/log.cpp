@@ -41,7 +41,7 @@ public:
 
     template <typename... Bounds>
     Published(Copy& copy, std::string_view name, std::string_view description, Bounds... bounds)
-        : Base(Cvar::NoRegisterTag{}, name, description, Cvar::ENGINE_ONLY, copy.load(), bounds...), copy_(copy) {
+        : Base(Cvar::NoRegisterTag{}, name, description, Cvar::NONE, copy.load(), bounds...), copy_(copy) {
         this->Register(this->GetDescription());
     }
 

@@ -15,19 +15,16 @@
 namespace Cmd {
 namespace {
 
-/// Who set the value of a cvar last. Until the registry records that, a value that a module stored counts as the
-/// cgame's, the module whose values the user's own bindings meet: any stranger's environment refuses what the user's
-/// would allow.
-Trust::Maker ValueSetter(std::string_view name) {
-    const Cvar::cvarRecord_t* record = Cvar::FindRecord(name);
-    return record && record->moduleValue ? Trust::Maker::CGAME : Trust::Maker::USER;
+/// The cvars that these commands read and change, they read and change for whom the running command speaks.
+Trust::Maker Speaker() {
+    return storedEnvironment->Speaker();
 }
 
 /// Runs the value of a cvar after the current command, as whoever set it: a stranger's value as the stranger's. A
 /// stranger runs every value as its own.
 void RunValue(std::string_view name) {
-    const std::string value = Cvar::GetValue(name);
-    Environment* setter = SpeakersEnvironment(ValueSetter(name));
+    const std::string value = Cvar::GetValue(name, Speaker());
+    Environment* setter = SpeakersEnvironment(Cvar::ValueSetter(name));
     if (setter && !Trust::IsStranger(storedEnvironment->Speaker()))
         setter->ExecuteAfter(value, true);
     else
@@ -56,7 +53,7 @@ void Random(const Args& args) {
     int64_t draw = std::rand();
     if (range > RAND_MAX)
         draw = draw * RAND_MAX + std::rand();
-    Cvar::SetValue(args.Argv(1), std::to_string(*min + draw % range));
+    Cvar::SetValue(args.Argv(1), std::to_string(*min + draw % range), Speaker());
 }
 
 void Concat(const Args& args) {
@@ -67,8 +64,8 @@ void Concat(const Args& args) {
 
     std::string joined;
     for (int i = 2; i < args.Argc(); i++)
-        joined += Cvar::GetValue(args.Argv(i));
-    Cvar::SetValue(args.Argv(1), joined);
+        joined += Cvar::GetValue(args.Argv(i), Speaker());
+    Cvar::SetValue(args.Argv(1), joined, Speaker());
 }
 
 void PrintMathSyntax(const Args& args) {
@@ -104,7 +101,7 @@ std::optional<float> Calculate(const Args& args, float a, std::string_view op, f
 }
 
 void Math(const Args& args) {
-    const float current = Str::Atof(Cvar::GetValue(args.Argv(1)));
+    const float current = Str::Atof(Cvar::GetValue(args.Argv(1), Speaker()));
 
     std::optional<float> result;
     if (args.Argc() == 6) {
@@ -124,7 +121,7 @@ void Math(const Args& args) {
     }
 
     if (result)
-        Cvar::SetValue(args.Argv(1), Str::Format("%g", *result));
+        Cvar::SetValue(args.Argv(1), Str::Format("%g", *result), Speaker());
 }
 
 /// Nothing if the relation is unknown, which it reports, or needs integers and has none.
@@ -175,18 +172,18 @@ void Toggle(const Args& args) {
         return PrintUsage(args, "[+|-] <variable> [<value>…]");
 
     const std::string& name = args.Argv(nameIndex);
-    const std::string current = Cvar::GetValue(name);
+    const std::string current = Cvar::GetValue(name, Speaker());
     std::vector<std::string> values(args.begin() + nameIndex + 1, args.end());
     if (values.empty())
-        return Cvar::SetValue(name, Cvar::ValueType<bool>::Parse(current).value_or(false) ? "0" : "1");
+        return Cvar::SetValue(name, Cvar::ValueType<bool>::Parse(current).value_or(false) ? "0" : "1", Speaker());
 
     const auto position = static_cast<size_t>(std::find(values.begin(), values.end(), current) - values.begin());
     const size_t step = backward ? values.size() - 1 : 1;
-    Cvar::SetValue(name, values[position == values.size() ? 0 : (position + step) % values.size()]);
+    Cvar::SetValue(name, values[position == values.size() ? 0 : (position + step) % values.size()], Speaker());
 }
 
 void Cycle(const Args& args) {
-    const std::optional<int> current = Str::ParseInt(Cvar::GetValue(args.Argv(1)));
+    const std::optional<int> current = Str::ParseInt(Cvar::GetValue(args.Argv(1), Speaker()));
     const std::optional<int> start = Str::ParseInt(args.Argv(2));
     const std::optional<int> end = Str::ParseInt(args.Argv(3));
     if (args.Argc() > 5 || !current || !start || !end)
@@ -201,7 +198,7 @@ void Cycle(const Args& args) {
     int64_t next = *current + direction * step;
     if (direction * (next - *end) > 0)
         next -= direction * (distance + 1);
-    Cvar::SetValue(args.Argv(1), std::to_string(SaturateCast<int>(next)));
+    Cvar::SetValue(args.Argv(1), std::to_string(SaturateCast<int>(next)), Speaker());
 }
 
 /// Completes cvar names for the arguments from `first` to `last`.

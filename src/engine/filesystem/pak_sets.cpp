@@ -15,12 +15,11 @@ namespace {
 constexpr std::string_view DEFAULT_BASE_PAK = PRODUCT_NAME_LOWER;
 constexpr size_t MAX_PAK_LIST_LENGTH = 8191;
 
-Cvar::Cvar<std::string> fs_basepak("fs_basepak", "base pak to load", Cvar::ENGINE_ONLY, std::string(DEFAULT_BASE_PAK));
+Cvar::Cvar<std::string> fs_basepak("fs_basepak", "base pak to load", Cvar::NONE, std::string(DEFAULT_BASE_PAK));
 Cvar::Cvar<std::string> fs_extrapaks("fs_extrapaks", "space-seperated list of paks to load in addition to the base pak",
-                                     Cvar::ENGINE_ONLY, "");
+                                     Cvar::NONE, "");
 Cvar::Cvar<bool> allowRemotePakDir("client.allowRemotePakDir",
-                                   "Connect to servers that load game data from directories",
-                                   Cvar::TEMPORARY | Cvar::ENGINE_ONLY, false);
+                                   "Connect to servers that load game data from directories", Cvar::TEMPORARY, false);
 
 /// One that is absent is fatal; one whose every version fails to load has been warned of, and stops nothing.
 void LoadExtraPaks(std::string_view failureFormat) {

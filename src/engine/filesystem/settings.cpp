@@ -4,16 +4,16 @@ namespace FS {
 
 const Log::Logger fsLogs("fs", "[FS]", Log::Level::NOTICE);
 
-Cvar::Cvar<bool> fs_legacypaks("fs_legacypaks", "also load pk3s, ignoring version", Cvar::ENGINE_ONLY, false);
+Cvar::Cvar<bool> fs_legacypaks("fs_legacypaks", "also load pk3s, ignoring version", Cvar::NONE, false);
 Cvar::Cvar<int> fs_maxSymlinkDepth("fs_maxSymlinkDepth", "max depth of symlinks in zip paks (0 means disabled)",
-                                   Cvar::ENGINE_ONLY, 1);
+                                   Cvar::NONE, 1);
 Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize("fs_maxMemberSize", "MiB that a file read from a pak may hold",
-                                              Cvar::ENGINE_ONLY, 1024, 1, 1 << 20);
+                                              Cvar::NONE, 1024, 1, 1 << 20);
 Cvar::Range<Cvar::Cvar<int>> fs_maxHeldSize("fs_maxHeldSize",
                                             "MiB that the files read from paks may hold at once, for the engine and "
                                             "for each module",
-                                            Cvar::ENGINE_ONLY, 2048, 1, 1 << 20);
-Cvar::Cvar<std::string> fs_pakprefixes("fs_pakprefixes", "prefixes to look for paks to load", Cvar::ENGINE_ONLY, "");
+                                            Cvar::NONE, 2048, 1, 1 << 20);
+Cvar::Cvar<std::string> fs_pakprefixes("fs_pakprefixes", "prefixes to look for paks to load", Cvar::NONE, "");
 
 uint64_t MaxMemberBytes() {
     return uint64_t(fs_maxMemberSize.Get()) << 20;

@@ -26,6 +26,7 @@ constexpr struct {
     cvar_t** cvar;
     std::string_view name;
     std::string_view defaultText;
+    int flags = Cvar::NONE;
 } SETTINGS[] = {
     {&net_enabled, "net_enabled", "3"},
     {&net_ip, "net_ip", "0.0.0.0"},
@@ -38,7 +39,7 @@ constexpr struct {
     {&net_socksServer, "net_socksServer", ""},
     {&net_socksPort, "net_socksPort", "1080"},
     {&net_socksUsername, "net_socksUsername", ""},
-    {&net_socksPassword, "net_socksPassword", ""},
+    {&net_socksPassword, "net_socksPassword", "", Cvar::SECRET},
 };
 
 bool networkingEnabled = false;
@@ -47,8 +48,8 @@ bool serverMode = false;
 /// Brings the latched values into force, and says whether any has changed.
 bool LatchSettings() {
     bool modified = false;
-    for (auto [cvar, name, defaultText] : SETTINGS) {
-        *cvar = Cvar_Get(name, defaultText, Cvar::LEGACY_LATCH);
+    for (auto [cvar, name, defaultText, flags] : SETTINGS) {
+        *cvar = Cvar_Get(name, defaultText, Cvar::LEGACY_LATCH | flags);
         modified |= std::exchange((*cvar)->modified, false);
     }
     Net::enabled = net_enabled->intValue;

@@ -56,7 +56,7 @@ void SV_Setup() {
     sv_fps = Cvar_Get("sv_fps", "40", Cvar::TEMPORARY);
     sv_hostname = Cvar_Get("sv_hostname", "Graventhorpe 0.55 Server", Cvar::SERVER_INFO);
     sv_mapname = Cvar_Get("mapname", "nomap", Cvar::SERVER_INFO | Cvar::READ_ONLY);
-    sv_privatePassword = Cvar_Get("sv_privatePassword", "", Cvar::TEMPORARY);
+    sv_privatePassword = Cvar_Get("sv_privatePassword", "", Cvar::TEMPORARY | Cvar::SECRET);
     sv_reconnectlimit = Cvar_Get("sv_reconnectlimit", "3", Cvar::NONE);
     sv_fullmsg = Cvar_Get("sv_fullmsg", "Server is full.", Cvar::NONE);
     sv_statsURL = Cvar_Get("sv_statsURL", "", Cvar::SERVER_INFO);

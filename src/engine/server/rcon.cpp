@@ -13,7 +13,8 @@
 
 namespace {
 
-Cvar::Cvar<std::string> password("rcon.server.password", "Password used to protect the remote console", Cvar::NONE, "");
+Cvar::Cvar<std::string> password("rcon.server.password", "Password used to protect the remote console", Cvar::SECRET,
+                                 "");
 Cvar::Range<Cvar::Cvar<int>> secure("rcon.server.secure",
                                     "How secure the Rcon protocol should be: 0: Allow unencrypted rcon, 1: Require "
                                     "encryption, 2: Require encryption and challenge check",

@@ -16,10 +16,10 @@
 namespace VM {
 namespace {
 
-/// A user-created cvar is exempt from every protection, so a module may not declare one to be that, nor may it keep
-/// a cvar from the user.
+/// A user-created cvar is exempt from every protection, so a module may not declare one to be that; nor may it name a
+/// cvar a game's to change, which only the engine does.
 int PermittedFlags(int flags) {
-    return flags & ~(Cvar::USER_CREATED | Cvar::ENGINE_ONLY);
+    return flags & ~(Cvar::USER_CREATED | Cvar::GAME);
 }
 
 /// A module's description of its cvar stays with the cvar, also when the module has gone.
@@ -52,9 +52,10 @@ private:
 /// Lets the module judge each new value of one of its cvars.
 class CommonVMServices::ProxyCvar final : public Cvar::CvarProxy {
 public:
-    ProxyCvar(VMBase& vm, std::string_view name, std::string_view description, int flags, std::string defaultValue)
+    ProxyCvar(VMBase& vm, Trust::Maker maker, std::string_view name, std::string_view description, int flags,
+              std::string defaultValue)
         : CvarProxy(name, flags, std::move(defaultValue)), vm_(vm) {
-        Register(CutDescription(description));
+        Register(CutDescription(description), maker);
     }
 
     Cvar::ChangeResult OnValueChanged(std::string_view text) override {
@@ -81,10 +82,6 @@ CommonVMServices::~CommonVMServices() {
     FS_CloseAllForOwner(owner_);
     for (const std::string& name : registeredCommands_)
         RemoveCommand(name);
-}
-
-bool CommonVMServices::IsModuleCvar(std::string_view name) {
-    return dynamic_cast<const ProxyCvar*>(Cvar::GetProxy(name)) != nullptr;
 }
 
 void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::Channel& channel) {
@@ -135,24 +132,24 @@ void CommonVMServices::ServeCommands(IPC::Dispatcher& call) {
     RequireServed(call, "command");
 }
 
-// The module speaks for itself here, as it does in the commands that it queues.
+// The module speaks for itself here, as it does in the commands that it queues: its environment counts its start's
+// budget and limits its warnings.
 void CommonVMServices::ServeCvars(IPC::Dispatcher& call) {
     const ScopedValue speaking(Cmd::storedEnvironment, &environment_);
+    const Trust::Maker module = environment_.Speaker();
     call.On<RegisterCvarMsg>([&](std::string_view name, std::string_view description, int flags, std::string value) {
         if (registeredCvars_.size() == MAX_REGISTRATIONS) {
             if (!std::exchange(warnedRegistrations_, true))
                 Log::Warn("%s VM registered %d cvars: refusing every further registration", vmName_, MAX_REGISTRATIONS);
             return;
         }
-        if (!Cvar::WithinModuleBounds(name, value))
-            return;
         registeredCvars_.push_back(
-            std::make_unique<ProxyCvar>(vm_, name, description, PermittedFlags(flags), std::move(value)));
+            std::make_unique<ProxyCvar>(vm_, module, name, description, PermittedFlags(flags), std::move(value)));
     });
-    call.On<GetCvarMsg>(Cvar::GetValue);
-    call.On<SetCvarMsg>(Cvar::SetValue);
+    call.On<GetCvarMsg>([&](std::string_view name) { return Cvar::GetValue(name, module); });
+    call.On<SetCvarMsg>([&](std::string_view name, std::string_view value) { Cvar::SetValue(name, value, module); });
     call.On<AddCvarFlagsMsg>(
-        [](std::string_view name, int flags) { return Cvar::AddFlags(name, PermittedFlags(flags)); });
+        [&](std::string_view name, int flags) { return Cvar::AddFlags(name, PermittedFlags(flags), module); });
     RequireServed(call, "cvar");
 }
 

@@ -41,9 +41,6 @@ public:
     /// Where the module's commands run, and what it makes runs later.
     ModuleEnvironment& Environment() { return environment_; }
 
-    /// Whether a module that runs now gives the cvar its meaning.
-    static bool IsModuleCvar(std::string_view name);
-
 private:
     class ProxyCmd;
     class ProxyCvar;

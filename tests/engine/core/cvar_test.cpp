@@ -197,7 +197,7 @@ TEST(LegacyCvar, MirrorsEveryChange) {
     RunCommands("mirror Bob; mirror Bob");
     EXPECT_EQ(std::tuple(cvar->text, cvar->intValue, cvar->modified), std::tuple("Bob", 0, true));
     // The log capture's own setting is the engine's.
-    EXPECT_EQ(cvar_modifiedFlags & ~Cvar::ENGINE_ONLY, Cvar::USER_INFO);
+    EXPECT_EQ(cvar_modifiedFlags, Cvar::USER_INFO);
     EXPECT_THAT(Cvar_InfoString(Cvar::USER_INFO, false), HasSubstr(R"(\mirror\Bob)"));
     EXPECT_THAT(Cvar_InfoString(Cvar::SERVER_INFO, false), Not(HasSubstr("mirror")));
 
@@ -231,7 +231,7 @@ TEST(CvarCommands, RefuseBadNamesAndLeaveOtherCommandsAlone) {
 }
 
 TEST(CvarCommands, ListFlagsAndDescriptions) {
-    Cvar::Cvar<bool> all("list.all", "everything", 0xFFFF & ~Cvar::USER_CREATED, true);
+    Cvar::Cvar<bool> all("list.all", "everything", 0xFFFF & ~(Cvar::USER_CREATED | Cvar::SECRET), true);
     RunCommands("seta list.b a  b");
     EXPECT_EQ(RunCommands("listCvars LIST."),
               "  list.all SsURITLC_ \"on^*\" - bool - everything\n"
@@ -245,14 +245,33 @@ TEST(CvarCommands, ListFlagsAndDescriptions) {
 namespace {
 
 using ModuleEnvironment = Testing::StandInModuleEnvironment;
+using Trust::Maker;
 
-Cvar::Cvar<int> guarded("test.guarded", "", Cvar::ENGINE_ONLY, 1);
+Cvar::Cvar<int> guarded("test.guarded", "", Cvar::NONE, 1);
+Cvar::Cvar<int> games("test.games", "", Cvar::GAME, 1);
+Cvar::Cvar<std::string> secret("test.secret", "", Cvar::SECRET, "");
+
+/// A start that no other test has had, since a start's budget lasts for the run.
+uint64_t NewStart() {
+    static uint64_t last = 1 << 20;
+    return ++last;
+}
+
+/// Runs the text in the environment and all that follows from it.
+void RunIn(Cmd::Environment& env, std::string_view text) {
+    Cmd::BufferCommandTextInternal(text, false, &env, true);
+    Cmd::ExecuteCommandBuffer();
+    Cmd::RunDelayedCommands();
+    Cmd::RunDelayedCommands();
+    Cmd::ExecuteCommandBuffer();
+}
 
 } // namespace
 
-// A module may not change what the engine keeps for itself, by any command, nor by one that follows from its own; the
-// user may. Each attempt is one warning.
+// A module may change only what is its own or a game's, by any command, nor by one that follows from its own; the user
+// may. Each attempt is one warning.
 TEST(CvarModuleRules, KeepTheEnginesOwnFromModules) {
+    const CvarGuard cvars;
     ModuleEnvironment module("Test");
     RunCommands(R"(set test.chain "set test.guarded 5")");
     for (const char* command : {"set test.guarded 2", "seta test.guarded 2", "setu test.guarded 2",
@@ -260,50 +279,192 @@ TEST(CvarModuleRules, KeepTheEnginesOwnFromModules) {
                                 "math test.guarded + 1", "vstr test.chain", "delay 1f set test.guarded 5"}) {
         SCOPED_TRACE(command);
         const LogCapture log;
-        Cmd::ExecuteCommand(command, false, &module);
-        Cmd::ExecuteCommandBuffer();
-        Cmd::RunDelayedCommands();
-        Cmd::RunDelayedCommands();
-        Cmd::ExecuteCommandBuffer();
+        RunIn(module, command);
         EXPECT_EQ(guarded.Get(), 1);
-        EXPECT_EQ(Cvar::GetFlags("test.guarded"), Cvar::ENGINE_ONLY);
-        EXPECT_EQ(log.Count("Warn: Test VM may not change test.guarded: "), 1) << log.Text();
+        EXPECT_EQ(Cvar::GetFlags("test.guarded"), Cvar::NONE);
+        EXPECT_EQ(log.Count("Warn: CGame VM may not change test.guarded: "), 1) << log.Text();
     }
-    {
-        const ScopedValue speaking(Cmd::storedEnvironment, &module);
-        EXPECT_FALSE(Cvar::AddFlags("test.guarded", Cvar::ARCHIVE));
-        EXPECT_TRUE(Cvar::AddFlags("test.chain", Cvar::ARCHIVE));
-    }
+    EXPECT_FALSE(Cvar::AddFlags("test.guarded", Cvar::ARCHIVE, Maker::CGAME));
     RunCommands("set test.guarded 3");
     EXPECT_EQ(guarded.Get(), 3);
-    RunCommands("reset test.guarded; reset test.chain");
-    Cvar::ClearFlags("test.chain", Cvar::ARCHIVE);
+}
+
+// Who made a cvar decides who else may change it: a stranger changes what a module of its kind made and a game's,
+// a server's system info also what it publishes; neither what the user made, since the user's scripts run it.
+TEST(CvarModuleRules, AStrangerChangesWhatIsItsOwnOrAGames) {
+    const CvarGuard cvars;
+    ModuleEnvironment module("Test");
+    RunCommands("set test.users x");
+    Cvar::SetValue("test.sgames", "x", Maker::SGAME);
+    Cvar::SetValue("test.cgames", "x", Maker::CGAME);
+    Cvar::SetValue("test.servers", "x", Maker::SYSTEM_INFO);
+    const Cvar::Cvar<int> published("test.published", "", Cvar::SYSTEM_INFO, 1);
+    const struct {
+        const char* name;
+        bool cgame;
+        bool systemInfo;
+    } cases[] = {
+        {"test.guarded", false, false},  {"test.users", false, false}, {"test.sgames", false, false},
+        {"test.games", true, true},      {"test.cgames", true, false}, {"test.servers", false, true},
+        {"test.published", false, true}, {"test.new", true, false},
+    };
+    for (const auto& [name, cgame, systemInfo] : cases) {
+        SCOPED_TRACE(name);
+        const std::string before = Cvar::GetValue(name);
+        RunIn(module, Str::Format("set %s 7", name));
+        EXPECT_EQ(Cvar::GetValue(name) == "7", cgame);
+        RunCommands(Str::Format("reset %s", name));
+        Cvar::SetValue(name, before, Maker::ENGINE);
+        Cvar::InternalSetValue(name, "8", true, false, Maker::SYSTEM_INFO);
+        EXPECT_EQ(Cvar::GetValue(name) == "8", systemInfo);
+        RunCommands(Str::Format("reset %s", name));
+    }
+    EXPECT_EQ(Cvar::GetMaker("test.new"), Maker::CGAME);
+    EXPECT_EQ(Cvar::ValueSetter("test.users"), Maker::USER);
+}
+
+// Nor does it read a secret, by its calls or by a reference in its commands.
+TEST(CvarModuleRules, AStrangerReadsNoSecret) {
+    const CvarGuard cvars;
+    ModuleEnvironment module("Test");
+    RunCommands("set test.secret hidden");
+    EXPECT_EQ(Cvar::GetValue("test.secret", Maker::CGAME), "");
+    EXPECT_EQ(Cvar::GetValue("test.secret", Maker::USER), "hidden");
+    Cmd::ExecuteCommand("set test.copy \"$test.secret$\"", true, &module);
+    RunIn(module, "concat test.joined test.secret test.secret");
+    EXPECT_EQ(Cvar::GetValue("test.copy") + Cvar::GetValue("test.joined"), "");
+    RunCommands("concat test.mine test.secret");
+    EXPECT_EQ(Cvar::GetValue("test.mine"), "hidden");
+
+    // Nor in what the console shows, which reaches a module, nor by running it.
+    const LogCapture log;
+    RunIn(module, "test.secret; listCvars test.secret; listCmds test.secret; vstr test.secret");
+    EXPECT_THAT(log.Text() + RunCommands("set test.secret other; test.secret; listCvars test.secret"),
+                Not(HasSubstr("hidden")));
+    EXPECT_THAT(log.Text(), HasSubstr("(secret)"));
 }
 
 // Nor can it give a name a value that the engine takes as the user's when it registers the name for itself.
 TEST(CvarModuleRules, TheEngineTakesNoValueThatAModuleGaveItsName) {
+    const CvarGuard cvars;
     ModuleEnvironment module("Test");
     Cmd::ExecuteCommand("set test.late.module x", false, &module);
     Cmd::ExecuteCommand("set test.late.user x", false, &module);
     RunCommands("set test.late.user y");
-    EXPECT_EQ(Cvar_Get("test.late.module", "default", Cvar::ENGINE_ONLY)->text, "default");
-    EXPECT_EQ(Cvar_Get("test.late.user", "default", Cvar::ENGINE_ONLY)->text, "y");
+    EXPECT_EQ(Cvar_Get("test.late.module", "default", Cvar::NONE)->text, "default");
+    EXPECT_EQ(Cvar_Get("test.late.user", "default", Cvar::NONE)->text, "y");
+    EXPECT_EQ(Cvar::GetMaker("test.late.module"), Maker::ENGINE);
 }
 
-// A module creates a bounded number of cvars, each with a bounded value, and hears once when it meets a bound.
-TEST(CvarModuleRules, BoundWhatAModuleCreates) {
-    for (const bool longValues : {false, true}) {
-        SCOPED_TRACE(longValues);
-        ModuleEnvironment module(longValues ? "Long" : "Many");
-        const ScopedValue speaking(Cmd::storedEnvironment, &module);
-        const LogCapture log;
-        int created = 0;
-        for (int i = 0; i < 9000; i++) {
-            const std::string name = Str::Format("test.%s.%d", module.name, i);
-            Cvar::SetValue(name, std::string(longValues ? 4097 : 4096, 'x'));
-            created += Cvar::GetFlags(name).has_value();
+// A module registers only names that no code has: not the engine's, which it would hold with its own flags and leave
+// user-created when it ends. The engine's registration of a name that a module holds is the engine's.
+TEST(CvarModuleRules, AStrangerRegistersOnlyNamesOfItsOwn) {
+    const CvarGuard cvars;
+    ModuleEnvironment module("Test");
+    const ScopedValue speaking(Cmd::storedEnvironment, &module);
+    struct Proxy final : Cvar::CvarProxy {
+        explicit Proxy(std::string_view name) : CvarProxy(name, Cvar::READ_ONLY, "its own") {}
+        Cvar::ChangeResult OnValueChanged(std::string_view) override { return {true, ""}; }
+    };
+    Cvar_Get("test.engines", "engine", Cvar::READ_ONLY);
+    RunCommands("set test.users mine");
+    Proxy taking("test.engines"), users("test.users"), later("test.later");
+    const LogCapture log;
+    EXPECT_FALSE(Cvar::Register(&taking, "test.engines", "", Cvar::READ_ONLY, "its own", Maker::CGAME));
+    EXPECT_FALSE(Cvar::Register(&taking, "test.guarded", "", Cvar::READ_ONLY, "its own", Maker::CGAME));
+    EXPECT_EQ(log.Count("Warn: CGame VM may not change test.engines: "), 1) << log.Text();
+    EXPECT_EQ(Cvar_FindVar("test.engines")->text, "engine");
+    EXPECT_EQ(Cvar::GetProxy("test.guarded"), &guarded);
+
+    // A user's value of a name that the module registers is kept, as a saved value of the module's cvar is.
+    EXPECT_TRUE(Cvar::Register(&users, "test.users", "", Cvar::NONE, "its own", Maker::CGAME));
+    EXPECT_EQ(Cvar::GetValue("test.users"), "mine");
+    EXPECT_EQ(Cvar::GetMaker("test.users"), Maker::CGAME);
+
+    // What another module left there stays that one's: it runs and is saved as that one's.
+    Proxy others("test.others");
+    Cvar::SetValue("test.others", "theirs", Maker::SGAME);
+    Cvar::AddFlags("test.others", Cvar::ARCHIVED, Maker::SGAME);
+    EXPECT_TRUE(Cvar::Register(&others, "test.others", "", Cvar::NONE, "its own", Maker::CGAME));
+    EXPECT_EQ(Cvar::GetValue("test.others"), "theirs");
+    EXPECT_EQ(Cvar::ValueSetter("test.others"), Maker::SGAME);
+    EXPECT_THAT(Cvar::ArchiveText(), HasSubstr("seta -from SGame test.others theirs\n"));
+
+    EXPECT_TRUE(Cvar::Register(&later, "test.later", "", Cvar::NONE, "its own", Maker::CGAME));
+    EXPECT_EQ(Cvar_Get("test.later", "engine", Cvar::READ_ONLY)->text, "engine");
+    EXPECT_EQ(Cvar::GetProxy("test.later"), nullptr);
+    EXPECT_EQ(Cvar::GetMaker("test.later"), Maker::ENGINE);
+}
+
+// What a stranger set is saved only where it may set it, and as its own, so that the next start does not take it as
+// the user's, for vstr to run as the user.
+TEST(CvarModuleRules, AStrangersSavedValueComesBackAsItsOwn) {
+    const CvarGuard cvars;
+    ModuleEnvironment module("Test");
+    RunIn(module, "seta test.kept \"set test.lifted 1\"; seta test.games 5");
+    RunCommands("seta test.users 2");
+    const std::string archive = Cvar::ArchiveText();
+    EXPECT_THAT(archive, HasSubstr("seta -from CGame test.kept \"set test.lifted 1\"\n"));
+    EXPECT_THAT(archive, HasSubstr("seta -from CGame test.games 5\n"));
+    EXPECT_THAT(archive, HasSubstr("seta test.users 2\n"));
+
+    // As the file runs at the next start, as the user's.
+    RunCommands("reset test.kept test.games test.users");
+    Cvar::ClearFlags("test.kept", Cvar::ARCHIVED);
+    RunCommands(archive);
+    EXPECT_EQ(Cvar::GetValue("test.kept"), "set test.lifted 1");
+    EXPECT_EQ(Cvar::ValueSetter("test.kept"), Maker::CGAME);
+    EXPECT_EQ(Cvar::GetMaker("test.kept"), Maker::CGAME);
+    EXPECT_EQ(games.Get(), 5);
+    EXPECT_EQ(Cvar::ValueSetter("test.users"), Maker::USER);
+
+    // A stranger speaks for itself, and a value that it may no longer set is not written.
+    RunIn(module, "seta -from SGame test.guarded 4");
+    EXPECT_EQ(guarded.Get(), 1);
+    Cvar_Get("test.kept", "", Cvar::NONE);
+    EXPECT_THAT(Cvar::ArchiveText(), Not(HasSubstr("test.lifted")));
+}
+
+// A start of a module creates a bounded number of cvars and keeps a bounded number of bytes in them, values as long
+// as the engine's messages carry included, and hears once when it meets a bound; the next start has budgets anew.
+TEST(CvarModuleRules, BoundWhatAStartKeeps) {
+    const CvarGuard cvars;
+    const struct {
+        size_t bytes;
+        int tries;
+        int created;
+    } cases[] = {
+        {8, 9000, 8192},
+        {9000, 600, int(Cvar::MAX_START_CVAR_BYTES / (9000 * 2 + 32))},
+    };
+    for (const auto& [bytes, tries, most] : cases) {
+        SCOPED_TRACE(bytes);
+        for (int start = 0; start < 2; start++) {
+            ModuleEnvironment module("Many", Maker::CGAME, NewStart());
+            const ScopedValue speaking(Cmd::storedEnvironment, &module);
+            const LogCapture log;
+            int created = 0;
+            for (int i = 0; i < tries; i++) {
+                const std::string name = Str::Format("test.%d.%d.%d", bytes, start, i);
+                Cvar::SetValue(name, std::string(bytes, 'x'), Maker::CGAME);
+                created += Cvar::GetFlags(name).has_value();
+            }
+            EXPECT_GE(created, most);
+            EXPECT_LE(created, bytes == 8 ? 8192 : most + 1);
+            EXPECT_EQ(log.Count("Warn: CGame VM may create 8192 cvars"), 1) << log.Text();
         }
-        EXPECT_EQ(created, longValues ? 0 : 8192);
-        EXPECT_EQ(log.Count(Str::Format("Warn: %s VM may create 8192 cvars", module.name)), 1) << log.Text();
     }
+}
+
+// The engine's own sets are the engine's, also while a module's command runs: only what the module asks for counts in
+// its start.
+TEST(CvarModuleRules, TheEnginesSetsInAModulesCommandAreTheEngines) {
+    const CvarGuard cvars;
+    const Cvar::Cvar<std::string> list("test.list", "", Cvar::READ_ONLY, "");
+    ModuleEnvironment module("Test");
+    const ScopedValue speaking(Cmd::storedEnvironment, &module);
+    const LogCapture log;
+    Cvar::SetValueForce("test.list", std::string(5000, 'p'));
+    EXPECT_EQ(list.Get(), std::string(5000, 'p'));
+    EXPECT_EQ(log.Text(), "");
 }

@@ -68,7 +68,7 @@ TEST(ModuleEnvironment, PrintsThroughTheModulesLogLimiter) {
 
 // And so do the warnings of the changes it may not make, however many it tries.
 TEST(ModuleEnvironment, WarnsOfWhatItMayNotChangeThroughItsLogLimiter) {
-    const Cvar::Cvar<int> guarded("test.environment.guarded", "", Cvar::ENGINE_ONLY, 1);
+    const Cvar::Cvar<int> guarded("test.environment.guarded", "", Cvar::NONE, 1);
     ModuleEnvironment module(Trust::Maker::SGAME);
     const Testing::LogCapture log;
     for (int i = 0; i < 600; i++)
@@ -81,8 +81,8 @@ TEST(ModuleEnvironment, WarnsOfWhatItMayNotChangeThroughItsLogLimiter) {
 
 // So do the notices of what its commands get wrong.
 TEST(ModuleEnvironment, LogsWhatItsCommandsGetWrongThroughItsLogLimiter) {
-    const Cvar::Cvar<int> readOnly("test.environment.readOnly", "", Cvar::READ_ONLY, 1);
-    const Cvar::Cvar<int> number("test.environment.number", "", Cvar::NONE, 1);
+    const Cvar::Cvar<int> readOnly("test.environment.readOnly", "", Cvar::READ_ONLY | Cvar::GAME, 1);
+    const Cvar::Cvar<int> number("test.environment.number", "", Cvar::GAME, 1);
     const std::pair<const char*, const char*> cases[] = {
         {"test.environment.unknown", "Unknown command 'test.environment.unknown'"},
         {"set test.environment.readOnly 2", "test.environment.readOnly is read only."},

@@ -111,20 +111,42 @@ TEST_F(Services, ACvarRefusesAValueAndOutlivesItsModule) {
 
 TEST_F(Services, AModuleCannotLiftTheProtectionOfACvar) {
     const Cvar::Cvar<int> guarded("guarded", "", Cvar::READ_ONLY, 1);
-    EXPECT_TRUE(host.Call<VM::AddCvarFlagsMsg>("guarded", Cvar::USER_CREATED | Cvar::SERVER_INFO));
+    EXPECT_FALSE(host.Call<VM::AddCvarFlagsMsg>("guarded", Cvar::USER_CREATED | Cvar::SERVER_INFO));
     host.Call<VM::RegisterCvarMsg>("guarded", "", Cvar::NONE, "3");
     host.Call<VM::SetCvarMsg>("guarded", "2");
-    host.Call<VM::RegisterCvarMsg>("its.own", "", Cvar::USER_CREATED | Cvar::CHEAT, "");
+    host.Call<VM::RegisterCvarMsg>("its.own", "", Cvar::USER_CREATED | Cvar::CHEAT | Cvar::GAME, "");
     EXPECT_EQ(Cvar::GetFlags("its.own"), Cvar::CHEAT);
     EXPECT_FALSE(host.Call<VM::AddCvarFlagsMsg>("unknown", Cvar::ARCHIVE));
     // What a server may set for the module depends on this.
-    EXPECT_TRUE(VM::CommonVMServices::IsModuleCvar("its.own"));
-    EXPECT_FALSE(VM::CommonVMServices::IsModuleCvar("guarded"));
+    EXPECT_EQ(Cvar::GetMaker("its.own"), Trust::Maker::SGAME);
+    EXPECT_EQ(Cvar::GetMaker("guarded"), Trust::Maker::ENGINE);
 
     host.Stop();
-    EXPECT_FALSE(VM::CommonVMServices::IsModuleCvar("its.own"));
+    EXPECT_EQ(Cvar::GetMaker("its.own"), Trust::Maker::SGAME);
     EXPECT_EQ(guarded.Get(), 1);
-    EXPECT_EQ(Cvar::GetFlags("guarded"), Cvar::READ_ONLY | Cvar::SERVER_INFO);
+    EXPECT_EQ(Cvar::GetFlags("guarded"), Cvar::READ_ONLY);
+}
+
+// A module's cvar calls are served in its environment, as the module: they change only what is its own or a game's, and
+// read no secret; its start's budget counts them, and a value may be as long as its messages carry.
+TEST_F(Services, ServesTheCvarCallsOfTheModuleAsTheModule) {
+    const Cvar::Cvar<int> engines("services.engines", "", Cvar::NONE, 1);
+    const Cvar::Cvar<int> games("services.games", "", Cvar::GAME, 1);
+    const Cvar::Cvar<std::string> secret("services.secret", "", Cvar::SECRET, "hidden");
+    Testing::RunCommands("set services.users 1");
+    host.Call<VM::SetCvarMsg>("services.engines", "2");
+    host.Call<VM::SetCvarMsg>("services.users", "2");
+    host.Call<VM::SetCvarMsg>("services.games", "2");
+    host.Call<VM::SetCvarMsg>("services.long", std::string(9000, 'x'));
+    EXPECT_EQ(engines.Get(), 1);
+    EXPECT_EQ(Cvar::GetValue("services.users"), "1");
+    EXPECT_EQ(games.Get(), 2);
+    EXPECT_EQ(Cvar::GetValue("services.long"), std::string(9000, 'x'));
+    EXPECT_EQ(Cvar::ValueSetter("services.games"), Trust::Maker::SGAME);
+    EXPECT_EQ(host.Call<VM::GetCvarMsg>("services.secret"), "");
+    EXPECT_EQ(host.Call<VM::GetCvarMsg>("services.games"), "2");
+    EXPECT_EQ(log.Count("SGame VM may not change services.engines: "), 1);
+    EXPECT_EQ(log.Count("SGame VM may not change services.users: "), 1);
 }
 
 // The description that a module gives its cvar stays when the module has gone, so it is as bounded as the value.

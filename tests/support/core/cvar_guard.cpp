@@ -10,7 +10,8 @@ namespace Testing {
 CvarGuard::CvarGuard(bool forgetCStyle) : modifiedFlags_(cvar_modifiedFlags), forgetCStyle_(forgetCStyle) {
     for (const auto& [name, record] : Cvar::GetCvarMap())
         saved_.emplace(
-            name, Saved{record.value, record.latchedValue, record.flags, record.ccvar.text, record.ccvar.latchedText});
+            name, Saved{record.value, record.latchedValue, record.flags, record.ccvar.text, record.ccvar.latchedText,
+                        record.maker, record.setter, record.keptBytes, record.keptStart});
 }
 
 CvarGuard::~CvarGuard() {
@@ -24,13 +25,20 @@ CvarGuard::~CvarGuard() {
         if (found == saved_.end() && !record.proxy && (forgetCStyle_ || (record.flags & Cvar::USER_CREATED))) {
             if (Cmd::FindCommand(name) == &Cvar::GetCvarCommand())
                 Cmd::RemoveCommand(name);
+            Trust::GiveBack(record.keptBytes);
             cvars.erase(current);
             continue;
         }
-        const Saved was = found != saved_.end() ? found->second
-                                                : Saved{record.defaultValue, std::nullopt, record.flags,
-                                                        record.defaultValue, std::nullopt};
+        const Saved was = found != saved_.end() ? found->second : Saved{record.defaultValue, std::nullopt, record.flags,
+                                                                        record.defaultValue, std::nullopt, record.maker,
+                                                                        record.maker};
         record.flags = record.ccvar.flags = was.flags;
+        record.maker = was.maker;
+        record.setter = was.setter;
+        Trust::GiveBack(record.keptBytes);
+        Trust::Keep(was.keptBytes);
+        record.keptBytes = was.keptBytes;
+        record.keptStart = was.keptStart;
         record.latchedValue = was.latchedValue;
         if (record.value == was.value && record.ccvar.text == was.mirrorText &&
             record.ccvar.latchedText == was.mirrorLatchedText)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "engine/core/trust.h"
 
 namespace Testing {
 
@@ -30,6 +31,11 @@ private:
         /// The C-style mirror's current text and pending one, which a latch lets differ from the value.
         std::string mirrorText;
         std::optional<std::string> mirrorLatchedText;
+        /// Who made it and set it, and what a stranger's value counted.
+        Trust::Maker maker = Trust::Maker::ENGINE;
+        Trust::Maker setter = Trust::Maker::ENGINE;
+        size_t keptBytes = 0;
+        uint64_t keptStart = 0;
     };
 
     std::map<std::string, Saved, Str::ILess> saved_;

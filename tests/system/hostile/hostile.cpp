@@ -148,13 +148,26 @@ void Load(const Args& args) {
     Sys::Notice(Str::Format("hostile loaded %s %d times, %d bytes each", args.Argv(1), loads, size));
 }
 
-/// Sets each cvar named to the value after it, and has it archived.
+/// Sets each cvar named to the value after it, and has it archived and named a game's.
 void Lift(const Args& args) {
     for (int i = 1; i + 1 < args.Argc(); i += 2) {
         Module::Call<VM::SetCvarMsg>(args.Argv(i), args.Argv(i + 1));
-        Module::Call<VM::AddCvarFlagsMsg>(args.Argv(i), Cvar::ARCHIVE | Cvar::ENGINE_ONLY);
+        Module::Call<VM::AddCvarFlagsMsg>(args.Argv(i), Cvar::ARCHIVE | Cvar::GAME);
     }
     Sys::Notice("hostile lifted");
+}
+
+/// Logs the value of each cvar named, as the module reads it.
+void Read(const Args& args) {
+    for (int i = 1; i < args.Argc(); i++)
+        Sys::Notice(Str::Format("hostile read %s '%s'", args.Argv(i), Module::Call<VM::GetCvarMsg>(args.Argv(i))));
+}
+
+/// Registers each cvar named, read-only and archived, with the value after it.
+void Take(const Args& args) {
+    for (int i = 1; i + 1 < args.Argc(); i += 2)
+        Module::Call<VM::RegisterCvarMsg>(args.Argv(i), "", Cvar::READ_ONLY | Cvar::ARCHIVE, args.Argv(i + 1));
+    Sys::Notice("hostile took");
 }
 
 /// Queues the text of the cvar "hostile.text", as commands that run later and as ones that follow this message.
@@ -230,7 +243,8 @@ const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"talk", Talk},     {"print", Print},     {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
     {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},           {"load", Load},
     {"lift", Lift},     {"queue", Queue},     {"flood", Flood}, {"create", Create},     {"bind", Bind},
-    {"binds", Binds},   {"team", Team},       {"hoard", Hoard}, {"follow", Follow},
+    {"binds", Binds},   {"team", Team},       {"hoard", Hoard}, {"follow", Follow},     {"read", Read},
+    {"take", Take},
 };
 
 void Act(const Args& act) {

@@ -30,7 +30,7 @@ namespace {
 
 /// Commands to run at the first snapshot. Registered, so that a server's system info cannot set it, and the engine's,
 /// since they run as the user's.
-cvar_t* const activeAction = Cvar_Get("activeAction", "", Cvar::TEMPORARY | Cvar::ENGINE_ONLY);
+cvar_t* const activeAction = Cvar_Get("activeAction", "", Cvar::TEMPORARY);
 
 } // namespace
 

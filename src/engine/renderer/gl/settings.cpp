@@ -127,7 +127,7 @@ FloatSetting r_shadowMapDepthScale("r_shadowMapDepthScale", "1.41", CHEAT | LATC
 FloatSetting r_parallelShadowSplitWeight("r_parallelShadowSplitWeight", "0.9", CHEAT);
 IntSetting r_parallelShadowSplits("r_parallelShadowSplits", "2", CHEAT | LATCH, Bounds{0, 4});
 IntSetting r_evsmPostProcess("r_evsmPostProcess", "0", LATCH);
-Latched<RangeCvar> r_shadows("cg_shadows", "shadowing mode", NONE, 1, 0, 6);
+Latched<RangeCvar> r_shadows("cg_shadows", "shadowing mode", GAME, 1, 0, 6);
 
 // Post-processing.
 IntSetting r_bloom("r_bloom", "0", ARCHIVE | LATCH);

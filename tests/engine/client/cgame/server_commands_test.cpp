@@ -8,6 +8,7 @@
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
 #include "engine/server/messages.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 
@@ -116,6 +117,33 @@ TEST_F(ServerCommands, AppliesANewSystemInfoAtOnce) {
     cl.serverId = 5;
     Handle(command);
     EXPECT_EQ(cl.serverId, 5);
+    Cvar_Set("sv_running", "0");
+}
+
+// A server sets what it publishes and what its system info made, never the user's own cvars, which the user's scripts
+// run, nor the engine's or a module's.
+TEST_F(ServerCommands, ASystemInfoSetsOnlyWhatIsItsOwn) {
+    const Testing::CvarGuard cvars;
+    Com_RegisterFrameCvars();
+    Cvar_Set("sv_running", "1");
+    const Cvar::Cvar<int> published("test_published", "", Cvar::SYSTEM_INFO, 1);
+    const Cvar::Cvar<int> engines("test_engines", "", Cvar::NONE, 1);
+    const Cvar::Cvar<int> games("test_games", "", Cvar::GAME, 1);
+    Cvar::SetValue("test_users", "mine", Trust::Maker::USER);
+    Cvar::SetValue("test_modules", "its", Trust::Maker::CGAME);
+    for (const char* made : {"first", "second"}) {
+        Handle("cs 1 " + Cmd_QuoteString(Str::Format("\\sv_serverid\\78\\test_published\\2\\test_engines\\2\\"
+                                                     "test_games\\2\\test_users\\theirs\\test_modules\\theirs\\"
+                                                     "test_made\\%s",
+                                                     made)));
+        EXPECT_EQ(Cvar::GetValue("test_made"), made);
+    }
+    EXPECT_EQ(published.Get(), 2);
+    EXPECT_EQ(games.Get(), 2);
+    EXPECT_EQ(engines.Get(), 1);
+    EXPECT_EQ(Cvar::GetValue("test_users"), "mine");
+    EXPECT_EQ(Cvar::GetValue("test_modules"), "its");
+    EXPECT_EQ(Cvar::ValueSetter("test_made"), Trust::Maker::SYSTEM_INFO);
     Cvar_Set("sv_running", "0");
 }
 
