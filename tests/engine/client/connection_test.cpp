@@ -61,9 +61,13 @@ protected:
         cls.state = ConnectionState::DISCONNECTED;
     }
 
+    /// The client is left as a process starts it, with nothing queued for a server.
     ~Connection() override {
         Net::packetHandlers = {};
         NET_Config(false);
+        CL_ClearConnection();
+        CL_ClearState();
+        cls = {};
     }
 
     /// Waits for the server's next datagram.
