@@ -51,7 +51,9 @@ endfunction()
 # torvex_tests(<name> [FOLDERS <subfolder>...] [LINK <target>...] [DEPENDS <target>...] [LIBRARY_PATH <folder>])
 #
 # The current folder as the program <name>_tests. CTest runs each test in a process of its own, with LIBRARY_PATH
-# searched first for shared libraries. Tests with "Thread" in their name also run under the thread sanitizer.
+# searched first for shared libraries. Tests with "Thread" in their name also run under the thread sanitizer. The
+# test Whole.<name>, which only `ctest -C whole` runs (the test preset "whole"), runs the program whole in one process,
+# so that what one test leaves behind fails another; GTEST_SHUFFLE and GTEST_RANDOM_SEED in the environment shuffle it.
 function(torvex_tests name)
     cmake_parse_arguments(ARG "" "LIBRARY_PATH" "FOLDERS;LINK;DEPENDS" ${ARGN})
     torvex_sources(sources ${ARG_FOLDERS})
@@ -64,6 +66,8 @@ function(torvex_tests name)
         set(environment ENVIRONMENT LD_LIBRARY_PATH=${ARG_LIBRARY_PATH})
     endif()
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${environment})
+    add_test(NAME Whole.${name} CONFIGURATIONS whole COMMAND ${name}_tests)
+    set_tests_properties(Whole.${name} PROPERTIES LABELS whole TIMEOUT 3600 ${environment})
 endfunction()
 
 # torvex_fuzz(<name> [LINK <target>...])

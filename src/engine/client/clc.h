@@ -52,6 +52,10 @@ struct clientConnection_t {
     int timeDemoBaseTime = 0;
 
     netchan_t netchan;
+
+    /// The team has been recorded in this connection: until then a team change takes effect even when it names the
+    /// team that p_team holds, so that the binding team and the team's configuration follow it.
+    bool teamRecorded = false;
 };
 
 extern clientConnection_t clc;

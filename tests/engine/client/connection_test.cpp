@@ -61,9 +61,15 @@ protected:
         cls.state = ConnectionState::DISCONNECTED;
     }
 
+    /// The client is left as a process starts it, with nothing queued for a server, and what its disconnects queued
+    /// (the team's configuration) has run.
     ~Connection() override {
+        Cmd::ExecuteCommandBuffer();
         Net::packetHandlers = {};
         NET_Config(false);
+        CL_ClearConnection();
+        CL_ClearState();
+        cls = {};
     }
 
     /// Waits for the server's next datagram.

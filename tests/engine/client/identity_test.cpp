@@ -12,8 +12,15 @@ namespace {
 
 using Testing::Shell;
 
+/// Each test finds the client with no connection, and leaves it with neither a connection nor a key pair.
 class Identity : public testing::Test {
 protected:
+    Identity() { CL_ClearConnection(); }
+    ~Identity() override {
+        CL_ClearRSAKeys();
+        CL_ClearConnection();
+    }
+
     int KeyFileMode() const {
         struct stat status {};
         EXPECT_EQ(stat(files.Home().Path("pubkey").c_str(), &status), 0);

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <random>
 
-#include "common/scope_exit.h"
 #include "engine/filesystem/fixture.h"
 #include "engine/filesystem/pak_path.h"
 #include "engine/filesystem/settings.h"
 #include "engine/filesystem/zip_archive.h"
 #include "standin/content/pak.h"
 #include "support/core/cvar_guard.h"
+#include "support/own_process.h"
 
 namespace {
 
@@ -130,7 +130,6 @@ TEST_F(Zip, LinksStayInsideTheirArchive) {
         EXPECT_TRUE(log.Contains(link.warning)) << link.name;
     }
 
-    ScopeExit restore([] { fs_maxSymlinkDepth.Set(1); });
     fs_maxSymlinkDepth.Set(2);
     EXPECT_EQ(ReadFile("twice"), "content");
     fs_maxSymlinkDepth.Set(0);
@@ -312,15 +311,14 @@ TEST_F(Zip, ExtraFieldsAreReadWhereverTheyLead) {
     EXPECT_EQ(ReadError("x").message(), "Bad zip file");
 }
 
-#ifndef __SANITIZE_ADDRESS__
-// That sanitizer's allocator ends the process where memory runs out, instead of throwing.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators end the process where memory runs out, instead of throwing.
 TEST_F(Zip, AReadThatGetsNoMemoryFailsAlone) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Content::Pak pak;
     pak.Add("large", std::string(64 << 20, 'x'));
     pak.Add("small", "content");
     ASSERT_FALSE(Mount(pak.Zip()));
-    const auto readUnderLimit = [&] {
+    Testing::InOwnProcess([&] {
         // Room for a few MiB more than the process holds now.
         std::ifstream statm("/proc/self/statm");
         uint64_t pages = 0;
@@ -330,12 +328,11 @@ TEST_F(Zip, AReadThatGetsNoMemoryFailsAlone) {
         setrlimit(RLIMIT_AS, &limit);
         std::error_code err;
         ReadFile("large", err);
-        std::fprintf(
-            stderr, "%s; %s; %d\n", err.message().c_str(), ReadFile("small").c_str(),
-            log.Count("Failed to read 'large' from pak '" + home.Path("pkg/a_1.tvx") + "': Cannot allocate memory"));
-        std::exit(0);
-    };
-    EXPECT_EXIT(readUnderLimit(), testing::ExitedWithCode(0), "Cannot allocate memory; content; 1");
+        EXPECT_EQ(err, std::errc::not_enough_memory);
+        EXPECT_EQ(ReadFile("small"), "content");
+        EXPECT_EQ(
+            log.Count("Failed to read 'large' from pak '" + home.Path("pkg/a_1.tvx") + "': Cannot allocate memory"), 1);
+    });
 }
 #endif
 

@@ -69,6 +69,6 @@ void CL_FirstSnapshot();
 /// Has the module draw the game at the client's server time.
 void CL_CGameRendering();
 
-/// Records the player's team, chooses its key bindings and runs "teamconfig.cfg", unless the team is the same as
-/// before.
+/// Records the player's team, chooses its key bindings and runs "teamconfig.cfg", unless the connection has recorded
+/// this team already.
 void CL_OnTeamChanged(int team);

@@ -1,5 +1,6 @@
 #include "common/color.h"
 #include "engine/client/cgame/cgame_vm.h"
+#include "engine/client/clc.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
@@ -19,10 +20,9 @@ int BindingTeam(int team) {
 } // namespace
 
 void CL_OnTeamChanged(int team) {
-    static bool everCalled = false;
-    if (everCalled && team == p_team.Get())
+    if (clc.teamRecorded && team == p_team.Get())
         return;
-    everCalled = true;
+    clc.teamRecorded = true;
 
     Cvar::SetValueForce(p_team.Name(), std::to_string(team));
     const int bindingTeam = BindingTeam(team);

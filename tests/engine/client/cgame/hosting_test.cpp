@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "common/scope_exit.h"
 #include "engine/client/cgame/cgame_library.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/cl.h"
@@ -12,6 +13,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/scene/tr.h"
+#include "engine/sys/input/bindings.h"
 #include "support/descriptors.h"
 #include "support/drop.h"
 #include "support/renderer/renderer_host.h"
@@ -54,6 +56,8 @@ struct StandInCGame : testing::Test {
 
     CGameLibrary library;
     RendererHost renderer{{.start = false}};
+    /// The module's team chooses the bindings.
+    const ScopedValue<int> bindTeam{Keyboard::bindTeam, Keyboard::bindTeam};
 };
 
 constexpr int PIXELS = RendererHost::WIDTH * RendererHost::HEIGHT;
@@ -208,6 +212,13 @@ struct StandInCGameInAMap : StandInCGame {
         cl.snap = snapshot;
         cl.serverTime = 100;
         clc.serverCommands[++clc.serverCommandSequence] = "print \"hello there\"";
+    }
+    ~StandInCGameInAMap() override {
+        CL_ShutdownCGame();
+        // It leaves no team recorded for the connection, nor the team's configuration to run.
+        CL_ClearState();
+        CL_ClearConnection();
+        Cmd::ExecuteCommandBuffer();
     }
 
     Picture GameFrame() {

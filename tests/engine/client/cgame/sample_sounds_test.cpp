@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "common/scope_exit.h"
 #include "engine/audio/audio.h"
 #include "engine/client/cgame/cgame_library.h"
 #include "engine/client/cgame/cgame_vm.h"
@@ -14,6 +15,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/renderer/gl/config.h"
+#include "engine/sys/input/bindings.h"
 #include "standin/game/game.h"
 #include "support/audio/recording.h"
 #include "support/renderer/renderer_host.h"
@@ -57,6 +59,10 @@ struct SampleSoundsInTheMap : testing::Test {
         CL_ShutdownCGame();
         Audio::Shutdown();
         re = {};
+        // It leaves no team recorded for the connection, nor the team's configuration to run.
+        CL_ClearState();
+        CL_ClearConnection();
+        Cmd::ExecuteCommandBuffer();
         EXPECT_FALSE(renderer.Log().Contains("OpenAL error"));
     }
 
@@ -102,6 +108,8 @@ struct SampleSoundsInTheMap : testing::Test {
     CGameLibrary library;
     Testing::Recording recording{Testing::Recording::ProcessDir()};
     Testing::RendererHost renderer{{.settings = {{"r_skipBackEnd", "1"}}, .start = false}};
+    /// The module's team chooses the bindings.
+    const ScopedValue<int> bindTeam{Keyboard::bindTeam, Keyboard::bindTeam};
 };
 
 } // namespace

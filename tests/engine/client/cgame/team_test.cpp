@@ -1,26 +1,36 @@
 #include <gmock/gmock.h>
 
+#include "common/scope_exit.h"
 #include "engine/client/cgame/cgame_vm.h"
+#include "engine/client/clc.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/sys/input/bindings.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 
 TEST(TeamChange, RecordsTheTeamAndRunsItsConfigOnEachChange) {
+    const Testing::CvarGuard cvars;
     Testing::LogCapture log;
-    CL_OnTeamChanged(0);
+    const ScopedValue bindTeam(Keyboard::bindTeam, Keyboard::BIND_TEAM_HUMANS);
+    // What was queued before, as a disconnect queues the team's configuration, runs before the count.
     Cmd::ExecuteCommandBuffer();
     std::vector<std::string> runs;
     const Cmd::FunctionCmd exec("exec", Cmd::FLAG_SYSTEM, "",
                                 [&](const Cmd::Args& args) { runs.push_back(args.EscapedArgs(1)); });
-    // A team without bindings of its own takes the spectators'.
+    // Each connection records its first team, even the one that p_team holds. A team without bindings of its own
+    // takes the spectators'.
     const struct {
+        bool freshConnection;
         int team;
         size_t runs;
         int bindTeam;
-    } calls[] = {{0, 0, 3}, {5, 1, 3}, {1, 2, 1}, {1, 2, 1}, {2, 3, 2}, {-2, 4, 3}};
-    for (const auto& [team, expectedRuns, bindTeam] : calls) {
+    } calls[] = {{true, 0, 1, 3},  {false, 0, 1, 3},  {false, 5, 2, 3}, {false, 1, 3, 1}, {false, 1, 3, 1},
+                 {false, 2, 4, 2}, {false, -2, 5, 3}, {true, -2, 6, 3}, {false, -2, 6, 3}};
+    for (const auto& [freshConnection, team, expectedRuns, bindTeam] : calls) {
+        if (freshConnection)
+            CL_ClearConnection();
         CL_OnTeamChanged(team);
         Cmd::ExecuteCommandBuffer();
         EXPECT_EQ(runs.size(), expectedRuns) << team;
@@ -31,4 +41,5 @@ TEST(TeamChange, RecordsTheTeamAndRunsItsConfigOnEachChange) {
 
     Cvar::SetValue("p_team", "3");
     EXPECT_EQ(Cvar::GetValue("p_team"), "-2");
+    CL_ClearConnection();
 }

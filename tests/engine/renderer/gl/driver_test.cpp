@@ -120,10 +120,14 @@ TEST(DriverDeathTest, ADriverThatCannotCarryTheRendererIsFatal) {
          "Missing required extension GL_EXT_texture_compression_s3tc."},
         {"DISPLAY", "", "SDL_Init. SDL_INIT_VIDEO . failed"},
     };
-    GTEST_FLAG_SET(death_test_style, "fast");
+    // Each start in a fresh process: a fork of this one, which has threads by now, may start none under the thread
+    // sanitizer.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     RendererHost host({.start = false});
     for (const auto& c : cases)
         EXPECT_EXIT((setenv(c.variable, c.value, true), host.Start()), testing::ExitedWithCode(1), c.message);
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(Driver, GfxInfoAgreesWithGlxinfo) {
