@@ -17,10 +17,11 @@ void CommandBufferHost::Syscall(int minor, Util::Reader& reader, Channel& channe
 }
 
 void CommandBufferHost::SetMemory(SharedMemory memory) {
-    // The view goes with the old region, even if the new one is refused.
-    buffer_ = {};
+    // The old region goes, even if the new one is refused; a refused one is not kept either. A mapping keeps its
+    // address when the object that holds it moves.
+    Release();
+    buffer_ = CommandBuffer(memory.Data());
     memory_ = std::move(memory);
-    buffer_ = CommandBuffer(memory_.Data());
     logger_.Debug("Received buffers of size %i for %s", buffer_.Size(), name_);
 }
 

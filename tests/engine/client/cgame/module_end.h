@@ -23,7 +23,17 @@ struct ModuleEnd : testing::Test {
         socket = IPC::Socket(std::move(module));
         CL_ClearState();
         CL_ClearConnection();
-        // A region too small for the ring's header leaves the host with none, whatever an earlier module gave it.
+        ForgetRing();
+    }
+    ~ModuleEnd() override {
+        ForgetRing();
+        CL_ClearState();
+        CL_ClearConnection();
+    }
+
+    /// A region too small for the ring's header leaves the host with none, whatever a module gave it: a ring that a
+    /// test hands over would otherwise stay mapped into the next one.
+    void ForgetRing() {
         const IPC::SharedMemory memory = IPC::SharedMemory::Create(IPC::SharedMemory::GRANULE);
         IPC::FileDesc tooSmall = memory.Desc();
         tooSmall.detail = IPC::CommandRing::HEADER_SIZE - 1;
@@ -31,10 +41,6 @@ struct ModuleEnd : testing::Test {
         setMemory.Write<uint32_t>(VM::CG_CMD_BUFFER_SET_MEMORY::ID);
         setMemory.AppendHandle(tooSmall);
         DropMessage([&] { Serve(setMemory); });
-    }
-    ~ModuleEnd() override {
-        CL_ClearState();
-        CL_ClearConnection();
     }
 
     template <typename Msg, typename... Values>
