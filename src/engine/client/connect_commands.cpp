@@ -171,8 +171,8 @@ constexpr LegacyCommand CONNECTION_COMMANDS[] = {
     {"configstrings", CL_Configstrings_f},
     {"clientinfo", CL_Clientinfo_f},
     {"disconnect", CL_Disconnect_f, Cmd::FLAG_GAME},
-    {"connect", CL_Connect_f, Cmd::FLAG_GAME},
-    {"reconnect", CL_Reconnect_f, Cmd::FLAG_GAME},
+    {"connect", CL_Connect_f, Cmd::FLAG_MENU},
+    {"reconnect", CL_Reconnect_f, Cmd::FLAG_MENU},
     {"showip", CL_ShowIP_f},
 };
 

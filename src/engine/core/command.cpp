@@ -60,7 +60,7 @@ private:
 };
 
 const ListCmdsCmd listingCmds[] = {
-    {"listCmds", FLAG_NONE, ~(FLAG_CVAR | FLAG_ALIAS | FLAG_GAME), "lists all the commands"},
+    {"listCmds", FLAG_NONE, ~(FLAG_CVAR | FLAG_ALIAS | FLAG_GAME | FLAG_MENU | FLAG_LEVEL), "lists all the commands"},
     {"listBaseCmds", FLAG_NONE, FLAG_BASE, "lists all the base commands"},
     {"listSystemCmds", FLAG_SYSTEM, FLAG_SYSTEM, "lists all the system commands"},
     {"listRendererCmds", FLAG_RENDERER, FLAG_RENDERER, "lists all the renderer commands"},

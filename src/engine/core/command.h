@@ -26,6 +26,10 @@ enum cmdFlags : int {
     FLAG_KEY_BINDING = 0x100,
     /// Acts within a game: a module may run it (Trust::MayRun). Not a group of its own.
     FLAG_GAME = 0x200,
+    /// Chooses the game to play, on this machine or another: the menu may run it too, a server's cgame may not.
+    FLAG_MENU = 0x400,
+    /// Changes the server's level: the server's game may run it too.
+    FLAG_LEVEL = 0x800,
     FLAG_OLD_STYLE = INT32_MIN,
 };
 

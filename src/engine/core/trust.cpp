@@ -39,9 +39,11 @@ size_t Kept() {
 }
 
 bool MaySetCvar(Maker who, Maker maker, int flags) {
-    if (!IsStranger(who) || who == maker || (flags & Cvar::GAME))
+    if (!IsStranger(who) || who == maker)
         return true;
-    return who == Maker::SYSTEM_INFO && (flags & Cvar::SYSTEM_INFO);
+    if (who == Maker::SYSTEM_INFO)
+        return flags & Cvar::SYSTEM_INFO;
+    return flags & Cvar::GAME;
 }
 
 bool MayReadCvar(Maker who, int flags) {
@@ -49,7 +51,10 @@ bool MayReadCvar(Maker who, int flags) {
 }
 
 bool MayRun(Maker who, int commandFlags) {
-    return !IsStranger(who) || (commandFlags & Cmd::FLAG_GAME);
+    if (!IsStranger(who) || (commandFlags & Cmd::FLAG_GAME))
+        return true;
+    return (who == Maker::MENU && (commandFlags & Cmd::FLAG_MENU)) ||
+           (who == Maker::SGAME && (commandFlags & Cmd::FLAG_LEVEL));
 }
 
 } // namespace Trust

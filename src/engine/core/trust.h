@@ -40,15 +40,16 @@ void GiveBack(size_t bytes);
 size_t Kept();
 
 /// Whether `who` may change a cvar that `maker` made and that carries the flags `flags` (Cvar::cvarFlags): a stranger
-/// changes what it made and the engine's cvars that are a game's to change (Cvar::GAME); a server's system info also
-/// what it publishes (Cvar::SYSTEM_INFO). Nobody is a stranger to a name that does not exist yet.
+/// changes what it made; a module also the engine's cvars that are a game's to change (Cvar::GAME), a server's system
+/// info what it publishes (Cvar::SYSTEM_INFO). Nobody is a stranger to a name that does not exist yet.
 bool MaySetCvar(Maker who, Maker maker, int flags);
 
 /// Whether `who` may read a cvar's value: a stranger reads no secret (Cvar::SECRET).
 bool MayReadCvar(Maker who, int flags);
 
 /// Whether `who` may run a command of the flags `commandFlags` (Cmd::cmdFlags): a stranger runs only what acts within
-/// its game (Cmd::FLAG_GAME).
+/// its game (Cmd::FLAG_GAME); the menu also what chooses a game (Cmd::FLAG_MENU), and the server's game what changes
+/// its level (Cmd::FLAG_LEVEL).
 bool MayRun(Maker who, int commandFlags);
 
 } // namespace Trust

@@ -109,7 +109,7 @@ void SV_MapRestart_f() {
 constexpr LegacyCommand LEVEL_COMMANDS[] = {
     {"fieldinfo", SV_FieldInfo_f},
     {"heartbeat", SV_ResetHeartbeats},
-    {"map_restart", SV_MapRestart_f, Cmd::FLAG_GAME},
+    {"map_restart", SV_MapRestart_f, Cmd::FLAG_LEVEL},
     {"serverinfo", SV_Serverinfo_f},
     {"systeminfo", SV_Systeminfo_f},
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "abi/cgame_syscalls.h"
 #include "abi/common_messages.h"
 #include "standin/sdk/command_queue.h"
@@ -11,10 +13,23 @@ namespace CGame {
 using namespace CGameCall;
 using Module::Call;
 
+/// The ring of this start, made when first used. The engine lets it go when a start ends, so a module that stays loaded
+/// from one start to the next, as a library may, makes a new one (ForgetCommands).
+inline std::optional<Module::CommandQueue>& Ring() {
+    static std::optional<Module::CommandQueue> queue;
+    return queue;
+}
+
 inline Module::CommandQueue& Commands() {
     constexpr uint32_t RING_SIZE = 256 * 1024;
-    static Module::CommandQueue queue(RING_SIZE);
-    return queue;
+    if (!Ring())
+        Ring().emplace(RING_SIZE);
+    return *Ring();
+}
+
+/// A new start begins without the old ring.
+inline void ForgetCommands() {
+    Ring().reset();
 }
 
 /// The call runs at the next Flush, and every frame ends with one.

@@ -57,7 +57,7 @@ void Module::Serve(IPC::Dispatcher& message) {
     using namespace VM;
     const auto ignore = [](const auto&...) {};
 
-    message.On<CGameStaticInitMsg>(ignore);
+    message.On<CGameStaticInitMsg>([](int) { ForgetCommands(); });
     message.On<CGameRocketInitMsg>(StartInterface);
     message.On<CGameInitMsg>(EnterMap);
     message.On<CGameGetNetcodeTables>(Game::NetcodeTables);

@@ -214,6 +214,34 @@ TEST(CommandBuffer, AStrangerRunsOnlyWhatActsWithinAGame) {
     EXPECT_EQ(runs, 1);
 }
 
+// What a game may run beyond what acts within it depends on its kind: the menu chooses the game to play, the server's
+// game changes its level, and a server's cgame does neither.
+TEST(CommandBuffer, EachKindOfStrangerRunsWhatItsKindMay) {
+    int runs = 0;
+    const Cmd::FunctionCmd choose("test.choose", Cmd::FLAG_SYSTEM | Cmd::FLAG_MENU, "",
+                                  [&](const Cmd::Args&) { runs++; });
+    const Cmd::FunctionCmd level("test.level", Cmd::FLAG_SYSTEM | Cmd::FLAG_LEVEL, "",
+                                 [&](const Cmd::Args&) { runs++; });
+    const struct {
+        Trust::Maker who;
+        const char* command;
+        bool runs;
+    } cases[] = {
+        {Trust::Maker::MENU, "test.choose", true},   {Trust::Maker::CGAME, "test.choose", false},
+        {Trust::Maker::SGAME, "test.choose", false}, {Trust::Maker::SGAME, "test.level", true},
+        {Trust::Maker::CGAME, "test.level", false},  {Trust::Maker::MENU, "test.level", false},
+        {Trust::Maker::USER, "test.level", true},
+    };
+    const LogCapture log;
+    for (const auto& [who, command, ran] : cases) {
+        SCOPED_TRACE(Str::Format("%s runs %s", Trust::Name(who), command));
+        StandInModuleEnvironment module("Running", who);
+        runs = 0;
+        Cmd::ExecuteCommand(command, false, &module);
+        EXPECT_EQ(runs, ran ? 1 : 0);
+    }
+}
+
 TEST(CommandBuffer, CutsOffChainsThatFeedThemselves) {
     const std::string warning = "^3Warn: Stopping a chain of commands that keeps feeding itself";
     const std::string wide = "alias wide \"wide" + std::string(999, ';') + "wide\"; wide";

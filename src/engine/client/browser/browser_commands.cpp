@@ -95,11 +95,11 @@ void Ping(const Cmd::Args& args) {
     CL_SendQuery(to, "getinfo", ping.challenge);
 }
 
-// A game's menu lists servers with the first two; "ping" reaches any address, so it stays the user's.
-const Cmd::FunctionCmd localServersCmd("localservers", Cmd::FLAG_SYSTEM | Cmd::FLAG_GAME,
+// The menu lists servers with the first two; "ping" reaches any address, so it stays the user's.
+const Cmd::FunctionCmd localServersCmd("localservers", Cmd::FLAG_SYSTEM | Cmd::FLAG_MENU,
                                        "looks for servers on the local network",
                                        [](const Cmd::Args&) { LocalServers(); });
-const Cmd::FunctionCmd globalServersCmd("globalservers", Cmd::FLAG_SYSTEM | Cmd::FLAG_GAME,
+const Cmd::FunctionCmd globalServersCmd("globalservers", Cmd::FLAG_SYSTEM | Cmd::FLAG_MENU,
                                         "asks the master servers for servers", GlobalServers);
 const Cmd::FunctionCmd pingCmd("ping", Cmd::FLAG_SYSTEM, "measures the round trip to a server", Ping);
 
