@@ -146,13 +146,15 @@ const Bench::Case scan("material-scan", 1.65, [] {
     assets.Start();
     Bench::Check(SameAsIndexed(Scan(assets.files)), "the scan's table differs from the index");
 
+    // Each round, each side must have found every definition, so that one that lost some fails.
+    constexpr size_t DEFINITIONS = FILES * DEFINITIONS_PER_FILE;
     auto index = [&] {
         assets.Start();
-        Bench::Check(trMaterials.scripts.FindBody("textures/set0/wall99").has_value(), "a definition is missing");
+        Bench::Check(trMaterials.scripts.Definitions() == DEFINITIONS &&
+                         trMaterials.scripts.FindBody("textures/set0/wall99").has_value(),
+                     "the index lost a definition");
     };
-    auto floor = [&] {
-        Bench::Check(Scan(assets.files).size() == FILES * DEFINITIONS_PER_FILE, "a definition is missing");
-    };
+    auto floor = [&] { Bench::Check(Scan(assets.files).size() == DEFINITIONS, "the scan lost a definition"); };
     return Bench::Compare(index, floor, ROUNDS);
 });
 

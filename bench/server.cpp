@@ -77,6 +77,12 @@ bool AsksForFull(int client, int frame) {
 }
 } // namespace Line
 
+/// A datagram that a frame sent: its size, and where to, as an index into `Level::Destinations`.
+struct Datagram {
+    int size;
+    int to;
+};
+
 /// Takes every datagram that is waiting at a socket, and adds the size of each to `sizes`.
 void Drain(int fd, std::vector<int>* sizes = nullptr) {
     static std::array<std::byte, MAX_MSGLEN> buffer;
@@ -399,13 +405,31 @@ struct Level {
             wasSending.push_back(svs.clients[watcher->slot].netchan.unsentFragments);
         const double seconds = Bench::Time([] { SV_SendDueMessages(); });
         NoteSent();
-        std::vector<int>& sizes = datagrams.emplace_back();
+        std::vector<Datagram>& sent = datagrams.emplace_back();
+        std::vector<int> sizes;
+        auto note = [&](int to) {
+            for (int size : sizes)
+                sent.push_back({size, to});
+            sizes.clear();
+        };
         Drain(openSockets.ip_socket.fd.Get(), &sizes);
+        note(0);
         for (size_t w = 0; w < watchers.size(); w++) {
             NoteWatched(*watchers[w], wasSending[w]);
             watchers[w]->Receive(sizes);
+            note(static_cast<int>(w) + 1);
         }
         return seconds;
+    }
+
+    /// Where the frames send: the server's own socket, which stands for the clients that are not watched, then each
+    /// watched client's, as the socket to read and the address to send to.
+    std::vector<std::pair<int, SocketAddress>> Destinations() const {
+        std::vector<std::pair<int, SocketAddress>> destinations{
+            {openSockets.ip_socket.fd.Get(), SocketAddress(openSockets.ip_socket.address)}};
+        for (const auto& watcher : watchers)
+            destinations.emplace_back(watcher->socket.fd.Get(), SocketAddress(watcher->socket.address));
+        return destinations;
     }
 
     double SendFrames(int frames = FRAMES) {
@@ -448,8 +472,8 @@ struct Level {
     int movers;
     std::vector<std::byte> region;
     std::vector<std::unique_ptr<Watcher>> watchers;
-    /// The sizes of the datagrams of each frame, as the channel cut them.
-    std::vector<std::vector<int>> datagrams;
+    /// The datagrams of each frame, as the channel cut them, in the order each socket read them.
+    std::vector<std::vector<Datagram>> datagrams;
     /// Per client, the svs.time at which each message went whole, by sequence.
     std::vector<std::vector<int>> sentAt;
     int frame = 0;
@@ -466,33 +490,41 @@ const Bench::Case frame("server-frame", 4.4, [] {
     OpenSockets();
     constexpr int CLIENTS = 64;
     Level level(CLIENTS);
-    level.SendFrames();
-    const std::vector<std::vector<int>> frames(level.datagrams.end() - FRAMES, level.datagrams.end());
-    for (const std::vector<int>& datagrams : frames)
-        Bench::Check(std::ssize(datagrams) >= CLIENTS, "a client's datagram went missing");
-
-    // The same datagrams through bare sendto, each frame's into an empty queue as the engine's.
-    const int fd = openSockets.ip_socket.fd.Get();
-    const SocketAddress to(openSockets.ip_socket.address);
+    const int server = openSockets.ip_socket.fd.Get();
+    const std::vector<std::pair<int, SocketAddress>> destinations = level.Destinations();
     const Bytes payload(MAX_MSGLEN);
+    // The engine's side sends its frames, and the yardstick then sends the very datagrams of those frames through bare
+    // sendto from the server's socket: as many, as large and to the same sockets, each frame's into empty queues as the
+    // engine's, each socket read after as the engine's are.
+    auto ours = [&] {
+        level.datagrams.clear();
+        return level.SendFrames();
+    };
     auto bare = [&] {
+        Bench::Check(std::ssize(level.datagrams) == FRAMES, "the engine's frames were not recorded");
         double seconds = 0;
-        for (const std::vector<int>& datagrams : frames) {
+        for (const std::vector<Datagram>& frame : level.datagrams) {
+            Bench::Check(std::ssize(frame) >= CLIENTS, "a client's datagram went missing");
             int64_t expected = 0, sent = 0;
             seconds += Bench::Time([&] {
-                for (int size : datagrams) {
-                    expected += size;
-                    sent += sendto(fd, payload.data(), size, 0, &to.any, to.size);
+                for (const Datagram& datagram : frame) {
+                    const SocketAddress& to = destinations[datagram.to].second;
+                    expected += datagram.size;
+                    sent += sendto(server, payload.data(), datagram.size, 0, &to.any, to.size);
                 }
             });
             Bench::Check(sent == expected, "bare sendto did not send every byte");
-            Drain(fd);
+            std::vector<int> sizes;
+            for (const auto& [fd, address] : destinations)
+                Drain(fd, &sizes);
+            Bench::Check(sizes.size() == frame.size(), "a datagram of bare sendto did not come");
         }
         return seconds;
     };
-    Bench::Figures figures = Bench::CompareMeasured([&] { return level.SendFrames(); }, bare);
+    Bench::Figures figures = Bench::CompareMeasured(ours, bare);
     level.CheckWatched(true);
-    // What the engine adds to sending, which is the kernel's and differs most between machines.
+    // What the engine adds to sending, which is the kernel's and differs most between machines: a difference of
+    // medians, honest since both sides send the same datagrams to the same sockets.
     const double snapshots = FRAMES * CLIENTS;
     figures.detail = Str::Format("engine=%.2fus/snapshot", (figures.ours - figures.yardstick) / snapshots * 1e6);
     return figures;
