@@ -43,7 +43,8 @@ std::optional<std::string> FindMapPak(const std::string& mapName) {
 class MapCmd final : public Cmd::StaticCmd {
 public:
     MapCmd(std::string_view name, std::string_view description, bool cheats)
-        : StaticCmd(name, Cmd::FLAG_SYSTEM | (cheats ? 0 : Cmd::FLAG_MENU | Cmd::FLAG_LEVEL), description), cheats_(cheats) {}
+        : StaticCmd(name, Cmd::FLAG_SYSTEM | (cheats ? 0 : Cmd::FLAG_MENU | Cmd::FLAG_LEVEL), description),
+          cheats_(cheats) {}
 
     void Run(const Cmd::Args& args) const override {
         if (args.Argc() < 2)

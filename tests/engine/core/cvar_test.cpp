@@ -305,7 +305,7 @@ TEST(CvarModuleRules, AStrangerChangesWhatIsItsOwnOrAGames) {
         bool systemInfo;
     } cases[] = {
         {"test.guarded", false, false},  {"test.users", false, false}, {"test.sgames", false, false},
-        {"test.games", true, false},      {"test.cgames", true, false}, {"test.servers", false, true},
+        {"test.games", true, false},     {"test.cgames", true, false}, {"test.servers", false, true},
         {"test.published", false, true}, {"test.new", true, false},
     };
     for (const auto& [name, cgame, systemInfo] : cases) {
