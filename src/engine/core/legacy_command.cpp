@@ -28,8 +28,13 @@ public:
     }
 };
 
-constinit const ProxyCmd myProxyCmd(0);
-constinit const ProxyCmd gameProxyCmd(Cmd::FLAG_GAME);
+/// One for each set of the flags that say which strangers may run the command (Trust::MayRun).
+constexpr int TRUST_FLAGS = Cmd::FLAG_GAME | Cmd::FLAG_MENU | Cmd::FLAG_LEVEL;
+constexpr int TRUST_SHIFT = 9;
+static_assert(TRUST_FLAGS >> TRUST_SHIFT == 7);
+constinit const ProxyCmd proxyCmds[] = {
+    ProxyCmd(0 << TRUST_SHIFT), ProxyCmd(1 << TRUST_SHIFT), ProxyCmd(2 << TRUST_SHIFT), ProxyCmd(3 << TRUST_SHIFT),
+    ProxyCmd(4 << TRUST_SHIFT), ProxyCmd(5 << TRUST_SHIFT), ProxyCmd(6 << TRUST_SHIFT), ProxyCmd(7 << TRUST_SHIFT)};
 Cmd::Args oldArgs;
 
 } // namespace
@@ -37,7 +42,7 @@ Cmd::Args oldArgs;
 void Cmd_AddCommand(std::string_view name, void (*function)(), int flags) {
     Proxies()[std::string(name)] = function;
     if (!Cmd::FindCommand(name))
-        Cmd::AddCommand(name, flags & Cmd::FLAG_GAME ? gameProxyCmd : myProxyCmd, "--");
+        Cmd::AddCommand(name, proxyCmds[(flags & TRUST_FLAGS) >> TRUST_SHIFT], "--");
 }
 
 void Cmd_RemoveCommand(std::string_view name) {

@@ -9,7 +9,8 @@
 // Commands as plain functions that read Cmd::currentArgs. Main thread only.
 
 /// Registers `function`, or replaces the one that has this name. A name held by another kind of command
-/// stays with it, silently. `flags` may be Cmd::FLAG_GAME, for a command that acts within a game.
+/// stays with it, silently. `flags` may be Cmd::FLAG_GAME, FLAG_MENU and FLAG_LEVEL, which say which strangers may run
+/// it.
 void Cmd_AddCommand(std::string_view name, void (*function)(), int flags = 0);
 
 /// Removes a command of any kind.
