@@ -85,10 +85,22 @@ void Print(std::string_view text) {
     storedEnvironment->Print(text);
 }
 
-void LogNotice(std::string_view format, std::string line) {
+namespace {
+
+void LogAt(Log::Level level, std::string_view format, std::string line) {
     const Log::Logger& log = Log::defaultLogger;
-    if (log.Enabled(Log::Level::NOTICE) && storedEnvironment->Admits(line))
-        log.Dispatch(line, Log::Level::NOTICE, format);
+    if (log.Enabled(level) && storedEnvironment->Admits(line))
+        log.Dispatch(line, level, format);
+}
+
+} // namespace
+
+void LogNotice(std::string_view format, std::string line) {
+    LogAt(Log::Level::NOTICE, format, std::move(line));
+}
+
+void LogWarning(std::string_view format, std::string line) {
+    LogAt(Log::Level::WARNING, format, std::move(line));
 }
 
 void PrintUsage(const Args& args, std::string_view syntax, std::string_view description) {

@@ -45,6 +45,9 @@ void Print(std::string_view format, const Values&... values) {
 /// cause many. Repeats are told apart by `format`, as those of any notice.
 void LogNotice(std::string_view format, std::string line);
 
+/// As LogNotice, a warning.
+void LogWarning(std::string_view format, std::string line);
+
 /// Logs a notice of what the current command did, as LogNotice. Without values the format is taken literally.
 template <typename... Values>
 void Notice(std::string_view format, const Values&... values) {

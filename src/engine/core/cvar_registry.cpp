@@ -271,10 +271,8 @@ void DescribeCommand(const cvarRecord_t& record, std::string_view description) {
 namespace {
 
 void Refuse(std::string_view name, Trust::Maker who) {
-    std::string warning =
-        Str::Format("%s VM may not change %s: only the engine and the user set it", Trust::Name(who), name);
-    if (Cmd::storedEnvironment->Admits(warning))
-        Log::Warn("%s", warning);
+    constexpr std::string_view FORMAT = "%s VM may not change %s: only the engine and the user set it";
+    Cmd::LogWarning(FORMAT, Str::Format(FORMAT, Trust::Name(who), name));
 }
 
 } // namespace

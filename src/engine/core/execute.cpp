@@ -29,9 +29,8 @@ size_t LiteralLength(std::string_view text, bool quoted) {
 
 /// A stranger runs only what acts within its game, whatever route the command came by.
 void RefuseToRun(std::string_view name) {
-    std::string warning = Str::Format("%s VM may not run %s", Trust::Name(storedEnvironment->Speaker()), name);
-    if (storedEnvironment->Admits(warning))
-        Log::Warn("%s", warning);
+    constexpr std::string_view FORMAT = "%s VM may not run %s";
+    LogWarning(FORMAT, Str::Format(FORMAT, Trust::Name(storedEnvironment->Speaker()), name));
 }
 
 void AppendEscaped(std::string& out, std::string_view value, bool quoted) {
