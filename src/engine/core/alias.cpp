@@ -73,9 +73,17 @@ bool Keep(aliasRecord_t& record, std::string_view name, std::string text) {
     return true;
 }
 
+/// A stranger changes only the aliases that it made.
+bool MayChange(const aliasRecord_t& record) {
+    return !Trust::IsStranger(storedEnvironment->Speaker()) || record.env == MakersEnvironment();
+}
+
 void DefineAlias(const std::string& name, std::string text) {
     if (const auto found = aliases.find(name); found != aliases.end()) {
-        Keep(found->second, name, std::move(text));
+        if (MayChange(found->second))
+            Keep(found->second, name, std::move(text));
+        else
+            Print("Can't redefine alias %s, which another made", name);
     } else if (FindCommand(name)) {
         Print("Can't override a builtin function with an alias");
     } else if (!IsValidCommandName(name)) {
@@ -105,9 +113,7 @@ void Unalias(const Args& args) {
     if (args.Argc() != 2)
         return PrintUsage(args, "<name>", "delete an alias");
     const auto found = aliases.find(args.Argv(1));
-    // A stranger deletes only what it made.
-    if (found == aliases.end() ||
-        (Trust::IsStranger(storedEnvironment->Speaker()) && found->second.env != MakersEnvironment()))
+    if (found == aliases.end() || !MayChange(found->second))
         return;
     found->second.GiveBack();
     aliases.erase(found);
@@ -120,6 +126,21 @@ void ClearAliases(const Args&) {
         record.GiveBack();
     aliases.clear();
 }
+
+// The aliases of a start end with it.
+void ForgetAliases(const Environment* env, uint64_t start) {
+    for (auto it = aliases.begin(); it != aliases.end();) {
+        if (it->second.env != env || it->second.start != start) {
+            ++it;
+            continue;
+        }
+        it->second.GiveBack();
+        RemoveCommand(it->first);
+        it = aliases.erase(it);
+    }
+}
+
+[[maybe_unused]] const bool forgetsAliases = AddRecordForgetter(ForgetAliases);
 
 void ListAliases(const Args& args) {
     std::vector<std::pair<std::string_view, std::string_view>> matches;

@@ -267,6 +267,25 @@ void DiscardWaiting(const Environment* env) {
     }
 }
 
+namespace {
+
+std::vector<RecordForgetter>& Forgetters() {
+    static std::vector<RecordForgetter> forgetters;
+    return forgetters;
+}
+
+} // namespace
+
+void ForgetRecords(const Environment* env, uint64_t start) {
+    for (const RecordForgetter forget : Forgetters())
+        forget(env, start);
+}
+
+bool AddRecordForgetter(RecordForgetter forget) {
+    Forgetters().push_back(forget);
+    return true;
+}
+
 void DefaultEnvironment::Print(std::string_view text) {
     Log::Dispatch({std::string(text)}, Log::TO_ALL);
 }

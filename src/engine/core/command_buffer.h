@@ -95,6 +95,13 @@ Environment& Relay(Environment& speaker, Environment& printer);
 /// Drops the commands that wait to run in `env`, and in the relays that speak for it, in the buffer and in delays.
 void DiscardWaiting(const Environment* env);
 
+/// Drops what the start `start` of the stranger whose environment is `env` made to outlive a command (its aliases,
+/// its key bindings), giving back what they kept: called as that start ends.
+void ForgetRecords(const Environment* env, uint64_t start);
+/// Names a function that drops the records of one kind as ForgetRecords does. Call it once, from a static initializer.
+using RecordForgetter = void (*)(const Environment* env, uint64_t start);
+bool AddRecordForgetter(RecordForgetter forget);
+
 /// The arguments of the running command, or of the last one that ran.
 extern Args currentArgs;
 

@@ -56,12 +56,15 @@ uint64_t ModuleEnvironment::Begin() {
     start_ = ++lastStart;
     frameBytes_ = 0;
     std::fill(std::begin(records_), std::end(records_), 0);
+    std::fill(std::begin(recordBytes_), std::end(recordBytes_), 0);
     std::fill(std::begin(toldOfRecords_), std::end(toldOfRecords_), false);
     return start_;
 }
 
 void ModuleEnvironment::End() {
     Cmd::DiscardWaiting(this);
+    if (start_ != 0)
+        Cmd::ForgetRecords(this, start_);
     Flush(std::nullopt);
 }
 
@@ -102,15 +105,18 @@ bool ModuleEnvironment::AdmitsWaiting(size_t bytes) {
 
 bool ModuleEnvironment::KeepRecord(Cmd::Record kind, std::string_view name, size_t bytes) {
     const auto index = static_cast<size_t>(kind);
-    if (records_[index] < MAX_RECORDS && bytes <= MAX_RECORD_BYTES && Trust::Keep(bytes)) {
+    if (records_[index] < MAX_RECORDS && bytes <= MAX_RECORD_BYTES &&
+        recordBytes_[index] + bytes <= MAX_START_RECORD_BYTES && Trust::Keep(bytes)) {
         records_[index]++;
+        recordBytes_[index] += bytes;
         return true;
     }
     if (!std::exchange(toldOfRecords_[index], true)) {
         Log::Warn(
-            "%s VM may keep %d %s, of at most %d bytes each, while all modules keep at most %d MiB: refusing '%s', "
-            "and every such one of this start",
-            Module(), MAX_RECORDS, RecordName(kind), MAX_RECORD_BYTES, Trust::MAX_KEPT_BYTES >> 20, name.substr(0, 64));
+            "%s VM may keep %d %s, of at most %d bytes each and %d MiB in all, while all modules keep at most %d "
+            "MiB: refusing '%s', and every such one of this start",
+            Module(), MAX_RECORDS, RecordName(kind), MAX_RECORD_BYTES, MAX_START_RECORD_BYTES >> 20,
+            Trust::MAX_KEPT_BYTES >> 20, name.substr(0, 64));
     }
     return false;
 }
@@ -118,8 +124,10 @@ bool ModuleEnvironment::KeepRecord(Cmd::Record kind, std::string_view name, size
 void ModuleEnvironment::GiveBackRecord(Cmd::Record kind, size_t bytes, uint64_t start) {
     Trust::GiveBack(bytes);
     const auto index = static_cast<size_t>(kind);
-    if (start == start_ && records_[index] > 0)
+    if (start == start_ && records_[index] > 0) {
         records_[index]--;
+        recordBytes_[index] -= std::min(bytes, recordBytes_[index]);
+    }
 }
 
 // The commands left out come first, since what they would have logged comes after them.

@@ -26,6 +26,8 @@ public:
     /// together).
     static constexpr size_t MAX_RECORDS = 8192;
     static constexpr size_t MAX_RECORD_BYTES = 8192;
+    /// And by the bytes of all of them, well under Trust::MAX_KEPT_BYTES, so that one start leaves room for others.
+    static constexpr size_t MAX_START_RECORD_BYTES = 4 << 20;
 
     /// The one of `kind`: Trust::Maker::SGAME, CGAME or MENU.
     static ModuleEnvironment& Of(Trust::Maker kind);
@@ -50,7 +52,8 @@ public:
 
     /// A new start of the module begins to speak here, with budgets of its own. Returns its number.
     uint64_t Begin();
-    /// The start ends: what it queued or delayed is dropped, and its burst reported.
+    /// The start ends: what it queued or delayed is dropped, and what it made (its aliases and key bindings), and its
+    /// burst reported.
     void End();
 
     /// Queues text from the module behind the waiting commands or, without `append`, as a follow-up of the running
@@ -80,6 +83,7 @@ private:
     uint64_t leftOutBytes_ = 0;
     /// What this start keeps of each kind of record, and whether it has been told of a refusal.
     size_t records_[RECORD_KINDS] = {};
+    size_t recordBytes_[RECORD_KINDS] = {};
     bool toldOfRecords_[RECORD_KINDS] = {};
 };
 

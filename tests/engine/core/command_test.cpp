@@ -177,6 +177,24 @@ TEST(Alias, RunsInTheEnvironmentOfTheModuleThatDefinedIt) {
     RunCommands("unalias test.left; unalias test.wrap");
 }
 
+// A stranger redefines only its own aliases: the user's and another's stay, and it is told.
+TEST(Alias, AStrangerRedefinesOnlyItsOwn) {
+    StandInModuleEnvironment module("Redefining");
+    StandInModuleEnvironment other("Other", Trust::Maker::SGAME);
+    RunCommands("alias test.mine \"echo mine\"");
+    Cmd::ExecuteCommand("alias test.theirs \"echo theirs\"", false, &other);
+    const LogCapture log;
+    for (const char* name : {"test.mine", "test.theirs"})
+        Cmd::ExecuteCommand(Str::Format("alias %s \"echo hijacked\"", name), false, &module);
+    Cmd::ExecuteCommand("alias test.own \"echo first\"", false, &module);
+    Cmd::ExecuteCommand("alias test.own \"echo own\"", false, &module);
+    EXPECT_EQ(log.Count("Can't redefine alias "), 2) << log.Text();
+    EXPECT_EQ(RunCommands("alias test.mine"), "test.mine ⇒ echo mine");
+    EXPECT_EQ(RunCommands("alias test.theirs"), "test.theirs ⇒ echo theirs");
+    EXPECT_EQ(RunCommands("alias test.own"), "test.own ⇒ echo own");
+    RunCommands("unalias test.mine; unalias test.theirs; unalias test.own");
+}
+
 // A stranger's command that runs the buffer on the spot runs the user's waiting commands as the user's, not as its own.
 TEST(CommandBuffer, RunsTheUsersWaitingCommandsAsTheUsersInsideAStrangersCommand) {
     StandInModuleEnvironment module("Nesting");

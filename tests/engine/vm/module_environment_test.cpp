@@ -129,6 +129,36 @@ TEST(ModuleEnvironment, EachStartKeepsABoundedNumberOfAliases) {
     Cmd::ExecuteCommand(unalias);
 }
 
+// A start keeps aliases up to its own bound of bytes, well under what all starts keep; as it ends they go, giving back
+// what they kept, and the next start has its own.
+TEST(ModuleEnvironment, WhatAStartMadeEndsWithItAndLeavesTheBoundWhole) {
+    ModuleEnvironment module(Trust::Maker::CGAME);
+    const size_t kept = Trust::Kept();
+    module.Begin();
+    const LogCapture log;
+    const std::string text(8000, 'x');
+    size_t made = 0;
+    while (made < ModuleEnvironment::MAX_RECORDS) {
+        Cmd::ExecuteCommand(Str::Format("alias test.b%d %s", made, text), false, &module);
+        if (!Cmd::FindCommand(Str::Format("test.b%d", made)))
+            break;
+        made++;
+    }
+    EXPECT_LT(made, ModuleEnvironment::MAX_RECORDS);
+    EXPECT_LE(Trust::Kept() - kept, ModuleEnvironment::MAX_START_RECORD_BYTES);
+    EXPECT_GT(Trust::Kept() - kept, ModuleEnvironment::MAX_START_RECORD_BYTES - ModuleEnvironment::MAX_RECORD_BYTES);
+    EXPECT_EQ(log.Count("CGame VM may keep 8192 aliases, of at most 8192 bytes each and 4 MiB in all"), 1);
+    module.End();
+    EXPECT_EQ(Trust::Kept(), kept);
+    EXPECT_EQ(Cmd::FindCommand("test.b0"), nullptr);
+    module.Begin();
+    Cmd::ExecuteCommand("alias test.next x", false, &module);
+    EXPECT_NE(Cmd::FindCommand("test.next"), nullptr);
+    module.End();
+    EXPECT_EQ(Cmd::FindCommand("test.next"), nullptr);
+    EXPECT_EQ(Trust::Kept(), kept);
+}
+
 // What a start queued or delayed ends with it, and what the next start queues runs.
 TEST(ModuleEnvironment, WhatAStartQueuedEndsWithIt) {
     ModuleEnvironment module(Trust::Maker::SGAME);

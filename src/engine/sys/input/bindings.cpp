@@ -64,9 +64,13 @@ struct Held {
 };
 
 /// For each start of each kind of module, since modules of different kinds may share the number of a start.
-Held& HeldBy(const BindingMaker& maker) {
+std::map<std::pair<Trust::Maker, uint64_t>, Held>& AllHeld() {
     static std::map<std::pair<Trust::Maker, uint64_t>, Held> held;
-    return held[{maker.who, maker.start}];
+    return held;
+}
+
+Held& HeldBy(const BindingMaker& maker) {
+    return AllHeld()[{maker.who, maker.start}];
 }
 
 /// Whether the start of `maker` may hold a binding of `text`, in place of one of `own` bytes if it replaces its own.
@@ -123,6 +127,24 @@ bool Set(gkey_t& entry, int team, const BindingMaker& maker, std::string_view te
     }
     return true;
 }
+
+// The bindings of a start end with it, and the user's ones that they hid come back.
+void ForgetBindings(const Cmd::Environment* env, uint64_t start) {
+    for (auto& [key, entry] : keys) {
+        for (int team = 0; team < NUM_BIND_TEAMS; team++) {
+            BindingMaker& maker = entry.maker[team];
+            if (!Trust::IsStranger(maker.who) || maker.env != env || maker.start != start)
+                continue;
+            if (entry.binding[team])
+                Release(maker, *entry.binding[team]);
+            entry.binding[team] = entry.users[team];
+            maker = {};
+        }
+    }
+    AllHeld().erase({env->Speaker(), start});
+}
+
+[[maybe_unused]] const bool forgetsBindings = Cmd::AddRecordForgetter(ForgetBindings);
 
 } // namespace
 

@@ -207,6 +207,34 @@ TEST_F(Bindings, BoundWhatEachStartOfAModuleKeeps) {
     EXPECT_EQ(Trust::Kept(), kept);
 }
 
+// What a start bound ends with it: the user's binding that it hid runs again, another start's stays, and what it
+// held is given back.
+TEST_F(Bindings, OfAStartEndWithItAndTheUsersComeBack) {
+    Testing::StandInModuleEnvironment ending("CGame", Trust::Maker::CGAME, 1);
+    Testing::StandInModuleEnvironment other("SGame", Trust::Maker::SGAME, 2);
+    const Key j = Keyboard::StringToKey("j");
+    const Key k = Keyboard::StringToKey("k");
+    const size_t kept = Trust::Kept();
+    RunCommands("bind k mine");
+    Cmd::ExecuteCommand("bind k \"connect there\"", false, &ending);
+    Cmd::ExecuteCommand("bind j theirs", false, &ending);
+    Cmd::ExecuteCommand("teambind humans k ours", false, &other);
+    ASSERT_EQ(keys[k].binding[0], "connect there");
+    ASSERT_EQ(keys[j].binding[0], "theirs");
+
+    Cmd::ForgetRecords(&ending, 1);
+    EXPECT_EQ(keys[k].binding[0], "mine");
+    EXPECT_EQ(keys[k].maker[0].who, Trust::Maker::USER);
+    EXPECT_EQ(keys[k].maker[0].env, nullptr);
+    EXPECT_EQ(keys[j].binding[0], std::nullopt);
+    EXPECT_EQ(keys[k].binding[2], "ours");
+    EXPECT_THAT(Keyboard::BindingLines(), ElementsAre("unbindall\n", "bind       hw:k mine\n"));
+    Cmd::ForgetRecords(&other, 2);
+    EXPECT_EQ(keys[k].binding[2], std::nullopt);
+    EXPECT_EQ(Trust::Kept(), kept);
+    RunCommands("unbindall");
+}
+
 TEST_F(Bindings, CompleteTeamsKeysAndTheBoundCommand) {
     EXPECT_THAT(CompleteLine("teambind h"), ElementsAre("humans"));
     EXPECT_THAT(CompleteLine("teambind humans MOUSE"), ElementsAre("MOUSE1", "MOUSE2", "MOUSE3", "MOUSE4", "MOUSE5"));
