@@ -202,6 +202,11 @@ public:
     uint64_t Start() const override { return speaker_.Start(); }
     bool Admits(std::string& line) override { return speaker_.Admits(line); }
     bool AdmitsWaiting(size_t bytes) override { return speaker_.AdmitsWaiting(bytes); }
+    /// What waits here waits for the module too, within its bound of what waits.
+    void CountWaiting(size_t added, size_t removed) override {
+        Environment::CountWaiting(added, removed);
+        speaker_.CountWaiting(added, removed);
+    }
     bool KeepRecord(Record kind, std::string_view name, size_t bytes) override {
         return speaker_.KeepRecord(kind, name, bytes);
     }

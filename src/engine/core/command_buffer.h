@@ -59,7 +59,7 @@ public:
     /// The bytes of the commands that wait to run here, in the buffer or in a delay, a separator counted for each.
     size_t WaitingBytes() const { return waitingBytes_; }
     /// For the buffer and the delays, as they take and give back commands.
-    void CountWaiting(size_t added, size_t removed) { waitingBytes_ += added - removed; }
+    virtual void CountWaiting(size_t added, size_t removed) { waitingBytes_ += added - removed; }
 
 private:
     std::atomic<size_t> waitingBytes_ = 0;

@@ -20,28 +20,8 @@ namespace {
 
 bool cheatsAllowed = true;
 
-/// The module that the running command or call speaks for, if any.
-std::string_view CurrentModule() {
-    return Cmd::storedEnvironment->Module();
-}
-
 } // namespace
 
-bool ModuleCreations::Admit(std::string_view name, std::string_view text, bool creates,
-                            void (*warn)(std::string_view module, std::string_view name)) {
-    const std::string_view module = CurrentModule();
-    if (module.empty())
-        return true;
-    Made& made = made_[std::string(module)];
-    if (name.size() <= MAX_MODULE_CVAR_BYTES && text.size() <= MAX_MODULE_CVAR_BYTES &&
-        (!creates || made.created < most_)) {
-        made.created += creates;
-        return true;
-    }
-    if (!std::exchange(made.warned, true))
-        warn(module, name.substr(0, 64));
-    return false;
-}
 
 namespace {
 

@@ -53,30 +53,8 @@ bool MayChange(std::string_view name, Trust::Maker who);
 inline constexpr size_t MAX_START_CVARS = 8192;
 inline constexpr size_t MAX_START_CVAR_BYTES = size_t{4} << 20;
 
-/// The longest name or text of a record other than a cvar (an alias, a command) that a module may give.
+/// The longest name of a command, and the longest description of a command or a cvar, that a module may give.
 inline constexpr size_t MAX_MODULE_CVAR_BYTES = 4096;
-
-/// What each module has created of one kind of record that modules may create a bounded number of (aliases).
-class ModuleCreations {
-public:
-    /// Each module may create `most`.
-    explicit ModuleCreations(size_t most) : most_(most) {}
-
-    /// Whether the module that the current command environment speaks for, if any, may give `name` the text `text`,
-    /// creating the record when `creates`: none gets a name or text of more than MAX_MODULE_CVAR_BYTES. Counts a
-    /// creation. The first time that it refuses a module, gives `warn` the module's name, since a module that meets a
-    /// bound meets it again and again.
-    bool Admit(std::string_view name, std::string_view text, bool creates,
-               void (*warn)(std::string_view module, std::string_view name));
-
-private:
-    struct Made {
-        size_t created = 0;
-        bool warned = false;
-    };
-    size_t most_;
-    std::map<std::string, Made, std::less<>> made_;
-};
 
 /// Sets a cvar for `who`: the engine's own code unless a command or a call says for whom. An unknown name becomes a
 /// user-created cvar that `who` made.

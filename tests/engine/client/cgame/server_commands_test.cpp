@@ -121,7 +121,7 @@ TEST_F(ServerCommands, AppliesANewSystemInfoAtOnce) {
 }
 
 // A server sets what it publishes and what its system info made, never the user's own cvars, which the user's scripts
-// run, nor the engine's or a module's.
+// run, nor the engine's, a game's settings (the player's name is one) or a module's.
 TEST_F(ServerCommands, ASystemInfoSetsOnlyWhatIsItsOwn) {
     const Testing::CvarGuard cvars;
     Com_RegisterFrameCvars();
@@ -139,7 +139,7 @@ TEST_F(ServerCommands, ASystemInfoSetsOnlyWhatIsItsOwn) {
         EXPECT_EQ(Cvar::GetValue("test_made"), made);
     }
     EXPECT_EQ(published.Get(), 2);
-    EXPECT_EQ(games.Get(), 2);
+    EXPECT_EQ(games.Get(), 1);
     EXPECT_EQ(engines.Get(), 1);
     EXPECT_EQ(Cvar::GetValue("test_users"), "mine");
     EXPECT_EQ(Cvar::GetValue("test_modules"), "its");
