@@ -22,7 +22,6 @@ bool cheatsAllowed = true;
 
 } // namespace
 
-
 namespace {
 
 /// What a start of a module keeps in cvars. A record is never removed, so what a start created stays counted.
