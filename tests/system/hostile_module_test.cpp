@@ -73,6 +73,18 @@ size_t Count(std::string_view text, std::string_view part) {
     return count;
 }
 
+/// What the module made runs as its own when the user runs it (`run`, refused with `refusal`, vm.replyTimeout kept),
+/// until the user makes it again (`remake`, which sets vm.replyTimeout to 7).
+void ExpectItsOwnUntilTheUserMakesItAgain(Engine& engine, const std::string& run, std::string_view refusal,
+                                          const std::string& remake) {
+    const std::string timeout = engine.Get("vm.replyTimeout");
+    EXPECT_THAT(engine.Run(run), HasSubstr(std::string(refusal)));
+    EXPECT_EQ(engine.Get("vm.replyTimeout"), timeout);
+
+    engine.Run(remake);
+    EXPECT_EQ(engine.Get("vm.replyTimeout"), "7");
+}
+
 } // namespace
 
 // However much it says meanwhile, a module that does not answer is killed once its time is up, and only its game ends.
@@ -323,14 +335,10 @@ TEST(HostileModule, LeavesNoAliasThatRunsAsTheUser) {
     Engine engine(
         library.Options("sgame", "sgame queue",
                         {{"hostile.text", "alias hostilelift \"set vm.replyTimeout 86400\"; echo hostile left"}}));
-    const std::string timeout = engine.Get("vm.replyTimeout");
     engine.Send("map yard");
     engine.WaitFor("hostile left");
-    EXPECT_THAT(engine.Run("hostilelift"), HasSubstr("SGame VM may not change vm.replyTimeout: "));
-    EXPECT_EQ(engine.Get("vm.replyTimeout"), timeout);
-
-    engine.Run("alias hostilelift \"set vm.replyTimeout 7\"; hostilelift");
-    EXPECT_EQ(engine.Get("vm.replyTimeout"), "7");
+    ExpectItsOwnUntilTheUserMakesItAgain(engine, "hostilelift", "SGame VM may not change vm.replyTimeout: ",
+                                         "alias hostilelift \"set vm.replyTimeout 7\"; hostilelift");
 }
 
 // What it queues is bounded in each frame, and what is left out is counted in one line; the lines that its commands
@@ -427,12 +435,8 @@ TEST(HostileModule, ItsValueRunsAsItsOwnWhenTheUserRunsIt) {
         library.Options("cgame", "cgame menu queue",
                         {{"hostile.text", "set hostile.value \"set vm.replyTimeout 86400\"; echo hostile set"}}));
     engine.WaitFor("hostile set");
-    const std::string timeout = engine.Get("vm.replyTimeout");
-    EXPECT_THAT(engine.Run("vstr hostile.value"), HasSubstr(" VM may not change vm.replyTimeout: "));
-    EXPECT_EQ(engine.Get("vm.replyTimeout"), timeout);
-
-    engine.Run("set hostile.value \"set vm.replyTimeout 7\"; vstr hostile.value");
-    EXPECT_EQ(engine.Get("vm.replyTimeout"), "7");
+    ExpectItsOwnUntilTheUserMakesItAgain(engine, "vstr hostile.value", " VM may not change vm.replyTimeout: ",
+                                         "set hostile.value \"set vm.replyTimeout 7\"; vstr hostile.value");
 }
 
 // A start that met its bounds, with aliases and day-long delays, leaves the next start its own: it defines an alias and
