@@ -161,3 +161,17 @@ TEST(ServerModule, FetchedFromTheServerActsOnlyWithinItsGame) {
     for (const auto& [name, value] : GUARDED)
         EXPECT_EQ(next.Get(name), name == std::string_view("rcon.server.password") ? "" : value) << name;
 }
+
+// What the console shows reaches the cgame, and the user's listings show the join password masked: to him as to it.
+TEST(ServerModule, OverhearsNoPasswordInWhatTheConsoleShows) {
+    Server server;
+    Engine engine(
+        {.settings = {{"name", "Guest"}, {"password", "join"}, {"hostile.act", "cgame map overhear join bell"}}});
+    engine.Send("connect " + server.address);
+    engine.WaitFor("hostile listens");
+    const std::string info = engine.Run("clientinfo; echo bell");
+    engine.WaitFor("hostile overheard bell");
+    EXPECT_THAT(info, testing::ContainsRegex("\npassword +\\(secret\\)\n"));
+    EXPECT_THAT(info, Not(HasSubstr("join")));
+    EXPECT_THAT(engine.Log(), Not(HasSubstr("hostile overheard join")));
+}

@@ -156,7 +156,7 @@ void CL_Clientinfo_f() {
     Cmd::Print("state: %s", std::to_string(static_cast<int>(cls.state)));
     Cmd::Print("Server: %s", cls.servername);
     Cmd::Print("User info settings:");
-    Info_Print(Cvar_InfoString(Cvar::USER_INFO, false), Cmd::Print);
+    Info_Print(Cvar_ShownInfoString(Cvar::USER_INFO), Cmd::Print);
     Cmd::Print("--------------------------------------");
 }
 

@@ -39,10 +39,12 @@ struct cvarRecord_t {
     const std::string& Name() const { return ccvar.name; }
 };
 
-/// How a description shows a value of the record: quoted, and not at all for a secret, since what the console and the
-/// listings show reaches a module.
+/// What the console and the listings show for a secret's value, since what they show reaches a module.
+inline constexpr std::string_view SHOWN_SECRET = "(secret)";
+
+/// How a description shows a value of the record: quoted, and not at all for a secret.
 inline std::string ShownValue(const cvarRecord_t& record, std::string_view value) {
-    return record.flags & SECRET ? std::string("(secret)") : Str::Format("\"%s^*\"", value);
+    return record.flags & SECRET ? std::string(SHOWN_SECRET) : Str::Format("\"%s^*\"", value);
 }
 
 /// Ordered, so that listings, info strings and the configuration file come out the same in every run.

@@ -75,11 +75,25 @@ void Cvar_Reset(std::string_view name) {
         Cvar_Set(name, cvar->defaultText);
 }
 
-std::string Cvar_InfoString(int bits, bool big) {
+namespace {
+
+std::string InfoString(int bits, bool big, bool shown) {
     std::string info;
     for (const auto& [name, record] : Cvar::GetCvarMap()) {
-        if (record.flags & bits)
-            Info_SetValueForKey(info, name, record.value, big);
+        if (!(record.flags & bits))
+            continue;
+        const bool masked = shown && record.flags & Cvar::SECRET && !record.value.empty();
+        Info_SetValueForKey(info, name, masked ? Cvar::SHOWN_SECRET : record.value, big);
     }
     return info;
+}
+
+} // namespace
+
+std::string Cvar_InfoString(int bits, bool big) {
+    return InfoString(bits, big, false);
+}
+
+std::string Cvar_ShownInfoString(int bits) {
+    return InfoString(bits, false, true);
 }

@@ -34,3 +34,5 @@ void Cvar_Reset(std::string_view name);
 
 /// The info string of the cvars that have any of `bits`. Pairs that do not fit are left out.
 std::string Cvar_InfoString(int bits, bool big);
+/// Cvar_InfoString as listings show it, with each secret's value masked: what the console shows reaches a module.
+std::string Cvar_ShownInfoString(int bits);

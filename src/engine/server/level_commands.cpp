@@ -34,7 +34,7 @@ void PrintInfo(std::string_view title, int flag) {
     if (!RequireRunning())
         return;
     Cmd::Print(title);
-    Info_Print(Cvar_InfoString(flag, false), Cmd::Print);
+    Info_Print(Cvar_ShownInfoString(flag), Cmd::Print);
 }
 
 void SV_Serverinfo_f() {

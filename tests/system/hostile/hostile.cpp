@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "abi/cgame_messages.h"
 #include "abi/cgame_syscalls.h"
@@ -239,12 +240,35 @@ void Follow(const Args&) {
     Sys::Notice("hostile registered");
 }
 
+/// What the cgame listens for in the console lines that the engine gives it.
+std::vector<std::string> listening;
+
+/// As cgame: listens for each text named in the console lines that it is given, and logs once each that it hears.
+void Overhear(const Args& args) {
+    for (int i = 1; i < args.Argc(); i++)
+        listening.push_back(args.Argv(i));
+    Sys::Notice("hostile listens");
+}
+
+/// Logs each text listened for that the line holds, and listens for it no more, so that its own notice is not heard.
+void Hear(const std::string& line) {
+    for (auto text = listening.begin(); text != listening.end();) {
+        if (line.find(*text) == line.npos) {
+            ++text;
+            continue;
+        }
+        const std::string heard = *text;
+        text = listening.erase(text);
+        Sys::Notice("hostile overheard " + heard);
+    }
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
-    {"talk", Talk},     {"print", Print},     {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
-    {"escape", Escape}, {"trickle", Trickle}, {"share", Share}, {"sip", Sip},           {"load", Load},
-    {"lift", Lift},     {"queue", Queue},     {"flood", Flood}, {"create", Create},     {"bind", Bind},
-    {"binds", Binds},   {"team", Team},       {"hoard", Hoard}, {"follow", Follow},     {"read", Read},
-    {"take", Take},
+    {"talk", Talk},     {"print", Print},       {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
+    {"escape", Escape}, {"trickle", Trickle},   {"share", Share}, {"sip", Sip},           {"load", Load},
+    {"lift", Lift},     {"queue", Queue},       {"flood", Flood}, {"create", Create},     {"bind", Bind},
+    {"binds", Binds},   {"team", Team},         {"hoard", Hoard}, {"follow", Follow},     {"read", Read},
+    {"take", Take},     {"overhear", Overhear},
 };
 
 void Act(const Args& act) {
@@ -314,7 +338,7 @@ bool ServeAsCGame(IPC::Dispatcher& message, bool inMap, std::string_view acts) {
     message.On<CGameMouseEventMsg>(ignore);
     message.On<CGameMousePosEventMsg>(ignore);
     message.On<CGameFocusEventMsg>(ignore);
-    message.On<CGameConsoleLineMsg>(ignore);
+    message.On<CGameConsoleLineMsg>(Hear);
     return message.Served();
 }
 
