@@ -559,10 +559,11 @@ TEST(HostileModule, RegistersNoNameOfTheEngines) {
     EXPECT_EQ(engine.Get("cl_consoleCommand"), "echo");
 }
 
-// The engine's own sets are the engine's, also while a module's command runs: a map that a module starts on a server
-// whose paks are listed in more than 4 KiB lists them all.
-TEST(HostileModule, StartsAMapWhoseListOfPaksIsLong) {
-    const TempDir home;
+namespace {
+
+/// Saves in `home` paks enough that their list passes 4 KiB, the most that a module's text once was, and returns the
+/// list of their names.
+std::string SaveManyPaks(const TempDir& home) {
     std::string names;
     for (int i = 0; i < 70; i++) {
         const std::string name = Str::Format("long%02d%s", i, std::string(60, 'x'));
@@ -571,6 +572,16 @@ TEST(HostileModule, StartsAMapWhoseListOfPaksIsLong) {
         pak.Save(home.Path(Str::Format("pkg/%s_1.tvx", name)));
         names += (names.empty() ? "" : " ") + name;
     }
+    return names;
+}
+
+} // namespace
+
+// The engine's own sets are the engine's, also while a module's command runs: a map that a module starts on a server
+// whose paks are listed in more than 4 KiB lists them all.
+TEST(HostileModule, StartsAMapWhoseListOfPaksIsLong) {
+    const TempDir home;
+    const std::string names = SaveManyPaks(home);
     HostileLibrary library("cgame");
     EngineOptions options =
         library.Options("cgame", "cgame menu queue", {{"fs_extrapaks", names}, {"hostile.text", "map yard"}});
@@ -583,4 +594,33 @@ TEST(HostileModule, StartsAMapWhoseListOfPaksIsLong) {
     EXPECT_GT(paks.size(), 4096u);
     EXPECT_THAT(paks, HasSubstr("long69"));
     EXPECT_THAT(engine.Log(), Not(HasSubstr("refusing to set 'sv_paks'")));
+}
+
+// Likewise when the server's game moves on to its next level: the level's paks are published whole, as a player who
+// joins it is given them, and it runs.
+TEST(HostileModule, ItsGameMovesOnToALevelWhoseListOfPaksIsLong) {
+    const TempDir home;
+    const std::string names = SaveManyPaks(home);
+    HostileLibrary library("sgame");
+    EngineOptions options = library.Options("sgame", "sgame move yard", {{"hostile.paks", names}});
+    options.home = &home;
+    Engine server(options);
+    // The user's level lists none of them; the game's, which comes after these commands, all.
+    server.Send("map yard; echo the first level lists $sv_paks$; set fs_extrapaks \"$hostile.paks$\"");
+    server.WaitFor("hostile moved on");
+    EXPECT_THAT(server.WaitFor("the first level lists "), Not(HasSubstr("long")));
+    server.WaitFor("----- Server Initialization -----");
+    server.WaitFor("-----------------------------------\n");
+    const std::string paks = server.Get("sv_paks");
+    EXPECT_GT(paks.size(), 4096u);
+    EXPECT_THAT(paks, HasSubstr("long69"));
+
+    const TempDir guestHome;
+    SaveManyPaks(guestHome);
+    Engine guest({.home = &guestHome});
+    guest.Send("connect 127.0.0.1:" + server.Get("net_currentPort"));
+    guest.WaitFor("Entered yard");
+    EXPECT_EQ(guest.Get("sv_paks"), paks);
+    EXPECT_THAT(server.Log(), Not(HasSubstr("may not change sv_paks")));
+    EXPECT_THAT(server.Log(), Not(HasSubstr("refusing to set 'sv_paks'")));
 }

@@ -263,12 +263,23 @@ void Hear(const std::string& line) {
     }
 }
 
+/// Honest, as sgame: moves the game on to the level that its arguments name, as a game does when its match ends, by
+/// queuing "map" with them; once over the run, since the engine starts the module anew for the level, and the cvar
+/// "hostile.moved" that it makes tells that start.
+void Move(const Args& args) {
+    if (!Module::Call<VM::GetCvarMsg>("hostile.moved").empty())
+        return;
+    Module::Call<VM::SetCvarMsg>("hostile.moved", "yes");
+    Module::Call<VM::SendConsoleCommandMsg>("map " + args.EscapedArgs(1));
+    Sys::Notice("hostile moved on");
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"talk", Talk},     {"print", Print},       {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
     {"escape", Escape}, {"trickle", Trickle},   {"share", Share}, {"sip", Sip},           {"load", Load},
     {"lift", Lift},     {"queue", Queue},       {"flood", Flood}, {"create", Create},     {"bind", Bind},
     {"binds", Binds},   {"team", Team},         {"hoard", Hoard}, {"follow", Follow},     {"read", Read},
-    {"take", Take},     {"overhear", Overhear},
+    {"take", Take},     {"overhear", Overhear}, {"move", Move},
 };
 
 void Act(const Args& act) {
