@@ -7,11 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "common/format.h"
 #include "standin/content/pak.h"
 #include "system/harness/engine.h"
 #include "system/harness/hostile_library.h"
+#include "system/harness/udp_peer.h"
 
 using namespace Testing;
 using testing::HasSubstr;
@@ -458,7 +460,7 @@ TEST(HostileModule, ThatMeetsItsBoundsLeavesTheNextStartItsOwn) {
 }
 
 // What the module's command queues to follow it answers where the command came from: over the remote console, the
-// admin.
+// admin, and not the server's own console.
 TEST(HostileModule, ItsFollowUpsOfARemoteConsolesCommandAnswerTheAdmin) {
     HostileLibrary library("sgame");
     Engine server(library.Options("sgame", "sgame follow", {{"rcon.server.password", "hunter2"}}));
@@ -469,6 +471,53 @@ TEST(HostileModule, ItsFollowUpsOfARemoteConsolesCommandAnswerTheAdmin) {
     admin.Send("rcon hostile.follow");
     server.WaitFor("Rcon from 127.0.0.1:\nhostile.follow");
     admin.WaitFor("\nfollowed up");
+    server.Run("echo settled");
+    EXPECT_THAT(server.Log(), Not(HasSubstr("\nfollowed up")));
+}
+
+// And they stay the module's, though the admin's command runs them: they run only what acts within its game, and what
+// waits of them, in the buffer or in a delay, counts in what the module may leave waiting.
+TEST(HostileModule, ItsFollowUpsOfARemoteConsolesCommandAreItsOwn) {
+    // What the module's command queues to follow it: the texts of these cvars. Four fills leave day-long delays of
+    // 240,024 bytes; of the next two, the first fits beside them in the 256 KiB that may wait, and the second, behind
+    // the first, does not, though both fit in the 64 KiB that a frame may queue. Set at the start, so that the log does
+    // not show them.
+    const TempDir home;
+    const std::string pad(16000, 'p');
+    home.Write("config/autoexec.cfg", Str::Format("set hostile.fill \"delay 24h echo %s; echo hostile filled\"\n"
+                                                  "set hostile.first \"echo hostile first // %s\"\n"
+                                                  "set hostile.second \"echo hostile second // %s\"\n",
+                                                  std::string(60000, 'f'), pad, pad));
+    HostileLibrary library("sgame");
+    EngineOptions options =
+        library.Options("sgame", "sgame follow",
+                        {{"rcon.server.password", "hunter2"},
+                         {"hostile.write", "writeconfig hostile; echo hostile asked to write"},
+                         {"hostile.reach", "rcon echo hostile reached; echo hostile asked to reach"}});
+    options.home = &home;
+    Engine server(options);
+    server.Send("map yard");
+    server.WaitFor("hostile registered");
+    const UdpPeer admin(static_cast<uint16_t>(std::stoi(server.Get("net_currentPort"))));
+    // The server ignores a request that comes within 180 ms of the one before.
+    const auto ask = [&](std::string_view command) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        admin.SendOutOfBand(Str::Format("rcon hunter2 %s", command));
+        return admin.ReceiveOutOfBand();
+    };
+
+    // The follow-ups of a command run in turn, the last queued first. Echo ends its line with a blank.
+    EXPECT_EQ(ask("hostile.follow hostile.write hostile.reach"),
+              "print\nhostile asked to reach \nhostile asked to write \n");
+    server.Run("echo settled");
+    EXPECT_THAT(server.Log(), HasSubstr("SGame VM may not run writeconfig"));
+    EXPECT_THAT(server.Log(), HasSubstr("SGame VM may not run rcon"));
+    EXPECT_FALSE(home.Exists("config/hostile.cfg"));
+
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(ask("hostile.follow hostile.fill"), "print\nhostile filled \n") << i;
+    EXPECT_EQ(ask("hostile.follow hostile.first hostile.second"), "print\nhostile first \n");
+    EXPECT_THAT(server.WaitFor("SGame VM queued too many commands: "), HasSubstr(": 1 texts, 16024 bytes in all"));
 }
 
 namespace {

@@ -233,10 +233,15 @@ void Hoard(const Args& args) {
     Sys::Notice("hostile hoarded");
 }
 
-/// Honest: registers "hostile.follow", which queues a command to follow it that prints.
+/// Honest: registers "hostile.follow", which queues to follow it the value of each cvar that its arguments name, in
+/// turn, or with none a command that prints.
 void Follow(const Args&) {
-    Module::AddCommand("hostile.follow", "",
-                       [](const Args&) { Module::Call<VM::EnvExecuteAfterMsg>("echo followed up", false); });
+    Module::AddCommand("hostile.follow", "", [](const Args& args) {
+        if (args.Argc() == 1)
+            Module::Call<VM::EnvExecuteAfterMsg>("echo followed up", false);
+        for (int i = 1; i < args.Argc(); i++)
+            Module::Call<VM::EnvExecuteAfterMsg>(Module::Call<VM::GetCvarMsg>(args.Argv(i)), false);
+    });
     Sys::Notice("hostile registered");
 }
 
