@@ -52,7 +52,7 @@ std::vector<Bytes> OutsideFiles() {
 void Fuzz::Run(ByteSpan input) {
     Bytes file = WithChecksums(input);
     for (const Audio::SoundLoader& loader : Audio::soundLoaders) {
-        if (Result<Audio::AudioData> data = loader.load(file, "input"))
+        if (Audio::SoundResult data = loader.load(file, "input", UINT64_MAX))
             Check(data->sampleRate > 0 && data->rawSamples.size() % (data->byteDepth * data->numberOfChannels) == 0);
     }
 }

@@ -108,37 +108,44 @@ struct Block {
     bool otherFormat = false;
 };
 
-/// Gathers the blocks that `decode` gives until it gives an empty one. A chain is played whole or not at all: a link
-/// whose rate or channels differ from the first's refuses the file.
-Result<AudioData> Gather(AudioData data, std::string_view path, auto decode) {
+/// Gathers the blocks that `decode` gives until it gives an empty one, holding no more than `maxBytes`. A chain is
+/// played whole or not at all: a link whose rate or channels differ from the first's refuses the file.
+SoundResult Gather(AudioData data, std::string_view path, uint64_t maxBytes, auto decode) {
+    Bytes& samples = data.rawSamples;
     for (;;) {
         const Block block = decode();
         if (block.otherFormat)
-            return Failure("The links chained in %s differ in rate or channels.", path);
+            return SoundFailure("The links chained in %s differ in rate or channels.", path);
         if (block.samples.empty())
             return data;
-        if (data.rawSamples.size() + block.samples.size() > INT32_MAX)
-            return Failure("Error while reading %s", path);
-        data.rawSamples.insert(data.rawSamples.end(), block.samples.begin(), block.samples.end());
+        const uint64_t size = samples.size() + block.samples.size();
+        if (size > INT32_MAX)
+            return SoundFailure("Error while reading %s", path);
+        if (size > maxBytes)
+            return SoundFailure::PassesBound();
+        // Grown as a vector grows, but never past the bound.
+        if (size > samples.capacity())
+            samples.reserve(std::min<uint64_t>(std::max<uint64_t>(size, 2 * samples.capacity()), maxBytes));
+        samples.insert(samples.end(), block.samples.begin(), block.samples.end());
     }
 }
 
 } // namespace
 
-Result<AudioData> LoadOggCodec(ByteSpan file, std::string_view path) {
+SoundResult LoadOggCodec(ByteSpan file, std::string_view path, uint64_t maxBytes) {
     OggVorbis_File vorbis{};
     ScopeExit clear([&] { ov_clear(&vorbis); });
     if (ov_open_callbacks(&file, &vorbis, nullptr, 0, {.read_func = OggCallbackRead}) != 0)
-        return Failure("Error while reading %s", path);
+        return SoundFailure("Error while reading %s", path);
     if (ov_streams(&vorbis) != 1)
-        return Failure("Unsupported number of streams in %s.", path);
+        return SoundFailure("Unsupported number of streams in %s.", path);
     if (!ov_info(&vorbis, 0))
-        return Failure("Could not read vorbis_info in %s.", path);
+        return SoundFailure("Could not read vorbis_info in %s.", path);
 
     const vorbis_info first = *ov_info(&vorbis, 0);
     std::optional<StereoDownmix> downmix = StereoDownmix::Of(first.channels);
     if (first.channels > 2 && !downmix)
-        return Failure("%s has an unsupported number of channels.", path);
+        return SoundFailure("%s has an unsupported number of channels.", path);
 
     std::array<char, 4096> buffer;
     int link = 0;
@@ -147,7 +154,7 @@ Result<AudioData> LoadOggCodec(ByteSpan file, std::string_view path) {
         return ov_read(&vorbis, buffer.data(), buffer.size(), LOW_BYTE_FIRST, BYTE_DEPTH, SIGNED, &link);
     };
     const AudioData format{SaturateCast<int>(first.rate), BYTE_DEPTH, std::min(first.channels, 2)};
-    return Gather(format, path, [&]() -> Block {
+    return Gather(format, path, maxBytes, [&]() -> Block {
         const int previousLink = link;
         long size = read();
         // The library reports a gap where one link of a chain ends; any other gap ends the sound, as an error does.
@@ -165,7 +172,7 @@ Result<AudioData> LoadOggCodec(ByteSpan file, std::string_view path) {
     });
 }
 
-Result<AudioData> LoadOpusCodec(ByteSpan file, std::string_view path) {
+SoundResult LoadOpusCodec(ByteSpan file, std::string_view path, uint64_t maxBytes) {
     constexpr int RATE = 48000;
     constexpr int LONGEST_PACKET = RATE * 120 / 1000;
 
@@ -173,19 +180,19 @@ Result<AudioData> LoadOpusCodec(ByteSpan file, std::string_view path) {
     std::unique_ptr<OggOpusFile, decltype(&op_free)> opus(op_open_callbacks(&file, &callbacks, nullptr, 0, nullptr),
                                                           op_free);
     if (!opus)
-        return Failure("Error while reading %s", path);
+        return SoundFailure("Error while reading %s", path);
     const OpusHead* head = op_head(opus.get(), -1);
     if (!head)
-        return Failure("Could not read OpusHead in %s", path);
+        return SoundFailure("Could not read OpusHead in %s", path);
     if (head->stream_count != 1)
-        return Failure("Only one stream is supported in Opus files: %s", path);
+        return SoundFailure("Only one stream is supported in Opus files: %s", path);
     const int channels = head->channel_count;
     if (channels != 1 && channels != 2)
-        return Failure("Only mono and stereo Opus files are supported: %s", path);
+        return SoundFailure("Only mono and stereo Opus files are supported: %s", path);
 
     std::vector<int16_t> buffer(channels * LONGEST_PACKET);
     // Every link is decoded at the same rate, so only its channels can differ.
-    return Gather({RATE, BYTE_DEPTH, channels}, path, [&]() -> Block {
+    return Gather({RATE, BYTE_DEPTH, channels}, path, maxBytes, [&]() -> Block {
         const int frames = op_read(opus.get(), buffer.data(), static_cast<int>(buffer.size()), nullptr);
         if (frames <= 0)
             return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "common/bytes.h"
 #include "common/result.h"
 
@@ -14,14 +16,31 @@ struct AudioData {
     Bytes rawSamples;
 };
 
-// `path` is only for the messages. A stream that is damaged midway ends there.
-Result<AudioData> LoadWavCodec(ByteSpan file, std::string_view path);
-Result<AudioData> LoadOpusCodec(ByteSpan file, std::string_view path);
-Result<AudioData> LoadOggCodec(ByteSpan file, std::string_view path);
+/// Why a reader gave no sound.
+struct SoundFailure : Failure {
+    using Failure::Failure;
+
+    /// The samples would have passed the bytes that the reader was allowed, and it stopped before it held more.
+    static SoundFailure PassesBound() {
+        SoundFailure failure("");
+        failure.passesBound = true;
+        return failure;
+    }
+
+    bool passesBound = false;
+};
+
+using SoundResult = Result<AudioData, SoundFailure>;
+
+// `path` is only for the messages. A stream that is damaged midway ends there. A sound whose samples would hold more
+// than `maxBytes` is refused as soon as the reader sees that, before it allocates more.
+SoundResult LoadWavCodec(ByteSpan file, std::string_view path, uint64_t maxBytes = UINT64_MAX);
+SoundResult LoadOpusCodec(ByteSpan file, std::string_view path, uint64_t maxBytes = UINT64_MAX);
+SoundResult LoadOggCodec(ByteSpan file, std::string_view path, uint64_t maxBytes = UINT64_MAX);
 
 struct SoundLoader {
     std::string_view extension;
-    Result<AudioData> (*load)(ByteSpan file, std::string_view path);
+    SoundResult (*load)(ByteSpan file, std::string_view path, uint64_t maxBytes);
 };
 
 /// In the order in which the files of one pak are preferred.

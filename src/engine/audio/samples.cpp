@@ -1,6 +1,7 @@
 #include "engine/audio/samples.h"
 
 #include "common/errors.h"
+#include "engine/audio/readers.h"
 #include "engine/audio/settings.h"
 #include "engine/filesystem/pak_path.h"
 #include "engine/filesystem/path.h"
@@ -51,17 +52,32 @@ std::optional<SoundFile> FindSoundFile(const std::string& name) {
     return std::nullopt;
 }
 
-/// Gives `held` the share of `reader` that the file takes.
-Result<AudioData> Decode(const SoundFile& file, FS::Owner reader, FS::HeldMemory& held) {
+/// The samples, and in `held` the share of `reader` that they take while they are kept. Says why when it fails.
+std::optional<AudioData> Decode(const SoundFile& file, FS::Owner reader, FS::HeldMemory& held) {
     std::error_code error;
-    FS::PakPath::HeldFile content = FS::PakPath::ReadHeldFile(file.path, reader, error);
-    if (error)
-        return Failure("Failed to open %s: %s", file.path, error.message());
-    held = std::move(content.memory);
-    Result<AudioData> data = file.loader->load(AsBytes(content.data), file.path);
-    if (data && data->numberOfChannels > 2)
-        return Failure("%s has an unsupported number of channels.", file.path);
-    return data;
+    const FS::PakPath::HeldFile content = FS::PakPath::ReadHeldFile(file.path, reader, error);
+    if (error) {
+        audioLogs.Warn("Failed to open %s: %s", file.path, error.message());
+        return std::nullopt;
+    }
+    // The file is held while it is decoded, so the samples get what is left beside it.
+    SoundResult data = file.loader->load(AsBytes(content.data), file.path, FS::LeftOf(reader));
+    if (!data) {
+        if (data.Error().passesBound)
+            FS::PakPath::WarnOfHoldingTooMuch(file.path, reader);
+        else
+            audioLogs.Warn(data.Error().message);
+        return std::nullopt;
+    }
+    if (data->numberOfChannels > 2) {
+        audioLogs.Warn("%s has an unsupported number of channels.", file.path);
+        return std::nullopt;
+    }
+    std::optional<FS::HeldMemory> samples = FS::PakPath::HoldMadeOf(file.path, reader, data->rawSamples.size());
+    if (!samples)
+        return std::nullopt;
+    held = std::move(*samples);
+    return std::move(*data);
 }
 
 } // namespace
@@ -69,9 +85,7 @@ Result<AudioData> Decode(const SoundFile& file, FS::Owner reader, FS::HeldMemory
 bool Sample::Load() {
     audioLogs.Debug("Loading Sample '%s'", name);
     std::optional<SoundFile> file = FindSoundFile(name);
-    Result<AudioData> data = file ? Decode(*file, reader, held) : AudioData{};
-    if (!data)
-        audioLogs.Warn(data.Error().message);
+    std::optional<AudioData> data = file ? Decode(*file, reader, held) : AudioData{};
     if (!data || data->rawSamples.empty()) {
         audioLogs.Debug("Couldn't load sound %s, it's empty!", name);
         held = {};

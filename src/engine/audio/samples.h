@@ -13,11 +13,11 @@ namespace Audio {
 /// A sound file, decoded whole.
 struct Sample {
     std::string name;
-    /// Whose share its file takes: who registered it, even if it is loaded at the end of a registration.
+    /// Whose share its file and its samples take: who registered it, even if it is loaded at the end of a registration.
     FS::Owner reader = FS::Owner::ENGINE;
     /// Absent until it is loaded, and for good if that fails.
     std::optional<AL::Buffer> buffer;
-    /// Of what the engine may hold of files read from paks, the part that its file takes while it is loaded.
+    /// Of what the engine may hold of files read from paks, the part that its samples take while it is loaded.
     FS::HeldMemory held;
     int handle = -1;
 

@@ -43,21 +43,21 @@ size_t FindData(ByteSpan file) {
 
 } // namespace
 
-Result<AudioData> LoadWavCodec(ByteSpan file, std::string_view path) {
+SoundResult LoadWavCodec(ByteSpan file, std::string_view path, uint64_t maxBytes) {
     if (TagAt(file, LABEL_OFFSET) != "WAVE")
-        return Failure("The format label in %s is not \"WAVE\".", path);
+        return SoundFailure("The format label in %s is not \"WAVE\".", path);
     if (TagAt(file, FIRST_CHUNK_OFFSET) != "fmt ")
-        return Failure("The Chunk1ID in %s is not \"fmt\".", path);
+        return SoundFailure("The Chunk1ID in %s is not \"fmt\".", path);
 
     ByteReader reader(file);
     auto format = reader.Seek(FIRST_CHUNK_OFFSET).Read<FormatChunk>();
     if (reader.Ok() && format.channels != 1 && format.channels != 2)
-        return Failure("%s has an unsupported number of channels.", path);
+        return SoundFailure("%s has an unsupported number of channels.", path);
     bool pcm = format.format == FORMAT_PCM || format.format == FORMAT_EXTENSIBLE;
     if (reader.Ok() && (!pcm || (format.bitsPerSample != 8 && format.bitsPerSample != 16)))
-        return Failure("%s has an unsupported bytedepth.", path);
+        return SoundFailure("%s has an unsupported bytedepth.", path);
     if (!reader.Seek(FindData(file)).Ok())
-        return Failure("Could not find the data chunk in %s", path);
+        return SoundFailure("Could not find the data chunk in %s", path);
 
     reader.Skip(TAG_SIZE);
     int64_t declared = reader.Read<int32_t>();
@@ -65,7 +65,9 @@ Result<AudioData> LoadWavCodec(ByteSpan file, std::string_view path) {
     int64_t size = std::min<int64_t>(declared, reader.Remaining());
     size -= size % (byteDepth * format.channels);
     if (format.sampleRate <= 0 || size <= 0)
-        return Failure("Error in reading %s.", path);
+        return SoundFailure("Error in reading %s.", path);
+    if (static_cast<uint64_t>(size) > maxBytes)
+        return SoundFailure::PassesBound();
     return AudioData{format.sampleRate, byteDepth, format.channels, ToBytes(reader.Take(size))};
 }
 

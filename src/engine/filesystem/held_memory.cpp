@@ -63,4 +63,9 @@ uint64_t HeldBy(Owner owner) {
     return HeldOf(owner);
 }
 
+uint64_t LeftOf(Owner owner) {
+    const uint64_t held = HeldOf(owner), max = MaxHeldBytes();
+    return held < max ? max - held : 0;
+}
+
 } // namespace FS

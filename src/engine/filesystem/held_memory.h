@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-// What the files read from paks hold in memory at once, whether as they were read or as what was made of them (a
-// sound, an image, a model), bounded for each owner of reads by "fs_maxHeldSize". Main thread only.
+// What the files read from paks hold in memory at once, bounded for each owner of reads by "fs_maxHeldSize": a file
+// while it is read and worked on, and then what the engine keeps that was made of it (the samples of a sound, the
+// pixels of an image, the data of a model) for as long as it keeps that. Main thread only.
 namespace FS {
 
 /// Who read a file, and so whose share it takes. The values cross to the gamelogic modules.
@@ -54,5 +55,8 @@ private:
 
 /// What the owner's reads hold now.
 uint64_t HeldBy(Owner owner);
+
+/// What is left of the owner's share, for a decoder that is to stop before it makes more of a file than may be kept.
+uint64_t LeftOf(Owner owner);
 
 } // namespace FS

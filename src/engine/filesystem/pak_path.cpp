@@ -37,16 +37,19 @@ HeldFile ReadFromFolder(const LoadedPakInfo& pak, std::string_view name, Owner o
     return content;
 }
 
+void WarnOfHoldingTooMuch(const LoadedPakInfo& pak, std::string_view name, Owner owner) {
+    fsLogs.Warn(
+        "Not reading '%s' from pak '%s': what the %s holds of files read from paks would pass fs_maxHeldSize, %d MiB",
+        name, pak.path, OwnerName(owner), fs_maxHeldSize.Get());
+}
+
 /// Says why a file could not be read where its readers would only say that they could not, and the file looks missing.
 void WarnOfFailure(const LoadedPakInfo& pak, std::string_view name, Owner owner, std::error_code error) {
     if (error == std::errc::file_too_large)
         fsLogs.Warn("Not reading '%s' from pak '%s': it holds more than fs_maxMemberSize, %d MiB", name, pak.path,
                     fs_maxMemberSize.Get());
     else if (error == filesystem_error::holds_too_much)
-        fsLogs.Warn(
-            "Not reading '%s' from pak '%s': what the %s holds of files read from paks would pass fs_maxHeldSize, "
-            "%d MiB",
-            name, pak.path, OwnerName(owner), fs_maxHeldSize.Get());
+        WarnOfHoldingTooMuch(pak, name, owner);
     else if (error == std::errc::not_enough_memory || IsCrcError(error))
         fsLogs.Warn("Failed to read '%s' from pak '%s': %s", name, pak.path, error.message());
 }
@@ -153,6 +156,18 @@ HeldFile ReadHeldFile(std::string_view name, std::error_code& err) {
 
 std::string ReadFile(std::string_view name, std::error_code& err) {
     return ReadHeldFile(name, err).data;
+}
+
+void WarnOfHoldingTooMuch(std::string_view name, Owner owner) {
+    if (const LoadedPakInfo* pak = LocateFile(name))
+        WarnOfHoldingTooMuch(*pak, name, owner);
+}
+
+std::optional<HeldMemory> HoldMadeOf(std::string_view name, Owner owner, uint64_t bytes) {
+    std::optional<HeldMemory> held = HeldMemory::Take(owner, bytes);
+    if (!held)
+        WarnOfHoldingTooMuch(name, owner);
+    return held;
 }
 
 bool FileExists(std::string_view name) {

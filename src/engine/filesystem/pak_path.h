@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,15 @@ HeldFile ReadHeldFile(std::string_view name, std::error_code& err = throw_err);
 
 /// As ReadHeldFile, for a file that the engine keeps no longer than it works on it.
 std::string ReadFile(std::string_view name, std::error_code& err = throw_err);
+
+/// Takes `bytes` of the owner's share for what the engine keeps that was made of the file `name` (the samples of a
+/// sound, the pixels of an image, the data of a model), or, if that would pass fs_maxHeldSize, warns as a read that
+/// would pass it does and gives nothing.
+std::optional<HeldMemory> HoldMadeOf(std::string_view name, Owner owner, uint64_t bytes);
+
+/// The warning of a file refused because what the owner would hold passes fs_maxHeldSize, for a decoder that stopped
+/// on FS::LeftOf.
+void WarnOfHoldingTooMuch(std::string_view name, Owner owner);
 
 bool FileExists(std::string_view name);
 

@@ -14,6 +14,8 @@
 #include "engine/core/frame_state.h"
 #include "engine/filesystem/held_memory.h"
 #include "engine/filesystem/pak_path.h"
+#include "engine/filesystem/settings.h"
+#include "support/core/cvar_guard.h"
 #include "support/audio/mix.h"
 #include "support/audio/recording.h"
 #include "support/core/log_capture.h"
@@ -32,6 +34,11 @@ using Testing::RunCommands;
 
 constexpr int LISTENER = 0, OTHER = 5, NO_ENTITY = -1, NO_SLOT = -1;
 constexpr size_t BYTES_PER_SECOND = Content::Sound::RATE * 4;
+
+/// What a sound decodes to, in 16-bit samples.
+uint64_t SampleBytes(const Content::Sound& sound) {
+    return sound.samples.size() * sizeof(int16_t);
+}
 
 class AudioMix : public testing::Test {
 protected:
@@ -292,11 +299,41 @@ TEST_F(AudioMix, ASoundIsInTheShareOfWhoRegisteredIt) {
         const FS::ReadingFor reading(Owner::CGAME);
         EndRegistration();
     }
-    EXPECT_EQ(FS::HeldBy(Owner::CGAME), WriteWav(Tone(400, 30)).size());
-    EXPECT_EQ(FS::HeldBy(Owner::ENGINE) - engines, WriteWav(Tone(400, 0.1f)).size());
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), SampleBytes(Tone(400, 30)));
+    EXPECT_EQ(FS::HeldBy(Owner::ENGINE) - engines, SampleBytes(Tone(400, 0.1f)));
     Shutdown();
     EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
     EXPECT_EQ(FS::HeldBy(Owner::ENGINE), enginesBefore);
+}
+
+// A compressed sound holds what it decodes to, many times its file: that is what its registrar's share is charged
+// for, and what it refuses. The engine's own share is not the module's.
+TEST_F(AudioMix, ASoundTakesTheShareOfWhatItDecodesTo) {
+    using FS::Owner;
+    const Testing::CvarGuard cvars;
+    const Content::Sound minute = Tone(400, 60);
+    ASSERT_LT(Content::WriteVorbis(minute).size() * 10, SampleBytes(minute));
+    files.Mount({{"minute.ogg", Content::WriteVorbis(minute)}});
+    FS::fs_maxHeldSize.Set(5);
+    Start();
+    {
+        const FS::ReadingFor reading(Owner::CGAME);
+        EXPECT_EQ(RegisterSample("minute"), RegisterSample("sound/null"));
+    }
+    EXPECT_EQ(log.Count("Not reading 'minute.ogg' from pak '"), 1) << log.Text();
+    EXPECT_THAT(log.Text(), HasSubstr("': what the cgame holds of files read from paks would pass fs_maxHeldSize, 5 MiB"));
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
+
+    FS::fs_maxHeldSize.Set(6);
+    {
+        const FS::ReadingFor reading(Owner::CGAME);
+        EXPECT_NE(RegisterSample("minute.ogg"), RegisterSample("sound/null"));
+    }
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), SampleBytes(minute));
+    StartLocalSound(RegisterSample("minute.ogg"));
+    EXPECT_GT(Listen().Level(400), 0.4f);
+    Shutdown();
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
 }
 
 TEST_F(AudioMix, ASoundFileIsChosenByPakAndThenByExtension) {

@@ -53,7 +53,7 @@ TEST(SoundReaders, KeepPitchLengthAndSide) {
          }) {
         SCOPED_TRACE(options);
         auto loader = std::ranges::find(soundLoaders, extension, &SoundLoader::extension);
-        Result<AudioData> data = loader->load(Encoded(extension, options), "tone");
+        SoundResult data = loader->load(Encoded(extension, options), "tone", UINT64_MAX);
         ASSERT_TRUE(data) << data.Error().message;
         EXPECT_EQ(std::tie(data->sampleRate, data->byteDepth, data->numberOfChannels), std::tuple(rate, byteDepth, 2));
         Mix mix(data->rawSamples, byteDepth);
@@ -68,14 +68,32 @@ TEST(SoundReaders, ADamagedStreamIsCutShortAndJunkIsRefused) {
                                {Content::WriteVorbis, LoadOggCodec},
                                {Content::WriteOpus, LoadOpusCodec}}) {
         Bytes file = write(Tone(440, 20));
-        EXPECT_EQ(load(file, "whole")->rawSamples.size(), 20u * 48000 * 2);
-        size_t cut = load(ByteSpan(file).first(file.size() * 3 / 4 | 1), "cut")->rawSamples.size();
+        EXPECT_EQ(load(file, "whole", UINT64_MAX)->rawSamples.size(), 20u * 48000 * 2);
+        size_t cut = load(ByteSpan(file).first(file.size() * 3 / 4 | 1), "cut", UINT64_MAX)->rawSamples.size();
         EXPECT_TRUE(cut > 0 && cut < 20u * 48000 * 2 && cut % 2 == 0) << cut;
-        EXPECT_FALSE(load(ByteSpan(file).first(30), "header"));
+        EXPECT_FALSE(load(ByteSpan(file).first(30), "header", UINT64_MAX));
     }
 }
 
-std::string ErrorOf(const Result<AudioData>& data) {
+// What a file decodes to can be many times its size; a reader stops at its bound, and never holds more on the way.
+TEST(SoundReaders, ASoundThatDecodesPastItsBoundIsRefused) {
+    constexpr uint64_t SAMPLES = 20u * 48000 * 2;
+    for (auto [write, load] : {std::pair{&Content::WriteWav, &LoadWavCodec},
+                               {Content::WriteVorbis, LoadOggCodec},
+                               {Content::WriteOpus, LoadOpusCodec}}) {
+        const Bytes file = write(Tone(440, 20));
+        SoundResult exact = load(file, "tone", SAMPLES);
+        ASSERT_TRUE(exact) << exact.Error().message;
+        EXPECT_EQ(exact->rawSamples.size(), SAMPLES);
+        EXPECT_LE(exact->rawSamples.capacity(), SAMPLES);
+        SoundResult past = load(file, "tone", SAMPLES - 2);
+        ASSERT_FALSE(past);
+        EXPECT_TRUE(past.Error().passesBound);
+        EXPECT_FALSE(load(ByteSpan(file).first(30), "header", SAMPLES).Error().passesBound);
+    }
+}
+
+std::string ErrorOf(const SoundResult& data) {
     return data ? "" : data.Error().message;
 }
 
@@ -91,23 +109,23 @@ TEST(SoundReaders, AChainPlaysWholeOnlyIfItsLinksAgree) {
     const std::string differ = "The links chained in chain differ in rate or channels.";
     struct Reader {
         std::string_view encoder;
-        Result<AudioData> (*load)(ByteSpan file, std::string_view path);
+        SoundResult (*load)(ByteSpan file, std::string_view path, uint64_t maxBytes);
     };
     for (auto [encoder, load] : {Reader{"oggenc", LoadOggCodec}, {"opusenc", LoadOpusCodec}}) {
         SCOPED_TRACE(encoder);
         const Bytes mono = EncodedBy(encoder, "mono", tone), stereo = EncodedBy(encoder, "stereo", tones);
-        Result<AudioData> whole =
-            load(Chain({mono, EncodedBy(encoder, "mono", tone), EncodedBy(encoder, "mono", tone)}), "chain");
+        SoundResult whole =
+            load(Chain({mono, EncodedBy(encoder, "mono", tone), EncodedBy(encoder, "mono", tone)}), "chain", UINT64_MAX);
         ASSERT_TRUE(whole) << whole.Error().message;
         EXPECT_EQ(whole->numberOfChannels, 1);
         EXPECT_NEAR(whole->rawSamples.size(), 3 * 24000u * 2, 2 * 1024);
-        EXPECT_EQ(ErrorOf(load(Chain({mono, stereo}), "chain")), differ);
-        EXPECT_EQ(ErrorOf(load(Chain({stereo, mono}), "chain")), differ);
+        EXPECT_EQ(ErrorOf(load(Chain({mono, stereo}), "chain", UINT64_MAX)), differ);
+        EXPECT_EQ(ErrorOf(load(Chain({stereo, mono}), "chain", UINT64_MAX)), differ);
     }
 
     // Opus decodes every link at 48 kHz, whatever rate its encoder was given, so such links agree.
     EXPECT_EQ(ErrorOf(LoadOggCodec(Chain({VorbisOf("mono", tone), VorbisOf("mono", tone, 22050)}), "chain")), differ);
-    Result<AudioData> rates =
+    SoundResult rates =
         LoadOpusCodec(Chain({EncodedBy("opusenc", "mono", tone), EncodedBy("opusenc", "mono", tone, 22050)}), "chain");
     ASSERT_TRUE(rates) << rates.Error().message;
     EXPECT_NEAR(rates->rawSamples.size(), 2 * 24000u * 2, 2 * 1024);
@@ -143,7 +161,7 @@ TEST(SoundReaders, MoreThanTwoVorbisChannelsComeDownToStereo) {
             leftSum += speaker.left;
             rightSum += speaker.right;
         }
-        Result<AudioData> data = LoadOggCodec(VorbisOf(layout, tones), "surround");
+        SoundResult data = LoadOggCodec(VorbisOf(layout, tones), "surround");
         ASSERT_TRUE(data) << data.Error().message;
         EXPECT_EQ(std::tie(data->sampleRate, data->numberOfChannels), std::tuple(48000, 2));
         Mix mix(data->rawSamples);
@@ -183,7 +201,7 @@ TEST(SoundReaders, SayWhatIsWrongWithAWav) {
          }) {
         std::string file(AsText(Content::WriteWav(Tone(440, 0.01f))));
         file.replace(offset, std::strlen(patch), patch);
-        Result<AudioData> data = LoadWavCodec(AsBytes(file), "x");
+        SoundResult data = LoadWavCodec(AsBytes(file), "x");
         EXPECT_EQ(data ? "" : data.Error().message, message);
     }
     EXPECT_EQ(LoadWavCodec(ByteSpan(Content::WriteWav({{0}})).first(42), "x").Error().message, "Error in reading x.");
