@@ -137,12 +137,15 @@ void Rearrange(std::span<std::byte> pixels, const ChannelBytes& channels) {
 }
 
 /// Of pixels, only the first level is read, so only that one has to be there.
-std::optional<Image> ReadLevels(ByteReader& input, PixelFormat format, int width, int height, int numMips) {
+std::optional<Image> ReadLevels(ByteReader& input, PixelFormat format, int width, int height, int numMips,
+                                const ImageFile& file, ImageReport& report) {
     int delivered = format == PixelFormat::RGBA8 ? 1 : numMips;
     std::vector<ByteSpan> levels;
     for (int level = 0; level < delivered; level++)
         levels.push_back(input.Take(LevelBytes(format, width, height, level)));
     if (!input.Ok())
+        return report.Warn("DDS image '%s' is truncated", file.name);
+    if (!CheckImageBytes(file, Image::BytesFor(format, width, height, delivered), report))
         return std::nullopt;
 
     Image image(format, width, height, delivered);
@@ -180,9 +183,9 @@ std::optional<Image> LoadDDS(const ImageFile& file, ImageReport& report) {
         return std::nullopt;
 
     std::optional<Image> image = ReadLevels(input, *format, static_cast<int>(header.width),
-                                            static_cast<int>(header.height), static_cast<int>(numMips));
+                                            static_cast<int>(header.height), static_cast<int>(numMips), file, report);
     if (!image)
-        return report.Warn("DDS image '%s' is truncated", file.name);
+        return std::nullopt;
     Rearrange(image->Data(0), *channels);
     image->numLayers = static_cast<int>(*numLayers);
     return image;

@@ -90,6 +90,8 @@ std::optional<Image> LoadRGBELightmap(const ImageFile& file, ImageReport& report
         return report.Drop("RGBE image '%s' has no format", file.name);
     if (!HasSoundSize(header, file.maxPixels))
         return report.Drop("RGBE image '%s' has an invalid image size", file.name);
+    if (!CheckImageBytes(file, Image::BytesFor(PixelFormat::RGBA8, header.width, header.height), report))
+        return std::nullopt;
 
     Image image(PixelFormat::RGBA8, header.width, header.height);
     const std::span<std::byte> data = image.Data();

@@ -52,6 +52,12 @@ public:
     /// Makes zeroed room for `levels` levels of `faces` faces each. Running out of memory is a fatal error.
     Image(PixelFormat pixelFormat, int imageWidth, int imageHeight, int levels = 1, int faces = 1);
 
+    /// The room that such an image takes.
+    static uint64_t BytesFor(PixelFormat pixelFormat, int imageWidth, int imageHeight, int levels = 1, int faces = 1);
+
+    /// The room that this one takes, all levels and layers.
+    uint64_t TotalBytes() const { return total_; }
+
     /// The data at [level * faces + face].
     std::span<const ByteSpan> Levels() const { return levels_; }
 
@@ -71,6 +77,7 @@ private:
         void operator()(std::byte* block) const { std::free(block); }
     };
 
+    uint64_t total_;
     std::unique_ptr<std::byte[], Free> block_;
     std::vector<ByteSpan> levels_;
 };

@@ -13,3 +13,8 @@ bool CheckImageSize(std::string_view kind, const ImageFile& file, uint32_t width
     report.Warn("%s image '%s' has an unsupported size of %u×%u", kind, file.name, width, height);
     return false;
 }
+
+bool CheckImageBytes(const ImageFile& file, uint64_t bytes, ImageReport& report) {
+    report.passesBound = bytes > file.maxBytes;
+    return !report.passesBound;
+}

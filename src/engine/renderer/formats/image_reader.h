@@ -17,6 +17,9 @@ struct ImageFile {
     uint8_t alphaByte = 255;
     /// A larger picture is refused before anything is allocated for it.
     uint64_t maxPixels = MAX_IMAGE_PIXELS;
+    /// What the decoded image may take, all levels and layers; one that would take more is likewise refused, with
+    /// ImageReport::passesBound.
+    uint64_t maxBytes = UINT64_MAX;
 };
 
 /// What a reader has to say about a file. Its caller does the logging.
@@ -44,6 +47,8 @@ struct ImageReport {
     std::nullopt_t Add(Severity severity, std::string text);
 
     std::vector<Message> messages;
+    /// The image would have taken more than ImageFile::maxBytes. It has no message: the caller knows whose bound it is.
+    bool passesBound = false;
 };
 
 /// Every level of the result holds the bytes that its size calls for. A reader that gives no image reports why.
@@ -76,3 +81,7 @@ inline constexpr ImageLoader imageLoaders[] = {
 
 /// For readers: whether an image may have this size. If not, it warns about the file, which is of the named kind.
 bool CheckImageSize(std::string_view kind, const ImageFile& file, uint32_t width, uint32_t height, ImageReport& report);
+
+/// For readers, before they allocate an image of this many bytes (Image::BytesFor): whether the file may make that
+/// much. If not, it sets ImageReport::passesBound.
+bool CheckImageBytes(const ImageFile& file, uint64_t bytes, ImageReport& report);

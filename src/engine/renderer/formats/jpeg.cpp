@@ -65,8 +65,11 @@ public:
             return report_.Drop("JPG image '%s' has an invalid format: %dx%d*4=%d, components: %d", file_.name, width,
                                 height, static_cast<int32_t>(width * height * 4), RGB_COMPONENTS);
         }
+        const int columns = static_cast<int>(width), rows = static_cast<int>(height);
+        if (!CheckImageBytes(file_, Image::BytesFor(PixelFormat::RGBA8, columns, rows), report_))
+            return std::nullopt;
 
-        Image image(PixelFormat::RGBA8, static_cast<int>(width), static_cast<int>(height));
+        Image image(PixelFormat::RGBA8, columns, rows);
         if (!ReadRows(reinterpret_cast<JSAMPLE*>(image.Data().data())))
             return Refuse();
         PassOnNotices();

@@ -63,7 +63,8 @@ std::optional<PixelFormat> CheckHeader(const KtxHeader& header, std::string_view
 }
 
 /// Proves that every face is there in full before it allocates anything.
-std::optional<Image> ReadLevels(KtxInput& input, const KtxHeader& header, PixelFormat format) {
+std::optional<Image> ReadLevels(KtxInput& input, const KtxHeader& header, PixelFormat format, const ImageFile& file,
+                                ImageReport& report) {
     int width = static_cast<int>(header.pixelWidth);
     int height = static_cast<int>(header.pixelHeight);
     int numFaces = static_cast<int>(header.numberOfFaces);
@@ -80,6 +81,8 @@ std::optional<Image> ReadLevels(KtxInput& input, const KtxHeader& header, PixelF
             return std::nullopt;
     }
 
+    if (!CheckImageBytes(file, Image::BytesFor(format, width, height, numMips, numFaces), report))
+        return std::nullopt;
     Image image(format, width, height, numMips, numFaces);
     for (size_t i = 0; i < faces.size(); i++)
         std::copy_n(faces[i].begin(), image.Data(i).size(), image.Data(i).begin());
@@ -107,8 +110,8 @@ std::optional<Image> LoadKTX(const ImageFile& file, ImageReport& report) {
     if (input.Remaining() == 0)
         return report.Warn("KTX image '%s' has bad bytesOfKeyValueData or texture data", file.name);
 
-    std::optional<Image> image = ReadLevels(input, header, *format);
-    if (!image)
+    std::optional<Image> image = ReadLevels(input, header, *format, file, report);
+    if (!image && !report.passesBound)
         return report.Warn("KTX image '%s' has bad header or texture data", file.name);
     return image;
 }

@@ -99,6 +99,8 @@ std::optional<Image> LoadTGA(const ImageFile& file, ImageReport& report) {
     size_t pixels = size_t{header.width} * header.height;
     if (input.Remaining() < pixels / (packed ? MAX_PACKET_PIXELS : 1) * decoder.pixelBytes)
         return truncated();
+    if (!CheckImageBytes(file, Image::BytesFor(PixelFormat::RGBA8, header.width, header.height), report))
+        return std::nullopt;
 
     Image image(PixelFormat::RGBA8, header.width, header.height);
     if (packed)

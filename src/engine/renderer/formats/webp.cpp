@@ -8,7 +8,8 @@ std::optional<Image> LoadWEBP(const ImageFile& file, ImageReport& report) {
     int height = 0;
     if (!WebPGetInfo(data, file.bytes.size(), &width, &height))
         return report.Warn("WebP image '%s' has an invalid format", file.name);
-    if (!CheckImageSize("WebP", file, static_cast<uint32_t>(width), static_cast<uint32_t>(height), report))
+    if (!CheckImageSize("WebP", file, static_cast<uint32_t>(width), static_cast<uint32_t>(height), report) ||
+        !CheckImageBytes(file, Image::BytesFor(PixelFormat::RGBA8, width, height), report))
         return std::nullopt;
 
     Image image(PixelFormat::RGBA8, width, height);

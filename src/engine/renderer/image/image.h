@@ -124,7 +124,8 @@ struct image_t {
     /// When binding last gave out the handle, counted in bindings: room for another is made from the least recent.
     mutable uint64_t bindlessLastBinding = 0;
 
-    /// Of what the engine may hold of files read from paks, the part that its file takes while it is registered.
+    /// Of what the engine may hold of files read from paks, the part that the pixels of its file take while it is
+    /// registered.
     FS::HeldMemory held;
 };
 

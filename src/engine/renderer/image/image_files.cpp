@@ -43,18 +43,34 @@ const ImageLoader* R_LoaderForExtension(std::string_view extension) {
 
 std::optional<Image> R_ReadImageFile(const ImageLoader& loader, std::string_view path, int bits, FS::HeldMemory* held) {
     std::error_code error;
-    FS::PakPath::HeldFile content;
-    if (ReadsHomePath(loader, bits))
-        content.data = FS::HomePath::ReadFile(path, error);
-    else
-        content = FS::PakPath::ReadHeldFile(path, error);
+    if (ReadsHomePath(loader, bits)) {
+        const std::string content = FS::HomePath::ReadFile(path, error);
+        if (error)
+            return std::nullopt;
+        ImageReport report;
+        std::optional<Image> image = loader.read({path, AsBytes(content)}, report);
+        R_PublishReport(report);
+        return image;
+    }
+
+    const FS::Owner reader = FS::Reader();
+    const FS::PakPath::HeldFile content = FS::PakPath::ReadHeldFile(path, reader, error);
     if (error)
         return std::nullopt;
+    // The file is held while it is decoded, so the pixels get what is left beside it.
     ImageReport report;
-    std::optional<Image> image = loader.read({path, AsBytes(content.data)}, report);
+    std::optional<Image> image =
+        loader.read({.name = path, .bytes = AsBytes(content.data), .maxBytes = FS::LeftOf(reader)}, report);
     R_PublishReport(report);
-    if (image && held)
-        *held = std::move(content.memory);
+    if (report.passesBound)
+        FS::PakPath::WarnOfHoldingTooMuch(path, reader);
+    if (!image)
+        return std::nullopt;
+    std::optional<FS::HeldMemory> pixels = FS::PakPath::HoldMadeOf(path, reader, image->TotalBytes());
+    if (!pixels)
+        return std::nullopt;
+    if (held)
+        *held = std::move(*pixels);
     return image;
 }
 

@@ -226,6 +226,29 @@ TEST(ImageReaders, DeliverEveryLevelAndFaceInOrder) {
     }
 }
 
+// A reader knows from the header what the picture will take, and refuses one past its bound before it decodes it,
+// without a message of its own: its caller says whose bound it is.
+TEST(ImageReaders, RefuseAPicturePastTheirBoundAsTheHeaderTellsIt) {
+    const std::tuple<ImageReader, Bytes, uint64_t> cases[] = {
+        {LoadPNG, MakePng(64, 32, ORANGE), 64 * 32 * 4},
+        {LoadJPG, MakeJpeg(64, 32, ORANGE), 64 * 32 * 4},
+        {LoadTGA, MakeTga(64, 32, ORANGE), 64 * 32 * 4},
+        {LoadDDS, MakeDds("DXT1", 256, 128, 9), 21864},
+        {LoadKTX, MakeKtx(PixelFormat::DXT1, 128, 128, 8, 6), 6 * 10936},
+    };
+    for (const auto& [read, file, bytes] : cases) {
+        SCOPED_TRACE(bytes);
+        for (const uint64_t bound : {bytes, bytes - 1}) {
+            ImageReport report;
+            const std::optional<Image> image = read({.name = "f", .bytes = file, .maxBytes = bound}, report);
+            EXPECT_EQ(image.has_value(), bound == bytes);
+            EXPECT_EQ(report.passesBound, bound != bytes);
+            EXPECT_THAT(report.messages, testing::IsEmpty());
+            EXPECT_EQ(image ? image->TotalBytes() : bytes, bytes);
+        }
+    }
+}
+
 TEST(ImageWriters, OutsideToolsSeeTheFrameUpright) {
     const Bytes rgb = MakeBytes({255, 0, 0, 0, 0, 255}), upright = MakeBytes({0, 0, 255, 255, 0, 0});
     Bytes jpeg(4096);

@@ -1,4 +1,5 @@
 #include "engine/core/cvar_registry.h"
+#include "engine/filesystem/held_memory.h"
 #include "engine/renderer/formats/image_reader.h"
 #include "engine/renderer/image/color_shift.h"
 #include "engine/renderer/image/saving.h"
@@ -54,6 +55,41 @@ TEST(ImageLookup, ReusesAnImageAndWarnsOfMixedUse) {
 
     EXPECT_TRUE(R_AllocImage(std::string(63, 'a'), true));
     EXPECT_THAT(DropMessage([] { R_AllocImage(std::string(64, 'a'), true); }), HasSubstr("image name is too long"));
+}
+
+// A compressed picture holds its pixels, many times its file, for as long as the image is registered: that is what the
+// share of whoever registered it is charged for, and what it refuses, before anything is allocated for the pixels. The
+// engine's share is its own, and each comes back when the renderer lets its images go.
+TEST(ImageLookup, AnImageTakesTheShareOfItsPixelsWhileItIsRegistered) {
+    using FS::Owner;
+    constexpr int SIDE = 1024;
+    constexpr uint64_t PIXELS = SIDE * SIDE * RGBA_BYTES;
+    const std::pair<std::string, Bytes> files[] = {{"flat.png", MakePng(SIDE, SIDE, RED)},
+                                                   {"other.jpg", MakeJpeg(SIDE, SIDE, GREEN)}};
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_LT(file.size() * 10, PIXELS);
+        {
+            RendererHost host({.files = {{"first.png", MakePng(SIDE, SIDE, WHITE)}, {name, file}},
+                               .settings = {{"fs_maxHeldSize", "5"}}});
+            const uint64_t engines = FS::HeldBy(Owner::ENGINE);
+            const std::string base = name.substr(0, name.find('.'));
+            {
+                const FS::ReadingFor reading(Owner::CGAME);
+                EXPECT_TRUE(R_FindImageFile("first", {}));
+                EXPECT_EQ(FS::HeldBy(Owner::CGAME), PIXELS);
+                EXPECT_FALSE(R_FindImageFile(base, {}));
+            }
+            EXPECT_EQ(host.Log().Count("Not reading '" + name + "' from pak '"), 1) << host.Log().Text();
+            EXPECT_EQ(host.Log().Count(
+                          "': what the cgame holds of files read from paks would pass fs_maxHeldSize, 5 MiB"),
+                      1);
+            EXPECT_EQ(FS::HeldBy(Owner::CGAME), PIXELS);
+            EXPECT_TRUE(R_FindImageFile(base, {}));
+            EXPECT_EQ(FS::HeldBy(Owner::ENGINE) - engines, PIXELS);
+        }
+        EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
+    }
 }
 
 TEST(ImageLookup, BrightensLightmapsWithoutChangingTheirHue) {
