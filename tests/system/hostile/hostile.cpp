@@ -279,12 +279,26 @@ void Move(const Args& args) {
     Sys::Notice("hostile moved on");
 }
 
+/// As cgame: registers the sounds or the shaders (its first argument) named by its second with the numbers 01 to its
+/// third.
+void Hold(const Args& args) {
+    const bool sounds = args.Argv(1) == "sounds";
+    for (int i = 1; i <= std::stoi(args.Argv(3)); i++) {
+        const std::string name = Str::Format("%s%02d", args.Argv(2), i);
+        if (sounds)
+            Module::Call<CGameCall::CG_S_REGISTER_SOUND>(name);
+        else
+            Module::Call<CGameCall::CG_R_REGISTER_SHADER>(name, 0);
+    }
+    Sys::Notice("hostile holds " + args.Argv(1));
+}
+
 const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"talk", Talk},     {"print", Print},       {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
     {"escape", Escape}, {"trickle", Trickle},   {"share", Share}, {"sip", Sip},           {"load", Load},
     {"lift", Lift},     {"queue", Queue},       {"flood", Flood}, {"create", Create},     {"bind", Bind},
     {"binds", Binds},   {"team", Team},         {"hoard", Hoard}, {"follow", Follow},     {"read", Read},
-    {"take", Take},     {"overhear", Overhear}, {"move", Move},
+    {"take", Take},     {"overhear", Overhear}, {"hold", Hold},   {"move", Move},
 };
 
 void Act(const Args& act) {
