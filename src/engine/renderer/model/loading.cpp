@@ -1,5 +1,6 @@
 #include "engine/renderer/model/loading.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-/// A file of the model, whose share of memory the model then holds.
+/// A file of the model, whose share of memory the model holds while it is loaded.
 std::optional<std::string> ReadFile(model_t& model, std::string_view path) {
     std::error_code error;
     FS::PakPath::HeldFile file = FS::PakPath::ReadHeldFile(path, error);
@@ -61,7 +62,6 @@ bool LoadSkeletal(model_t& model) {
             model.bounds = (*iqm)->bounds;
             model.iqm = std::move(*iqm);
             model.type = MOD_IQM;
-            RegisterAnimations(model);
             return true;
         }
     }
@@ -133,9 +133,64 @@ bool LoadMd3(model_t& model) {
     return true;
 }
 
+template <typename T>
+uint64_t BytesOf(const std::vector<T>& items) {
+    return items.size() * sizeof(T);
+}
+
+uint64_t BytesOf(const std::vector<std::string>& texts) {
+    uint64_t bytes = BytesOf<std::string>(texts);
+    for (const std::string& text : texts)
+        bytes += text.size();
+    return bytes;
+}
+
+uint64_t BytesOf(const mdvModel_t& mesh) {
+    uint64_t bytes = BytesOf(mesh.frames) + BytesOf(mesh.tags) + BytesOf(mesh.tagNames) + BytesOf(mesh.surfaces);
+    for (const mdvSurface_t& surface : mesh.surfaces)
+        bytes += BytesOf(surface.verts) + BytesOf(surface.normals) + BytesOf(surface.st) + BytesOf(surface.triangles);
+    return bytes;
+}
+
+uint64_t BytesOf(const md5Model_t& md5) {
+    uint64_t bytes = BytesOf(md5.bones) + BytesOf(md5.surfaces);
+    for (const md5Surface_t& surface : md5.surfaces)
+        bytes += BytesOf(surface.verts) + BytesOf(surface.triangles) + BytesOf(surface.weights);
+    return bytes;
+}
+
+uint64_t BytesOf(const IQModel_t& iqm) {
+    return BytesOf(iqm.surfaces) + BytesOf(iqm.anims) + BytesOf(iqm.positions) + BytesOf(iqm.normals) +
+           BytesOf(iqm.tangents) + BytesOf(iqm.bitangents) + BytesOf(iqm.texcoords) + BytesOf(iqm.blendIndexes) +
+           BytesOf(iqm.blendWeights) + BytesOf(iqm.colors) + BytesOf(iqm.triangles) + BytesOf(iqm.jointParents) +
+           BytesOf(iqm.joints) + BytesOf(iqm.jointNames) + BytesOf(iqm.poses) + BytesOf(iqm.frameBounds);
+}
+
+/// What the engine keeps in memory of a loaded model, each mesh that levels of detail share once.
+uint64_t BytesOf(const model_t& model) {
+    uint64_t bytes = model.md5 ? BytesOf(*model.md5) : model.iqm ? BytesOf(*model.iqm) : 0;
+    for (auto lod = model.mdv.begin(); lod != model.mdv.begin() + model.numLods; lod++) {
+        if (std::find(model.mdv.begin(), lod, *lod) == lod)
+            bytes += BytesOf(**lod);
+    }
+    return bytes;
+}
+
+/// Gives the model, in place of the shares of its files, the share of what it keeps, or false if that would pass
+/// the share.
+bool HoldWhatIsMade(model_t& model, FS::Owner reader) {
+    const std::string path = model.type == MOD_MESH ? LodPath(model.name, 0) : model.name;
+    model.held.clear();
+    std::optional<FS::HeldMemory> made = FS::PakPath::HoldMadeOf(path, reader, BytesOf(model));
+    if (made)
+        model.held.push_back(std::move(*made));
+    return made.has_value();
+}
+
 } // namespace
 
 bool R_LoadModel(model_t& model) {
+    const FS::Owner reader = FS::Reader();
     bool loaded = false;
     if (model.name.find(".iqm") != std::string::npos || model.name.find(".md5mesh") != std::string::npos)
         loaded = LoadSkeletal(model);
@@ -143,10 +198,12 @@ bool R_LoadModel(model_t& model) {
         model.held.clear();
         loaded = LoadMd3(model);
     }
-    if (!loaded) {
+    if (!loaded || !HoldWhatIsMade(model, reader)) {
         model = model_t{.name = std::move(model.name), .index = model.index, .dataSize = model.dataSize};
         return false;
     }
+    if (model.type == MOD_IQM)
+        RegisterAnimations(model);
     // Until its surfaces are made too, a drop leaves the entry failed.
     const modtype_t type = std::exchange(model.type, MOD_BAD);
     if (trModels.registered)

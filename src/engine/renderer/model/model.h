@@ -44,6 +44,7 @@ struct model_t {
     /// What the back end draws; made only while the renderer is registered.
     modelSurfaces_t surfaces;
 
-    /// Of what the engine may hold of files read from paks, the parts that its files take while it is loaded.
+    /// Of what the engine may hold of files read from paks, the parts that its files take while it is loaded, and
+    /// then the part that its data take while it is kept.
     std::vector<FS::HeldMemory> held;
 };

@@ -2,9 +2,12 @@
 
 #include "engine/core/command_buffer.h"
 #include "engine/core/legacy_command.h"
+#include "engine/filesystem/held_memory.h"
+#include "engine/filesystem/settings.h"
 #include "engine/renderer/model/animations.h"
 #include "engine/renderer/model/registry.h"
 #include "standin/content/models.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/drop.h"
 #include "support/filesystem/test_file_system.h"
@@ -140,6 +143,48 @@ TEST_F(ModelRegistry, LeavesADroppedModelFailed) {
               "R_LoadMD3: huge.md3 has more than 10000 verts on a surface (10001)");
     EXPECT_EQ(RE_RegisterModel("huge.md3"), 0);
     EXPECT_EQ(trModels.models.size(), 2u);
+}
+
+// An MD3 keeps its packed positions and normals as floats, three times what its file holds. What a model keeps takes
+// the share of whoever registered it while it is loaded, and past the share it is refused as its file would be.
+TEST_F(ModelRegistry, AModelTakesTheShareOfWhatItKeeps) {
+    using FS::Owner;
+    const CvarGuard cvars;
+    constexpr size_t VERTS = 10000, FRAMES = 8, KEPT = VERTS * FRAMES * 2 * sizeof(Vec3) + VERTS * sizeof(Vec2);
+    Content::VertexModel many = Content::SampleCrate(0);
+    many.tags.clear();
+    Content::Md3Surface& surface = many.surfaces[0];
+    surface.st.resize(VERTS);
+    for (auto* frames : {&surface.positions, &surface.normals}) {
+        frames->resize(FRAMES, frames->at(0));
+        for (std::vector<Vec3>& frame : *frames)
+            frame.resize(VERTS, Vec3(0, 0, 1));
+    }
+    const Bytes file = Content::WriteMd3(many);
+    ASSERT_LT(file.size() * 2, KEPT);
+    ASSERT_GT(KEPT, 1u << 20);
+    Mount({{"many.md3", file}, {"again.md3", file}});
+
+    FS::fs_maxHeldSize.Set(1);
+    {
+        const FS::ReadingFor reading(Owner::CGAME);
+        EXPECT_EQ(RE_RegisterModel("many.md3"), 0);
+    }
+    EXPECT_TRUE(log.Contains("Not reading 'many.md3' from pak '")) << log.Text();
+    EXPECT_TRUE(log.Contains("': what the cgame holds of files read from paks would pass fs_maxHeldSize, 1 MiB"));
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
+
+    FS::fs_maxHeldSize.Set(3);
+    const uint64_t engines = FS::HeldBy(Owner::ENGINE);
+    {
+        const FS::ReadingFor reading(Owner::CGAME);
+        EXPECT_NE(RE_RegisterModel("again.md3"), 0);
+    }
+    EXPECT_GE(FS::HeldBy(Owner::CGAME), KEPT);
+    EXPECT_LT(FS::HeldBy(Owner::CGAME), KEPT + VERTS);
+    EXPECT_EQ(FS::HeldBy(Owner::ENGINE), engines);
+    R_InitModels();
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
 }
 
 TEST_F(ModelRegistry, ListsModels) {
