@@ -49,22 +49,25 @@ constexpr Convention multifileCubeMapFormats[] = {
     {"Morka 3", "_", {"forward", "back", "left", "right", "up", "down"}, SEEN_FROM_INSIDE},
 };
 
-std::optional<Image> ReadSingleFile(std::string_view name, int bits) {
+std::optional<Image> ReadSingleFile(std::string_view name, int bits, std::vector<FS::HeldMemory>& held) {
     std::string_view baseName = R_StripImageExtension(name.substr(0, MAX_IMAGE_NAME - 1));
     if (!R_FindImageLoader(baseName, bits))
         return std::nullopt;
     for (std::string_view extension : cubeMapLoaders) {
         Log::Debug("found %s cube map '%s'", extension, baseName);
         std::string path = Str::Format("%s.%s", baseName, extension);
-        std::optional<Image> file = R_ReadImageFile(*R_LoaderForExtension(extension), path, bits);
-        if (file && file->numLayers == CUBE_FACES)
+        FS::HeldMemory pixels;
+        std::optional<Image> file = R_ReadImageFile(*R_LoaderForExtension(extension), path, bits, &pixels);
+        if (file && file->numLayers == CUBE_FACES) {
+            held.push_back(std::move(pixels));
             return file;
+        }
     }
     return std::nullopt;
 }
 
-std::optional<Image> ReadFace(std::string_view path, int bits) {
-    std::optional<Image> face = R_LoadImage(path, bits);
+std::optional<Image> ReadFace(std::string_view path, int bits, FS::HeldMemory& held) {
+    std::optional<Image> face = R_LoadImage(path, bits, &held);
     if (!face)
         return std::nullopt;
     // Every face is going to be a square of the longest side.
@@ -81,15 +84,18 @@ std::optional<Image> ReadFace(std::string_view path, int bits) {
     return std::nullopt;
 }
 
-/// All six faces, or none.
-std::vector<Image> ReadFaces(std::string_view name, const Convention& convention, int bits) {
+/// All six faces, or none; `held` gets the shares that their pixels take.
+std::vector<Image> ReadFaces(std::string_view name, const Convention& convention, int bits,
+                             std::vector<FS::HeldMemory>& held) {
     std::vector<Image> faces;
     for (int i = 0; i < CUBE_FACES; i++) {
         std::string path = convention.FacePath(name, i);
         Log::Debug("looking for %s cube map face '%s'", convention.name, path);
-        std::optional<Image> face = ReadFace(path, bits);
-        if (!face)
+        std::optional<Image> face = ReadFace(path, bits, held.emplace_back());
+        if (!face) {
+            held.clear();
             return {};
+        }
         faces.push_back(std::move(*face));
     }
     return faces;
@@ -138,11 +144,19 @@ image_t* Assemble(std::string_view name, const Convention& convention, std::span
 image_t* R_FindCubeImage(std::string_view name, const imageParams_t& params) {
     if (image_t* image = R_RegisteredImage(name))
         return image;
-    if (std::optional<Image> file = ReadSingleFile(name, params.bits))
-        return R_CreateCubeImage(name, file->Levels(), file->width, file->height, params.For(file->format));
-    for (const Convention& convention : multifileCubeMapFormats) {
-        if (std::vector<Image> faces = ReadFaces(name, convention, params.bits); !faces.empty())
-            return Assemble(name, convention, faces, params);
+    std::vector<FS::HeldMemory> held;
+    image_t* image = nullptr;
+    if (std::optional<Image> file = ReadSingleFile(name, params.bits, held)) {
+        image = R_CreateCubeImage(name, file->Levels(), file->width, file->height, params.For(file->format));
+    } else {
+        for (const Convention& convention : multifileCubeMapFormats) {
+            if (std::vector<Image> faces = ReadFaces(name, convention, params.bits, held); !faces.empty()) {
+                image = Assemble(name, convention, faces, params);
+                break;
+            }
+        }
     }
-    return nullptr;
+    if (image)
+        image->held = std::move(held);
+    return image;
 }

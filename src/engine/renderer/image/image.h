@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/bytes.h"
 #include "engine/filesystem/held_memory.h"
@@ -124,9 +125,9 @@ struct image_t {
     /// When binding last gave out the handle, counted in bindings: room for another is made from the least recent.
     mutable uint64_t bindlessLastBinding = 0;
 
-    /// Of what the engine may hold of files read from paks, the part that the pixels of its file take while it is
-    /// registered.
-    FS::HeldMemory held;
+    /// Of what the engine may hold of files read from paks, the parts that the pixels of its files take while it is
+    /// registered: one, or six for a cube map of six files.
+    std::vector<FS::HeldMemory> held;
 };
 
 /// The data of an image, at [level * layers + layer]: RGBA pixels, or the blocks that the image's bits name. Empty for

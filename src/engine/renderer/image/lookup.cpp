@@ -36,6 +36,6 @@ image_t* R_FindImageFile(std::string_view name, const imageParams_t& params) {
     image_t* image =
         R_CreateImage(name, file->Levels(), file->width, file->height, file->numMips, params.For(file->format));
     if (image)
-        image->held = std::move(held);
+        image->held.push_back(std::move(held));
     return image;
 }

@@ -122,6 +122,27 @@ TEST(CubeLookup, FlipsAndTurnsSixFilesAndExportsThem) {
         EXPECT_EQ(ToPixels(cube.Data(face)), faces[face]) << face;
 }
 
+// The six files of a cube map are held together, in the share of whoever registered it: with four faces of a MiB
+// held, the fifth passes five MiB with its file.
+TEST(CubeLookup, SixFacesTakeTheShareOfTheirPixelsTogether) {
+    using FS::Owner;
+    constexpr int SIDE = 512;
+    constexpr uint64_t PIXELS = SIDE * SIDE * RGBA_BYTES;
+    {
+        RendererHost host({.settings = {{"fs_maxHeldSize", "5"}}});
+        for (std::string_view suffix : {"px", "nx", "py", "ny", "pz", "nz"})
+            host.files.Mount({{Str::Format("env/box_%s.png", suffix), MakePng(SIDE, SIDE, RED)}});
+        const FS::ReadingFor reading(Owner::CGAME);
+        EXPECT_FALSE(R_FindCubeImage("env/box", {}));
+        EXPECT_EQ(host.Log().Count("Not reading 'env/box_pz.png' from pak '"), 1) << host.Log().Text();
+        EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
+        Cvar::SetValue("fs_maxHeldSize", "7");
+        EXPECT_TRUE(R_FindCubeImage("env/box", {}));
+        EXPECT_EQ(FS::HeldBy(Owner::CGAME), 6 * PIXELS);
+    }
+    EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
+}
+
 TEST(CubeLookup, ResizesOddFacesAndRefusesUnusableOnes) {
     RendererHost host({.files = {{"odd_px.dds", MakeDds("DXT1", 4, 4)}, {"oddnz.tga", MakeTga(2, 1, BLUE)}}});
     for (std::string_view suffix : {"px", "nx", "py", "ny", "pz"})
