@@ -48,7 +48,9 @@ size_t BareOpus(Bytes& file) {
 
 Bench::Figures Decode(Bytes file, decltype(Audio::LoadOggCodec) ours, size_t bare(Bytes&)) {
     return Bench::Compare(
-        [&] { Bench::Check(ours(file, "minute", UINT64_MAX)->rawSamples.size() == MINUTE_SAMPLES * 2, "wrong length"); },
+        [&] {
+            Bench::Check(ours(file, "minute", UINT64_MAX)->rawSamples.size() == MINUTE_SAMPLES * 2, "wrong length");
+        },
         [&] { Bench::Check(bare(file) == MINUTE_SAMPLES, "the yardstick has the wrong length"); });
 }
 

@@ -56,9 +56,9 @@ TEST(HostileHeld, WhatAModuleRegistersTakesItsShareOfWhatTheFilesDecodeTo) {
     ASSERT_LT(std::filesystem::file_size(home.Path("pkg/quiet_1.tvx")), 1u << 20);
 
     HostileLibrary library("cgame");
-    EngineOptions options = library.Options(
-        "cgame", "cgame map hold sounds sound/quiet 10; hold shaders pictures/flat 2",
-        {{"fs_extrapaks", "quiet"}, {"fs_maxHeldSize", "64"}});
+    EngineOptions options =
+        library.Options("cgame", "cgame map hold sounds sound/quiet 10; hold shaders pictures/flat 2",
+                        {{"fs_extrapaks", "quiet"}, {"fs_maxHeldSize", "64"}});
     options.home = &home;
     options.arguments.insert(options.arguments.end(), {"+devmap", "yard"});
     Engine engine(options);

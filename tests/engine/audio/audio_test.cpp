@@ -15,9 +15,9 @@
 #include "engine/filesystem/held_memory.h"
 #include "engine/filesystem/pak_path.h"
 #include "engine/filesystem/settings.h"
-#include "support/core/cvar_guard.h"
 #include "support/audio/mix.h"
 #include "support/audio/recording.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/filesystem/test_file_system.h"
 #include "support/own_process.h"
@@ -321,7 +321,8 @@ TEST_F(AudioMix, ASoundTakesTheShareOfWhatItDecodesTo) {
         EXPECT_EQ(RegisterSample("minute"), RegisterSample("sound/null"));
     }
     EXPECT_EQ(log.Count("Not reading 'minute.ogg' from pak '"), 1) << log.Text();
-    EXPECT_THAT(log.Text(), HasSubstr("': what the cgame holds of files read from paks would pass fs_maxHeldSize, 5 MiB"));
+    EXPECT_THAT(log.Text(),
+                HasSubstr("': what the cgame holds of files read from paks would pass fs_maxHeldSize, 5 MiB"));
     EXPECT_EQ(FS::HeldBy(Owner::CGAME), 0u);
 
     FS::fs_maxHeldSize.Set(6);

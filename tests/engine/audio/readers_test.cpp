@@ -114,8 +114,8 @@ TEST(SoundReaders, AChainPlaysWholeOnlyIfItsLinksAgree) {
     for (auto [encoder, load] : {Reader{"oggenc", LoadOggCodec}, {"opusenc", LoadOpusCodec}}) {
         SCOPED_TRACE(encoder);
         const Bytes mono = EncodedBy(encoder, "mono", tone), stereo = EncodedBy(encoder, "stereo", tones);
-        SoundResult whole =
-            load(Chain({mono, EncodedBy(encoder, "mono", tone), EncodedBy(encoder, "mono", tone)}), "chain", UINT64_MAX);
+        SoundResult whole = load(Chain({mono, EncodedBy(encoder, "mono", tone), EncodedBy(encoder, "mono", tone)}),
+                                 "chain", UINT64_MAX);
         ASSERT_TRUE(whole) << whole.Error().message;
         EXPECT_EQ(whole->numberOfChannels, 1);
         EXPECT_NEAR(whole->rawSamples.size(), 3 * 24000u * 2, 2 * 1024);

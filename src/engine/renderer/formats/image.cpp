@@ -10,7 +10,11 @@ uint64_t Image::BytesFor(PixelFormat pixelFormat, int imageWidth, int imageHeigh
 }
 
 Image::Image(PixelFormat pixelFormat, int imageWidth, int imageHeight, int levels, int faces)
-    : format(pixelFormat), width(imageWidth), height(imageHeight), numLayers(faces > 1 ? faces : 0), numMips(levels),
+    : format(pixelFormat),
+      width(imageWidth),
+      height(imageHeight),
+      numLayers(faces > 1 ? faces : 0),
+      numMips(levels),
       total_(BytesFor(pixelFormat, imageWidth, imageHeight, levels, faces)) {
     // Unlike a vector, calloc does not touch the fresh pages of a large block before the decoder does.
     block_.reset(static_cast<std::byte*>(std::calloc(total_, 1)));

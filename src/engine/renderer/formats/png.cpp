@@ -30,7 +30,8 @@ public:
         uint32_t width = png_get_image_width(png_, info_);
         uint32_t height = png_get_image_height(png_, info_);
         if (!CheckImageSize("PNG", file_, width, height, report_) ||
-            !CheckImageBytes(file_, Image::BytesFor(PixelFormat::RGBA8, static_cast<int>(width), static_cast<int>(height)), report_))
+            !CheckImageBytes(
+                file_, Image::BytesFor(PixelFormat::RGBA8, static_cast<int>(width), static_cast<int>(height)), report_))
             return std::nullopt;
 
         Image image(PixelFormat::RGBA8, static_cast<int>(width), static_cast<int>(height));

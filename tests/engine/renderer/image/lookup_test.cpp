@@ -81,9 +81,9 @@ TEST(ImageLookup, AnImageTakesTheShareOfItsPixelsWhileItIsRegistered) {
                 EXPECT_FALSE(R_FindImageFile(base, {}));
             }
             EXPECT_EQ(host.Log().Count("Not reading '" + name + "' from pak '"), 1) << host.Log().Text();
-            EXPECT_EQ(host.Log().Count(
-                          "': what the cgame holds of files read from paks would pass fs_maxHeldSize, 5 MiB"),
-                      1);
+            EXPECT_EQ(
+                host.Log().Count("': what the cgame holds of files read from paks would pass fs_maxHeldSize, 5 MiB"),
+                1);
             EXPECT_EQ(FS::HeldBy(Owner::CGAME), PIXELS);
             EXPECT_TRUE(R_FindImageFile(base, {}));
             EXPECT_EQ(FS::HeldBy(Owner::ENGINE) - engines, PIXELS);
