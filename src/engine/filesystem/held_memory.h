@@ -31,9 +31,9 @@ private:
     Owner previous_;
 };
 
-/// A part of an owner's share, taken for one file and given back to that owner when this goes, whoever lets it go.
-/// Whoever keeps what it made of the file keeps this beside it. Each owner has a share of its own, so that no module's
-/// reads can refuse the engine's.
+/// A part of an owner's share, taken for one file or for what the engine keeps that was made of one, and given back to
+/// that owner when this goes, whoever lets it go. Whoever keeps what it made keeps this beside it. Each owner has a
+/// share of its own, so that no module's reads can refuse the engine's.
 class HeldMemory {
 public:
     HeldMemory() = default;

@@ -10,8 +10,8 @@ Cvar::Cvar<int> fs_maxSymlinkDepth("fs_maxSymlinkDepth", "max depth of symlinks 
 Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize("fs_maxMemberSize", "MiB that a file read from a pak may hold",
                                               Cvar::NONE, 1024, 1, 1 << 20);
 Cvar::Range<Cvar::Cvar<int>> fs_maxHeldSize("fs_maxHeldSize",
-                                            "MiB that the files read from paks may hold at once, for the engine and "
-                                            "for each module",
+                                            "MiB that the files read from paks, and what is kept that was made of "
+                                            "them, may hold at once, for the engine and for each module",
                                             Cvar::NONE, 2048, 1, 1 << 20);
 Cvar::Cvar<std::string> fs_pakprefixes("fs_pakprefixes", "prefixes to look for paks to load", Cvar::NONE, "");
 
