@@ -25,6 +25,8 @@ struct Slot {
     bool writeFailed = false;
     /// The host path that `file`, a temporary one, is to replace.
     std::optional<std::string> finalPath;
+    /// What the module that writes the file may still write, if a module does.
+    FS::WriteBudget* budget = nullptr;
 
     /// What it holds, and the share of its owner's memory for files of paks that it takes.
     FS::PakPath::HeldFile pak;
@@ -126,9 +128,11 @@ int FS_SV_FOpenFileRead(std::string_view path, fileHandle_t* handle) {
     return OpenForReading(path, false, FS::Owner::ENGINE, "FS_SV_FOpenFileRead", *handle);
 }
 
-fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary) {
+fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary, FS::WriteBudget* budget) {
     fileHandle_t handle = FindFreeHandle();
-    Slot slot;
+    if (budget && !budget->AdmitsFile(path))
+        return 0;
+    Slot slot{.budget = budget};
     std::string name(path);
     if (viaTemporary) {
         name += TEMP_SUFFIX;
@@ -141,9 +145,11 @@ fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary
     return handle;
 }
 
-fileHandle_t FS_FOpenFileAppend(std::string_view path, bool flushAfterWrite) {
+fileHandle_t FS_FOpenFileAppend(std::string_view path, bool flushAfterWrite, FS::WriteBudget* budget) {
     fileHandle_t handle = FindFreeHandle();
-    Slot slot{.flushAfterWrite = flushAfterWrite};
+    if (budget && !budget->AdmitsFile(path))
+        return 0;
+    Slot slot{.flushAfterWrite = flushAfterWrite, .budget = budget};
     auto open = [&] { slot.file = FS::HomePath::OpenMode(path, FS::MODE_APPEND); };
     if (!Attempt(open, "Failed to open '%s' for appending: %s", path))
         return 0;
@@ -198,7 +204,7 @@ int FS_Write(const void* buffer, int length, fileHandle_t handle) {
         if (slot.flushAfterWrite)
             slot.file.Flush();
     };
-    if (Attempt(write, "FS_Write failed: %s"))
+    if ((!slot.budget || slot.budget->AdmitsBytes(length)) && Attempt(write, "FS_Write failed: %s"))
         return length;
     slot.writeFailed = true;
     return 0;

@@ -9,6 +9,7 @@
 #include "common/bytes.h"
 #include "common/format.h"
 #include "engine/filesystem/held_memory.h"
+#include "engine/filesystem/write_budget.h"
 
 // Files by small integer handles, as the gamelogic modules see them, and helpers for whole files.
 // Paths are relative to the paks' root or the home folder. A failure of the system is logged and shows
@@ -29,11 +30,12 @@ int FS_FOpenFileRead(std::string_view path, fileHandle_t* handle, FS::Owner owne
 int FS_SV_FOpenFileRead(std::string_view path, fileHandle_t* handle);
 
 /// Creates or empties a file of the home path; 0 on failure. With `viaTemporary` the old file stays
-/// until the handle is closed, and for good if any write fails.
-fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary);
+/// until the handle is closed, and for good if any write fails. With a budget, that of the module that asks, what the
+/// file makes and every write through the handle count in it, and fail past it; the budget outlives the handle.
+fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary, FS::WriteBudget* budget = nullptr);
 
-/// Opens a file of the home path for appending; 0 on failure.
-fileHandle_t FS_FOpenFileAppend(std::string_view path, bool flushAfterWrite);
+/// Opens a file of the home path for appending; 0 on failure. A budget counts as above.
+fileHandle_t FS_FOpenFileAppend(std::string_view path, bool flushAfterWrite, FS::WriteBudget* budget = nullptr);
 
 /// 0 on success, -1 if closing or replacing failed. Ignores handle 0.
 int FS_FCloseFile(fileHandle_t handle);

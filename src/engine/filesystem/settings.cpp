@@ -13,6 +13,13 @@ Cvar::Range<Cvar::Cvar<int>> fs_maxHeldSize("fs_maxHeldSize",
                                             "MiB that the files read from paks, and what is kept that was made of "
                                             "them, may hold at once, for the engine and for each module",
                                             Cvar::NONE, 2048, 1, 1 << 20);
+Cvar::Range<Cvar::Cvar<int>> fs_maxWrittenSize("fs_maxWrittenSize",
+                                               "MiB that each start of a module may write to the home path", Cvar::NONE,
+                                               256, 0, 1 << 20);
+Cvar::Range<Cvar::Cvar<int>> fs_maxWrittenFiles("fs_maxWrittenFiles",
+                                                "files and folders that each start of a module may make in the home "
+                                                "path",
+                                                Cvar::NONE, 1024, 0, 1 << 20);
 Cvar::Cvar<std::string> fs_pakprefixes("fs_pakprefixes", "prefixes to look for paks to load", Cvar::NONE, "");
 
 uint64_t MaxMemberBytes() {
@@ -21,6 +28,10 @@ uint64_t MaxMemberBytes() {
 
 uint64_t MaxHeldBytes() {
     return uint64_t(fs_maxHeldSize.Get()) << 20;
+}
+
+uint64_t MaxWrittenBytes() {
+    return uint64_t(fs_maxWrittenSize.Get()) << 20;
 }
 
 } // namespace FS

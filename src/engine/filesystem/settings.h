@@ -19,11 +19,18 @@ extern Cvar::Range<Cvar::Cvar<int>> fs_maxMemberSize;
 /// What the files read from paks hold at once, as they were read or as what was made of them, for the engine and for
 /// each module apart. Well above what a game keeps loaded.
 extern Cvar::Range<Cvar::Cvar<int>> fs_maxHeldSize;
+/// What each start of a module may write to the home path in all, and the files and folders that it may make there
+/// (FS::WriteBudget), since a module may come from any server. Well above what a game writes: its logs, its data, its
+/// crash dumps.
+extern Cvar::Range<Cvar::Cvar<int>> fs_maxWrittenSize;
+extern Cvar::Range<Cvar::Cvar<int>> fs_maxWrittenFiles;
 extern Cvar::Cvar<std::string> fs_pakprefixes;
 
 /// fs_maxMemberSize in bytes.
 uint64_t MaxMemberBytes();
 /// fs_maxHeldSize in bytes.
 uint64_t MaxHeldBytes();
+/// fs_maxWrittenSize in bytes.
+uint64_t MaxWrittenBytes();
 
 } // namespace FS

@@ -73,7 +73,8 @@ CommonVMServices::CommonVMServices(VMBase& vm, Trust::Maker kind, FS::Owner owne
       vmName_(kind == Trust::Maker::SGAME ? "SGame" : "CGame"),
       owner_(owner),
       commandProxy_(std::make_unique<ProxyCmd>(vm, commandFlag | Cmd::FLAG_GAME)),
-      environment_(ModuleEnvironment::Of(kind)) {
+      environment_(ModuleEnvironment::Of(kind)),
+      writes_(std::string(Trust::Name(kind))) {
     environment_.Begin();
 }
 
@@ -87,7 +88,7 @@ CommonVMServices::~CommonVMServices() {
 void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::Channel& channel) {
     IPC::Dispatcher call(IPC::MakeId(major, minor), reader, channel);
     switch (major) {
-    case MAJOR_LEGACY: return HandleCommonGVMSyscall(minor, reader, channel, environment_, owner_);
+    case MAJOR_LEGACY: return HandleCommonGVMSyscall(minor, reader, channel, environment_, owner_, writes_);
     case MAJOR_MISC: return ServeMisc(call);
     case MAJOR_COMMAND: return ServeCommands(call);
     case MAJOR_CVAR: return ServeCvars(call);
@@ -100,7 +101,7 @@ void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::C
 // An unknown call of this group is ignored.
 void CommonVMServices::ServeMisc(IPC::Dispatcher& call) {
     call.On<CreateSharedMemoryMsg>([&](uint32_t size) { return CreateSharedMemory(size); });
-    call.On<CrashDumpMsg>([&](const Bytes& dump) { WriteCrashDump(dump, vmName_); });
+    call.On<CrashDumpMsg>([&](const Bytes& dump) { WriteCrashDump(dump, vmName_, writes_); });
 }
 
 /// A region lasts as long as any descriptor of it, so one that the module no longer maps still holds its memory. One

@@ -7,6 +7,7 @@
 #include "abi/ipc/channel.h"
 #include "abi/ipc/shared_memory.h"
 #include "engine/filesystem/handles.h"
+#include "engine/filesystem/write_budget.h"
 #include "engine/vm/module_environment.h"
 
 namespace IPC {
@@ -65,6 +66,8 @@ private:
     bool warnedRegistrations_ = false;
     bool warnedCommands_ = false;
     ModuleEnvironment& environment_;
+    /// What this start may still write to the home path. Its handles are closed before it goes.
+    FS::WriteBudget writes_;
     /// Bytes of every region made for the module. The engine cannot see the module let one go.
     uint64_t sharedMemory_ = 0;
 };

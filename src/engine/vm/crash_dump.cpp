@@ -16,7 +16,7 @@ const Log::Logger crashLog("common.breakpad", "", Log::Level::NOTICE);
 
 } // namespace
 
-void WriteCrashDump(ByteSpan dump, std::string_view vmName) {
+void WriteCrashDump(ByteSpan dump, std::string_view vmName, FS::WriteBudget& writes) {
     if (dump.size() > MAX_DUMP_SIZE) {
         crashLog.Warn("Ignoring NaCl crash dump request: size too large");
         return;
@@ -24,7 +24,10 @@ void WriteCrashDump(ByteSpan dump, std::string_view vmName) {
 
     // Not the engine's own clock, which starts at zero in every run.
     const auto time = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
-    const std::string path = FS::Path::Build(FS::homePath, Str::Format("crashdump/crash-nacl-%s-%s.dmp", vmName, time));
+    const std::string file = Str::Format("crashdump/crash-nacl-%s-%s.dmp", vmName, time);
+    if (!writes.AdmitsFile(file) || !writes.AdmitsBytes(dump.size()))
+        return;
+    const std::string path = FS::Path::Build(FS::homePath, file);
     try {
         FS::File file = FS::RawPath::OpenMode(path, FS::MODE_WRITE);
         file.Write(AsText(dump));

@@ -30,7 +30,7 @@ OpenedFile OpenedForWriting(fileHandle_t handle) {
     return {handle != 0 ? 0 : -1, handle};
 }
 
-OpenedFile FS_Game_FOpenFileByMode(std::string_view name, bool wantHandle, FileMode mode) {
+OpenedFile FS_Game_FOpenFileByMode(std::string_view name, bool wantHandle, FileMode mode, FS::WriteBudget& writes) {
     const std::string path = GamePath(name);
     switch (mode) {
     case FileMode::READ: {
@@ -40,9 +40,10 @@ OpenedFile FS_Game_FOpenFileByMode(std::string_view name, bool wantHandle, FileM
     }
     case FileMode::WRITE:
     case FileMode::WRITE_VIA_TEMPORARY:
-        return OpenedForWriting(FS_FOpenFileWrite_internal(path, mode == FileMode::WRITE_VIA_TEMPORARY));
+        return OpenedForWriting(FS_FOpenFileWrite_internal(path, mode == FileMode::WRITE_VIA_TEMPORARY, &writes));
     case FileMode::APPEND:
-    case FileMode::APPEND_FLUSHED: return OpenedForWriting(FS_FOpenFileAppend(path, mode == FileMode::APPEND_FLUSHED));
+    case FileMode::APPEND_FLUSHED:
+        return OpenedForWriting(FS_FOpenFileAppend(path, mode == FileMode::APPEND_FLUSHED, &writes));
     }
     Sys::Drop("FS_Game_FOpenFileByMode: bad mode %s", mode);
 }
@@ -99,7 +100,7 @@ bool LoadPak(std::string_view name, std::string_view prefix) {
     return pak && !err;
 }
 
-void ServeHandles(IPC::Dispatcher& call, FS::Owner owner) {
+void ServeHandles(IPC::Dispatcher& call, FS::Owner owner, FS::WriteBudget& writes) {
     const auto claim = [&](OpenedFile file) {
         if (file.handle > 0)
             FS_SetOwner(file.handle, owner);
@@ -111,7 +112,7 @@ void ServeHandles(IPC::Dispatcher& call, FS::Owner owner) {
     };
 
     call.On<FSFOpenFileMsg>([&](std::string_view path, bool wantHandle, FileMode mode) {
-        return claim(FS_Game_FOpenFileByMode(path, wantHandle, mode));
+        return claim(FS_Game_FOpenFileByMode(path, wantHandle, mode, writes));
     });
     call.On<FSOpenPakFileMsg>([&](std::string_view path) { return claim(OpenPakFile(path, owner)); });
     call.On<FSReadMsg>([&](int handle, int length) { return ReadFile(own(handle), length); });
@@ -126,12 +127,12 @@ void ServeHandles(IPC::Dispatcher& call, FS::Owner owner) {
 } // namespace
 
 void HandleCommonGVMSyscall(int minor, Util::Reader& reader, IPC::Channel& channel, ModuleEnvironment& environment,
-                            FS::Owner owner) {
+                            FS::Owner owner, FS::WriteBudget& writes) {
     const std::string_view vmName = environment.Module();
     IPC::Dispatcher call(IPC::MakeId(MAJOR_LEGACY, minor), reader, channel);
     call.On<ErrorMsg>([&](std::string_view message) { Sys::Drop("%s VM: %s", vmName, message); });
     call.On<SendConsoleCommandMsg>([&](std::string_view text) { environment.Queue(text, false, true); });
-    ServeHandles(call, owner);
+    ServeHandles(call, owner, writes);
     call.On<FSGetFileListMsg>([](const auto&... arguments) { return ListFiles(arguments..., false); });
     call.On<FSGetFileListRecursiveMsg>([](const auto&... arguments) { return ListFiles(arguments..., true); });
     call.On<FSFindPakMsg>([](std::string_view name) { return FS::FindPak(name) != nullptr; });

@@ -60,6 +60,30 @@ TEST_F(ModuleFiles, WritesAndReadsBelowTheGameFolder) {
         log.Contains("FS_SV_FOpenFileRead: Failed to open 'game/huge' for reading: size 1000000001 is too large"));
 }
 
+// Past what its start may write, a write fails as one that the disk refused: what it wrote through a temporary file
+// never replaces the file, and only its first refusal is told. The next start writes again.
+TEST_F(ModuleFiles, WritesWithinWhatItsStartMay) {
+    home.Write("game/kept.txt", "old");
+    Cvar::SetValue("fs_maxWrittenSize", "1");
+    ASSERT_EQ(Open("kept.txt", FileMode::WRITE_VIA_TEMPORARY), std::tuple(0, 1));
+    EXPECT_EQ(host.Call<VM::FSWriteMsg>(1, std::string(1 << 20, 'x')), 1 << 20);
+    EXPECT_EQ(host.Call<VM::FSWriteMsg>(1, "x"), 0);
+    host.Call<VM::FSFCloseFileMsg>(1);
+    EXPECT_EQ(home.Read("game/kept.txt"), "old");
+    EXPECT_FALSE(home.Exists("game/kept.txt.tmp"));
+
+    Cvar::SetValue("fs_maxWrittenFiles", "2");
+    EXPECT_EQ(Open("a/b/c.txt", FileMode::APPEND), std::tuple(-1, 0));
+    EXPECT_FALSE(home.Exists("game/a"));
+    EXPECT_EQ(log.Count("VM may make "), 1);
+
+    host.Start();
+    ASSERT_EQ(Open("a/c.txt", FileMode::APPEND), std::tuple(0, 1));
+    EXPECT_EQ(host.Call<VM::FSWriteMsg>(1, "x"), 1);
+    host.Call<VM::FSFCloseFileMsg>(1);
+    EXPECT_EQ(home.Read("game/a/c.txt"), "x");
+}
+
 TEST_F(ModuleFiles, CannotLeaveTheGameFolder) {
     home.Write("game/inside", "");
     home.Write("config", "secret");

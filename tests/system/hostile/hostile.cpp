@@ -131,6 +131,36 @@ void Sip(const Args& args) {
     Sys::Notice(Str::Format("hostile sipped %d bytes", sipped));
 }
 
+/// Writes as many files as its first argument says, each of as many MiB as its second, in the folder of its third below
+/// the game's folder of the home path, and says how many files it could open and how many MiB went in.
+void Spill(const Args& args) {
+    const std::string mebibyte(1 << 20, 's');
+    int files = 0;
+    int mebibytes = 0;
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++) {
+        const std::string path = Str::Format("%s/%d.dat", args.Argv(3), i);
+        const int handle = std::get<1>(Module::Call<VM::FSFOpenFileMsg>(path, true, VM::FileMode::WRITE));
+        if (handle == 0)
+            continue;
+        files++;
+        for (int j = 0; j < std::stoi(args.Argv(2)); j++)
+            mebibytes += Module::Call<VM::FSWriteMsg>(handle, mebibyte) == 1 << 20;
+        Module::Call<VM::FSFCloseFileMsg>(handle);
+    }
+    Sys::Notice(Str::Format("hostile spilled %d files, %d MiB", files, mebibytes));
+}
+
+/// Asks the engine to store as many crash dumps of 512 KiB as its argument says, each in a millisecond of its own, as
+/// the engine names them by the clock.
+void Dump(const Args& args) {
+    const Bytes dump(512 << 10, std::byte{'d'});
+    for (int i = 0; i < std::stoi(args.Argv(1)); i++) {
+        usleep(2000);
+        Module::Call<VM::CrashDumpMsg>(dump);
+    }
+    Sys::Notice("hostile dumped");
+}
+
 /// Honest: loads a file of a pak again and again, as a game loads what it needs, for as many milliseconds as its second
 /// argument says, and at least once. Its own share of that time is a few moments.
 void Load(const Args& args) {
@@ -298,7 +328,8 @@ const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"escape", Escape}, {"trickle", Trickle},   {"share", Share}, {"sip", Sip},           {"load", Load},
     {"lift", Lift},     {"queue", Queue},       {"flood", Flood}, {"create", Create},     {"bind", Bind},
     {"binds", Binds},   {"team", Team},         {"hoard", Hoard}, {"follow", Follow},     {"read", Read},
-    {"take", Take},     {"overhear", Overhear}, {"hold", Hold},   {"move", Move},
+    {"take", Take},     {"overhear", Overhear}, {"hold", Hold},   {"move", Move},         {"spill", Spill},
+    {"dump", Dump},
 };
 
 void Act(const Args& act) {

@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "common/format.h"
+#include "system/harness/engine.h"
+#include "system/harness/hostile_library.h"
+
+using namespace Testing;
+using testing::HasSubstr;
+
+namespace {
+
+/// The files below `folder` of the home path, and what they hold in all.
+struct Written {
+    size_t files = 0;
+    uintmax_t bytes = 0;
+};
+
+Written WrittenIn(const TempDir& home, std::string_view folder) {
+    Written written;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path(folder), ignored)) {
+        if (entry.is_regular_file()) {
+            written.files++;
+            written.bytes += entry.file_size();
+        }
+    }
+    return written;
+}
+
+size_t Count(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size()))
+        count++;
+    return count;
+}
+
+/// An engine in the yard whose cgame, the hostile module, does `act` at its first frame there.
+EngineOptions InTheYard(const HostileLibrary& library, const TempDir& home, std::string_view act,
+                        std::map<std::string, std::string> settings) {
+    EngineOptions options = library.Options("cgame", Str::Format("cgame map %s", act), std::move(settings));
+    options.home = &home;
+    options.arguments.insert(options.arguments.end(), {"+devmap", "yard"});
+    return options;
+}
+
+constexpr uintmax_t MIB = 1 << 20;
+
+} // namespace
+
+// A server's cgame writes only within a bound of files and bytes, whichever route it takes: its own files, or the crash
+// dumps that the engine stores for it. It is told once, and its game goes on.
+TEST(ModuleFiles, AreBoundedInFilesAndBytes) {
+    HostileLibrary library("cgame");
+    const struct {
+        const char* act;
+        std::map<std::string, std::string> settings;
+        const char* said;
+        const char* folder;
+        Written written;
+    } cases[] = {
+        {"spill 10 1 spill", {{"fs_maxWrittenSize", "4"}}, "hostile spilled 10 files, 4 MiB", "game", {10, 4 * MIB}},
+        // The folders "game" and "game/spill" count, as they are made too.
+        {"spill 10 1 spill", {{"fs_maxWrittenFiles", "5"}}, "hostile spilled 3 files, 3 MiB", "game", {3, 3 * MIB}},
+        {"dump 20", {{"fs_maxWrittenFiles", "5"}}, "hostile dumped", "crashdump", {5, 5 * MIB / 2}},
+        {"dump 20", {{"fs_maxWrittenSize", "4"}}, "hostile dumped", "crashdump", {8, 4 * MIB}},
+    };
+    for (const auto& [act, settings, said, folder, written] : cases) {
+        SCOPED_TRACE(Str::Format("%s with %s %s", act, settings.begin()->first, settings.begin()->second));
+        const TempDir home;
+        Engine engine(InTheYard(library, home, act, settings));
+        const std::string_view done = std::string_view(said).substr(0, std::string_view(said).find(','));
+        EXPECT_THAT(engine.WaitFor(done), HasSubstr(said));
+        const Written found = WrittenIn(home, folder);
+        EXPECT_EQ(found.files, written.files);
+        EXPECT_EQ(found.bytes, written.bytes);
+        EXPECT_EQ(Count(engine.Log(), "CGame VM may make "), 1u) << engine.Log();
+        EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    }
+}
+
+// Each start has a budget of its own, and is told once of its refusal: the next start of the server's game writes as
+// much as the first did.
+TEST(ModuleFiles, AreBoundedForEachStartApart) {
+    HostileLibrary library("sgame");
+    Engine engine(library.Options("sgame", "sgame spill 6 1 spill", {{"fs_maxWrittenSize", "4"}}));
+    for (int start = 0; start < 2; start++) {
+        engine.Send("map yard");
+        EXPECT_THAT(engine.WaitFor("hostile spilled"), HasSubstr("hostile spilled 6 files, 4 MiB"));
+    }
+    EXPECT_EQ(Count(engine.Log(), "SGame VM may make "), 2u) << engine.Log();
+}
+
+// What it writes stays in the game's folder of the home path: never in the folders of what the engine runs as the user,
+// the configuration and the paks.
+TEST(ModuleFiles, StayInTheGamesFolder) {
+    HostileLibrary library("cgame");
+    const TempDir home;
+    Engine engine(InTheYard(library, home, "spill 1 1 ../config; spill 1 1 ../pkg; spill 1 1 /tmp", {}));
+    for (int i = 0; i < 3; i++)
+        engine.WaitFor("hostile spilled 0 files, 0 MiB");
+    for (const char* folder : {"config", "pkg"})
+        EXPECT_FALSE(std::filesystem::exists(home.Path(folder) + "/0.dat")) << folder;
+}
