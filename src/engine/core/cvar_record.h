@@ -19,6 +19,27 @@ namespace Cvar {
 
 class CvarProxy;
 
+/// Whose budget a stranger's cvars count in: a start of a module (Cmd::Environment::Start), or, as start 0, what one
+/// kind of stranger has beside its starts: the values that the configuration file gives back as that kind's own.
+struct BudgetOwner {
+    Trust::Maker who = Trust::Maker::ENGINE;
+    uint64_t start = 0;
+
+    auto operator<=>(const BudgetOwner&) const = default;
+};
+
+/// What a budget holds in cvars. A record is never removed, so what its owner created stays counted.
+struct CvarBudget {
+    size_t created = 0;
+    size_t bytes = 0;
+    bool warned = false;
+};
+
+using BudgetMap = std::map<BudgetOwner, CvarBudget>;
+
+/// The budget of each owner that has one.
+BudgetMap& Budgets();
+
 struct cvarRecord_t {
     std::string value;
     std::string defaultValue;
@@ -31,9 +52,9 @@ struct cvarRecord_t {
     Trust::Maker maker = Trust::Maker::ENGINE;
     /// Who set the current value, or the pending one when there is one
     Trust::Maker setter = Trust::Maker::ENGINE;
-    /// The bytes of the value that a stranger's start set, counted in that start's budget and in Trust::Keep
+    /// The bytes of the value that a stranger set, counted in its budget and in Trust::Keep
     size_t keptBytes = 0;
-    uint64_t keptStart = 0;
+    BudgetOwner keptBy;
 
     /// As it was first written.
     const std::string& Name() const { return ccvar.name; }

@@ -22,22 +22,21 @@ bool cheatsAllowed = true;
 
 } // namespace
 
-namespace {
-
-/// What a start of a module keeps in cvars. A record is never removed, so what a start created stays counted.
-struct StartBudget {
-    size_t created = 0;
-    size_t bytes = 0;
-    bool warned = false;
-};
-
-std::map<uint64_t, StartBudget>& Budgets() {
-    return Immortal<std::map<uint64_t, StartBudget>>();
+BudgetMap& Budgets() {
+    return Immortal<BudgetMap>();
 }
+
+namespace {
 
 /// A server's system info is bounded by its string, and replaces what it set before.
 bool Budgeted(Trust::Maker who) {
     return Trust::IsStranger(who) && who != Trust::Maker::SYSTEM_INFO;
+}
+
+/// Who counts what `who` makes the registry keep now: the running start of the module, or, when the engine or the
+/// user sets a value as a stranger's, as the configuration file does, all that that kind saved.
+BudgetOwner OwnerNow(Trust::Maker who) {
+    return {who, Cmd::storedEnvironment->Start()};
 }
 
 /// What a stranger makes the record keep with the value `value`: the value, and all else when a stranger made it.
@@ -47,49 +46,56 @@ size_t StrangersBytes(const cvarRecord_t& record, std::string_view value) {
     return value.size() + record.Name().size() + record.defaultValue.size() + record.description.size();
 }
 
-/// Moves what the record counts to `bytes` of the start `start`, which has room for them.
-void Charge(cvarRecord_t& record, uint64_t start, size_t bytes) {
-    if (record.keptBytes == bytes && record.keptStart == start)
+/// Moves what the record counts to `bytes` in the budget of `owner`, which has room for them. An owner without a
+/// budget, or whose budget has ended with its start, counts them in Trust::Keep alone.
+void Charge(cvarRecord_t& record, BudgetOwner owner, size_t bytes) {
+    if (record.keptBytes == bytes && record.keptBy == owner)
         return;
     Trust::GiveBack(record.keptBytes);
-    Budgets()[record.keptStart].bytes -= record.keptBytes;
+    if (const auto found = Budgets().find(record.keptBy); found != Budgets().end())
+        found->second.bytes -= std::min(record.keptBytes, found->second.bytes);
     Trust::Keep(bytes);
-    Budgets()[start].bytes += bytes;
+    if (Budgeted(owner.who))
+        Budgets()[owner].bytes += bytes;
     record.keptBytes = bytes;
-    record.keptStart = start;
+    record.keptBy = owner;
 }
 
-/// Whether the running start of `who` may make the registry keep `bytes` in the record (null for a new one of the
-/// name `name`), and create it if it is new. Counts a creation, and warns the first time that it refuses the start.
+/// Whether `who` may make the registry keep `bytes` in the record (null for a new one of the name `name`), and create
+/// it if it is new, within its budget now (OwnerNow). Counts a creation, and warns the first time that it refuses the
+/// budget.
 bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, size_t bytes) {
     if (!Budgeted(who))
         return true;
-    const uint64_t start = Cmd::storedEnvironment->Start();
-    StartBudget& budget = Budgets()[start];
+    const BudgetOwner owner = OwnerNow(who);
+    CvarBudget& budget = Budgets()[owner];
     const size_t held = record ? record->keptBytes : 0;
-    const size_t heldHere = record && record->keptStart == start ? held : 0;
+    const size_t heldHere = record && record->keptBy == owner ? held : 0;
     if ((record || budget.created < MAX_START_CVARS) && bytes <= MAX_START_CVAR_BYTES - (budget.bytes - heldHere) &&
         bytes <= Trust::MAX_KEPT_BYTES - (Trust::Kept() - held)) {
         budget.created += !record;
         return true;
     }
     if (!std::exchange(budget.warned, true)) {
+        const bool saved = owner.start == 0;
         Log::Warn(
-            "%s VM may create %d cvars and keep %d bytes in cvars in each start: refusing to set '%s', and every "
-            "such cvar or value until it starts again",
-            Trust::Name(who), MAX_START_CVARS, MAX_START_CVAR_BYTES, name.substr(0, 64));
+            "%s VM may create %d cvars and keep %d bytes in cvars %s: refusing to set '%s', and every such cvar "
+            "or value %s",
+            Trust::Name(who), MAX_START_CVARS, MAX_START_CVAR_BYTES,
+            saved ? "in the values saved as its own" : "in each start", name.substr(0, 64),
+            saved ? "saved" : "until it starts again");
     }
     return false;
 }
 
-/// A change that `who` has made to the record: a stranger's counts in its start, anyone else's gives back what the
+/// A change that `who` has made to the record: a stranger's counts in its budget, anyone else's gives back what the
 /// value of a stranger counted.
 void ChargeChange(cvarRecord_t& record, Trust::Maker who) {
     const std::string& value = record.latchedValue.value_or(record.value);
     if (Budgeted(who))
-        Charge(record, Cmd::storedEnvironment->Start(), StrangersBytes(record, value));
+        Charge(record, OwnerNow(who), StrangersBytes(record, value));
     else if (record.keptBytes)
-        Charge(record, record.keptStart, Trust::IsStranger(record.maker) ? StrangersBytes(record, "") : 0);
+        Charge(record, record.keptBy, Trust::IsStranger(record.maker) ? StrangersBytes(record, "") : 0);
 }
 
 /// Null, with a notice, for an invalid name.

@@ -9,6 +9,7 @@
 #include "engine/core/cvar_registry.h"
 #include "engine/core/delay.h"
 #include "engine/core/legacy_command.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/core/module_environment.h"
 #include "support/drop.h"
@@ -210,6 +211,7 @@ TEST(CommandBuffer, RunsTheUsersWaitingCommandsAsTheUsersInsideAStrangersCommand
 // A stranger runs only what acts within a game, whatever route its command takes; a refusal names it and the
 // command.
 TEST(CommandBuffer, AStrangerRunsOnlyWhatActsWithinAGame) {
+    const Testing::CvarGuard cvars;
     StandInModuleEnvironment module("Running", Trust::Maker::CGAME);
     int runs = 0;
     const Cmd::FunctionCmd setup("test.setup", Cmd::FLAG_SYSTEM, "", [&](const Cmd::Args&) { runs++; });

@@ -425,6 +425,29 @@ TEST(CvarModuleRules, AStrangersSavedValueComesBackAsItsOwn) {
     EXPECT_THAT(Cvar::ArchiveText(), Not(HasSubstr("test.lifted")));
 }
 
+// The values that the configuration file gives back as a stranger's count as that one's, in a budget of its kind that
+// is no start's: many saved of one kind take nothing from another kind's, the user's or a start's, and those past the
+// bound are refused with one warning.
+TEST(CvarModuleRules, SavedValuesCountAsTheirMakersApart) {
+    const CvarGuard cvars;
+    const LogCapture log;
+    for (size_t i = 0; i <= Cvar::MAX_START_CVARS; i++)
+        RunCommands(Str::Format("seta -from CGame test.saved.%d x", i));
+    EXPECT_EQ(Cvar::ValueSetter(Str::Format("test.saved.%d", Cvar::MAX_START_CVARS - 1)), Maker::CGAME);
+    EXPECT_FALSE(Cvar::GetFlags(Str::Format("test.saved.%d", Cvar::MAX_START_CVARS)));
+    EXPECT_EQ(log.Count("Warn: CGame VM may create 8192 cvars and keep 4194304 bytes in cvars in the values saved as "
+                        "its own: refusing to set 'test.saved.8192'"),
+              1)
+        << log.Text();
+
+    RunCommands("seta -from SGame test.saved.sgame s; seta -from Menu test.saved.menu m; seta test.saved.user u");
+    ModuleEnvironment module("Live", Maker::CGAME, NewStart());
+    RunIn(module, "seta test.saved.live l");
+    for (const auto& [name, value] : {std::pair{"sgame", "s"}, {"menu", "m"}, {"user", "u"}, {"live", "l"}, {"0", "x"}})
+        EXPECT_EQ(Cvar::GetValue(std::string("test.saved.") + name), value) << name;
+    EXPECT_EQ(log.Count("may create 8192 cvars"), 1) << log.Text();
+}
+
 // A start of a module creates a bounded number of cvars and keeps a bounded number of bytes in them, values as long
 // as the engine's messages carry included, and hears once when it meets a bound; the next start has budgets anew.
 TEST(CvarModuleRules, BoundWhatAStartKeeps) {

@@ -7,11 +7,12 @@
 
 namespace Testing {
 
-CvarGuard::CvarGuard(bool forgetCStyle) : modifiedFlags_(cvar_modifiedFlags), forgetCStyle_(forgetCStyle) {
+CvarGuard::CvarGuard(bool forgetCStyle)
+    : budgets_(Cvar::Budgets()), modifiedFlags_(cvar_modifiedFlags), forgetCStyle_(forgetCStyle) {
     for (const auto& [name, record] : Cvar::GetCvarMap())
         saved_.emplace(
             name, Saved{record.value, record.latchedValue, record.flags, record.ccvar.text, record.ccvar.latchedText,
-                        record.maker, record.setter, record.keptBytes, record.keptStart});
+                        record.maker, record.setter, record.keptBytes, record.keptBy});
 }
 
 CvarGuard::~CvarGuard() {
@@ -38,7 +39,7 @@ CvarGuard::~CvarGuard() {
         Trust::GiveBack(record.keptBytes);
         Trust::Keep(was.keptBytes);
         record.keptBytes = was.keptBytes;
-        record.keptStart = was.keptStart;
+        record.keptBy = was.keptBy;
         record.latchedValue = was.latchedValue;
         if (record.value == was.value && record.ccvar.text == was.mirrorText &&
             record.ccvar.latchedText == was.mirrorLatchedText)
@@ -56,6 +57,7 @@ CvarGuard::~CvarGuard() {
         if (was.mirrorLatchedText)
             Cvar::SetCCvar(record);
     }
+    Cvar::Budgets() = budgets_;
     cvar_modifiedFlags = modifiedFlags_;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "engine/core/cvar_record.h"
 #include "engine/core/trust.h"
 
 namespace Testing {
@@ -35,10 +36,12 @@ private:
         Trust::Maker maker = Trust::Maker::ENGINE;
         Trust::Maker setter = Trust::Maker::ENGINE;
         size_t keptBytes = 0;
-        uint64_t keptStart = 0;
+        Cvar::BudgetOwner keptBy;
     };
 
     std::map<std::string, Saved, Str::ILess> saved_;
+    /// What each budget held, so that what the test made counts nowhere after it.
+    Cvar::BudgetMap budgets_;
     int modifiedFlags_;
     bool forgetCStyle_;
 };
