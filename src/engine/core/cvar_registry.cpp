@@ -98,6 +98,20 @@ void ChargeChange(cvarRecord_t& record, Trust::Maker who) {
         Charge(record, record.keptBy, Trust::IsStranger(record.maker) ? StrangersBytes(record, "") : 0);
 }
 
+// A start's budget ends with it. What its cvars keep stays in Trust::Keep, which bounds what all strangers keep, and
+// moves to the budget of whoever sets them next.
+void ForgetBudget(const Cmd::Environment* env, uint64_t start) {
+    const BudgetOwner owner{env->Speaker(), start};
+    if (Budgets().erase(owner) == 0)
+        return;
+    for (auto& [name, record] : GetCvarMap()) {
+        if (record.keptBy == owner)
+            record.keptBy = {};
+    }
+}
+
+[[maybe_unused]] const bool forgetsBudgets = Cmd::AddRecordForgetter(ForgetBudget);
+
 /// Null, with a notice, for an invalid name.
 cvarRecord_t* CreateRecord(std::string_view name, std::string_view value, int flags, Trust::Maker who) {
     if (name.empty() || !std::all_of(name.begin(), name.end(), Cmd::IsNameByte)) {

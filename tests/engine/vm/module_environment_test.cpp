@@ -5,7 +5,10 @@
 #include "common/format.h"
 #include "engine/core/command.h"
 #include "engine/core/cvar.h"
+#include "engine/core/cvar_record.h"
+#include "engine/core/cvar_registry.h"
 #include "engine/core/delay.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 
 using Testing::LogCapture;
@@ -157,6 +160,28 @@ TEST(ModuleEnvironment, WhatAStartMadeEndsWithItAndLeavesTheBoundWhole) {
     module.End();
     EXPECT_EQ(Cmd::FindCommand("test.next"), nullptr);
     EXPECT_EQ(Trust::Kept(), kept);
+}
+
+// A start's budgets end with it, however many starts the run has: what its cvars keep stays bounded by what all
+// strangers keep, and a later start that sets one of them counts it as its own.
+TEST(ModuleEnvironment, KeepsNoBudgetOfAStartThatHasEnded) {
+    const Testing::CvarGuard cvars;
+    ModuleEnvironment module(Trust::Maker::CGAME);
+    const size_t budgets = Cvar::Budgets().size();
+    const size_t kept = Trust::Kept();
+    for (int start = 0; start < 100; start++) {
+        module.Begin();
+        Cmd::ExecuteCommand(Str::Format("set test.ended.%d x", start), false, &module);
+        module.End();
+    }
+    EXPECT_EQ(Cvar::Budgets().size(), budgets);
+    EXPECT_GT(Trust::Kept(), kept);
+
+    module.Begin();
+    Cmd::ExecuteCommand("set test.ended.0 y", false, &module);
+    EXPECT_EQ(Cvar::GetValue("test.ended.0"), "y");
+    module.End();
+    EXPECT_EQ(Cvar::Budgets().size(), budgets);
 }
 
 // What a start queued or delayed ends with it, and what the next start queues runs.
