@@ -17,9 +17,21 @@ constexpr Trust::Maker KINDS[] = {Trust::Maker::SGAME, Trust::Maker::CGAME, Trus
 /// Numbers the starts of every module over the run, from 1.
 uint64_t lastStart = 0;
 
-std::string_view RecordName(Cmd::Record kind) {
-    return kind == Cmd::Record::ALIAS ? "aliases" : "key bindings";
-}
+/// What a start may keep of one kind of record: how many, the bytes of each one and the bytes of all of them.
+struct RecordBounds {
+    std::string_view name;
+    size_t count;
+    size_t each;
+    size_t all;
+};
+
+/// In the order of Cmd::Record.
+constexpr RecordBounds BOUNDS[] = {
+    {"aliases", ModuleEnvironment::MAX_RECORDS, ModuleEnvironment::MAX_RECORD_BYTES,
+     ModuleEnvironment::MAX_START_RECORD_BYTES},
+    {"key bindings", ModuleEnvironment::MAX_BINDINGS, ModuleEnvironment::MAX_BINDING_BYTES,
+     ModuleEnvironment::MAX_BINDING_BYTES},
+};
 
 } // namespace
 
@@ -104,9 +116,11 @@ bool ModuleEnvironment::AdmitsWaiting(size_t bytes) {
 }
 
 bool ModuleEnvironment::KeepRecord(Cmd::Record kind, std::string_view name, size_t bytes) {
+    static_assert(std::size(BOUNDS) == RECORD_KINDS);
     const auto index = static_cast<size_t>(kind);
-    if (records_[index] < MAX_RECORDS && bytes <= MAX_RECORD_BYTES &&
-        recordBytes_[index] + bytes <= MAX_START_RECORD_BYTES && Trust::Keep(bytes)) {
+    const RecordBounds& bounds = BOUNDS[index];
+    if (records_[index] < bounds.count && bytes <= bounds.each && recordBytes_[index] + bytes <= bounds.all &&
+        Trust::Keep(bytes)) {
         records_[index]++;
         recordBytes_[index] += bytes;
         return true;
@@ -115,8 +129,8 @@ bool ModuleEnvironment::KeepRecord(Cmd::Record kind, std::string_view name, size
         Log::Warn(
             "%s VM may keep %d %s, of at most %d bytes each and %d MiB in all, while all modules keep at most %d "
             "MiB: refusing '%s', and every such one of this start",
-            Module(), MAX_RECORDS, RecordName(kind), MAX_RECORD_BYTES, MAX_START_RECORD_BYTES >> 20,
-            Trust::MAX_KEPT_BYTES >> 20, name.substr(0, 64));
+            Module(), bounds.count, bounds.name, bounds.each, bounds.all >> 20, Trust::MAX_KEPT_BYTES >> 20,
+            name.substr(0, 64));
     }
     return false;
 }

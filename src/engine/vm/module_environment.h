@@ -22,12 +22,15 @@ public:
 
     static constexpr size_t MAX_BYTES_PER_FRAME = 64 << 10;
     static constexpr size_t MAX_WAITING_BYTES = 256 << 10;
-    /// What a start may keep of each kind of record, by count and by the bytes of each one (its name and text
-    /// together).
+    /// What a start may keep in aliases, by count and by the bytes of each one (its name and text together).
     static constexpr size_t MAX_RECORDS = 8192;
     static constexpr size_t MAX_RECORD_BYTES = 8192;
     /// And by the bytes of all of them, well under Trust::MAX_KEPT_BYTES, so that one start leaves room for others.
     static constexpr size_t MAX_START_RECORD_BYTES = 4 << 20;
+    /// What it may keep in key bindings, by count and by the bytes of their texts, each or all: every key of a
+    /// keyboard, mouse and controller for every team is fewer, and few games bind more than a hundred.
+    static constexpr size_t MAX_BINDINGS = 4096;
+    static constexpr size_t MAX_BINDING_BYTES = 1 << 20;
 
     /// The one of `kind`: Trust::Maker::SGAME, CGAME or MENU.
     static ModuleEnvironment& Of(Trust::Maker kind);
@@ -47,6 +50,7 @@ public:
     void ExecuteAfter(std::string_view text, bool parseCvars) override;
     /// Each text counts a byte more than its length, so that empty commands count too.
     bool AdmitsWaiting(size_t bytes) override;
+    /// Within the bounds above of the record's kind and Trust::Keep.
     bool KeepRecord(Cmd::Record kind, std::string_view name, size_t bytes) override;
     void GiveBackRecord(Cmd::Record kind, size_t bytes, uint64_t start) override;
 

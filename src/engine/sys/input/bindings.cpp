@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <map>
 
 #include "common/text.h"
 #include "common/tokenizer.h"
@@ -56,54 +55,23 @@ BindingMaker MakerNow() {
     return {who, Cmd::storedEnvironment->Start(), Cmd::MakersEnvironment()};
 }
 
-/// What the bindings that one start of a module made hold now.
-struct Held {
-    size_t count = 0;
-    size_t bytes = 0;
-    bool warned = false;
-};
-
-/// For each start of each kind of module, since modules of different kinds may share the number of a start.
-std::map<std::pair<Trust::Maker, uint64_t>, Held>& AllHeld() {
-    static std::map<std::pair<Trust::Maker, uint64_t>, Held> held;
-    return held;
-}
-
-Held& HeldBy(const BindingMaker& maker) {
-    return AllHeld()[{maker.who, maker.start}];
-}
-
-/// Whether the start of `maker` may hold a binding of `text`, in place of one of `own` bytes if it replaces its own.
-/// Warns the first time that it refuses a start.
-bool Admits(const BindingMaker& maker, std::string_view text, std::optional<size_t> own) {
-    Held& held = HeldBy(maker);
-    const size_t freed = own.value_or(0);
-    if (held.count - (own ? 1 : 0) < MAX_MODULE_BINDINGS &&
-        held.bytes - freed + text.size() <= MAX_MODULE_BINDING_BYTES &&
-        text.size() <= Trust::MAX_KEPT_BYTES - (Trust::Kept() - freed))
+/// Counts a module's binding of `text` in what its start keeps (Cmd::Environment::KeepRecord), in place of its own one
+/// of `own` bytes if it replaces that. False, and the start told once, if it does not fit.
+bool Keep(const BindingMaker& maker, std::string_view text, std::optional<size_t> own) {
+    Cmd::Environment& env = *maker.env;
+    if (own)
+        env.GiveBackRecord(Cmd::Record::BINDING, *own, maker.start);
+    if (env.KeepRecord(Cmd::Record::BINDING, Cmd::Escape(text.substr(0, 64)), text.size()))
         return true;
-    if (!std::exchange(held.warned, true))
-        Log::Warn(
-            "%s VM may keep %d key bindings of %d bytes in all in each start, within what all modules keep: refusing "
-            "its binding to %s, and each one past those bounds until it starts again",
-            Trust::Name(maker.who), MAX_MODULE_BINDINGS, MAX_MODULE_BINDING_BYTES, Cmd::Escape(text.substr(0, 64)));
+    // What it kept fits again, as it did before.
+    if (own)
+        static_cast<void>(env.KeepRecord(Cmd::Record::BINDING, "", *own));
     return false;
 }
 
-/// Counts a module's binding in what its start holds, once Admits has seen that it fits.
-void Hold(const BindingMaker& maker, const std::string& text) {
-    Held& held = HeldBy(maker);
-    held.count++;
-    held.bytes += text.size();
-    static_cast<void>(Trust::Keep(text.size()));
-}
-
-/// Gives back what a module's binding held, as it goes.
+/// Gives back what a module's binding kept, as it goes.
 void Release(const BindingMaker& maker, const std::string& text) {
-    Held& held = HeldBy(maker);
-    held.count--;
-    held.bytes -= text.size();
-    Trust::GiveBack(text.size());
+    maker.env->GiveBackRecord(Cmd::Record::BINDING, text.size(), maker.start);
 }
 
 /// Sets one team's binding of a key, as `maker`. Returns false if the maker may not keep it. A module's binding hides
@@ -112,14 +80,14 @@ bool Set(gkey_t& entry, int team, const BindingMaker& maker, std::string_view te
     std::optional<std::string>& binding = entry.binding[team];
     BindingMaker& old = entry.maker[team];
     const bool stranger = Trust::IsStranger(maker.who);
-    const bool own = binding && old.who == maker.who && old.start == maker.start;
-    if (stranger && !text.empty() && !Admits(maker, text, own ? std::optional(binding->size()) : std::nullopt))
+    const bool keeps = stranger && !text.empty();
+    const bool replacesOwn =
+        keeps && binding && old.who == maker.who && old.start == maker.start && old.env == maker.env;
+    if (keeps && !Keep(maker, text, replacesOwn ? std::optional(binding->size()) : std::nullopt))
         return false;
-    if (binding && Trust::IsStranger(old.who))
+    if (binding && Trust::IsStranger(old.who) && !replacesOwn)
         Release(old, *binding);
     binding = text.empty() ? std::nullopt : std::optional<std::string>(text);
-    if (binding && stranger)
-        Hold(maker, *binding);
     old = maker;
     if (!stranger && entry.users[team] != binding) {
         entry.users[team] = binding;
@@ -141,7 +109,6 @@ void ForgetBindings(const Cmd::Environment* env, uint64_t start) {
             maker = {};
         }
     }
-    AllHeld().erase({env->Speaker(), start});
 }
 
 [[maybe_unused]] const bool forgetsBindings = Cmd::AddRecordForgetter(ForgetBindings);

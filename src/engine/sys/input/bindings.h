@@ -53,15 +53,10 @@ struct BindingMaker {
     Cmd::Environment* env = nullptr;
 };
 
-/// What one start of a module may keep in bindings at once: every key of a keyboard, mouse and controller for every
-/// team is fewer, and few games bind more than a hundred.
-inline constexpr size_t MAX_MODULE_BINDINGS = 4096;
-inline constexpr size_t MAX_MODULE_BINDING_BYTES = 1 << 20;
-
 /// Sets one team's binding, or clears it when `text` is empty. Team -1 sets the default binding and clears the
 /// others. An invalid key is ignored. A binding that a module sets is the module's: it runs in its environment, it
-/// counts in the module's bounds (past them it is refused, with one warning for each start), and it is never saved,
-/// while the user's binding that it hides is (BindingLines).
+/// counts in what its start keeps (Cmd::Environment::KeepRecord: past that it is refused, with one warning for each
+/// start), and it is never saved, while the user's binding that it hides is (BindingLines).
 void SetBinding(Key key, int team, std::string_view text);
 
 /// Clears every binding of every team, as SetBinding would clear each.

@@ -10,6 +10,7 @@
 #include "engine/sys/input/binding_arguments.h"
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/key_names.h"
+#include "engine/vm/module_environment.h"
 #include "support/core/log_capture.h"
 #include "support/core/module_environment.h"
 
@@ -177,20 +178,22 @@ TEST_F(Bindings, KeepTheUsersOwnInTheFileWhateverAModuleBinds) {
 // Each start of a module keeps a bounded number of bindings, of bounded bytes in all, and is told once; what its
 // bindings held comes back as they go, and the next start has bounds of its own.
 TEST_F(Bindings, BoundWhatEachStartOfAModuleKeeps) {
-    Testing::StandInModuleEnvironment first("CGame", Trust::Maker::CGAME, 1);
-    Testing::StandInModuleEnvironment next("CGame", Trust::Maker::CGAME, 2);
+    VM::ModuleEnvironment first(Trust::Maker::CGAME);
+    VM::ModuleEnvironment next(Trust::Maker::CGAME);
+    first.Begin();
+    next.Begin();
     const size_t kept = Trust::Kept();
-    const auto bind = [](Testing::StandInModuleEnvironment& env, int index, std::string_view text) {
+    const auto bind = [](VM::ModuleEnvironment& env, int index, std::string_view text) {
         const ScopedValue speaking(Cmd::storedEnvironment, &env);
         Keyboard::SetBinding(Key::FromCharacter(0x20000 + index), 0, text);
         return keys[Key::FromCharacter(0x20000 + index)].binding[0] == text;
     };
     Testing::LogCapture log;
-    for (size_t i = 0; i < Keyboard::MAX_MODULE_BINDINGS; i++)
+    for (size_t i = 0; i < VM::ModuleEnvironment::MAX_BINDINGS; i++)
         ASSERT_TRUE(bind(first, i, "x")) << i;
     EXPECT_FALSE(bind(first, -1, "x"));
     EXPECT_FALSE(bind(first, -2, "x"));
-    EXPECT_EQ(log.Count("CGame VM may keep 4096 key bindings of 1048576 bytes in all in each start"), 1);
+    EXPECT_EQ(log.Count("CGame VM may keep 4096 key bindings, of at most 1048576 bytes each and 1 MiB in all"), 1);
     // Its own, changed, and one that the user took back, make room.
     EXPECT_TRUE(bind(first, 0, "y"));
     RunCommands("bind char:\xF0\xA0\x80\x81 mine");
@@ -199,7 +202,7 @@ TEST_F(Bindings, BoundWhatEachStartOfAModuleKeeps) {
 
     RunCommands("unbindall");
     EXPECT_EQ(Trust::Kept(), kept);
-    const std::string most(Keyboard::MAX_MODULE_BINDING_BYTES, 'x');
+    const std::string most(VM::ModuleEnvironment::MAX_BINDING_BYTES, 'x');
     EXPECT_TRUE(bind(next, 0, most));
     EXPECT_FALSE(bind(next, 1, "x"));
     EXPECT_EQ(log.Count("CGame VM may keep "), 2);
