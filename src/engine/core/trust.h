@@ -47,6 +47,11 @@ bool MaySetCvar(Maker who, Maker maker, int flags);
 /// Whether `who` may read a cvar's value: a stranger reads no secret (Cvar::SECRET).
 bool MayReadCvar(Maker who, int flags);
 
+/// The one folder of the home path in which a module writes, lists, moves and deletes its files: its game's, where the
+/// engine runs nothing, neither the configuration (config/) nor paks (pkg/). What each start of a module writes is
+/// bounded too (FS::WriteBudget).
+inline constexpr std::string_view MODULES_FOLDER = "game";
+
 /// Whether `who` may run a command of the flags `commandFlags` (Cmd::cmdFlags): a stranger runs only what acts within
 /// its game (Cmd::FLAG_GAME); the menu also what chooses a game (Cmd::FLAG_MENU), and the server's game what changes
 /// its level (Cmd::FLAG_LEVEL).
