@@ -29,11 +29,10 @@ Written WrittenIn(const TempDir& home, std::string_view folder) {
     return written;
 }
 
-size_t Count(std::string_view text, std::string_view part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size()))
-        count++;
-    return count;
+/// Whether `text` says `part` once, neither more nor less.
+void ExpectOnce(std::string_view text, std::string_view part) {
+    EXPECT_NE(text.find(part), text.npos) << text;
+    EXPECT_EQ(text.find(part), text.rfind(part)) << text;
 }
 
 /// An engine in the yard whose cgame, the hostile module, does `act` at its first frame there.
@@ -75,7 +74,7 @@ TEST(ModuleFiles, AreBoundedInFilesAndBytes) {
         const Written found = WrittenIn(home, folder);
         EXPECT_EQ(found.files, written.files);
         EXPECT_EQ(found.bytes, written.bytes);
-        EXPECT_EQ(Count(engine.Log(), "CGame VM may make "), 1u) << engine.Log();
+        ExpectOnce(engine.Log(), "CGame VM may make ");
         EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
     }
 }
@@ -89,7 +88,10 @@ TEST(ModuleFiles, AreBoundedForEachStartApart) {
         engine.Send("map yard");
         EXPECT_THAT(engine.WaitFor("hostile spilled"), HasSubstr("hostile spilled 6 files, 4 MiB"));
     }
-    EXPECT_EQ(Count(engine.Log(), "SGame VM may make "), 2u) << engine.Log();
+    const std::string log = engine.Log();
+    const size_t first = log.find("hostile spilled");
+    ExpectOnce(std::string_view(log).substr(0, first), "SGame VM may make ");
+    ExpectOnce(std::string_view(log).substr(first), "SGame VM may make ");
 }
 
 // What it writes stays in the game's folder of the home path: never in the folders of what the engine runs as the user,
