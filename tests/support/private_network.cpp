@@ -1,5 +1,6 @@
 #include "support/private_network.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -22,6 +23,18 @@ void EnterPrivateNetwork() {
         std::ofstream("/proc/self/gid_map") << "0 " + std::to_string(group) + " 1";
     }
     Shell("ip link set lo up");
+}
+
+PrivateNetwork::PrivateNetwork() : outside_(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
+    if (!outside_)
+        throw std::system_error(errno, std::generic_category(), "cannot hold on to this network");
+    EnterPrivateNetwork();
+}
+
+// Left in another network, the rest of the tests would start their programs there: a display server, for one, takes
+// the number of one that it cannot see from there, and removes the other's socket file when it ends.
+PrivateNetwork::~PrivateNetwork() {
+    setns(outside_.Get(), CLONE_NEWNET);
 }
 
 } // namespace Testing

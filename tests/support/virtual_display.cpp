@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "common/text.h"
@@ -18,9 +19,19 @@ constexpr const char* RASTER_THREADS = "0";
 constexpr const char* RASTER_THREADS = "2";
 #endif
 
+/// Servers tell which numbers are taken by a socket that each network has of its own, so one started in another
+/// network than the rest takes a number that is in use, and removes the other's socket file when it ends.
+std::string Network() {
+    return std::filesystem::read_symlink("/proc/thread-self/ns/net");
+}
+
+const std::string PROGRAMS_NETWORK = Network();
+
 // Without -noreset the server is briefly gone whenever its last client leaves, as in a restart of the renderer.
 // With no fonts but its own, the box of a fatal error cannot open and wait for a click.
 std::vector<std::string> ServerCommand(bool boxes) {
+    if (Network() != PROGRAMS_NETWORK)
+        throw std::logic_error("A display must start in the network where the test program began");
     const std::string screen = Str::Format("%dx%dx24", VirtualDisplay::WIDTH, VirtualDisplay::HEIGHT);
     std::vector<std::string> command{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     if (!boxes)

@@ -59,7 +59,7 @@ void FindAndJoinOnALan(std::string_view family, std::string_view serverAddress) 
     // The display starts outside the new networks, so that both engines reach it through its socket file: inside, its
     // number could name another test's display.
     UseVirtualDisplay();
-    EnterPrivateNetwork();
+    const PrivateNetwork network;
     const auto setUp = [](int host, std::string_view device) {
         return Str::Format(
             "ip addr add 10.77.0.%d/24 dev %s && ip -6 addr add fd77::%d/64 dev %s nodad && "

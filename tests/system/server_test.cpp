@@ -543,7 +543,7 @@ TEST(Server, ShowsWhatIsBehindTheDoorWhileItIsOpen) {
 
 TEST(Server, AnswersFewQueriesOfAFloodFromOneNetworkAndPlaysOn) {
     // Senders outside the LAN exist only in a network of the test's own.
-    EnterPrivateNetwork();
+    const PrivateNetwork network;
     Shell("ip addr add 198.51.100.7/32 dev lo && ip addr add 203.0.113.9/32 dev lo");
     YardServer server;
     ScriptedClient player(server.port);

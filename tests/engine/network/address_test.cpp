@@ -17,7 +17,7 @@ netadr_t Address(std::string_view text) {
 }
 
 TEST(Address, ParsesAndPrints) {
-    Testing::EnterPrivateNetwork();
+    const Testing::PrivateNetwork network;
     for (auto [text, result, printed] : {
              std::tuple{"1.2.3.4:27961", NET_LOOKUP_WITH_PORT, "1.2.3.4:27961"},
              {"1.2.3.4", NET_LOOKUP_DEFAULT_PORT, "1.2.3.4:27960"},

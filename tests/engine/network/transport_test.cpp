@@ -1,6 +1,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -64,7 +65,8 @@ protected:
         Net::enabled = enabled;
     }
 
-    static void SetUpTestSuite() { Testing::EnterPrivateNetwork(); }
+    static void SetUpTestSuite() { network = std::make_unique<Testing::PrivateNetwork>(); }
+    static void TearDownTestSuite() { network.reset(); }
 
     /// Waits for the next datagram.
     std::string_view Receive() {
@@ -81,6 +83,8 @@ protected:
     const int enabled = Net::enabled;
     Sys::PacketEvent packet;
     Testing::LogCapture log;
+    /// Every test of the suite runs in it, and the rest of the program outside.
+    static inline std::unique_ptr<Testing::PrivateNetwork> network;
 };
 
 TEST_F(Sockets, AServerTakesTheNextFreePortAndAClientAny) {
