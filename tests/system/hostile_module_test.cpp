@@ -459,6 +459,19 @@ TEST(HostileModule, ThatMeetsItsBoundsLeavesTheNextStartItsOwn) {
     EXPECT_EQ(Count(engine.Log(), "Menu VM may keep 8192 aliases"), 1u);
 }
 
+// A value that a server's game saved runs, even before that game first starts, in its environment, and what it queued
+// ends with the first start as all that an earlier start left.
+TEST(HostileModule, ItsSavedValueRunsWithinItsBoundsBeforeItsFirstStart) {
+    TempDir home;
+    home.Write("config/autogen.cfg", "seta -from SGame hostile.later \"delay 10s echo hostile late\"\n");
+    home.Write("config/autoexec.cfg", "vstr hostile.later\n");
+    Engine engine({.arguments = {"+map", "yard"}, .home = &home});
+    engine.WaitFor("Entered yard");
+    engine.Send("delay 11s echo user later");
+    engine.WaitFor("user later");
+    EXPECT_THAT(engine.Log(), Not(HasSubstr("hostile late")));
+}
+
 // What the module's command queues to follow it answers where the command came from: over the remote console, the
 // admin, and not the server's own console.
 TEST(HostileModule, ItsFollowUpsOfARemoteConsolesCommandAnswerTheAdmin) {

@@ -21,6 +21,7 @@
 #include "engine/filesystem/path.h"
 #include "engine/filesystem/raw_path.h"
 #include "engine/filesystem/settings.h"
+#include "engine/vm/module_environment.h"
 
 namespace Sys {
 namespace {
@@ -98,6 +99,10 @@ void CreateCrashDumpFolder() {
 
 void LoadConfiguration(const cmdlineArgs_t& args) {
     ApplyEarly(args, {"fs_basepak", "fs_extrapaks", "fs_pakprefixes"});
+    // Each kind of module speaks in its own environment from the first, so that a value that one saved runs there,
+    // within its bounds, before that module ever starts.
+    for (const Trust::Maker kind : {Trust::Maker::SGAME, Trust::Maker::CGAME, Trust::Maker::MENU})
+        VM::ModuleEnvironment::Of(kind);
     Application::GetApp().LoadInitialConfig(args.resetConfig);
     Cmd::ExecuteCommandBuffer();
     for (const auto& [name, value] : args.cvars)
