@@ -164,10 +164,11 @@ void CommonVMServices::ServeLog(IPC::Dispatcher& call) {
 
 void CommonVMServices::AddCommand(const std::string& name, const std::string& description) {
     if (Cmd::FindCommand(name)) {
-        std::string warning =
-            Str::Format("VM '%s' tried to register command '%s' which is already registered", vmName_, name);
+        // Repeats are told apart by the format, as those of any warning.
+        constexpr std::string_view FORMAT = "VM '%s' tried to register command '%s' which is already registered";
+        std::string warning = Str::Format(FORMAT, vmName_, name);
         if (environment_.Limiter().Admit(warning))
-            Log::Warn("%s", warning);
+            Log::defaultLogger.Dispatch(warning, Log::Level::WARNING, FORMAT);
         return;
     }
     // Every name that it had stays in the set until it ends.

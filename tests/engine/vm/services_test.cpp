@@ -5,6 +5,7 @@
 #include "engine/core/command_buffer.h"
 #include "engine/vm/common_services.h"
 #include "engine/vm/fixture.h"
+#include "support/core/cvar_guard.h"
 #include "support/descriptors.h"
 
 using Testing::RunCommands;
@@ -73,6 +74,20 @@ TEST_F(Services, AModuleTouchesOnlyItsOwnCommands) {
     host.Stop();
     EXPECT_NE(Cmd::FindCommand("echo"), nullptr);
     EXPECT_EQ(Cmd::FindCommand("passed.on"), &heir);
+}
+
+TEST_F(Services, ARepeatedRefusalOfANameIsSilencedByItsFormat) {
+    const Testing::CvarGuard cvars;
+    Cvar::SetValue("logs.suppression.enabled", "on");
+    Cvar::SetValue("logs.suppression.interval", "1000000");
+    const std::vector<std::string> names = {"echo",  "set",   "seta",    "sets",  "setu", "reset",
+                                            "toggle", "vstr", "alias", "unalias", "delay"};
+    for (const std::string& name : names) {
+        ASSERT_NE(Cmd::FindCommand(name), nullptr) << name;
+        host.Call<VM::AddCommandMsg>(name, "");
+    }
+    EXPECT_EQ(log.Count("tried to register command"), 10);
+    EXPECT_TRUE(log.Contains("'unalias' which is already registered [further messages like this will be suppressed]"));
 }
 
 TEST_F(Services, QueuesConsoleTextAndLogsLines) {
