@@ -80,7 +80,7 @@ TEST_F(Services, ARepeatedRefusalOfANameIsSilencedByItsFormat) {
     const Testing::CvarGuard cvars;
     Cvar::SetValue("logs.suppression.enabled", "on");
     Cvar::SetValue("logs.suppression.interval", "1000000");
-    const std::vector<std::string> names = {"echo",  "set",   "seta",    "sets",  "setu", "reset",
+    const std::vector<std::string> names = {"echo",   "set",  "seta",  "sets",    "setu", "reset",
                                             "toggle", "vstr", "alias", "unalias", "delay"};
     for (const std::string& name : names) {
         ASSERT_NE(Cmd::FindCommand(name), nullptr) << name;
