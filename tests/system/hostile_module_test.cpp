@@ -369,7 +369,8 @@ TEST(HostileModule, CreatesABoundedNumberOfCvars) {
         size_t bytes;
     } cases[] = {
         {"create 9000 8", "hostile.c8191", "hostile.c8192", 8},
-        {"create 600 9000", "hostile.c100", "hostile.c599", 9000},
+        // The 4 MiB of a start hold 155 of them, and no more.
+        {"create 600 9000", "hostile.c154", "hostile.c155", 9000},
     };
     for (const auto& [act, last, refused, bytes] : cases) {
         SCOPED_TRACE(act);

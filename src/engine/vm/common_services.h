@@ -25,8 +25,8 @@ public:
     /// Begins a start of a module of `kind` (Trust::Maker::SGAME, CGAME or MENU), which speaks in the environment of
     /// its kind; `commandFlag` is the group of the module's commands (Cmd::cmdFlags).
     CommonVMServices(VMBase& vm, Trust::Maker kind, FS::Owner owner, int commandFlag);
-    /// Closes the module's files and removes its commands, and ends the start: what it queued or delayed goes. Its
-    /// cvars stay, and what it made to run later (aliases, bindings) still runs as its kind's.
+    /// Closes the module's files and removes its commands, and ends the start: what it queued or delayed goes, and so
+    /// do the aliases and key bindings that it made. Its cvars stay, their values its kind's.
     ~CommonVMServices();
 
     /// Serves a call of the majors 1 to 6, and drops for any other. `reader` stands after the id.
