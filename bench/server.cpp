@@ -493,9 +493,9 @@ const Bench::Case frame("server-frame", 4.4, [] {
     const int server = openSockets.ip_socket.fd.Get();
     const std::vector<std::pair<int, SocketAddress>> destinations = level.Destinations();
     const Bytes payload(MAX_MSGLEN);
-    // The engine's side sends its frames, and the yardstick then sends the very datagrams of those frames through bare
-    // sendto from the server's socket: as many, as large and to the same sockets, each frame's into empty queues as the
-    // engine's, each socket read after as the engine's are.
+    // The engine's side sends its frames, and the yardstick then sends datagrams of those frames through bare sendto
+    // from the server's socket: as many, as large and to the same sockets (what they hold costs the kernel nothing
+    // more), each frame's into empty queues as the engine's, each socket read after as the engine's are.
     auto ours = [&] {
         level.datagrams.clear();
         return level.SendFrames();
@@ -517,7 +517,12 @@ const Bench::Case frame("server-frame", 4.4, [] {
             std::vector<int> sizes;
             for (const auto& [fd, address] : destinations)
                 Drain(fd, &sizes);
-            Bench::Check(sizes.size() == frame.size(), "a datagram of bare sendto did not come");
+            std::vector<int> expectedSizes;
+            for (const Datagram& datagram : frame)
+                expectedSizes.push_back(datagram.size);
+            std::ranges::sort(sizes);
+            std::ranges::sort(expectedSizes);
+            Bench::Check(sizes == expectedSizes, "a datagram of bare sendto did not come as it was sent");
         }
         return seconds;
     };
