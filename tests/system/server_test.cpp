@@ -10,6 +10,7 @@
 #include "standin/game/game.h"
 #include "support/private_network.h"
 #include "support/temp_dir.h"
+#include "support/virtual_display.h"
 #include "system/harness/engine.h"
 #include "system/harness/scripted_client.h"
 #include "system/harness/udp_peer.h"
@@ -542,7 +543,9 @@ TEST(Server, ShowsWhatIsBehindTheDoorWhileItIsOpen) {
 }
 
 TEST(Server, AnswersFewQueriesOfAFloodFromOneNetworkAndPlaysOn) {
-    // Senders outside the LAN exist only in a network of the test's own.
+    // Senders outside the LAN exist only in a network of the test's own. The display starts outside it, where the
+    // engine still reaches it through its socket file.
+    UseVirtualDisplay();
     const PrivateNetwork network;
     Shell("ip addr add 198.51.100.7/32 dev lo && ip addr add 203.0.113.9/32 dev lo");
     YardServer server;
