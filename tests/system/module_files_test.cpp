@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "common/format.h"
@@ -15,6 +17,8 @@ namespace {
 struct Written {
     size_t files = 0;
     uintmax_t bytes = 0;
+    /// What they take on the disk, where a file with holes takes less than its size.
+    uintmax_t onDisk = 0;
 };
 
 Written WrittenIn(const TempDir& home, std::string_view folder) {
@@ -24,6 +28,9 @@ Written WrittenIn(const TempDir& home, std::string_view folder) {
         if (entry.is_regular_file()) {
             written.files++;
             written.bytes += entry.file_size();
+            struct stat status = {};
+            if (stat(entry.path().c_str(), &status) == 0)
+                written.onDisk += uintmax_t(status.st_blocks) * 512;
         }
     }
     return written;
@@ -74,6 +81,36 @@ TEST(ModuleFiles, AreBoundedInFilesAndBytes) {
         const Written found = WrittenIn(home, folder);
         EXPECT_EQ(found.files, written.files);
         EXPECT_EQ(found.bytes, written.bytes);
+        ExpectOnce(engine.Log(), "CGame VM may make ");
+        EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
+    }
+}
+
+// A file that it stretches by seeking far past its end, then moves into new folders, is bounded as one that it writes
+// out: the hole counts as bytes written, and the move's file and folders as files made, never copied out in full.
+TEST(ModuleFiles, AreBoundedWhenStretchedAndMoved) {
+    HostileLibrary library("cgame");
+    const struct {
+        const char* act;
+        std::map<std::string, std::string> settings;
+        const char* said;
+        bool moved;
+    } cases[] = {
+        {"stretch 256 far/away", {{"fs_maxWrittenSize", "4"}}, "hostile stretched: wrote 0, moved", true},
+        // "game" and its file make two; the move's "far", "away" and its file would make five.
+        {"stretch 0 far/away", {{"fs_maxWrittenFiles", "3"}}, "hostile stretched: wrote 1, not moved", false},
+    };
+    for (const auto& [act, settings, said, moved] : cases) {
+        SCOPED_TRACE(Str::Format("%s with %s %s", act, settings.begin()->first, settings.begin()->second));
+        const TempDir home;
+        Engine engine(InTheYard(library, home, act, settings));
+        EXPECT_THAT(engine.WaitFor("hostile stretched"), HasSubstr(said));
+        const Written found = WrittenIn(home, "game");
+        EXPECT_LE(found.files, 1u);
+        EXPECT_LE(found.bytes, 4 * MIB);
+        EXPECT_LE(found.onDisk, 4 * MIB);
+        EXPECT_EQ(std::filesystem::exists(home.Path("game/far/away/stretched")), moved);
+        EXPECT_EQ(std::filesystem::exists(home.Path("game/far")), moved) << "a folder made past the bound";
         ExpectOnce(engine.Log(), "CGame VM may make ");
         EXPECT_THAT(engine.Run("echo still here"), HasSubstr("still here"));
     }

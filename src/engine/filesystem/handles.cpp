@@ -1,5 +1,6 @@
 #include "engine/filesystem/handles.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -27,6 +28,11 @@ struct Slot {
     std::optional<std::string> finalPath;
     /// What the module that writes the file may still write, if a module does.
     FS::WriteBudget* budget = nullptr;
+    /// Where the file ends, for a module's handle that writes where it seeks: a write past the end counts the hole
+    /// before it too, as the bytes that the hole holds once the file is copied.
+    int64_t end = 0;
+    /// Whether it writes at the end, wherever it seeks.
+    bool appends = false;
 
     /// What it holds, and the share of its owner's memory for files of paks that it takes.
     FS::PakPath::HeldFile pak;
@@ -108,6 +114,20 @@ void FlushTemporary(Slot& slot) {
     FS::Report(FS::throw_err, err);
 }
 
+/// Whether the slot's module may write `length` bytes where the slot stands, the hole between the file's end and there
+/// included, and counts them.
+bool Admits(Slot& slot, int length) {
+    if (!slot.budget)
+        return true;
+    std::error_code ignored;
+    const int64_t position = slot.appends ? slot.end : slot.file.Tell(ignored);
+    const uint64_t hole = std::max<int64_t>(position - slot.end, 0);
+    if (!slot.budget->AdmitsBytes(hole + uint64_t(length)))
+        return false;
+    slot.end = std::max(slot.end, position + length);
+    return true;
+}
+
 void DiscardTemporary(Slot& slot) {
     slot.file = {};
     Attempt([&] { FS::RawPath::DeleteFile(slot.TempPath()); }, "Failed to delete file '%s': %s", slot.TempPath());
@@ -149,7 +169,7 @@ fileHandle_t FS_FOpenFileAppend(std::string_view path, bool flushAfterWrite, FS:
     fileHandle_t handle = FindFreeHandle();
     if (budget && !budget->AdmitsFile(path))
         return 0;
-    Slot slot{.flushAfterWrite = flushAfterWrite, .budget = budget};
+    Slot slot{.flushAfterWrite = flushAfterWrite, .budget = budget, .appends = true};
     auto open = [&] { slot.file = FS::HomePath::OpenMode(path, FS::MODE_APPEND); };
     if (!Attempt(open, "Failed to open '%s' for appending: %s", path))
         return 0;
@@ -204,7 +224,7 @@ int FS_Write(const void* buffer, int length, fileHandle_t handle) {
         if (slot.flushAfterWrite)
             slot.file.Flush();
     };
-    if ((!slot.budget || slot.budget->AdmitsBytes(length)) && Attempt(write, "FS_Write failed: %s"))
+    if (Admits(slot, length) && Attempt(write, "FS_Write failed: %s"))
         return length;
     slot.writeFailed = true;
     return 0;

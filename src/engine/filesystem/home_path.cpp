@@ -48,6 +48,16 @@ void MoveFile(std::string_view dest, std::string_view src, std::error_code& err)
     }
 }
 
+void RenameFile(std::string_view dest, std::string_view src, std::error_code& err) {
+    auto to = Resolve(dest, false, err);
+    auto from = to ? Resolve(src, false, err) : std::nullopt;
+    if (!from)
+        return;
+    RawPath::CreatePathTo(*to, err);
+    if (!err)
+        RawPath::RenameFile(*to, *from, err);
+}
+
 void DeleteFile(std::string_view path, std::error_code& err) {
     if (auto host = Resolve(path, false, err))
         RawPath::DeleteFile(*host, err);

@@ -29,6 +29,8 @@ std::string ReadFile(std::string_view path, std::error_code& err = throw_err);
 bool FileExists(std::string_view path);
 
 void MoveFile(std::string_view dest, std::string_view src, std::error_code& err = throw_err);
+/// Makes the folders on the way to `dest` and renames, never copying what it moves, so that the disk holds no more.
+void RenameFile(std::string_view dest, std::string_view src, std::error_code& err = throw_err);
 void DeleteFile(std::string_view path, std::error_code& err = throw_err);
 int64_t FileTimestamp(std::string_view path, std::error_code& err = throw_err);
 

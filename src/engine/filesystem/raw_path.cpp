@@ -200,6 +200,10 @@ void MoveFile(std::string_view dest, std::string_view src, std::error_code& err)
     });
 }
 
+void RenameFile(std::string_view dest, std::string_view src, std::error_code& err) {
+    ReportErrno(err, std::rename(std::string(src).c_str(), std::string(dest).c_str()) == 0);
+}
+
 void DeleteFile(std::string_view path, std::error_code& err) {
     ReportErrno(err, unlink(std::string(path).c_str()) == 0);
 }

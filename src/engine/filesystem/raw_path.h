@@ -39,6 +39,8 @@ void CreatePathTo(std::string_view path, std::error_code& err = throw_err);
 
 /// Renames, or else copies and deletes. `dest` is either replaced whole or left as it was.
 void MoveFile(std::string_view dest, std::string_view src, std::error_code& err = throw_err);
+/// Renames only, so that it writes nothing, or fails.
+void RenameFile(std::string_view dest, std::string_view src, std::error_code& err = throw_err);
 
 void DeleteFile(std::string_view path, std::error_code& err = throw_err);
 

@@ -6,9 +6,10 @@
 
 namespace FS {
 
-/// What one start of a module may leave in the home path: the files and folders that it makes (fs_maxWrittenFiles)
-/// and the bytes that it writes (fs_maxWrittenSize), counted as they go, whatever it deletes or writes over later. The
-/// first refusal is told, once. Main thread only.
+/// What one start of a module may leave in the home path: the files and folders that it makes, by opening or moving
+/// (fs_maxWrittenFiles), and the bytes that it writes, with the hole before a write past a file's end
+/// (fs_maxWrittenSize), counted as they go, whatever it deletes or writes over later. The first refusal is told, once.
+/// Main thread only.
 class WriteBudget {
 public:
     /// `module` names it in the warning, as "CGame".

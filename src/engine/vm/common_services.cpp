@@ -93,7 +93,7 @@ void CommonVMServices::Syscall(int major, int minor, Util::Reader reader, IPC::C
     case MAJOR_COMMAND: return ServeCommands(call);
     case MAJOR_CVAR: return ServeCvars(call);
     case MAJOR_LOG: return ServeLog(call);
-    case MAJOR_FILESYSTEM: return FS::HandleFileSystemSyscall(minor, reader, channel, vmName_);
+    case MAJOR_FILESYSTEM: return FS::HandleFileSystemSyscall(minor, reader, channel, vmName_, writes_);
     default: Sys::Drop("Unhandled common engine syscall major number %i", major);
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/filesystem/path.h"
 #include "engine/filesystem/raw_path.h"
 #include "engine/filesystem/settings.h"
+#include "engine/filesystem/write_budget.h"
 #include "engine/vm/game_path.h"
 
 namespace FS {
@@ -42,9 +43,15 @@ VM::FileSystemState GetState() {
     return state;
 }
 
-bool MoveHomeFile(std::string_view destination, std::string_view source) {
+/// The file at the destination and the folders on the way to it are made by the module, and counted; the bytes are
+/// only renamed, never copied.
+bool MoveHomeFile(WriteBudget& writes, std::string_view destination, std::string_view source) {
+    const std::string to = GamePath(destination);
+    const std::string from = GamePath(source);
+    if (!HomePath::FileExists(from) || !writes.AdmitsFile(to))
+        return false;
     std::error_code err;
-    HomePath::MoveFile(GamePath(destination), GamePath(source), err);
+    HomePath::RenameFile(to, from, err);
     return !err;
 }
 
@@ -73,13 +80,16 @@ void LoadPak(uint32_t index, std::optional<uint32_t> expectedChecksum, std::stri
 
 } // namespace
 
-void HandleFileSystemSyscall(int minor, Util::Reader& reader, IPC::Channel& channel, std::string_view vmName) {
+void HandleFileSystemSyscall(int minor, Util::Reader& reader, IPC::Channel& channel, std::string_view vmName,
+                             WriteBudget& writes) {
     IPC::Dispatcher call(IPC::MakeId(VM::MAJOR_FILESYSTEM, minor), reader, channel);
     call.On<VM::FSGetStateMsg>(GetState);
     call.On<VM::FSHomeFileExistsMsg>(VM::GameFileExists);
     call.On<VM::FSHomeTimestampMsg>(
         [](std::string_view path) { return Attempt(HomePath::FileTimestamp, GamePath(path)); });
-    call.On<VM::FSHomeMoveFileMsg>(MoveHomeFile);
+    call.On<VM::FSHomeMoveFileMsg>([&](std::string_view destination, std::string_view source) {
+        return MoveHomeFile(writes, destination, source);
+    });
     call.On<VM::FSHomeDeleteFileMsg>(DeleteHomeFile);
     call.On<VM::FSHomeListFilesMsg>([](std::string_view path) { return Attempt(HomePath::ListFiles, GamePath(path)); });
     call.On<VM::FSHomeListFilesRecursiveMsg>(

@@ -84,6 +84,29 @@ TEST_F(ModuleFiles, WritesWithinWhatItsStartMay) {
     EXPECT_EQ(home.Read("game/a/c.txt"), "x");
 }
 
+// A seek within what it wrote and a write over it cost only the bytes written; a write past the end costs the hole
+// before it too. A move makes its file and folders, counted, and renames: it never copies.
+TEST_F(ModuleFiles, CountsHolesAndMoves) {
+    Cvar::SetValue("fs_maxWrittenSize", "1");
+    ASSERT_EQ(Open("a.txt", FileMode::WRITE), std::tuple(0, 1));
+    EXPECT_EQ(host.Call<VM::FSWriteMsg>(1, "abc"), 3);
+    const int START = static_cast<int>(fsOrigin_t::START);
+    EXPECT_EQ(host.Call<VM::FSSeekMsg>(1, 1 << 20, START), 0);
+    EXPECT_EQ(host.Call<VM::FSWriteMsg>(1, "x"), 0);
+    EXPECT_EQ(host.Call<VM::FSSeekMsg>(1, 1, START), 0);
+    EXPECT_EQ(host.Call<VM::FSWriteMsg>(1, "BC"), 2);
+    host.Call<VM::FSFCloseFileMsg>(1);
+    EXPECT_EQ(std::filesystem::file_size(home.Path("game/a.txt")), 3u);
+
+    Cvar::SetValue("fs_maxWrittenFiles", "4");
+    EXPECT_TRUE(host.Call<VM::FSHomeMoveFileMsg>("in/b.txt", "a.txt"));
+    EXPECT_FALSE(host.Call<VM::FSHomeMoveFileMsg>("c.txt", "missing.txt"));
+    EXPECT_FALSE(host.Call<VM::FSHomeMoveFileMsg>("out/c.txt", "in/b.txt"));
+    EXPECT_EQ(home.Read("game/in/b.txt"), "aBC");
+    EXPECT_FALSE(home.Exists("game/out"));
+    EXPECT_EQ(log.Count("VM may make "), 1);
+}
+
 TEST_F(ModuleFiles, CannotLeaveTheGameFolder) {
     home.Write("game/inside", "");
     home.Write("config", "secret");

@@ -13,6 +13,7 @@
 #include "abi/cgame_messages.h"
 #include "abi/cgame_syscalls.h"
 #include "abi/common_messages.h"
+#include "abi/filesystem_messages.h"
 #include "abi/game_data.h"
 #include "abi/ipc/datagram.h"
 #include "abi/sgame_messages.h"
@@ -148,6 +149,20 @@ void Spill(const Args& args) {
         Module::Call<VM::FSFCloseFileMsg>(handle);
     }
     Sys::Notice(Str::Format("hostile spilled %d files, %d MiB", files, mebibytes));
+}
+
+/// Opens a file for writing, seeks as many MiB past its start as its first argument says and writes a byte there, then
+/// moves the file into the folders, new ones, that its second argument names, and says what the write and the move
+/// gave.
+void Stretch(const Args& args) {
+    const std::string path = "hostile.stretch";
+    const int handle = std::get<1>(Module::Call<VM::FSFOpenFileMsg>(path, true, VM::FileMode::WRITE));
+    constexpr int FROM_START = 2; // the engine's origin of a seek from the start of the file
+    Module::Call<VM::FSSeekMsg>(handle, std::stoi(args.Argv(1)) << 20, FROM_START);
+    const int written = Module::Call<VM::FSWriteMsg>(handle, "s");
+    Module::Call<VM::FSFCloseFileMsg>(handle);
+    const bool moved = Module::Call<VM::FSHomeMoveFileMsg>(args.Argv(2) + "/stretched", path);
+    Sys::Notice(Str::Format("hostile stretched: wrote %d, %s", written, moved ? "moved" : "not moved"));
 }
 
 /// Asks the engine to store as many crash dumps of 512 KiB as its argument says, each in a millisecond of its own, as
@@ -329,7 +344,7 @@ const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"lift", Lift},     {"queue", Queue},       {"flood", Flood}, {"create", Create},     {"bind", Bind},
     {"binds", Binds},   {"team", Team},         {"hoard", Hoard}, {"follow", Follow},     {"read", Read},
     {"take", Take},     {"overhear", Overhear}, {"hold", Hold},   {"move", Move},         {"spill", Spill},
-    {"dump", Dump},
+    {"dump", Dump},     {"stretch", Stretch},
 };
 
 void Act(const Args& act) {
