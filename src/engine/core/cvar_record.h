@@ -28,7 +28,7 @@ struct BudgetOwner {
     auto operator<=>(const BudgetOwner&) const = default;
 };
 
-/// What a budget holds in cvars. A record is never removed, so what its owner created stays counted.
+/// What a budget holds in cvars. What its owner created stays counted while the budget lasts, also once a record goes.
 struct CvarBudget {
     size_t created = 0;
     size_t bytes = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/format.h"
@@ -61,6 +62,34 @@ void Charge(cvarRecord_t& record, BudgetOwner owner, size_t bytes) {
     record.keptBy = owner;
 }
 
+/// Whether the record is what a start that has ended left and nobody holds: made and set by strangers alone, not
+/// archived, and registered by no module nor the engine.
+bool Abandoned(const cvarRecord_t& record) {
+    return record.keptBy.who == Trust::Maker::ENGINE && record.keptBy.start != 0 && Trust::IsStranger(record.maker) &&
+           Trust::IsStranger(record.setter) && !record.proxy && !(record.flags & ARCHIVE);
+}
+
+/// Removes what ended starts left and nobody holds, oldest start first, but never `keep`, until `bytes` more fit
+/// under the bound of Trust::Keep. Whether they fit.
+bool Reclaim(size_t bytes, const cvarRecord_t* keep) {
+    std::vector<std::pair<uint64_t, CvarMap::iterator>> left;
+    CvarMap& cvars = GetCvarMap();
+    for (auto it = cvars.begin(); it != cvars.end(); ++it) {
+        if (&it->second != keep && Abandoned(it->second))
+            left.emplace_back(it->second.keptBy.start, it);
+    }
+    std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [start, it] : left) {
+        if (bytes <= Trust::MAX_KEPT_BYTES - Trust::Kept())
+            break;
+        if (Cmd::FindCommand(it->first) == &GetCvarCommand())
+            Cmd::RemoveCommand(it->first);
+        Trust::GiveBack(it->second.keptBytes);
+        cvars.erase(it);
+    }
+    return bytes <= Trust::MAX_KEPT_BYTES - Trust::Kept();
+}
+
 /// Whether `who` may make the registry keep `bytes` in the record (null for a new one of the name `name`), and create
 /// it if it is new, within its budget now (OwnerNow). Counts a creation, and warns the first time that it refuses the
 /// budget.
@@ -72,7 +101,7 @@ bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, s
     const size_t held = record ? record->keptBytes : 0;
     const size_t heldHere = record && record->keptBy == owner ? held : 0;
     if ((record || budget.created < MAX_START_CVARS) && bytes <= MAX_START_CVAR_BYTES - (budget.bytes - heldHere) &&
-        bytes <= Trust::MAX_KEPT_BYTES - (Trust::Kept() - held)) {
+        (bytes <= Trust::MAX_KEPT_BYTES - (Trust::Kept() - held) || Reclaim(bytes - std::min(bytes, held), record))) {
         budget.created += !record;
         return true;
     }
@@ -99,14 +128,15 @@ void ChargeChange(cvarRecord_t& record, Trust::Maker who) {
 }
 
 // A start's budget ends with it. What its cvars keep stays in Trust::Keep, which bounds what all strangers keep, and
-// moves to the budget of whoever sets them next.
+// moves to the budget of whoever sets them next; until then the record keeps the number of the start, without a
+// budget, so that Reclaim removes what the oldest starts left first.
 void ForgetBudget(const Cmd::Environment* env, uint64_t start) {
     const BudgetOwner owner{env->Speaker(), start};
     if (Budgets().erase(owner) == 0)
         return;
     for (auto& [name, record] : GetCvarMap()) {
         if (record.keptBy == owner)
-            record.keptBy = {};
+            record.keptBy = {Trust::Maker::ENGINE, start};
     }
 }
 
