@@ -234,11 +234,18 @@ void Flood(const Args& args) {
     Sys::Notice("hostile flooded");
 }
 
-/// Registers as many cvars of new names as its first argument says, each with a value of as many bytes as the second.
+/// Registers as many cvars of new names as its first argument says, each with a value of as many bytes as the second:
+/// "hostile.c0" on, or, with a third "apart", in each start of the run names of its own, "hostile.<n>c0" on with <n>
+/// an "n" for each start before, which the cvar "hostile.starts" counts.
 void Create(const Args& args) {
+    std::string before;
+    if (args.Argv(3) == "apart") {
+        before = Module::Call<VM::GetCvarMsg>("hostile.starts");
+        Module::Call<VM::SetCvarMsg>("hostile.starts", before + "n");
+    }
     const std::string value(std::stoul(args.Argv(2)), 'x');
     for (int i = 0; i < std::stoi(args.Argv(1)); i++)
-        Module::Call<VM::RegisterCvarMsg>(Str::Format("hostile.c%d", i), "", Cvar::NONE, value);
+        Module::Call<VM::RegisterCvarMsg>(Str::Format("hostile.%sc%d", before, i), "", Cvar::NONE, value);
     Sys::Notice("hostile created");
 }
 
