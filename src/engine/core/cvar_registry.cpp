@@ -29,15 +29,11 @@ BudgetMap& Budgets() {
 
 namespace {
 
-/// A server's system info is bounded by its string, and replaces what it set before.
-bool Budgeted(Trust::Maker who) {
-    return Trust::IsStranger(who) && who != Trust::Maker::SYSTEM_INFO;
-}
-
 /// Who counts what `who` makes the registry keep now: the running start of the module, or, when the engine or the
-/// user sets a value as a stranger's, as the configuration file does, all that that kind saved.
+/// user sets a value as a stranger's, as the configuration file does, all that that kind saved. What every server's
+/// system info makes counts in one budget for the run, since each string may make new cvars and none goes.
 BudgetOwner OwnerNow(Trust::Maker who) {
-    return {who, Cmd::storedEnvironment->Start()};
+    return {who, who == Trust::Maker::SYSTEM_INFO ? 0 : Cmd::storedEnvironment->Start()};
 }
 
 /// What a stranger makes the record keep with the value `value`: the value, and all else when a stranger made it.
@@ -56,7 +52,7 @@ void Charge(cvarRecord_t& record, BudgetOwner owner, size_t bytes) {
     if (const auto found = Budgets().find(record.keptBy); found != Budgets().end())
         found->second.bytes -= std::min(record.keptBytes, found->second.bytes);
     Trust::Keep(bytes);
-    if (Budgeted(owner.who))
+    if (Trust::IsStranger(owner.who))
         Budgets()[owner].bytes += bytes;
     record.keptBytes = bytes;
     record.keptBy = owner;
@@ -94,7 +90,7 @@ bool Reclaim(size_t bytes, const cvarRecord_t* keep) {
 /// it if it is new, within its budget now (OwnerNow). Counts a creation, and warns the first time that it refuses the
 /// budget.
 bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, size_t bytes) {
-    if (!Budgeted(who))
+    if (!Trust::IsStranger(who))
         return true;
     const BudgetOwner owner = OwnerNow(who);
     CvarBudget& budget = Budgets()[owner];
@@ -105,7 +101,13 @@ bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, s
         budget.created += !record;
         return true;
     }
-    if (!std::exchange(budget.warned, true)) {
+    if (std::exchange(budget.warned, true))
+        return false;
+    if (who == Trust::Maker::SYSTEM_INFO) {
+        Log::Warn("A server's system info may create %d cvars and keep %d bytes in cvars: refusing to set '%s', and "
+                  "every such cvar or value past these bounds",
+                  MAX_START_CVARS, MAX_START_CVAR_BYTES, name.substr(0, 64));
+    } else {
         const bool saved = owner.start == 0;
         Log::Warn(
             "%s VM may create %d cvars and keep %d bytes in cvars %s: refusing to set '%s', and every such cvar "
@@ -121,7 +123,7 @@ bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, s
 /// value of a stranger counted.
 void ChargeChange(cvarRecord_t& record, Trust::Maker who) {
     const std::string& value = record.latchedValue.value_or(record.value);
-    if (Budgeted(who))
+    if (Trust::IsStranger(who))
         Charge(record, OwnerNow(who), StrangersBytes(record, value));
     else if (record.keptBytes)
         Charge(record, record.keptBy, Trust::IsStranger(record.maker) ? StrangersBytes(record, "") : 0);

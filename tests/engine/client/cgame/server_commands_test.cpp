@@ -4,6 +4,7 @@
 
 #include "common/command_args.h"
 #include "engine/client/cl.h"
+#include "engine/core/cvar_record.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
@@ -105,6 +106,7 @@ TEST_F(ServerCommands, TakesABigConfigStringIntactAsTheServerCutsIt) {
 }
 
 TEST_F(ServerCommands, AppliesANewSystemInfoAtOnce) {
+    const Testing::CvarGuard cvars;
     // The paks of a local server count as loaded.
     Com_RegisterFrameCvars();
     Cvar_Set("sv_running", "1");
@@ -144,6 +146,44 @@ TEST_F(ServerCommands, ASystemInfoSetsOnlyWhatIsItsOwn) {
     EXPECT_EQ(Cvar::GetValue("test_users"), "mine");
     EXPECT_EQ(Cvar::GetValue("test_modules"), "its");
     EXPECT_EQ(Cvar::ValueSetter("test_made"), Trust::Maker::SYSTEM_INFO);
+    Cvar_Set("sv_running", "0");
+}
+
+// What a server's system info makes is bounded as a start of a module is, across all its strings, with one warning:
+// each string may make new cvars, and none goes.
+TEST_F(ServerCommands, ASystemInfoCreatesABoundedNumberOfCvars) {
+    const Testing::CvarGuard cvars;
+    Com_RegisterFrameCvars();
+    Cvar_Set("sv_running", "1");
+    const struct {
+        int perString;
+        size_t bytes;
+        int strings;
+        size_t fit;
+    } cases[] = {
+        {100, 1, 100, Cvar::MAX_START_CVARS},
+        {1, 4000, 600, Cvar::MAX_START_CVAR_BYTES / (4000 * 2 + 16)},
+    };
+    for (const auto& [perString, bytes, strings, fit] : cases) {
+        SCOPED_TRACE(bytes);
+        const Testing::CvarGuard inner;
+        // What other tests' system info made before counts too.
+        const Cvar::CvarBudget made = Cvar::Budgets()[{Trust::Maker::SYSTEM_INFO, 0}];
+        const int most = int(bytes == 1 ? fit - made.created : fit - made.bytes / (4000 * 2 + 16));
+        const Testing::LogCapture warned;
+        int created = 0;
+        for (int string = 0; string < strings; string++) {
+            std::string info;
+            for (int i = 0; i < perString; i++)
+                info += Str::Format("\\test_si%d_%d_%d\\%s", bytes, string, i, std::string(bytes, 'x'));
+            Handle("cs 1 " + Cmd_QuoteString(info));
+            for (int i = 0; i < perString; i++)
+                created += Cvar::GetFlags(Str::Format("test_si%d_%d_%d", bytes, string, i)).has_value();
+        }
+        EXPECT_GE(created, most);
+        EXPECT_LE(created, most + 1);
+        EXPECT_EQ(warned.Count("Warn: A server's system info may create 8192 cvars"), 1) << warned.Text().substr(0, 500);
+    }
     Cvar_Set("sv_running", "0");
 }
 
