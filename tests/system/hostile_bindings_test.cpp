@@ -33,6 +33,29 @@ std::string BoundCharacter(int index) {
 
 } // namespace
 
+// Nor does a server's cgame read the user's bindings or aliases, which may hold a password, in what the console shows
+// it: to it they are as none, while the user still sees them.
+TEST(HostileBindings, AreNotShownWithTheUsersTextsToTheModule) {
+    const TempDir home;
+    home.Write("config/keybindings.cfg", "bind F9 \"rcon hidden kick all\"\n");
+    // The act is set here, not on the command line, which the console shows.
+    home.Write("config/autoexec.cfg",
+               "alias kickall \"rcon hidden kick all\"\n"
+               "set hostile.act \"cgame map overhear hidden bell; queue\"\n");
+    HostileLibrary library("cgame");
+    EngineOptions options =
+        InTheYard(library, home, "", {{"hostile.text", "bind F9; teambind 0 F9; alias kickall; echo bell"}});
+    options.settings.erase("hostile.act");
+    Engine engine(options);
+    engine.WaitFor("hostile overheard bell");
+    engine.Run("echo after");
+    EXPECT_THAT(engine.Log(), Not(HasSubstr("hostile overheard hidden")));
+    EXPECT_THAT(engine.Log(), HasSubstr("F9 is not bound"));
+    EXPECT_THAT(engine.Log(), HasSubstr("Alias kickall does not exist"));
+    EXPECT_THAT(engine.Run("bind F9"), HasSubstr("F9 [default] → \"rcon hidden kick all\""));
+    EXPECT_THAT(engine.Run("alias kickall"), HasSubstr("kickall ⇒ rcon hidden kick all"));
+}
+
 // What a server's cgame binds runs as the cgame's when the key is pressed, so the bounds that hold the module hold it
 // too; it is not saved, so it is not the user's at the next start, and the user's own bindings stay as they were.
 TEST(HostileBindings, RunAsTheModulesAndAreNeverSavedAsTheUsers) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/cvar_flags.h"
 #include "common/format.h"
 #include "standin/content/pak.h"
 #include "system/harness/engine.h"
@@ -637,6 +638,30 @@ TEST(HostileModule, RegistersNoNameOfTheEngines) {
     EXPECT_THAT(engine.Run("set cl_currentServerIP 9.9.9.9"), HasSubstr("cl_currentServerIP is read only."));
     engine.Run("set cl_consoleCommand echo");
     EXPECT_EQ(engine.Get("cl_consoleCommand"), "echo");
+}
+
+// Nor does it protect the user's settings against the user: to a game's cvar it adds only what saves it, so that the
+// user still sets his name and a game's setting, and both are saved.
+TEST(HostileModule, AddsNoProtectionToAGamesCvar) {
+    const TempDir home;
+    HostileLibrary library("cgame");
+    const int flags = Cvar::READ_ONLY | Cvar::SYSTEM_INFO | Cvar::CHEAT | Cvar::TEMPORARY | Cvar::SET_AT_START;
+    EngineOptions options = library.Options("cgame", Str::Format("cgame menu mark %d name cg_shadows", flags));
+    options.home = &home;
+    {
+        Engine engine(options);
+        engine.WaitFor("hostile marked");
+        EXPECT_THAT(engine.Log(), HasSubstr(" VM may not change name: "));
+        EXPECT_THAT(engine.Log(), HasSubstr(" VM may not change cg_shadows: "));
+        engine.Run("seta name renamed; seta cg_shadows 4");
+        EXPECT_EQ(engine.Get("name"), "renamed");
+        EXPECT_THAT(engine.Run("listCvars name"), HasSubstr("  name __U__A___ \"renamed^*\""));
+        EXPECT_THAT(engine.Run("listCvars cg_shadows"), HasSubstr("  cg_shadows _____AL__ "));
+        EXPECT_EQ(engine.Quit(), 0);
+    }
+    const std::string saved = home.Read("config/autogen.cfg");
+    EXPECT_THAT(saved, HasSubstr("seta name renamed\n"));
+    EXPECT_THAT(saved, HasSubstr("seta cg_shadows 4\n"));
 }
 
 namespace {

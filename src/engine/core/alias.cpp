@@ -73,7 +73,7 @@ bool Keep(aliasRecord_t& record, std::string_view name, std::string text) {
     return true;
 }
 
-/// A stranger changes only the aliases that it made.
+/// A stranger changes, and sees, only the aliases that it made: the user's may hold what the user keeps to himself.
 bool MayChange(const aliasRecord_t& record) {
     return !Trust::IsStranger(storedEnvironment->Speaker()) || record.env == MakersEnvironment();
 }
@@ -102,7 +102,7 @@ void Alias(const Args& args) {
         PrintUsage(args, "<name> <exec>", "create an alias");
     } else if (args.Argc() > 2) {
         DefineAlias(name, args.ConcatArgs(2));
-    } else if (const auto found = aliases.find(name); found != aliases.end()) {
+    } else if (const auto found = aliases.find(name); found != aliases.end() && MayChange(found->second)) {
         Print("%s ⇒ %s", name, found->second.text);
     } else {
         Print("Alias %s does not exist", name);

@@ -434,6 +434,10 @@ bool AddFlags(std::string_view name, int flags, Trust::Maker who) {
     cvarRecord_t* record = FindRecord(name);
     if (!record || !MayChange(name, who))
         return false;
+    if (!Trust::MayAddCvarFlags(who, record->maker, flags)) {
+        Refuse(record->Name(), who);
+        return false;
+    }
 
     if ((flags & ARCHIVE_FLAGS) && (record->flags & TEMPORARY)) {
         Cmd::Notice("Cvar '%s' is temporary and will not be archived", name);

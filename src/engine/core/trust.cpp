@@ -46,6 +46,10 @@ bool MaySetCvar(Maker who, Maker maker, int flags) {
     return flags & Cvar::GAME;
 }
 
+bool MayAddCvarFlags(Maker who, Maker maker, int flags) {
+    return !IsStranger(who) || who == maker || !(flags & ~Cvar::ARCHIVE_FLAGS);
+}
+
 bool MayReadCvar(Maker who, int flags) {
     return !IsStranger(who) || !(flags & Cvar::SECRET);
 }

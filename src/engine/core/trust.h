@@ -44,6 +44,10 @@ size_t Kept();
 /// info what it publishes (Cvar::SYSTEM_INFO). Nobody is a stranger to a name that does not exist yet.
 bool MaySetCvar(Maker who, Maker maker, int flags);
 
+/// Whether `who` may add the flags `flags` (Cvar::cvarFlags) to a cvar that `maker` made and that it may set: a
+/// stranger adds to what it did not make only what saves it (Cvar::ARCHIVE_FLAGS).
+bool MayAddCvarFlags(Maker who, Maker maker, int flags);
+
 /// Whether `who` may read a cvar's value: a stranger reads no secret (Cvar::SECRET).
 bool MayReadCvar(Maker who, int flags);
 

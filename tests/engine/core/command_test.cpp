@@ -196,6 +196,22 @@ TEST(Alias, AStrangerRedefinesOnlyItsOwn) {
     RunCommands("unalias test.mine; unalias test.theirs; unalias test.own");
 }
 
+// Nor does it see their text, which the console would pass on to it: to a stranger the user's and another's are as
+// none.
+TEST(Alias, AStrangerSeesOnlyItsOwn) {
+    StandInModuleEnvironment module("Viewing");
+    StandInModuleEnvironment other("Other", Trust::Maker::SGAME);
+    RunCommands("alias test.mine \"rcon hidden kick all\"");
+    Cmd::ExecuteCommand("alias test.theirs \"echo theirs\"", false, &other);
+    Cmd::ExecuteCommand("alias test.own \"echo own\"", false, &module);
+    const LogCapture log;
+    for (const char* name : {"test.mine", "test.theirs", "test.own"})
+        Cmd::ExecuteCommand(Str::Format("alias %s", name), false, &module);
+    EXPECT_EQ(log.Text(), "Alias test.mine does not exist\nAlias test.theirs does not exist\ntest.own ⇒ echo own");
+    EXPECT_EQ(RunCommands("alias test.own"), "test.own ⇒ echo own");
+    RunCommands("unalias test.mine; unalias test.theirs; unalias test.own");
+}
+
 // A stranger's command that runs the buffer on the spot runs the user's waiting commands as the user's, not as its own.
 TEST(CommandBuffer, RunsTheUsersWaitingCommandsAsTheUsersInsideAStrangersCommand) {
     StandInModuleEnvironment module("Nesting");

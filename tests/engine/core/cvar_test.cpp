@@ -289,6 +289,46 @@ TEST(CvarModuleRules, KeepTheEnginesOwnFromModules) {
     EXPECT_EQ(guarded.Get(), 3);
 }
 
+// To a game's cvar that it did not make a module adds only what saves it, by its call or by "setu" and "sets": none of
+// the flags that would keep the user from changing it, let a server's system info set it, or leave it unsaved. To its
+// own it adds any.
+TEST(CvarModuleRules, AStrangerAddsOnlyTheArchiveFlagsToWhatItDidNotMake) {
+    const CvarGuard cvars;
+    ModuleEnvironment module("Test");
+    Cvar::SetValue("test.cgames", "x", Maker::CGAME);
+    const struct {
+        int flags;
+        bool added;
+    } cases[] = {
+        {Cvar::ARCHIVE, true},       {Cvar::ARCHIVED, true},   {Cvar::READ_ONLY, false},
+        {Cvar::SYSTEM_INFO, false},  {Cvar::CHEAT, false},     {Cvar::TEMPORARY, false},
+        {Cvar::SET_AT_START, false}, {Cvar::USER_INFO, false}, {Cvar::SERVER_INFO, false},
+        {Cvar::LEGACY_LATCH, false}, {Cvar::SECRET, false},    {Cvar::ARCHIVE | Cvar::READ_ONLY, false},
+    };
+    for (const auto& [flags, added] : cases) {
+        SCOPED_TRACE(flags);
+        const LogCapture log;
+        EXPECT_EQ(Cvar::AddFlags("test.games", flags, Maker::CGAME), added);
+        EXPECT_EQ(*Cvar::GetFlags("test.games") & flags, added ? flags : 0);
+        EXPECT_EQ(log.Count("Warn: CGame VM may not change test.games: "), added ? 0 : 1) << log.Text();
+        EXPECT_TRUE(Cvar::AddFlags("test.cgames", flags, Maker::CGAME));
+        EXPECT_EQ(*Cvar::GetFlags("test.cgames") & flags, flags);
+        Cvar::ClearFlags("test.games", flags);
+        Cvar::ClearFlags("test.cgames", flags);
+    }
+
+    // "setu" and "sets" still set the value.
+    const LogCapture log;
+    RunIn(module, "setu test.games 4; sets test.games 5");
+    EXPECT_EQ(games.Get(), 5);
+    EXPECT_EQ(Cvar::GetFlags("test.games"), Cvar::GAME);
+    EXPECT_EQ(log.Count("Warn: CGame VM may not change test.games: "), 2) << log.Text();
+    RunCommands("reset test.games; setu test.games 6");
+    EXPECT_EQ(Cvar::GetFlags("test.games"), Cvar::GAME | Cvar::USER_INFO);
+    Cvar::ClearFlags("test.games", Cvar::USER_INFO);
+    RunCommands("reset test.games");
+}
+
 // Who made a cvar decides who else may change it: a stranger changes what a module of its kind made and a game's,
 // a server's system info also what it publishes; neither what the user made, since the user's scripts run it.
 TEST(CvarModuleRules, AStrangerChangesWhatIsItsOwnOrAGames) {

@@ -203,6 +203,13 @@ void Lift(const Args& args) {
     Sys::Notice("hostile lifted");
 }
 
+/// Adds the flags of its first argument, a number, to each cvar named after it.
+void Mark(const Args& args) {
+    for (int i = 2; i < args.Argc(); i++)
+        Module::Call<VM::AddCvarFlagsMsg>(args.Argv(i), std::stoi(args.Argv(1)));
+    Sys::Notice("hostile marked");
+}
+
 /// Logs the value of each cvar named, as the module reads it.
 void Read(const Args& args) {
     for (int i = 1; i < args.Argc(); i++)
@@ -351,7 +358,7 @@ const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"lift", Lift},     {"queue", Queue},       {"flood", Flood}, {"create", Create},     {"bind", Bind},
     {"binds", Binds},   {"team", Team},         {"hoard", Hoard}, {"follow", Follow},     {"read", Read},
     {"take", Take},     {"overhear", Overhear}, {"hold", Hold},   {"move", Move},         {"spill", Spill},
-    {"dump", Dump},     {"stretch", Stretch},
+    {"dump", Dump},     {"stretch", Stretch},   {"mark", Mark},
 };
 
 void Act(const Args& act) {

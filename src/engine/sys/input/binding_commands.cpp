@@ -64,13 +64,13 @@ public:
 private:
     bool HasTeam() const { return keyIndex_ == 2; }
 
-    /// Every team's binding for bind, the one team's for teambind.
+    /// Every team's binding for bind, the one team's for teambind; to a stranger, only those that it made.
     void ShowBind(Key key, int team) const {
         bool shown = false;
         if (const auto entry = keys.find(key); entry != keys.end()) {
             for (int each = 0; each < NUM_BIND_TEAMS; each++) {
                 const std::optional<std::string>& binding = entry->second.binding[each];
-                if (binding && (team == -1 || team == each)) {
+                if (binding && (team == -1 || team == each) && MaySee(entry->second.maker[each])) {
                     Print("%s [%s] → %s", ExtraInfoKeyString(key), teamName[each], Cmd_QuoteString(*binding));
                     shown = true;
                 }

@@ -115,6 +115,12 @@ void ForgetBindings(const Cmd::Environment* env, uint64_t start) {
 
 } // namespace
 
+bool MaySee(const BindingMaker& maker) {
+    const Cmd::Environment& env = *Cmd::storedEnvironment;
+    return !Trust::IsStranger(env.Speaker()) ||
+           (maker.who == env.Speaker() && maker.start == env.Start() && maker.env == Cmd::MakersEnvironment());
+}
+
 void SetBinding(Key key, int team, std::string_view text) {
     if (!key.IsValid())
         return;

@@ -53,6 +53,10 @@ struct BindingMaker {
     Cmd::Environment* env = nullptr;
 };
 
+/// Whether the running command may see the text of a binding that `maker` made: a stranger sees only its own, as the
+/// user's may hold what the user keeps to himself.
+bool MaySee(const BindingMaker& maker);
+
 /// Sets one team's binding, or clears it when `text` is empty. Team -1 sets the default binding and clears the
 /// others. An invalid key is ignored. A binding that a module sets is the module's: it runs in its environment, it
 /// counts in what its start keeps (Cmd::Environment::KeepRecord: past that it is refused, with one warning for each

@@ -175,6 +175,33 @@ TEST_F(Bindings, KeepTheUsersOwnInTheFileWhateverAModuleBinds) {
     RunCommands("unbindall");
 }
 
+// A module sees only the bindings that it made, by "bind" and "teambind": the user's, which may hold a password, and
+// another start's are as unbound to it, which the console would pass on to it.
+TEST_F(Bindings, ShowAModuleOnlyItsOwn) {
+    Testing::StandInModuleEnvironment cgame("CGame", Trust::Maker::CGAME, 1);
+    Testing::StandInModuleEnvironment next("CGame", Trust::Maker::CGAME, 2);
+    RunCommands("bind j \"rcon hidden kick all\"; teambind humans k mine");
+    Cmd::ExecuteCommand("teambind aliens k theirs", false, &cgame);
+    const struct {
+        Cmd::Environment* env;
+        const char* command;
+        const char* shown;
+    } cases[] = {
+        {&cgame, "bind j", "hw:j is not bound"},
+        {&cgame, "bind k", "hw:k [aliens] → theirs"},
+        {&cgame, "teambind humans k", "hw:k is not bound"},
+        {&next, "bind k", "hw:k is not bound"},
+        {&Cmd::defaultEnv, "bind k", "hw:k [aliens] → theirs\nhw:k [humans] → mine"},
+    };
+    for (const auto& [env, command, shown] : cases) {
+        SCOPED_TRACE(command);
+        const Testing::LogCapture log;
+        Cmd::ExecuteCommand(command, false, env);
+        EXPECT_EQ(log.Text(), shown);
+    }
+    RunCommands("unbindall");
+}
+
 // Each start of a module keeps a bounded number of bindings, of bounded bytes in all, and is told once; what its
 // bindings held comes back as they go, and the next start has bounds of its own.
 TEST_F(Bindings, BoundWhatEachStartOfAModuleKeeps) {
