@@ -60,6 +60,11 @@ protected:
             Cvar::SetValue(name, value);
         Sys::SleepMilliseconds(QUIET);
     }
+    /// The tests after find no connection.
+    ~Rcon() override {
+        cls.state = ConnectionState::DISCONNECTED;
+        clc.netchan.remoteAddress = {};
+    }
 
     /// Runs a console command of the client, then lets the two sides talk until they are silent.
     std::string Run(std::string_view command) {

@@ -20,7 +20,7 @@ enum { LEFT, RIGHT, FORWARD, BACK, LOOKUP, LOOKDOWN, MOVELEFT, MOVERIGHT, STRAFE
 /// Frames of 20 ms, each building one command.
 class UserCommands : public testing::Test {
 protected:
-    UserCommands() {
+    UserCommands() : frameTime_(com_frameTime) {
         CL_ClearState();
         cls = {};
         kb = {};
@@ -28,6 +28,13 @@ protected:
         // Long after any double tap.
         com_frameTime = 100'000;
         Frame();
+    }
+    /// No button stays held, nor the time moved, for the tests after.
+    ~UserCommands() override {
+        kb = {};
+        CL_ClearState();
+        cls = {};
+        com_frameTime = frameTime_;
     }
 
     const usercmd_t& Frame() {
@@ -42,6 +49,9 @@ protected:
         kb[button].downtime = time;
     }
     static void Release(int button) { kb[button].active = false; }
+
+private:
+    const int frameTime_;
 };
 
 TEST_F(UserCommands, KeyStateIsTheShareOfTheFrameHeld) {

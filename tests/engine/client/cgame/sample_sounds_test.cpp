@@ -62,6 +62,7 @@ struct SampleSoundsInTheMap : testing::Test {
         // It leaves no team recorded for the connection, nor the team's configuration to run.
         CL_ClearState();
         CL_ClearConnection();
+        cls = {};
         Cmd::ExecuteCommandBuffer();
         EXPECT_FALSE(renderer.Log().Contains("OpenAL error"));
     }
