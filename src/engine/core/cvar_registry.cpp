@@ -104,9 +104,10 @@ bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, s
     if (std::exchange(budget.warned, true))
         return false;
     if (who == Trust::Maker::SYSTEM_INFO) {
-        Log::Warn("A server's system info may create %d cvars and keep %d bytes in cvars: refusing to set '%s', and "
-                  "every such cvar or value past these bounds",
-                  MAX_START_CVARS, MAX_START_CVAR_BYTES, name.substr(0, 64));
+        Log::Warn(
+            "A server's system info may create %d cvars and keep %d bytes in cvars: refusing to set '%s', and "
+            "every such cvar or value past these bounds",
+            MAX_START_CVARS, MAX_START_CVAR_BYTES, name.substr(0, 64));
     } else {
         const bool saved = owner.start == 0;
         Log::Warn(

@@ -182,7 +182,8 @@ TEST_F(ServerCommands, ASystemInfoCreatesABoundedNumberOfCvars) {
         }
         EXPECT_GE(created, most);
         EXPECT_LE(created, most + 1);
-        EXPECT_EQ(warned.Count("Warn: A server's system info may create 8192 cvars"), 1) << warned.Text().substr(0, 500);
+        EXPECT_EQ(warned.Count("Warn: A server's system info may create 8192 cvars"), 1)
+            << warned.Text().substr(0, 500);
     }
     Cvar_Set("sv_running", "0");
 }
