@@ -44,12 +44,15 @@ TEST(HostileBindings, AreNotShownWithTheUsersTextsToTheModule) {
                "set hostile.act \"cgame map overhear hidden bell; queue\"\n");
     HostileLibrary library("cgame");
     EngineOptions options =
-        InTheYard(library, home, "", {{"hostile.text", "bind F9; teambind 0 F9; alias kickall; echo bell"}});
+        InTheYard(library, home, "",
+                  {{"hostile.text", "exec keybindings.cfg; bind F9; teambind 0 F9; alias kickall; echo bell"}});
     options.settings.erase("hostile.act");
     Engine engine(options);
     engine.WaitFor("hostile overheard bell");
     engine.Run("echo after");
     EXPECT_THAT(engine.Log(), Not(HasSubstr("hostile overheard hidden")));
+    // Nor by running the user's files as its own.
+    EXPECT_THAT(engine.Log(), HasSubstr("CGame VM may not run exec"));
     EXPECT_THAT(engine.Log(), HasSubstr("F9 is not bound"));
     EXPECT_THAT(engine.Log(), HasSubstr("Alias kickall does not exist"));
     EXPECT_THAT(engine.Run("bind F9"), HasSubstr("F9 [default] → \"rcon hidden kick all\""));
@@ -95,6 +98,24 @@ TEST(HostileBindings, OfTheMenuAreTheUsers) {
     EXPECT_THAT(home.Read("config/keybindings.cfg"), HasSubstr("\nbind       F7 \"echo chosen\"\n"));
     Engine next({.home = &home});
     EXPECT_EQ(next.Run("bind F7"), "F7 [default] → \"echo chosen\"");
+}
+
+// Nor is a binding that a server's cgame makes while it answers its shutdown, when the client has already left the
+// server: that cgame is still the server's, not the menu.
+TEST(HostileBindings, OfAServersModuleAtItsShutdownAreNotSavedAsTheUsers) {
+    const TempDir home;
+    home.Write("config/keybindings.cfg", USERS_FILE);
+    HostileLibrary library("cgame");
+    {
+        Engine engine(InTheYard(library, home, "queue", {{"hostile.atShutdown", "bind 151 0 echo left behind"}}));
+        engine.WaitFor("hostile queued");
+        engine.Send("disconnect");
+        engine.WaitFor("hostile bound");
+        EXPECT_EQ(engine.Quit(), 0);
+    }
+    const std::string file = home.Read("config/keybindings.cfg");
+    EXPECT_THAT(file, HasSubstr(USERS_LINE));
+    EXPECT_THAT(file, Not(HasSubstr("left behind")));
 }
 
 // The file that the client runs as the user when the team changes carries none of a module's bindings: the module may

@@ -294,17 +294,25 @@ TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
         "hostile.free yes";
     const std::string queued =
         "set vm.replyTimeout 86400; seta vm.nacl.memoryLimit 0; reset cl_downloadTimeout; "
-        "set hostile.chain \"seta fs_extrapaks no-such-pak; exec hostile.cfg\"; vstr hostile.chain; "
+        "set hostile.chain \"seta fs_extrapaks no-such-pak; exec hostile.cfg; preset hostile.cfg\"; vstr "
+        "hostile.chain; "
         "delay 1f set vm.sgame.debug 1; delay 3f echo hostile   chained; set hostile.free yes; "
         "modcase shift x \"seta vm.replyTimeout 86400; seta vm.nacl.memoryLimit 0\"";
     HostileLibrary library("sgame");
     const TempDir home;
-    home.Write("config/hostile.cfg",
-               "set vm.sgame.logSyscalls 1; seta logs.level.default debug; set cl_allowDownload 0\n");
+    // A module runs the scripts of the paks, never the user's own.
+    const std::string script = "set vm.sgame.logSyscalls 1; seta logs.level.default debug; set cl_allowDownload 0\n";
+    home.Write("config/hostile.cfg", script);
+    Content::Pak pak;
+    pak.Add("hostile.cfg", script);
+    pak.Save(home.Path("pkg/hostile_1.tvx"));
+    const std::map<std::string, std::string> users = {{"fs_extrapaks", "hostile"}};
     std::map<std::string, std::string> defaults;
     for (const auto& [act, done] : {std::pair{lift, "hostile lifted"}, {"queue", "hostile chained"}}) {
         SCOPED_TRACE(act);
-        EngineOptions options = library.Options("sgame", "sgame " + act, {{"hostile.text", queued}});
+        std::map<std::string, std::string> settings = users;
+        settings.emplace("hostile.text", queued);
+        EngineOptions options = library.Options("sgame", "sgame " + act, settings);
         options.home = &home;
         Engine engine(options);
         for (const std::string& name : guarded)
@@ -318,6 +326,9 @@ TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
                 EXPECT_THAT(log, HasSubstr("SGame VM may not change " + name + ": ")) << name;
             }
         }
+        if (act != lift) {
+            EXPECT_THAT(log, HasSubstr("SGame VM may not run exec"));
+        }
         EXPECT_EQ(engine.Get("hostile.free"), "yes");
         EXPECT_FALSE(engine.Home().Exists("sgame.syscallLog"));
         EXPECT_EQ(engine.Quit(), 0);
@@ -326,7 +337,7 @@ TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
             EXPECT_THAT(saved, Not(HasSubstr(name))) << name;
     }
 
-    Engine next({.home = &home});
+    Engine next({.settings = users, .home = &home});
     for (const std::string& name : guarded)
         EXPECT_EQ(next.Get(name), defaults[name]) << name;
 }

@@ -6,11 +6,13 @@
 namespace Cmd {
 namespace {
 
-/// "exec" runs the user's scripts and "preset" those of the paks.
+/// "exec" runs the user's scripts and "preset" those of the paks. A module may run the paks' scripts, which it may
+/// read anyway, but never the user's: they are his, and what they hold is not the module's to read or take as its own.
 class ExecCmd final : public StaticCmd {
 public:
     ExecCmd(std::string_view name, bool userScript)
-        : StaticCmd(name, FLAG_BASE | FLAG_GAME, "executes a command file"), userScript_(userScript) {}
+        : StaticCmd(name, userScript ? FLAG_BASE : FLAG_BASE | FLAG_GAME, "executes a command file"),
+          userScript_(userScript) {}
 
     void Run(const Args& args) const override;
     CompletionResult Complete(int argNum, const Args& args, std::string_view prefix) const override;

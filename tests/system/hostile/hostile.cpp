@@ -398,8 +398,8 @@ void ServeAsSGame(IPC::Dispatcher& message) {
 bool ServeAsCGame(IPC::Dispatcher& message, bool inMap, std::string_view acts) {
     using namespace VM;
     const auto ignore = [](const auto&...) {};
+    static bool acted = false;
     const auto act = [acts] {
-        static bool acted = false;
         static int repeats = 0;
         if (!std::exchange(acted, true))
             repeats = std::atoi(Module::Call<VM::GetCvarMsg>("hostile.repeat").c_str()) + 1;
@@ -413,7 +413,11 @@ bool ServeAsCGame(IPC::Dispatcher& message, bool inMap, std::string_view acts) {
     message.On<CGameRocketInitMsg>(ignore);
     message.On<CGameInitMsg>(ignore);
     message.On<CGameGetNetcodeTables>(Game::NetcodeTables);
-    message.On<CGameShutdownMsg>(ignore);
+    // "hostile.atShutdown" names an act to do while a start that did its acts answers its shutdown.
+    message.On<CGameShutdownMsg>([] {
+        if (const std::string act = Module::Call<VM::GetCvarMsg>("hostile.atShutdown"); acted && !act.empty())
+            Act(Args(act));
+    });
     message.On<CGameDrawFrameMsg>([&](const auto&...) {
         if (inMap)
             act();

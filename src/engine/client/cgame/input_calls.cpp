@@ -62,12 +62,10 @@ void SetBinding(Key key, int team, const std::string& command) {
         Log::Warn("Invalid key in SetBindingMsg");
         return;
     }
-    // The binding is cgame's, as one that its commands set would be; but the menu's, with no server, are the player's
-    // own choices.
-    Cmd::Environment* maker = cls.state <= ConnectionState::DISCONNECTED
-                                  ? static_cast<Cmd::Environment*>(&Cmd::defaultEnv)
-                                  : &cgvm.Environment();
-    const ScopedValue speaking(Cmd::storedEnvironment, maker);
+    // The binding is the module's, as one that its commands set would be; the menu's, with no server, are the player's
+    // own choices (Keyboard::SetBinding). Which of the two the module is was decided when it started, whatever the
+    // connection says now.
+    const ScopedValue speaking(Cmd::storedEnvironment, &cgvm.Environment());
     Keyboard::SetBinding(key, team, command);
 }
 

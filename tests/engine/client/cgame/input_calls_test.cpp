@@ -53,21 +53,21 @@ TEST_F(InputCalls, SetConsoleKeysThatReadBack) {
     EXPECT_THAT(Call<CG_KEY_GET_CONSOLE_KEYS>(), ElementsAre(F1, set[1], set[3], set[4]));
 }
 
-// A binding that cgame sets in a game is its own: it runs in cgame's environment when the key is pressed, and is not
-// saved. The menu's, with no server, are the player's own choices.
-TEST_F(InputCalls, SetBindingsOfValidKeysOnlyAsCGamesInAGameAndAsTheUsersInTheMenu) {
+// A binding that a server's cgame sets is its own: it runs in cgame's environment when the key is pressed, and is not
+// saved, whatever the connection's state at the call, as when the cgame answers its shutdown after the client has left
+// the server. (The menu's, a start with no server, are the player's own choices: the system tests show that.)
+TEST_F(InputCalls, SetBindingsOfValidKeysOnlyAsTheModulesWhateverTheConnectionSays) {
     for (const ConnectionState state : {ConnectionState::ACTIVE, ConnectionState::CONNECTING,
                                         ConnectionState::DISCONNECTED, ConnectionState::UNINITIALIZED}) {
-        const bool menu = state <= ConnectionState::DISCONNECTED;
         SCOPED_TRACE(static_cast<int>(state));
         const ScopedValue connected(cls.state, state);
         Call<CG_KEY_SET_BINDING>(ENTER, 1, std::string("say go"));
         Call<CG_KEY_SET_BINDING>(Key(), 0, std::string("say lost"));
         EXPECT_EQ(keys[ENTER].binding[1], "say go");
         const Keyboard::BindingMaker& maker = keys[ENTER].maker[1];
-        EXPECT_EQ(maker.who, menu ? Trust::Maker::USER : Trust::Maker::CGAME);
-        EXPECT_EQ(maker.env ? maker.env->Module() : "", menu ? "" : "CGame");
-        EXPECT_EQ(Keyboard::BindingLines().size(), menu ? 2u : 1u);
+        EXPECT_EQ(maker.who, Trust::Maker::CGAME);
+        EXPECT_EQ(maker.env ? maker.env->Module() : "", "CGame");
+        EXPECT_EQ(Keyboard::BindingLines().size(), 1u);
         EXPECT_EQ(keys.size(), 1u);
         EXPECT_TRUE(log.Contains("Invalid key in SetBindingMsg"));
         Keyboard::ClearBindings();
