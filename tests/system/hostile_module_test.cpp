@@ -294,9 +294,8 @@ TEST(HostileModule, CannotLiftTheBoundsThatHoldIt) {
         "hostile.free yes";
     const std::string queued =
         "set vm.replyTimeout 86400; seta vm.nacl.memoryLimit 0; reset cl_downloadTimeout; "
-        "set hostile.chain \"seta fs_extrapaks no-such-pak; exec hostile.cfg; preset hostile.cfg\"; vstr "
-        "hostile.chain; "
-        "delay 1f set vm.sgame.debug 1; delay 3f echo hostile   chained; set hostile.free yes; "
+        "set hostile.chain \"seta fs_extrapaks no-such-pak; exec hostile.cfg; preset hostile.cfg\"; "
+        "vstr hostile.chain; delay 1f set vm.sgame.debug 1; delay 3f echo hostile   chained; set hostile.free yes; "
         "modcase shift x \"seta vm.replyTimeout 86400; seta vm.nacl.memoryLimit 0\"";
     HostileLibrary library("sgame");
     const TempDir home;
