@@ -136,10 +136,10 @@ TEST(ServerModule, FetchedFromTheServerActsOnlyWithinItsGame) {
         EXPECT_EQ(engine.Get("vm.replyTimeout"), timeout);
 
         // The visit ends; the user plays on a map of his own, whose remote console takes his password, past the time
-        // of what the cgame delayed.
+        // and the frames of what the cgame delayed.
         engine.Send("disconnect");
         engine.WaitFor("Extracting VM module cgame-amd64.nexe from " + BuildPath("pkg/graventhorpe_0.55.tvx"));
-        engine.Send("map yard; delay 16s echo user later");
+        engine.Send("map yard; delay 101f delay 16s echo user later");
         engine.WaitFor("user later");
         const std::string log = engine.Log();
         for (const char* left : {"\nhostile late\n", "\nhostile later\n", "Rcon from"})
