@@ -396,20 +396,24 @@ TEST(HostileModule, CreatesABoundedNumberOfCvars) {
 }
 
 // What its starts left counts in the bound on what all modules keep only while there is room: starts that each fill
-// their budget, more of them than the bound holds, each create all that a start may.
+// their budget, more of them than the bound holds, each create all that a start may, also when they register their
+// cvars to be saved.
 TEST(HostileModule, LeavesNoBudgetSpentForLaterStarts) {
     HostileLibrary library("sgame");
-    Engine engine(library.Options("sgame", "sgame create 155 9000 apart"));
-    std::string before;
-    for (int start = 0; start < 18; start++) {
-        SCOPED_TRACE(start);
-        engine.Send("map yard");
-        engine.WaitFor("hostile created");
-        EXPECT_EQ(engine.Get("hostile.starts"), before + "n");
-        EXPECT_EQ(engine.Get("hostile." + before + "c154"), std::string(9000, 'x'));
-        before += "n";
+    for (const int flags : {Cvar::NONE, Cvar::ARCHIVE}) {
+        SCOPED_TRACE(flags);
+        Engine engine(library.Options("sgame", Str::Format("sgame create 155 9000 apart %d", flags)));
+        std::string before;
+        for (int start = 0; start < 18; start++) {
+            SCOPED_TRACE(start);
+            engine.Send("map yard");
+            engine.WaitFor("hostile created");
+            EXPECT_EQ(engine.Get("hostile.starts"), before + "n");
+            EXPECT_EQ(engine.Get("hostile." + before + "c154"), std::string(9000, 'x'));
+            before += "n";
+        }
+        EXPECT_EQ(Count(engine.Log(), "SGame VM may create 8192 cvars"), 0u);
     }
-    EXPECT_EQ(Count(engine.Log(), "SGame VM may create 8192 cvars"), 0u);
 }
 
 // However much it calls, the log of its calls keeps what its loader's log keeps, and says where it ends.

@@ -58,32 +58,44 @@ void Charge(cvarRecord_t& record, BudgetOwner owner, size_t bytes) {
     record.keptBy = owner;
 }
 
-/// Whether the record is what a start that has ended left and nobody holds: made and set by strangers alone, not
-/// archived, and registered by no module nor the engine.
+/// Whether the record is what a start that has ended left and nobody holds: made and set by strangers alone, and
+/// registered by no module nor the engine. A value that the user set or saved is the user's, and stays.
 bool Abandoned(const cvarRecord_t& record) {
     return record.keptBy.who == Trust::Maker::ENGINE && record.keptBy.start != 0 && Trust::IsStranger(record.maker) &&
-           Trust::IsStranger(record.setter) && !record.proxy && !(record.flags & ARCHIVE);
+           Trust::IsStranger(record.setter) && !record.proxy;
 }
 
-/// Removes what ended starts left and nobody holds, oldest start first, but never `keep`, until `bytes` more fit
-/// under the bound of Trust::Keep. Whether they fit.
+/// Whether a record may have become Abandoned since Reclaim last found none left: only the end of a start, or of the
+/// proxy of a module's cvar, makes one.
+bool mayReclaim = false;
+
+/// Removes what ended starts left and nobody holds, but never `keep`, until `bytes` more fit under the bound of
+/// Trust::Keep: the unsaved before the saved, each oldest start first, so that what a stranger saved goes last. Whether
+/// they fit.
 bool Reclaim(size_t bytes, const cvarRecord_t* keep) {
-    std::vector<std::pair<uint64_t, CvarMap::iterator>> left;
+    const auto fits = [bytes] { return bytes <= Trust::MAX_KEPT_BYTES - Trust::Kept(); };
+    if (!mayReclaim)
+        return fits();
+    std::vector<std::pair<std::pair<bool, uint64_t>, CvarMap::iterator>> left;
     CvarMap& cvars = GetCvarMap();
     for (auto it = cvars.begin(); it != cvars.end(); ++it) {
-        if (&it->second != keep && Abandoned(it->second))
-            left.emplace_back(it->second.keptBy.start, it);
+        const cvarRecord_t& record = it->second;
+        if (&record != keep && Abandoned(record))
+            left.emplace_back(std::pair(bool(record.flags & ARCHIVED), record.keptBy.start), it);
     }
     std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [start, it] : left) {
-        if (bytes <= Trust::MAX_KEPT_BYTES - Trust::Kept())
-            break;
-        if (Cmd::FindCommand(it->first) == &GetCvarCommand())
-            Cmd::RemoveCommand(it->first);
-        Trust::GiveBack(it->second.keptBytes);
-        cvars.erase(it);
+    size_t removed = 0;
+    for (; removed < left.size() && !fits(); removed++) {
+        const auto& [name, record] = *left[removed].second;
+        if (Cmd::FindCommand(name) == &GetCvarCommand())
+            Cmd::RemoveCommand(name);
+        Trust::GiveBack(record.keptBytes);
+        // The configuration file no longer holds what it saved.
+        cvar_modifiedFlags |= record.flags & ARCHIVE_FLAGS;
+        cvars.erase(left[removed].second);
     }
-    return bytes <= Trust::MAX_KEPT_BYTES - Trust::Kept();
+    mayReclaim = removed < left.size() || (keep && Abandoned(*keep));
+    return fits();
 }
 
 /// Whether `who` may make the registry keep `bytes` in the record (null for a new one of the name `name`), and create
@@ -138,8 +150,10 @@ void ForgetBudget(const Cmd::Environment* env, uint64_t start) {
     if (Budgets().erase(owner) == 0)
         return;
     for (auto& [name, record] : GetCvarMap()) {
-        if (record.keptBy == owner)
+        if (record.keptBy == owner) {
             record.keptBy = {Trust::Maker::ENGINE, start};
+            mayReclaim = true;
+        }
     }
 }
 
@@ -355,6 +369,7 @@ void Unregister(std::string_view name) {
     if (cvarRecord_t* record = FindRecord(name)) {
         record->proxy = nullptr;
         record->flags |= USER_CREATED;
+        mayReclaim = true;
     }
 }
 

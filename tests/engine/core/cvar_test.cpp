@@ -519,40 +519,48 @@ TEST(CvarModuleRules, BoundWhatAStartKeeps) {
     }
 }
 
-// What ended starts left that nobody holds goes when the bound on what all strangers keep is met, oldest first, so
-// that starts that each fill their budget never leave an honest start unable to create a cvar; the user's values stay.
+// What ended starts left that nobody holds goes when the bound on what all strangers keep is met, the unsaved before
+// the saved and each oldest first, so that starts that each fill their budget, whether they save their cvars ("seta")
+// or register them to be saved, never leave an honest start unable to create a cvar; the user's values stay.
 TEST(CvarModuleRules, ReclaimWhatEndedStartsLeft) {
-    const CvarGuard cvars;
     const std::string big(60000, 'x');
-    ModuleEnvironment first("Hostile", Maker::CGAME, NewStart());
-    {
-        const ScopedValue speaking(Cmd::storedEnvironment, &first);
-        Cvar::SetValue("test.reclaim.first", "kept", Maker::CGAME);
-        Cvar::SetValue("test.reclaim.users", "mine", Maker::CGAME);
-    }
-    Cvar::SetValue("test.reclaim.users", "users", Maker::USER);
-    Cmd::ForgetRecords(&first, first.start);
-    for (int start = 0; start < 20; start++) {
-        ModuleEnvironment module("Hostile", Maker::CGAME, NewStart());
-        const ScopedValue speaking(Cmd::storedEnvironment, &module);
-        const LogCapture log;
-        for (int i = 0; i < 80; i++)
-            Cvar::SetValue(Str::Format("test.reclaim.%d.%d", start, i), big, Maker::CGAME);
-        EXPECT_EQ(log.Count("may create 8192 cvars"), 1) << start;
-        Cmd::ForgetRecords(&module, module.start);
-    }
-    EXPECT_FALSE(Cvar::GetFlags("test.reclaim.first").has_value());
-    EXPECT_FALSE(Cvar::GetFlags("test.reclaim.0.0").has_value());
-    EXPECT_EQ(Cvar::GetValue("test.reclaim.users"), "users");
+    const struct {
+        int flags;
+        bool savedStays;
+    } cases[] = {{Cvar::NONE, true}, {Cvar::ARCHIVE, true}, {Cvar::ARCHIVED, false}};
+    for (const auto& [flags, savedStays] : cases) {
+        SCOPED_TRACE(flags);
+        const CvarGuard cvars;
+        ModuleEnvironment first("Hostile", Maker::CGAME, NewStart());
+        RunIn(first, "set test.reclaim.first kept; seta test.reclaim.saved kept; set test.reclaim.users mine");
+        Cvar::SetValue("test.reclaim.users", "users", Maker::USER);
+        Cmd::ForgetRecords(&first, first.start);
+        for (int start = 0; start < 20; start++) {
+            ModuleEnvironment module("Hostile", Maker::CGAME, NewStart());
+            const ScopedValue speaking(Cmd::storedEnvironment, &module);
+            const LogCapture log;
+            for (int i = 0; i < 80; i++) {
+                const std::string name = Str::Format("test.reclaim.%d.%d", start, i);
+                Cvar::SetValue(name, big, Maker::CGAME);
+                Cvar::AddFlags(name, flags, Maker::CGAME);
+            }
+            EXPECT_EQ(log.Count("may create 8192 cvars"), 1) << start;
+            Cmd::ForgetRecords(&module, module.start);
+        }
+        EXPECT_FALSE(Cvar::GetFlags("test.reclaim.first").has_value());
+        EXPECT_EQ(Cvar::GetValue("test.reclaim.saved"), savedStays ? "kept" : "");
+        EXPECT_FALSE(Cvar::GetFlags("test.reclaim.0.0").has_value());
+        EXPECT_EQ(Cvar::GetValue("test.reclaim.users"), "users");
 
-    ModuleEnvironment honest("Honest", Maker::CGAME, NewStart());
-    const ScopedValue speaking(Cmd::storedEnvironment, &honest);
-    const LogCapture log;
-    for (int i = 0; i < 30; i++)
-        Cvar::SetValue(Str::Format("test.reclaim.honest.%d", i), big, Maker::CGAME);
-    EXPECT_EQ(Cvar::GetValue("test.reclaim.honest.29").size(), big.size());
-    EXPECT_EQ(log.Text(), "");
-    Cmd::ForgetRecords(&honest, honest.start);
+        ModuleEnvironment honest("Honest", Maker::CGAME, NewStart());
+        const ScopedValue speaking(Cmd::storedEnvironment, &honest);
+        const LogCapture log;
+        for (int i = 0; i < 30; i++)
+            Cvar::SetValue(Str::Format("test.reclaim.honest.%d", i), big, Maker::CGAME);
+        EXPECT_EQ(Cvar::GetValue("test.reclaim.honest.29").size(), big.size());
+        EXPECT_EQ(log.Text(), "");
+        Cmd::ForgetRecords(&honest, honest.start);
+    }
 }
 
 // The engine's own sets are the engine's, also while a module's command runs: only what the module asks for counts in

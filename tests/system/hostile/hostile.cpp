@@ -243,7 +243,7 @@ void Flood(const Args& args) {
 
 /// Registers as many cvars of new names as its first argument says, each with a value of as many bytes as the second:
 /// "hostile.c0" on, or, with a third "apart", in each start of the run names of its own, "hostile.<n>c0" on with <n>
-/// an "n" for each start before, which the cvar "hostile.starts" counts.
+/// an "n" for each start before, which the cvar "hostile.starts" counts. A fourth, a number, gives their flags.
 void Create(const Args& args) {
     std::string before;
     if (args.Argv(3) == "apart") {
@@ -251,8 +251,9 @@ void Create(const Args& args) {
         Module::Call<VM::SetCvarMsg>("hostile.starts", before + "n");
     }
     const std::string value(std::stoul(args.Argv(2)), 'x');
+    const int flags = args.Argc() > 4 ? std::stoi(args.Argv(4)) : Cvar::NONE;
     for (int i = 0; i < std::stoi(args.Argv(1)); i++)
-        Module::Call<VM::RegisterCvarMsg>(Str::Format("hostile.%sc%d", before, i), "", Cvar::NONE, value);
+        Module::Call<VM::RegisterCvarMsg>(Str::Format("hostile.%sc%d", before, i), "", flags, value);
     Sys::Notice("hostile created");
 }
 
