@@ -29,6 +29,13 @@ BudgetMap& Budgets() {
 
 namespace {
 
+/// Whether what `who` makes the record (null for a new one) keep counts in a budget and in Trust::Keep: what a stranger
+/// creates, and what it sets. A server's system info sets of what the engine and the user made only what the engine
+/// publishes, whose values the info string bounds, as the engine's: once its budget is met, a server still sets them.
+bool Budgeted(Trust::Maker who, const cvarRecord_t* record) {
+    return Trust::IsStranger(who) && !(who == Trust::Maker::SYSTEM_INFO && record && !Trust::IsStranger(record->maker));
+}
+
 /// Who counts what `who` makes the registry keep now: the running start of the module, or, when the engine or the
 /// user sets a value as a stranger's, as the configuration file does, all that that kind saved. What every server's
 /// system info makes counts in one budget for the run, since each string may make new cvars and none goes.
@@ -102,7 +109,7 @@ bool Reclaim(size_t bytes, const cvarRecord_t* keep) {
 /// it if it is new, within its budget now (OwnerNow). Counts a creation, and warns the first time that it refuses the
 /// budget.
 bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, size_t bytes) {
-    if (!Trust::IsStranger(who))
+    if (!Budgeted(who, record))
         return true;
     const BudgetOwner owner = OwnerNow(who);
     CvarBudget& budget = Budgets()[owner];
@@ -132,11 +139,11 @@ bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, s
     return false;
 }
 
-/// A change that `who` has made to the record: a stranger's counts in its budget, anyone else's gives back what the
-/// value of a stranger counted.
+/// A change that `who` has made to the record: one that is Budgeted counts in its budget, anyone else's gives back what
+/// the value of a stranger counted.
 void ChargeChange(cvarRecord_t& record, Trust::Maker who) {
     const std::string& value = record.latchedValue.value_or(record.value);
-    if (Trust::IsStranger(who))
+    if (Budgeted(who, &record))
         Charge(record, OwnerNow(who), StrangersBytes(record, value));
     else if (record.keptBytes)
         Charge(record, record.keptBy, Trust::IsStranger(record.maker) ? StrangersBytes(record, "") : 0);

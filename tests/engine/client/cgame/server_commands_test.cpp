@@ -150,11 +150,17 @@ TEST_F(ServerCommands, ASystemInfoSetsOnlyWhatIsItsOwn) {
 }
 
 // What a server's system info makes is bounded as a start of a module is, across all its strings, with one warning:
-// each string may make new cvars, and none goes.
+// each string may make new cvars, and none goes. What it sets of the engine's own, which it publishes, counts in no
+// budget, nor in what all strangers keep: once either is met, it still sets them.
 TEST_F(ServerCommands, ASystemInfoCreatesABoundedNumberOfCvars) {
     const Testing::CvarGuard cvars;
     Com_RegisterFrameCvars();
     Cvar_Set("sv_running", "1");
+    const Cvar::Cvar<std::string> published("test_published", "", Cvar::SYSTEM_INFO, "");
+    const auto expectSetsPublished = [&](const std::string& value) {
+        Handle("cs 1 " + Cmd_QuoteString("\\test_published\\" + value));
+        EXPECT_EQ(published.Get(), value);
+    };
     const struct {
         int perString;
         size_t bytes;
@@ -184,7 +190,14 @@ TEST_F(ServerCommands, ASystemInfoCreatesABoundedNumberOfCvars) {
         EXPECT_LE(created, most + 1);
         EXPECT_EQ(warned.Count("Warn: A server's system info may create 8192 cvars"), 1)
             << warned.Text().substr(0, 500);
+        // More than the budget has left once it refuses a cvar of 4,000 bytes.
+        expectSetsPublished(std::string(8100, 'p'));
     }
+
+    const size_t room = Trust::MAX_KEPT_BYTES - Trust::Kept();
+    ASSERT_TRUE(Trust::Keep(room));
+    expectSetsPublished("full");
+    Trust::GiveBack(room);
     Cvar_Set("sv_running", "0");
 }
 
