@@ -492,17 +492,33 @@ TEST(HostileModule, ThatMeetsItsBoundsLeavesTheNextStartItsOwn) {
     EXPECT_EQ(Count(engine.Log(), "Menu VM may keep 8192 aliases"), 1u);
 }
 
-// A value that a server's game saved runs, even before that game first starts, in its environment, and what it queued
-// ends with the first start as all that an earlier start left.
+// A value that a server's module saved runs, even before that module first starts, in its environment, and what it
+// queued or made (an alias, a key binding) ends with the first start as all that an earlier start left; the binding is
+// never saved.
 TEST(HostileModule, ItsSavedValueRunsWithinItsBoundsBeforeItsFirstStart) {
-    TempDir home;
-    home.Write("config/autogen.cfg", "seta -from SGame hostile.later \"delay 10s echo hostile late\"\n");
-    home.Write("config/autoexec.cfg", "vstr hostile.later\n");
-    Engine engine({.arguments = {"+map", "yard"}, .home = &home});
-    engine.WaitFor("Entered yard");
-    engine.Send("delay 11s echo user later");
-    engine.WaitFor("user later");
-    EXPECT_THAT(engine.Log(), Not(HasSubstr("hostile late")));
+    for (const char* module : {"SGame", "CGame"}) {
+        SCOPED_TRACE(module);
+        TempDir home;
+        home.Write("config/autogen.cfg",
+                   Str::Format("seta -from %s hostile.later \"delay 10s echo hostile late; alias hostile.alias "
+                               "\\\"echo hostile alias\\\"; bind F7 \\\"echo hostile bound\\\"\"\n",
+                               module));
+        home.Write("config/autoexec.cfg", "vstr hostile.later\n");
+        {
+            Engine engine({.home = &home});
+            EXPECT_EQ(engine.Run("alias hostile.alias"), "hostile.alias ⇒ echo hostile alias");
+            EXPECT_EQ(engine.Run("bind F7"), "F7 [default] → \"echo hostile bound\"");
+            engine.Send("map yard");
+            engine.WaitFor("Entered yard");
+            engine.Send("delay 11s echo user later");
+            engine.WaitFor("user later");
+            EXPECT_THAT(engine.Log(), Not(HasSubstr("hostile late")));
+            EXPECT_EQ(engine.Run("alias hostile.alias"), "Alias hostile.alias does not exist");
+            EXPECT_EQ(engine.Run("bind F7"), "F7 is not bound");
+            EXPECT_EQ(engine.Quit(), 0);
+        }
+        EXPECT_THAT(home.Read("config/keybindings.cfg"), Not(HasSubstr("hostile")));
+    }
 }
 
 // What the module's command queues to follow it answers where the command came from: over the remote console, the

@@ -151,10 +151,11 @@ void ChargeChange(cvarRecord_t& record, Trust::Maker who) {
 
 // A start's budget ends with it. What its cvars keep stays in Trust::Keep, which bounds what all strangers keep, and
 // moves to the budget of whoever sets them next; until then the record keeps the number of the start, without a
-// budget, so that Reclaim removes what the oldest starts left first.
+// budget, so that Reclaim removes what the oldest starts left first. What a kind has beside its starts (start 0: its
+// saved values) is no start's, and stays.
 void ForgetBudget(const Cmd::Environment* env, uint64_t start) {
     const BudgetOwner owner{env->Speaker(), start};
-    if (Budgets().erase(owner) == 0)
+    if (start == 0 || Budgets().erase(owner) == 0)
         return;
     for (auto& [name, record] : GetCvarMap()) {
         if (record.keptBy == owner) {

@@ -73,10 +73,11 @@ uint64_t ModuleEnvironment::Begin() {
     return start_;
 }
 
+// Before the first start, what the module's saved values made here (start 0) ends at the first start's beginning, as
+// what they queued does.
 void ModuleEnvironment::End() {
     Cmd::DiscardWaiting(this);
-    if (start_ != 0)
-        Cmd::ForgetRecords(this, start_);
+    Cmd::ForgetRecords(this, start_);
     Flush(std::nullopt);
 }
 
