@@ -30,8 +30,8 @@ BudgetMap& Budgets() {
 namespace {
 
 /// Whether what `who` makes the record (null for a new one) keep counts in a budget and in Trust::Keep: what a stranger
-/// creates, and what it sets. A server's system info sets of what the engine and the user made only what the engine
-/// publishes, whose values the info string bounds, as the engine's: once its budget is met, a server still sets them.
+/// creates, and what it sets. What a server's system info sets in the engine's cvars (only those that it publishes)
+/// counts as the engine's: the info string bounds those values, and a server still sets them once its budget is met.
 bool Budgeted(Trust::Maker who, const cvarRecord_t* record) {
     return Trust::IsStranger(who) && !(who == Trust::Maker::SYSTEM_INFO && record && !Trust::IsStranger(record->maker));
 }
