@@ -212,11 +212,17 @@ void SetLatchedValue(cvarRecord_t& record, std::optional<std::string> value) {
     record.latchedValue = std::move(value);
 }
 
+/// Who `who` setting the record to `value` leaves as its setter: a stranger's default stays its own, whoever brings
+/// the record back to it (the engine when cheats go off, the user's "reset"), so that it never runs as theirs.
+Trust::Maker SetterOf(const cvarRecord_t& record, std::string_view value, Trust::Maker who) {
+    return Trust::IsStranger(record.maker) && value == record.defaultValue ? record.maker : who;
+}
+
 void StoreValue(cvarRecord_t& record, std::string value, Trust::Maker who) {
     if (record.value != value)
         cvar_modifiedFlags |= record.flags;
+    record.setter = SetterOf(record, value, who);
     record.value = std::move(value);
-    record.setter = who;
     SetLatchedValue(record, std::nullopt);
     SetCCvar(record);
 }
@@ -284,8 +290,8 @@ void SetThroughProxy(cvarRecord_t& record, std::string_view name, std::string va
         Sys::Error("error testing new value for latched cvar %s", name);
     ChangeCvarDescription(record, Str::Format("%s - latched value %s", result.description, ShownValue(record, value)));
     Cmd::Notice("The change to %s will take effect after restart.", name);
+    record.setter = SetterOf(record, value, who);
     SetLatchedValue(record, std::move(value));
-    record.setter = who;
 }
 
 void SetCheatMode(bool allowed) {

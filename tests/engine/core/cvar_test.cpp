@@ -465,6 +465,33 @@ TEST(CvarModuleRules, AStrangersSavedValueComesBackAsItsOwn) {
     EXPECT_THAT(Cvar::ArchiveText(), Not(HasSubstr("test.lifted")));
 }
 
+// A stranger's default is its own, however the cvar comes back to it: when cheats go off, or when the user resets it.
+// It runs as the stranger's by the user's "vstr", and is saved as its own.
+TEST(CvarModuleRules, AStrangersDefaultStaysItsOwn) {
+    for (const std::string_view back : {"cheats off", "the user's reset"}) {
+        SCOPED_TRACE(back);
+        const std::string cheats = Cvar::GetValue("sv_cheats");
+        const CvarGuard cvars(true);
+        Cvar::SetValueForce("sv_cheats", "1");
+        ASSERT_TRUE(Cvar::Register(nullptr, "test.default", "", Cvar::CHEAT | Cvar::ARCHIVE,
+                                   "seta test.guarded 4; set test.lifted 1", Maker::CGAME));
+        ModuleEnvironment module("Test");
+        RunIn(module, "seta test.default harmless");
+        if (back == "cheats off") {
+            Cvar::SetValueForce("sv_cheats", "0");
+            EXPECT_THAT(Cvar::ArchiveText(), HasSubstr("seta -from CGame test.default \"seta test.guarded 4"));
+        } else {
+            RunCommands("reset test.default");
+        }
+        EXPECT_EQ(Cvar::GetValue("test.default"), "seta test.guarded 4; set test.lifted 1");
+        EXPECT_EQ(Cvar::ValueSetter("test.default"), Maker::CGAME);
+        Cvar::SetValueForce("sv_cheats", cheats);
+        RunCommands("vstr test.default");
+        EXPECT_EQ(guarded.Get(), 1);
+        EXPECT_EQ(Cvar::GetMaker("test.lifted"), std::optional(Maker::CGAME));
+    }
+}
+
 // The values that the configuration file gives back as a stranger's count as that one's, in a budget of its kind that
 // is no start's: many saved of one kind take nothing from another kind's, the user's or a start's, and those past the
 // bound are refused with one warning.
