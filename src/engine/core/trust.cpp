@@ -46,8 +46,16 @@ bool MaySetCvar(Maker who, Maker maker, int flags) {
     return flags & Cvar::GAME;
 }
 
+int OwnCvarFlags(int flags) {
+    return flags &
+           (Cvar::ARCHIVE_FLAGS | Cvar::USER_INFO | Cvar::SERVER_INFO | Cvar::SYSTEM_INFO | Cvar::SET_AT_START |
+            Cvar::LEGACY_LATCH | Cvar::READ_ONLY | Cvar::TEMPORARY | Cvar::CHEAT | Cvar::SECRET | Cvar::LATCHED);
+}
+
 bool MayAddCvarFlags(Maker who, Maker maker, int flags) {
-    return !IsStranger(who) || who == maker || !(flags & ~Cvar::ARCHIVE_FLAGS);
+    if (!IsStranger(who))
+        return true;
+    return flags == (who == maker ? OwnCvarFlags(flags) : flags & Cvar::ARCHIVE_FLAGS);
 }
 
 bool MayReadCvar(Maker who, int flags) {

@@ -44,12 +44,25 @@ size_t Kept();
 /// info what it publishes (Cvar::SYSTEM_INFO). Nobody is a stranger to a name that does not exist yet.
 bool MaySetCvar(Maker who, Maker maker, int flags);
 
+/// Of the flags `flags` (Cvar::cvarFlags), those that a stranger may give a cvar of its own, as it registers it or
+/// later: how the cvar is saved, published, protected and latched. Never that the user made it (Cvar::USER_CREATED,
+/// which would exempt it from every protection) nor that it is a game's to change (Cvar::GAME), which the engine alone
+/// says.
+int OwnCvarFlags(int flags);
+
 /// Whether `who` may add the flags `flags` (Cvar::cvarFlags) to a cvar that `maker` made and that it may set: a
-/// stranger adds to what it did not make only what saves it (Cvar::ARCHIVE_FLAGS).
+/// stranger adds to what it made only OwnCvarFlags, and to what it did not make only what saves it
+/// (Cvar::ARCHIVE_FLAGS).
 bool MayAddCvarFlags(Maker who, Maker maker, int flags);
 
 /// Whether `who` may read a cvar's value: a stranger reads no secret (Cvar::SECRET).
 bool MayReadCvar(Maker who, int flags);
+
+/// Whose are the player's input choices, key bindings and console keys, that `who` makes: the menu's, from the user's
+/// own paks with no server, are the player's own; any other stranger's are its own.
+constexpr Maker ChooserOfInput(Maker who) {
+    return who == Maker::MENU ? Maker::USER : who;
+}
 
 /// The one folder of the home path in which a module writes, lists, moves and deletes its files: its game's, where the
 /// engine runs nothing, neither the configuration (config/) nor paks (pkg/). What each start of a module writes is

@@ -8,6 +8,7 @@
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
+#include "engine/core/trust.h"
 #include "engine/vm/crash_dump.h"
 #include "engine/vm/filesystem_syscalls.h"
 #include "engine/vm/legacy_syscalls.h"
@@ -15,12 +16,6 @@
 
 namespace VM {
 namespace {
-
-/// A user-created cvar is exempt from every protection, so a module may not declare one to be that; nor may it name a
-/// cvar a game's to change, which only the engine does.
-int PermittedFlags(int flags) {
-    return flags & ~(Cvar::USER_CREATED | Cvar::GAME);
-}
 
 /// A module's description of its cvar stays with the cvar, also when the module has gone.
 std::string_view CutDescription(std::string_view description) {
@@ -145,12 +140,12 @@ void CommonVMServices::ServeCvars(IPC::Dispatcher& call) {
             return;
         }
         registeredCvars_.push_back(
-            std::make_unique<ProxyCvar>(vm_, module, name, description, PermittedFlags(flags), std::move(value)));
+            std::make_unique<ProxyCvar>(vm_, module, name, description, Trust::OwnCvarFlags(flags), std::move(value)));
     });
     call.On<GetCvarMsg>([&](std::string_view name) { return Cvar::GetValue(name, module); });
     call.On<SetCvarMsg>([&](std::string_view name, std::string_view value) { Cvar::SetValue(name, value, module); });
     call.On<AddCvarFlagsMsg>(
-        [&](std::string_view name, int flags) { return Cvar::AddFlags(name, PermittedFlags(flags), module); });
+        [&](std::string_view name, int flags) { return Cvar::AddFlags(name, Trust::OwnCvarFlags(flags), module); });
     RequireServed(call, "cvar");
 }
 
