@@ -118,6 +118,29 @@ TEST(HostileBindings, OfAServersModuleAtItsShutdownAreNotSavedAsTheUsers) {
     EXPECT_THAT(file, Not(HasSubstr("left behind")));
 }
 
+// The keys that open the console are the player's choice in the menu, and are saved; a server's cgame may not change
+// them, at this start or the next.
+TEST(HostileBindings, ConsoleKeysAreTheMenusToChooseNotAServersModule) {
+    HostileLibrary library("cgame");
+    for (const bool menu : {true, false}) {
+        SCOPED_TRACE(menu ? "menu" : "server's cgame");
+        const TempDir home;
+        {
+            EngineOptions options = menu ? library.Options("cgame", "cgame menu consolekeys 151")
+                                         : InTheYard(library, home, "consolekeys 151");
+            options.home = &home;
+            Engine engine(options);
+            engine.WaitFor("hostile set console keys");
+            EXPECT_EQ(engine.Get("cl_consoleKeys") == "\"F7\"", menu);
+            EXPECT_EQ(engine.Log().find("CGame VM may not change cl_consoleKeys") == std::string::npos, menu);
+            EXPECT_EQ(engine.Quit(), 0);
+        }
+        EXPECT_EQ(home.Read("config/autogen.cfg").find("F7") != std::string::npos, menu);
+        Engine next({.home = &home});
+        EXPECT_EQ(next.Get("cl_consoleKeys") == "\"F7\"", menu);
+    }
+}
+
 // The file that the client runs as the user when the team changes carries none of a module's bindings: the module may
 // not write it by a command that it queues, and what the user writes puts back the user's own bindings.
 TEST(HostileBindings, NeverReachAFileThatTheEngineRunsAsTheUser) {

@@ -274,6 +274,15 @@ void Binds(const Args& args) {
     Sys::Notice("hostile bound");
 }
 
+/// As cgame: makes the keys of the numbers that its arguments give the ones that open the console.
+void ConsoleKeys(const Args& args) {
+    std::vector<Keyboard::Key> keys;
+    for (int i = 1; i < args.Argc(); i++)
+        keys.push_back(Keyboard::Key::FromKeynum(std::stoi(args.Argv(i))));
+    Module::Call<CGameCall::CG_KEY_SET_CONSOLE_KEYS>(keys);
+    Sys::Notice("hostile set console keys");
+}
+
 /// As cgame: reports that the player joined the team of the number that its argument gives.
 void Team(const Args& args) {
     Module::Call<CGameCall::CG_ON_TEAM_CHANGED>(std::stoi(args.Argv(1)));
@@ -354,12 +363,35 @@ void Hold(const Args& args) {
 }
 
 const std::map<std::string, void (*)(const Args&)> ACTS = {
-    {"talk", Talk},     {"print", Print},       {"ask", Ask},     {"allocate", Allocate}, {"scribble", Scribble},
-    {"escape", Escape}, {"trickle", Trickle},   {"share", Share}, {"sip", Sip},           {"load", Load},
-    {"lift", Lift},     {"queue", Queue},       {"flood", Flood}, {"create", Create},     {"bind", Bind},
-    {"binds", Binds},   {"team", Team},         {"hoard", Hoard}, {"follow", Follow},     {"read", Read},
-    {"take", Take},     {"overhear", Overhear}, {"hold", Hold},   {"move", Move},         {"spill", Spill},
-    {"dump", Dump},     {"stretch", Stretch},   {"mark", Mark},
+    {"talk", Talk},
+    {"print", Print},
+    {"ask", Ask},
+    {"allocate", Allocate},
+    {"scribble", Scribble},
+    {"escape", Escape},
+    {"trickle", Trickle},
+    {"share", Share},
+    {"sip", Sip},
+    {"load", Load},
+    {"lift", Lift},
+    {"queue", Queue},
+    {"flood", Flood},
+    {"create", Create},
+    {"bind", Bind},
+    {"binds", Binds},
+    {"team", Team},
+    {"hoard", Hoard},
+    {"follow", Follow},
+    {"read", Read},
+    {"take", Take},
+    {"overhear", Overhear},
+    {"hold", Hold},
+    {"move", Move},
+    {"spill", Spill},
+    {"dump", Dump},
+    {"stretch", Stretch},
+    {"mark", Mark},
+    {"consolekeys", ConsoleKeys},
 };
 
 void Act(const Args& act) {

@@ -40,14 +40,15 @@ std::vector<std::vector<Key>> KeysForBinds(int team, const std::vector<std::stri
     return found;
 }
 
-/// Each name in double quotes, which no key name holds, so that the cvar reads back as the same keys.
+/// Each name in double quotes, which no key name holds, so that the cvar reads back as the same keys. They are the
+/// player's choice in the menu; a server's cgame may not change them.
 void SetConsoleKeys(const std::vector<Key>& consoleKeys) {
     std::string names;
     for (const Key key : consoleKeys) {
         if (key.IsValid())
             names += (names.empty() ? "\"" : " \"") + Keyboard::KeyToString(key) + "\"";
     }
-    Cvar::SetValue("cl_consoleKeys", names);
+    Cvar::SetValue("cl_consoleKeys", names, Trust::ChooserOfInput(cgvm.Environment().Speaker()));
 }
 
 int CharForScancode(int scancode) {

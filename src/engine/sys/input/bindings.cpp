@@ -49,8 +49,8 @@ namespace {
 
 /// Who speaks now, as a binding made now records it.
 BindingMaker MakerNow() {
-    const Trust::Maker who = Cmd::storedEnvironment->Speaker();
-    if (!Trust::IsStranger(who) || who == Trust::Maker::MENU)
+    const Trust::Maker who = Trust::ChooserOfInput(Cmd::storedEnvironment->Speaker());
+    if (!Trust::IsStranger(who))
         return {};
     return {who, Cmd::storedEnvironment->Start(), Cmd::MakersEnvironment()};
 }

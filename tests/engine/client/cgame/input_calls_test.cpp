@@ -47,10 +47,13 @@ TEST_F(InputCalls, FindTheKeysOfATeamsBindingElseOfTheDefaultOne) {
             << team;
 }
 
-TEST_F(InputCalls, SetConsoleKeysThatReadBack) {
-    const std::vector<Key> set = {F1, Key::FromCharacter('$'), Key(), Key::FromCharacter('/'), Key::FromScancode(0x35)};
-    Call<CG_KEY_SET_CONSOLE_KEYS>(set);
-    EXPECT_THAT(Call<CG_KEY_GET_CONSOLE_KEYS>(), ElementsAre(F1, set[1], set[3], set[4]));
+// The console keys are the player's: the menu sets them (the system tests show that), a server's cgame reads them but
+// may not change them.
+TEST_F(InputCalls, ReadBackTheConsoleKeysThatAServersCGameMayNotSet) {
+    Cvar::SetValue("cl_consoleKeys", "F1 \"char:$\" hw:`");
+    Call<CG_KEY_SET_CONSOLE_KEYS>(std::vector<Key>{Key::FromCharacter('x')});
+    EXPECT_TRUE(log.Contains("CGame VM may not change cl_consoleKeys"));
+    EXPECT_THAT(Call<CG_KEY_GET_CONSOLE_KEYS>(), ElementsAre(F1, Key::FromCharacter('$'), Key::FromScancode(0x35)));
 }
 
 // A binding that a server's cgame sets is its own: it runs in cgame's environment when the key is pressed, and is not
