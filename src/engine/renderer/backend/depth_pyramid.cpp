@@ -4,13 +4,13 @@
 
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/gl/errors.h"
-#include "engine/renderer/gl/settings.h"
 #include "engine/renderer/gl/state.h"
 #include "engine/renderer/glsl/programs.h"
 #include "engine/renderer/glsl/shader.h"
 #include "engine/renderer/glsl/uniforms.h"
 #include "engine/renderer/image/binding.h"
 #include "engine/renderer/image/tr_images.h"
+#include "engine/renderer/scene/render_commands.h"
 
 namespace {
 
@@ -28,14 +28,14 @@ void Reduce(GLShader& program, bool initial, int width, int height) {
 
 } // namespace
 
-void RB_BuildDepthPyramid() {
+void RB_BuildDepthPyramid(const WorldCulling& culling) {
     if (!glConfig2.materialSystemInUse)
         return;
     // The culling samples the pyramid even while it tests nothing against it, and the driver with bindless textures
     // goes on sampling a texture as it was before its first image store (docs/drivers.md), which culled what is in
     // sight, or ended the process, once occlusion culling was turned on: the first frame builds it whatever the
     // settings.
-    if ((!r_gpuOcclusionCulling.Get() || r_lockpvs.Get() != 0) && trImages.depthImageBuilt)
+    if ((!culling.occlusionCulling || culling.lockPvs != 0) && trImages.depthImageBuilt)
         return;
     trImages.depthImageBuilt = true;
     const image_t& pyramid = *trImages.depthImage;

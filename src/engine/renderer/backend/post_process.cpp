@@ -83,7 +83,7 @@ void RB_Execute(const RenderPostProcessCommand& command) {
     const int portalLevel = backEnd.viewParms.portalLevel;
     // Only a scene whose world the GPU draws has its views culled there.
     if (world && backEnd.viewParms.materialViewID >= 0) {
-        RB_BuildDepthPyramid();
+        RB_BuildDepthPyramid(command.culling);
         if (RB_CullWorldSurfaces)
             RB_CullWorldSurfaces(command.culling);
     }

@@ -54,9 +54,9 @@ struct CullingView {
 CullingView TakeView(MaterialSystem& system, const WorldCulling& frame, uint32_t v) {
     CullingView taken = system.lockedViews ? CullingView{system.lockedViewData[v], system.lockedModelView}
                                            : CullingView{frame.views[v], backEnd.viewParms.world.modelViewMatrix};
-    if (system.lockedViews && r_lockpvs.Get() == 0)
+    if (system.lockedViews && frame.lockPvs == 0)
         system.lockedViews = false;
-    if (!system.lockedViews && r_lockpvs.Get() == 1) {
+    if (!system.lockedViews && frame.lockPvs == 1) {
         // Every slot is frozen at once, so that the other views of this frame have a view to keep too.
         system.lockedViews = true;
         system.lockedViewData = frame.views;
@@ -85,8 +85,8 @@ void Cull(MaterialSystem& system, const WorldCulling& recorded, uint32_t frame, 
     cull.Set(u_Frame, frame);
     cull.Set(u_ViewID, v);
     cull.Set(u_TotalDrawSurfs, system.totalDrawSurfs);
-    cull.Set(u_UseFrustumCulling, r_gpuFrustumCulling.Get());
-    cull.Set(u_UseOcclusionCulling, r_gpuOcclusionCulling.Get());
+    cull.Set(u_UseFrustumCulling, recorded.frustumCulling);
+    cull.Set(u_UseOcclusionCulling, recorded.occlusionCulling);
     cull.Set(u_CameraPosition, culling.view.origin);
     cull.Set(u_ModelViewMatrix, culling.modelView);
     cull.Set(u_FirstPortalGroup, groups);

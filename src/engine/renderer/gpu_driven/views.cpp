@@ -118,6 +118,9 @@ bool TakeCulling(WorldCulling& into) {
     into.viewCount = std::min<uint32_t>(frame.viewCount, MAX_VIEWS);
     for (uint32_t v = 0; v < into.viewCount; v++)
         into.views[v] = {frame.views[v].origin, frame.views[v].frustum};
+    into.frustumCulling = r_gpuFrustumCulling.Get();
+    into.occlusionCulling = r_gpuOcclusionCulling.Get();
+    into.lockPvs = r_lockpvs.Get();
     return true;
 }
 

@@ -97,6 +97,11 @@ struct WorldCulling {
     uint32_t frame = 0;
     uint32_t viewCount = 0;
     std::array<WorldCullingView, MAX_VIEWS> views{};
+    /// The settings of the culling as the front end read them, since they change meanwhile: r_gpuFrustumCulling,
+    /// r_gpuOcclusionCulling, r_lockpvs.
+    bool frustumCulling = true;
+    bool occlusionCulling = false;
+    int lockPvs = 0;
 };
 
 struct RenderPostProcessCommand : ViewCommand {

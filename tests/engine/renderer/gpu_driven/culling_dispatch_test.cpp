@@ -121,9 +121,10 @@ protected:
         Fill(atomicCommandCountersBuffer, GL_ATOMIC_COUNTER_BUFFER, std::vector<uint32_t>(COUNTERS), COUNTERS);
     }
 
-    /// The views of the coming culling, as the front end queues them.
-    static WorldCulling Record(const std::vector<MaterialView>& views) {
-        WorldCulling culling{.frame = materialSystem.nextFrame, .viewCount = static_cast<uint32_t>(views.size())};
+    /// The views of the coming culling, as the front end queues them, with r_lockpvs as `lockPvs`.
+    static WorldCulling Record(const std::vector<MaterialView>& views, int lockPvs = 0) {
+        WorldCulling culling{
+            .frame = materialSystem.nextFrame, .viewCount = static_cast<uint32_t>(views.size()), .lockPvs = lockPvs};
         for (size_t v = 0; v < views.size(); v++)
             culling.views[v] = {views[v].origin, views[v].frustum};
         return culling;
@@ -207,22 +208,20 @@ TEST_F(CullingDispatch, TheRingTurnsOnceForEachCulling) {
 TEST_F(CullingDispatch, LockingTheViewFreezesWhatIsCulled) {
     Build(64, 0);
     const MaterialView ahead = Looking(0), behind = Looking(180);
-    const auto cull = [&](const MaterialView& view) {
-        materialSystem.CullSurfaces(Record({view, view}));
+    const auto cull = [&](const MaterialView& view, int lock) {
+        materialSystem.CullSurfaces(Record({view, view}, lock));
         return std::pair{Enabled(materialSystem.currentFrame, 0), Enabled(materialSystem.currentFrame, 1)};
     };
     struct Step {
-        const char* lock;
+        int lock;
         const MaterialView& view;
         const MaterialView& first;
         const MaterialView& second;
     };
-    for (const Step& step :
-         {Step{"2", ahead, ahead, ahead}, Step{"2", behind, behind, behind}, Step{"1", ahead, ahead, ahead},
-          Step{"1", behind, ahead, ahead}, Step{"2", behind, ahead, ahead}, Step{"0", behind, ahead, behind},
-          Step{"0", behind, behind, behind}}) {
-        Cvar::SetValueForce("r_lockpvs", step.lock);
-        const auto [first, second] = cull(step.view);
+    for (const Step& step : {Step{2, ahead, ahead, ahead}, Step{2, behind, behind, behind},
+                             Step{1, ahead, ahead, ahead}, Step{1, behind, ahead, ahead}, Step{2, behind, ahead, ahead},
+                             Step{0, behind, ahead, behind}, Step{0, behind, behind, behind}}) {
+        const auto [first, second] = cull(step.view, step.lock);
         EXPECT_EQ(first, Expected(step.first)) << "r_lockpvs " << step.lock;
         EXPECT_EQ(second, Expected(step.second)) << "r_lockpvs " << step.lock << ", the second view";
     }
