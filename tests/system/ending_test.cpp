@@ -228,6 +228,9 @@ TEST(SignalThread, TheSecondEndsItAtOnceAndTakesTheErrorBoxAlong) {
     }
 }
 
+#ifndef __SANITIZE_THREAD__
+// The thread sanitizer holds a signal back until the thread that it interrupts leaves the call that blocks it, so in
+// such a build no signal reaches a shutdown that hangs in its log.
 TEST(Signals, TheThirdEndsAShutdownThatHangs) {
     Engine engine({.terminal = true});
     engine.WaitUntilReady();
@@ -240,6 +243,7 @@ TEST(Signals, TheThirdEndsAShutdownThatHangs) {
     }
     EXPECT_EQ(engine.Wait(), 255);
 }
+#endif
 
 TEST(Ending, AFatalErrorDuringAnotherEndsItAtOnce) {
     Engine engine({.terminal = true});
