@@ -99,9 +99,10 @@ void CreateCrashDumpFolder() {
 
 void LoadConfiguration(const cmdlineArgs_t& args) {
     ApplyEarly(args, {"fs_basepak", "fs_extrapaks", "fs_pakprefixes"});
-    // Each kind of module speaks in its own environment from the first, so that a value that one saved runs there,
-    // within its bounds, before that module ever starts.
-    for (const Trust::Maker kind : {Trust::Maker::SGAME, Trust::Maker::CGAME, Trust::Maker::MENU})
+    // Each kind of module, and a server's system info, speaks in its own environment from the first, so that a value
+    // that one saved or set runs there, within its bounds, before that module ever starts or a server is visited.
+    for (const Trust::Maker kind :
+         {Trust::Maker::SGAME, Trust::Maker::CGAME, Trust::Maker::MENU, Trust::Maker::SYSTEM_INFO})
         VM::ModuleEnvironment::Of(kind);
     Application::GetApp().LoadInitialConfig(args.resetConfig);
     Cmd::ExecuteCommandBuffer();

@@ -11,6 +11,7 @@
 #include "engine/client/downloads.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/re.h"
+#include "engine/client/system_info.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
@@ -64,6 +65,7 @@ void CL_Disconnect(bool resetCheats) {
     if (resetCheats)
         Cvar::SetValueForce("sv_cheats", "1");
 
+    CL_EndVisit();
     CL_ClearState();
     CL_ClearConnection();
     CL_ClearDownloads();

@@ -1,5 +1,7 @@
 #include "engine/client/system_info.h"
 
+#include <utility>
+
 #include "common/errors.h"
 #include "common/info_string.h"
 #include "common/text.h"
@@ -10,6 +12,7 @@
 #include "engine/core/legacy_cvar.h"
 #include "engine/filesystem/pak_load.h"
 #include "engine/filesystem/pak_sets.h"
+#include "engine/vm/module_environment.h"
 
 namespace {
 
@@ -42,9 +45,18 @@ bool LoadServerPaks(std::string_view systemInfo) {
     return FS_LoadServerPaks(Info_ValueForKey(systemInfo, "sv_paks"), clc.demoplaying);
 }
 
+/// Where what a server's system info set runs: each visit to a server is a start of it, with the bounds of a module's.
+VM::ModuleEnvironment& ServersEnvironment() {
+    return VM::ModuleEnvironment::Of(Trust::Maker::SYSTEM_INFO);
+}
+
+bool visiting = false;
+
 } // namespace
 
 void CL_SystemInfoChanged() {
+    if (!std::exchange(visiting, true))
+        ServersEnvironment().Begin();
     const std::string& systemInfo = cl.gameState[CS_SYSTEMINFO];
     cl.serverId = Str::Atoi(Info_ValueForKey(systemInfo, "sv_serverid"));
 
@@ -62,4 +74,9 @@ void CL_SystemInfoChanged() {
         if (Cvar::GetValue(key) != value || !Cvar::GetFlags(key))
             Cvar::InternalSetValue(key, value, true, false, Trust::Maker::SYSTEM_INFO);
     });
+}
+
+void CL_EndVisit() {
+    if (std::exchange(visiting, false))
+        ServersEnvironment().End();
 }

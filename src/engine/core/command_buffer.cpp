@@ -166,7 +166,7 @@ private:
     bool stopped_ = false;
 };
 
-/// Speaks for a stranger that has no environment of its own (a server's system info), and prints as the default one.
+/// Speaks for a stranger that has been given no environment of its own, and prints as the default one.
 class SpeakingEnvironment final : public DefaultEnvironment {
 public:
     explicit SpeakingEnvironment(Trust::Maker speaker) : speaker_(speaker) {}

@@ -51,7 +51,7 @@ void LogLimiter::Report() {
     if (droppedBytes_ == 0 && droppedLines_ == 0)
         return;
     Log::Warn(
-        "%s VM logged too much: %d lines and %d bytes were left out, over the limit of %d lines and %d bytes a "
+        "%s logged too much: %d lines and %d bytes were left out, over the limit of %d lines and %d bytes a "
         "second, each line at most %d bytes",
         vmName_, droppedLines_, droppedBytes_, LINES_PER_SECOND, BYTES_PER_SECOND, MAX_LINE_BYTES);
     droppedLines_ = 0;

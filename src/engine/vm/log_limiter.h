@@ -18,7 +18,7 @@ public:
     static constexpr int LINES_PER_SECOND = 500;
     static constexpr size_t BYTES_PER_SECOND = 64 << 10;
 
-    /// `vmName` names the module in the report.
+    /// `vmName` names the module in the report, as "CGame VM".
     explicit LogLimiter(std::string vmName) : vmName_(std::move(vmName)) {}
     ~LogLimiter();
     LogLimiter(const LogLimiter&) = delete;

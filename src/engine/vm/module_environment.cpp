@@ -12,7 +12,15 @@
 namespace VM {
 namespace {
 
-constexpr Trust::Maker KINDS[] = {Trust::Maker::SGAME, Trust::Maker::CGAME, Trust::Maker::MENU};
+constexpr Trust::Maker KINDS[] = {Trust::Maker::SGAME, Trust::Maker::CGAME, Trust::Maker::MENU,
+                                  Trust::Maker::SYSTEM_INFO};
+
+/// How the warnings name the one who speaks in an environment of `kind`.
+std::string Who(Trust::Maker kind) {
+    if (kind == Trust::Maker::SYSTEM_INFO)
+        return "A server's system info";
+    return std::string(Trust::Name(kind)) + " VM";
+}
 
 /// Numbers the starts of every module over the run, from 1.
 uint64_t lastStart = 0;
@@ -51,7 +59,7 @@ void ModuleEnvironment::FlushAll() {
         Of(kind).Flush();
 }
 
-ModuleEnvironment::ModuleEnvironment(Trust::Maker kind) : kind_(kind), limiter_(std::string(Trust::Name(kind))) {}
+ModuleEnvironment::ModuleEnvironment(Trust::Maker kind) : kind_(kind), limiter_(Who(kind)) {}
 
 ModuleEnvironment::~ModuleEnvironment() {
     Cmd::DiscardWaiting(this);
@@ -128,9 +136,9 @@ bool ModuleEnvironment::KeepRecord(Cmd::Record kind, std::string_view name, size
     }
     if (!std::exchange(toldOfRecords_[index], true)) {
         Log::Warn(
-            "%s VM may keep %d %s, of at most %d bytes each and %d MiB in all, while all modules keep at most %d "
+            "%s may keep %d %s, of at most %d bytes each and %d MiB in all, while all modules keep at most %d "
             "MiB: refusing '%s', and every such one of this start",
-            Module(), bounds.count, bounds.name, bounds.each, bounds.all >> 20, Trust::MAX_KEPT_BYTES >> 20,
+            Who(kind_), bounds.count, bounds.name, bounds.each, bounds.all >> 20, Trust::MAX_KEPT_BYTES >> 20,
             name.substr(0, 64));
     }
     return false;
@@ -155,9 +163,9 @@ void ModuleEnvironment::ReportLeftOut(std::optional<Clock::time_point> now) {
     if (leftOutTexts_ == 0 || (now && *now - lastLeftOut_ < std::chrono::seconds(1)))
         return;
     Log::Warn(
-        "%s VM queued too many commands: %d texts, %d bytes in all, were left out, over the limit of %d bytes a frame "
+        "%s queued too many commands: %d texts, %d bytes in all, were left out, over the limit of %d bytes a frame "
         "and %d bytes waiting",
-        Module(), leftOutTexts_, leftOutBytes_, MAX_BYTES_PER_FRAME, MAX_WAITING_BYTES);
+        Who(kind_), leftOutTexts_, leftOutBytes_, MAX_BYTES_PER_FRAME, MAX_WAITING_BYTES);
     leftOutTexts_ = 0;
     leftOutBytes_ = 0;
 }

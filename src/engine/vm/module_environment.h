@@ -13,6 +13,8 @@ namespace VM {
 /// Where the commands that a module queues run, and those that follow from them: they speak for the module (SGAME,
 /// CGAME or MENU) and print through its log limiter. One for each kind of module and the whole run, since what a
 /// module made (an alias, a key binding) may run here when it has gone; each start of the module speaks here in turn.
+/// A server's system info (SYSTEM_INFO) speaks in one too, where what it set runs by "vstr"; its start is the visit to
+/// one server.
 /// Each start has budgets of its own: what it queues in each frame and what waits to run here (the buffer and
 /// delays), and the records that it keeps (aliases, bindings); what goes past is left out, and told once. What a start
 /// queued or delayed ends with it. Main thread only.
@@ -32,7 +34,7 @@ public:
     static constexpr size_t MAX_BINDINGS = 4096;
     static constexpr size_t MAX_BINDING_BYTES = 1 << 20;
 
-    /// The one of `kind`: Trust::Maker::SGAME, CGAME or MENU.
+    /// The one of `kind`: Trust::Maker::SGAME, CGAME, MENU or SYSTEM_INFO.
     static ModuleEnvironment& Of(Trust::Maker kind);
 
     /// Reports the bursts of every module that are over. The application calls it every frame.

@@ -16,10 +16,12 @@
 #include "engine/client/demo_file.h"
 #include "engine/client/mumble_link.h"
 #include "engine/client/start_up.h"
+#include "engine/client/system_info.h"
 #include "engine/core/clock.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
+#include "engine/core/delay.h"
 #include "engine/core/frame_state.h"
 #include "engine/filesystem/handles.h"
 #include "engine/filesystem/pak_sets.h"
@@ -28,6 +30,7 @@
 #include "engine/network/huffman.h"
 #include "engine/network/netchan.h"
 #include "engine/network/packet.h"
+#include "engine/vm/module_environment.h"
 #include "scripted_server.h"
 #include "support/client/voice_chat_link.h"
 #include "support/core/cvar_guard.h"
@@ -326,6 +329,43 @@ TEST_F(Connection, DisconnectWhileConnectingSendsNothing) {
     CL_Disconnect(true);
     EXPECT_FALSE(server.Poll());
     EXPECT_EQ(cls.state, ConnectionState::DISCONNECTED);
+}
+
+// What a server's system info set runs, by the user's "vstr", as the system info's, in a start that is the visit to
+// the server: a value that delays itself again and again and makes an alias each time keeps a start's number of them,
+// with one warning, and all of it ends as the client disconnects.
+TEST_F(Connection, WhatASystemInfoValueStartsIsBoundedAndEndsWithTheVisit) {
+    Connect();
+    // The paks of a local server count as loaded.
+    Cvar_Set("sv_running", "1");
+    cl.gameState[CS_SYSTEMINFO] =
+        "\\test_loop\\math test_n ++; alias test_a$test_n$ x; delay 1f vstr test_loop\\test_n\\0";
+    CL_SystemInfoChanged();
+    ASSERT_EQ(Cvar::ValueSetter("test_loop"), Trust::Maker::SYSTEM_INFO);
+    const int frameNumber = com_frameNumber;
+    const auto runFrames = [](int frames) {
+        for (int i = 0; i < frames; i++) {
+            com_frameNumber++;
+            Cmd::RunDelayedCommands();
+            Cmd::ExecuteCommandBuffer();
+        }
+    };
+
+    Cmd::ExecuteCommand("vstr test_loop");
+    const int runs = int(VM::ModuleEnvironment::MAX_RECORDS) + 100;
+    // Each run delays the next by a frame, which it waits out after the one in which it runs.
+    runFrames(2 * runs);
+    const std::string ran = Cvar::GetValue("test_n");
+    EXPECT_GE(Str::Atoi(ran), runs);
+    EXPECT_NE(Cmd::FindCommand("test_a8192"), nullptr);
+    EXPECT_EQ(Cmd::FindCommand("test_a8193"), nullptr);
+    EXPECT_EQ(log.Count("Warn: A server's system info may keep 8192 aliases"), 1) << log.Text().substr(0, 1000);
+
+    CL_Disconnect(true);
+    runFrames(10);
+    EXPECT_EQ(Cvar::GetValue("test_n"), ran);
+    EXPECT_EQ(Cmd::FindCommand("test_a1"), nullptr);
+    com_frameNumber = frameNumber;
 }
 
 TEST_F(Connection, ServerTextsArePickedApart) {

@@ -35,7 +35,7 @@ TEST(LogLimiter, LetsThroughLinesAndBytesUpToTheLimitOfEachSecondAndReportsEachB
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         Testing::LogCapture log;
-        LogLimiter limiter("Test");
+        LogLimiter limiter("Test VM");
         EXPECT_EQ(Admitted(limiter, c.count, c.size), c.admitted);
         EXPECT_EQ(Admitted(limiter, 1, c.size, START + milliseconds(999)), 0);
         // The next second lets lines through again, but the burst goes on into it.
@@ -58,7 +58,7 @@ TEST(LogLimiter, CutsALongLineBetweenCharactersAndReportsWhenItGoes) {
     Testing::LogCapture log;
     size_t dropped = 0;
     {
-        LogLimiter limiter("Test");
+        LogLimiter limiter("Test VM");
         std::string line;
         while (line.size() < 2 * LogLimiter::MAX_LINE_BYTES)
             line += "\xE2\x82\xAC";
