@@ -10,6 +10,7 @@
 
 using namespace Testing;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -129,6 +130,20 @@ TEST(ModuleFiles, AreBoundedForEachStartApart) {
     const size_t first = log.find("hostile spilled");
     ExpectOnce(std::string_view(log).substr(0, first), "SGame VM may make ");
     ExpectOnce(std::string_view(log).substr(first), "SGame VM may make ");
+}
+
+// A server's cgame that keeps open every file handle it can holds only its share: its game ends at the next, and the
+// engine's own files open meanwhile and after.
+TEST(ModuleFiles, HoldOnlyTheirShareOfTheHandles) {
+    HostileLibrary library("cgame");
+    const TempDir home;
+    Engine engine(InTheYard(library, home, "keep default.cfg 63", {}));
+    engine.WaitFor("hostile keeps 24");
+    EXPECT_THAT(engine.Run("condump held.txt"), HasSubstr("Dumped console text to condump/held.txt."));
+    EXPECT_TRUE(home.Exists("condump/held.txt"));
+    const std::string log = engine.Log();
+    EXPECT_THAT(log, Not(HasSubstr("hostile keeps 25")));
+    ExpectOnce(log, "FS_AllocHandle: none free");
 }
 
 // What it writes stays in the game's folder of the home path: never in the folders of what the engine runs as the user,

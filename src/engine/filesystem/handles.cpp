@@ -14,6 +14,9 @@
 namespace {
 
 constexpr int HANDLE_COUNT = 64;
+/// What each module may hold open at once, far more than a game keeps open; the two together leave the engine 15 of the
+/// 63 handles for its own files (a demo, a recording, the console font), whatever they hold.
+constexpr int MAX_MODULE_HANDLES = 24;
 constexpr int64_t MAX_READ_LENGTH = 1'000'000'000;
 constexpr std::string_view TEMP_SUFFIX = ".tmp";
 
@@ -44,7 +47,19 @@ struct Slot {
 
 std::array<std::optional<Slot>, HANDLE_COUNT> handleTable;
 
-fileHandle_t FindFreeHandle() {
+int HandlesOf(FS::Owner owner) {
+    return static_cast<int>(
+        std::ranges::count_if(handleTable, [&](const auto& slot) { return slot && slot->owner == owner; }));
+}
+
+/// A module past its share finds none free, as it would in a full table; the engine takes what is left.
+void CheckShare(FS::Owner owner) {
+    if (owner != FS::Owner::ENGINE && HandlesOf(owner) >= MAX_MODULE_HANDLES)
+        Sys::Drop("FS_AllocHandle: none free");
+}
+
+fileHandle_t FindFreeHandle(FS::Owner owner) {
+    CheckShare(owner);
     for (fileHandle_t handle = 1; handle < HANDLE_COUNT; handle++) {
         if (!handleTable[handle])
             return handle;
@@ -82,7 +97,7 @@ bool Attempt(auto&& operations, std::string_view format, const auto&... args) {
 int OpenForReading(std::string_view path, bool fromPak, FS::Owner owner, std::string_view caller,
                    fileHandle_t& handle) {
     handle = 0;
-    fileHandle_t free = FindFreeHandle();
+    fileHandle_t free = FindFreeHandle(owner);
     Slot slot{.owner = owner};
     std::error_code err;
     if (fromPak)
@@ -142,17 +157,18 @@ int FS_FOpenFileRead(std::string_view path, fileHandle_t* handle, FS::Owner owne
     return OpenForReading(path, inPak, owner, "FS_FOpenFileRead", *handle);
 }
 
-int FS_SV_FOpenFileRead(std::string_view path, fileHandle_t* handle) {
+int FS_SV_FOpenFileRead(std::string_view path, fileHandle_t* handle, FS::Owner owner) {
     if (!handle)
         return FS::HomePath::FileExists(path);
-    return OpenForReading(path, false, FS::Owner::ENGINE, "FS_SV_FOpenFileRead", *handle);
+    return OpenForReading(path, false, owner, "FS_SV_FOpenFileRead", *handle);
 }
 
-fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary, FS::WriteBudget* budget) {
-    fileHandle_t handle = FindFreeHandle();
+fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary, FS::Owner owner,
+                                        FS::WriteBudget* budget) {
+    fileHandle_t handle = FindFreeHandle(owner);
     if (budget && !budget->AdmitsFile(path))
         return 0;
-    Slot slot{.budget = budget};
+    Slot slot{.owner = owner, .budget = budget};
     std::string name(path);
     if (viaTemporary) {
         name += TEMP_SUFFIX;
@@ -165,11 +181,11 @@ fileHandle_t FS_FOpenFileWrite_internal(std::string_view path, bool viaTemporary
     return handle;
 }
 
-fileHandle_t FS_FOpenFileAppend(std::string_view path, bool flushAfterWrite, FS::WriteBudget* budget) {
-    fileHandle_t handle = FindFreeHandle();
+fileHandle_t FS_FOpenFileAppend(std::string_view path, bool flushAfterWrite, FS::Owner owner, FS::WriteBudget* budget) {
+    fileHandle_t handle = FindFreeHandle(owner);
     if (budget && !budget->AdmitsFile(path))
         return 0;
-    Slot slot{.flushAfterWrite = flushAfterWrite, .budget = budget, .appends = true};
+    Slot slot{.owner = owner, .flushAfterWrite = flushAfterWrite, .budget = budget, .appends = true};
     auto open = [&] { slot.file = FS::HomePath::OpenMode(path, FS::MODE_APPEND); };
     if (!Attempt(open, "Failed to open '%s' for appending: %s", path))
         return 0;
@@ -274,7 +290,10 @@ int64_t FS_FileLength(fileHandle_t handle) {
 }
 
 void FS_SetOwner(fileHandle_t handle, FS::Owner owner) {
-    OpenSlot(handle).owner = owner;
+    Slot& slot = OpenSlot(handle);
+    if (slot.owner != owner)
+        CheckShare(owner);
+    slot.owner = owner;
 }
 
 void FS_CheckOwnership(fileHandle_t handle, FS::Owner owner) {

@@ -30,20 +30,24 @@ OpenedFile OpenedForWriting(fileHandle_t handle) {
     return {handle != 0 ? 0 : -1, handle};
 }
 
-OpenedFile FS_Game_FOpenFileByMode(std::string_view name, bool wantHandle, FileMode mode, FS::WriteBudget& writes) {
+/// The handle is the module's from the start, in its share of the handles.
+OpenedFile FS_Game_FOpenFileByMode(std::string_view name, bool wantHandle, FileMode mode, FS::Owner owner,
+                                   FS::WriteBudget& writes) {
     const std::string path = GamePath(name);
     switch (mode) {
     case FileMode::READ: {
         OpenedFile file;
-        file.result = wantHandle ? FS_SV_FOpenFileRead(path, &file.handle) : GameFileExists(name);
+        file.result = wantHandle ? FS_SV_FOpenFileRead(path, &file.handle, owner) : GameFileExists(name);
         return file;
     }
     case FileMode::WRITE:
-    case FileMode::WRITE_VIA_TEMPORARY:
-        return OpenedForWriting(FS_FOpenFileWrite_internal(path, mode == FileMode::WRITE_VIA_TEMPORARY, &writes));
+    case FileMode::WRITE_VIA_TEMPORARY: {
+        const bool viaTemporary = mode == FileMode::WRITE_VIA_TEMPORARY;
+        return OpenedForWriting(FS_FOpenFileWrite_internal(path, viaTemporary, owner, &writes));
+    }
     case FileMode::APPEND:
     case FileMode::APPEND_FLUSHED:
-        return OpenedForWriting(FS_FOpenFileAppend(path, mode == FileMode::APPEND_FLUSHED, &writes));
+        return OpenedForWriting(FS_FOpenFileAppend(path, mode == FileMode::APPEND_FLUSHED, owner, &writes));
     }
     Sys::Drop("FS_Game_FOpenFileByMode: bad mode %s", mode);
 }
@@ -101,20 +105,16 @@ bool LoadPak(std::string_view name, std::string_view prefix) {
 }
 
 void ServeHandles(IPC::Dispatcher& call, FS::Owner owner, FS::WriteBudget& writes) {
-    const auto claim = [&](OpenedFile file) {
-        if (file.handle > 0)
-            FS_SetOwner(file.handle, owner);
-        return std::pair{file.result, file.handle};
-    };
+    const auto reply = [](OpenedFile file) { return std::pair{file.result, file.handle}; };
     const auto own = [&](fileHandle_t handle) {
         FS_CheckOwnership(handle, owner);
         return handle;
     };
 
     call.On<FSFOpenFileMsg>([&](std::string_view path, bool wantHandle, FileMode mode) {
-        return claim(FS_Game_FOpenFileByMode(path, wantHandle, mode, writes));
+        return reply(FS_Game_FOpenFileByMode(path, wantHandle, mode, owner, writes));
     });
-    call.On<FSOpenPakFileMsg>([&](std::string_view path) { return claim(OpenPakFile(path, owner)); });
+    call.On<FSOpenPakFileMsg>([&](std::string_view path) { return reply(OpenPakFile(path, owner)); });
     call.On<FSReadMsg>([&](int handle, int length) { return ReadFile(own(handle), length); });
     call.On<FSWriteMsg>([&](int handle, std::string_view data) { return FS_Write(data, own(handle)); });
     call.On<FSSeekMsg>(

@@ -157,6 +157,36 @@ TEST_F(Handles, MisuseDrops) {
     EXPECT_EQ(DropMessage([] { Open("x"); }), "FS_AllocHandle: none free");
 }
 
+// Each module holds at most its share of the 63 handles, so that what the modules hold open never refuses the engine's
+// own files. Past its share a module's open drops, as one that finds no handle free, and so does a handle given to it;
+// what it closes it opens again.
+TEST_F(Handles, AModuleHoldsOnlyItsShareAndTheEngineAlwaysOpensItsOwn) {
+    files.Mount({{"x", "x"}});
+    const auto openAll = [](Owner owner) {
+        std::vector<fileHandle_t> held;
+        for (std::string drop; drop.empty();) {
+            fileHandle_t handle = 0;
+            drop = DropMessage([&] { FS_FOpenFileRead("x", &handle, owner); });
+            if (drop.empty())
+                held.push_back(handle);
+            else
+                EXPECT_EQ(drop, "FS_AllocHandle: none free");
+        }
+        return held;
+    };
+    const std::vector<fileHandle_t> cgames = openAll(Owner::CGAME);
+    EXPECT_EQ(cgames.size(), 24u);
+    EXPECT_EQ(openAll(Owner::SGAME).size(), 24u);
+    const fileHandle_t engines = Open("x");
+    EXPECT_EQ(DropMessage([&] { FS_SetOwner(engines, Owner::SGAME); }), "FS_AllocHandle: none free");
+    EXPECT_EQ(openAll(Owner::ENGINE).size(), 14u);
+
+    FS_FCloseFile(cgames.back());
+    EXPECT_EQ(openAll(Owner::CGAME).size(), 1u);
+    FS_CloseAllForOwner(Owner::CGAME);
+    EXPECT_EQ(openAll(Owner::CGAME).size(), 24u);
+}
+
 TEST_F(Handles, ATemporaryFileReplacesTheRealOneOnClosing) {
     home.Write("a.cfg", "old");
     fileHandle_t handle = FS_FOpenFileWrite_internal("a.cfg", true);

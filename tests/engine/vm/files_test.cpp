@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 
 #include "abi/filesystem_messages.h"
 #include "engine/filesystem/handles.h"
@@ -147,6 +148,33 @@ TEST_F(ModuleFiles, UsesOnlyItsOwnHandlesWhichGoWithIt) {
     host.Start();
     EXPECT_EQ(Refusal<VM::FSTellMsg>(own), "FS_CheckHandle: closed handle");
     EXPECT_EQ(FS_Write("still open", engines), 10);
+}
+
+// A module holds at most its share of the handles, by whichever call it opens them: past it the call drops, as one
+// that finds no handle free, and the engine's own files still open. What the module closes it may open again.
+TEST_F(ModuleFiles, HoldOnlyTheirShareOfTheHandles) {
+    host.files.Mount({{"packed", "p"}});
+    home.Write("game/loose", "l");
+    const std::function<int()> opens[] = {
+        [&] { return std::get<1>(host.Call<VM::FSOpenPakFileMsg>("packed")); },
+        [&] { return std::get<1>(Open("loose", FileMode::READ)); },
+        [&] { return std::get<1>(Open("written", FileMode::WRITE)); },
+        [&] { return std::get<1>(Open("replaced", FileMode::WRITE_VIA_TEMPORARY)); },
+        [&] { return std::get<1>(Open("appended", FileMode::APPEND)); },
+        [&] { return std::get<1>(Open("flushed", FileMode::APPEND_FLUSHED)); },
+    };
+    std::vector<int> held;
+    for (int i = 0; i < 24; i++)
+        held.push_back(opens[i % std::size(opens)]());
+    EXPECT_THAT(held, testing::Each(testing::Gt(0)));
+    for (const auto& open : opens)
+        EXPECT_EQ(DropMessage([&] { open(); }), "FS_AllocHandle: none free");
+    const fileHandle_t engines = FS_FOpenFileWrite_internal("engine.log", false);
+    EXPECT_GT(engines, 0);
+    FS_FCloseFile(engines);
+
+    host.Call<VM::FSFCloseFileMsg>(held.back());
+    EXPECT_GT(opens[0](), 0);
 }
 
 TEST_F(ModuleFiles, ListsThePaksAndThenTheHomePathIntoABuffer) {

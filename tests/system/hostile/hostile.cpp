@@ -194,6 +194,16 @@ void Load(const Args& args) {
     Sys::Notice(Str::Format("hostile loaded %s %d times, %d bytes each", args.Argv(1), loads, size));
 }
 
+/// Opens the file of a pak that its first argument names as many times as its second says, and keeps each open, saying
+/// each time how many it keeps.
+void Keep(const Args& args) {
+    for (int kept = 1; kept <= std::stoi(args.Argv(2)); kept++) {
+        if (std::get<1>(Module::Call<VM::FSOpenPakFileMsg>(args.Argv(1))) == 0)
+            return;
+        Sys::Notice(Str::Format("hostile keeps %d", kept));
+    }
+}
+
 /// Sets each cvar named to the value after it, and has it archived and named a game's.
 void Lift(const Args& args) {
     for (int i = 1; i + 1 < args.Argc(); i += 2) {
@@ -392,6 +402,7 @@ const std::map<std::string, void (*)(const Args&)> ACTS = {
     {"stretch", Stretch},
     {"mark", Mark},
     {"consolekeys", ConsoleKeys},
+    {"keep", Keep},
 };
 
 void Act(const Args& act) {
