@@ -50,12 +50,10 @@ VM::ModuleEnvironment& ServersEnvironment() {
     return VM::ModuleEnvironment::Of(Trust::Maker::SYSTEM_INFO);
 }
 
-bool visiting = false;
-
 } // namespace
 
 void CL_SystemInfoChanged() {
-    if (!std::exchange(visiting, true))
+    if (!std::exchange(clc.visiting, true))
         ServersEnvironment().Begin();
     const std::string& systemInfo = cl.gameState[CS_SYSTEMINFO];
     cl.serverId = Str::Atoi(Info_ValueForKey(systemInfo, "sv_serverid"));
@@ -77,6 +75,6 @@ void CL_SystemInfoChanged() {
 }
 
 void CL_EndVisit() {
-    if (std::exchange(visiting, false))
+    if (std::exchange(clc.visiting, false))
         ServersEnvironment().End();
 }
