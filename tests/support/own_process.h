@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <string>
+
+#include "support/death_tests.h"
 
 namespace Testing {
 
@@ -13,8 +14,7 @@ namespace Testing {
 /// runs up to here. For what a library or the engine does or keeps once in a process, such as a driver reading its
 /// settings from the environment. The body fails there as it would here.
 inline void InOwnProcess(const std::function<void()>& body) {
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ThreadsafeDeathTests freshProcess;
     EXPECT_EXIT(
         {
             body();
@@ -23,7 +23,6 @@ inline void InOwnProcess(const std::function<void()>& body) {
             std::exit(testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "The body has run to its end");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace Testing

@@ -54,7 +54,7 @@ inline constexpr size_t MAX_START_CVARS = 8192;
 inline constexpr size_t MAX_START_CVAR_BYTES = size_t{4} << 20;
 
 /// The longest name of a command, and the longest description of a command or a cvar, that a module may give.
-inline constexpr size_t MAX_MODULE_CVAR_BYTES = 4096;
+inline constexpr size_t MAX_MODULE_COMMAND_NAME_OR_DESCRIPTION_BYTES = 4096;
 
 /// Sets a cvar for `who`: the engine's own code unless a command or a call says for whom. An unknown name becomes a
 /// user-created cvar that `who` made.

@@ -19,7 +19,7 @@ namespace {
 
 /// A module's description of its cvar stays with the cvar, also when the module has gone.
 std::string_view CutDescription(std::string_view description) {
-    return description.substr(0, Cvar::MAX_MODULE_CVAR_BYTES);
+    return description.substr(0, Cvar::MAX_MODULE_COMMAND_NAME_OR_DESCRIPTION_BYTES);
 }
 
 /// Each registration keeps its proxy, also when it is refused. Twice the cvars that a module may create.
@@ -167,13 +167,14 @@ void CommonVMServices::AddCommand(const std::string& name, const std::string& de
         return;
     }
     // Every name that it had stays in the set until it ends.
-    if (name.size() > Cvar::MAX_MODULE_CVAR_BYTES ||
+    if (name.size() > Cvar::MAX_MODULE_COMMAND_NAME_OR_DESCRIPTION_BYTES ||
         (registeredCommands_.size() == MAX_COMMANDS && !registeredCommands_.contains(name))) {
         if (!std::exchange(warnedCommands_, true)) {
             Log::Warn(
                 "%s VM may register %d commands, and name none with more than %d bytes: refusing '%s', and "
                 "every such command from now on",
-                vmName_, MAX_COMMANDS, Cvar::MAX_MODULE_CVAR_BYTES, std::string_view(name).substr(0, 64));
+                vmName_, MAX_COMMANDS, Cvar::MAX_MODULE_COMMAND_NAME_OR_DESCRIPTION_BYTES,
+                std::string_view(name).substr(0, 64));
         }
         return;
     }

@@ -12,10 +12,9 @@ namespace {
 
 using Testing::Shell;
 
-/// Each test finds the client with no connection, and leaves it with neither a connection nor a key pair.
+/// Each test leaves the client with neither a connection nor a key pair.
 class Identity : public testing::Test {
 protected:
-    Identity() { CL_ClearConnection(); }
     ~Identity() override {
         CL_ClearRSAKeys();
         CL_ClearConnection();

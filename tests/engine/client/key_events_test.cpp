@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "abi/client_state.h"
+#include "common/scope_exit.h"
 #include "engine/client/cl.h"
 #include "engine/client/cls.h"
 #include "engine/client/console/console.h"
@@ -34,27 +35,22 @@ void Record(const Cmd::Args& args) {
     ran.push_back(args.EscapedArgs(0));
 }
 
-/// A client in a game without cgame, which takes no key, and the key k bound under both of its names.
+/// A client in a game without cgame, which takes no key, and the key k bound under both of its names. The client, its
+/// keys and their bindings are given back as the test found them.
 struct KeyRouting : testing::Test {
     KeyRouting() {
         Con_Init();
-        keys.clear();
-        anykeydown = 0;
         cls.state = ConnectionState::ACTIVE;
         cls.keyCatchers = 0;
         consoleState = {};
-        Keyboard::bindTeam = Keyboard::BIND_TEAM_SPECTATORS;
-        Keyboard::plusCommand = {.check = 77};
         Keyboard::SetBinding(CHAR_K, 0, "say char");
         Keyboard::SetBinding(HW_K, 0, "say hw");
-        Cmd::ExecuteCommandBuffer();
-        ran.clear();
     }
     ~KeyRouting() override {
-        keys.clear();
-        cls = {};
-        consoleState = {};
-        g_consoleField.Clear();
+        // What a test left queued runs while its commands stand.
+        Run();
+        Keyboard::ClearBindings();
+        Con_RemoveCommands();
     }
 
     static std::vector<std::string> Run() {
@@ -66,6 +62,14 @@ struct KeyRouting : testing::Test {
     }
     static void Release(Key first, Key second = {}) { CL_KeyEvent(Sys::KeyEvent(first, second, false, false, 600)); }
 
+    const ScopedValue<decltype(keys)> keyStates{keys, decltype(keys)()};
+    const ScopedValue<bool> bindingsToSave{bindingsModified, bindingsModified};
+    const ScopedValue<int> heldKeys{anykeydown, 0};
+    const ScopedValue<int> bindTeam{Keyboard::bindTeam, Keyboard::BIND_TEAM_SPECTATORS};
+    const ScopedValue<Keyboard::KeyData> keyData{Keyboard::plusCommand, Keyboard::KeyData{.check = 77}};
+    const ScopedValue<clientStatic_t> client{cls, cls};
+    const ScopedValue<console_t> console{consoleState, consoleState};
+    const ScopedValue<Console::Field> inputLine{g_consoleField, g_consoleField};
     Testing::CvarGuard cvars;
     Testing::LogCapture log;
     // None of them does anything.
@@ -164,7 +168,8 @@ TEST_F(KeyRouting, CharactersGoToTheInputLineWhileTheConsoleIsOpenOrTheClientDis
 }
 
 TEST_F(KeyRouting, MotionMovesTheViewAndOnlySixJoystickAxesExist) {
-    cl.mouseMotion = {};
+    const ScopedValue motion(cl.mouseMotion, decltype(cl.mouseMotion)());
+    const ScopedValue axes(cl.joystickAxis, cl.joystickAxis);
     CL_MouseEvent(3, -4);
     CL_MouseEvent(1, 1);
     EXPECT_EQ(cl.mouseMotion[cl.mouseIndex], glm::ivec2(4, -3));

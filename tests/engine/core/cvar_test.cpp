@@ -591,14 +591,25 @@ TEST(CvarModuleRules, ReclaimWhatEndedStartsLeft) {
 }
 
 // The engine's own sets are the engine's, also while a module's command runs: only what the module asks for counts in
-// its start.
+// its start, neither in its bytes nor in its count of cvars.
 TEST(CvarModuleRules, TheEnginesSetsInAModulesCommandAreTheEngines) {
     const CvarGuard cvars;
     const Cvar::Cvar<std::string> list("test.list", "", Cvar::READ_ONLY, "");
-    ModuleEnvironment module("Test");
+    ModuleEnvironment module("Test", Maker::CGAME, NewStart());
     const ScopedValue speaking(Cmd::storedEnvironment, &module);
     const LogCapture log;
     Cvar::SetValueForce("test.list", std::string(5000, 'p'));
     EXPECT_EQ(list.Get(), std::string(5000, 'p'));
-    EXPECT_EQ(log.Text(), "");
+    // More cvars than a start may create, in more bytes than it may keep.
+    for (size_t i = 0; i <= Cvar::MAX_START_CVARS; i++)
+        Cvar::SetValue(Str::Format("test.engines.%d", i), std::string(600, 'e'));
+    EXPECT_EQ(Cvar::GetValue(Str::Format("test.engines.%d", Cvar::MAX_START_CVARS)), std::string(600, 'e'));
+    EXPECT_EQ(Cvar::GetMaker(Str::Format("test.engines.%d", Cvar::MAX_START_CVARS)), Maker::ENGINE);
+    // The module's start may still create all of its own, and no more.
+    for (size_t i = 0; i <= Cvar::MAX_START_CVARS; i++)
+        Cvar::SetValue(Str::Format("test.modules.%d", i), "m", Maker::CGAME);
+    EXPECT_EQ(Cvar::GetValue(Str::Format("test.modules.%d", Cvar::MAX_START_CVARS - 1)), "m");
+    EXPECT_FALSE(Cvar::GetFlags(Str::Format("test.modules.%d", Cvar::MAX_START_CVARS)).has_value());
+    EXPECT_EQ(log.Count("Warn: CGame VM may create 8192 cvars"), 1) << log.Text();
+    EXPECT_EQ(log.Count("Warn"), 1) << log.Text();
 }

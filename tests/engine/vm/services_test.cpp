@@ -172,22 +172,22 @@ TEST_F(Services, ACvarKeepsABoundedDescriptionOfItsModule) {
     const std::string changed = RunCommands("listCvars scripted.described");
     host.Stop();
     for (const std::string& listing : {registered, changed}) {
-        EXPECT_THAT(listing, HasSubstr(std::string(Cvar::MAX_MODULE_CVAR_BYTES, 'd')));
-        EXPECT_LT(listing.size(), Cvar::MAX_MODULE_CVAR_BYTES + 100);
+        EXPECT_THAT(listing, HasSubstr(std::string(Cvar::MAX_MODULE_COMMAND_NAME_OR_DESCRIPTION_BYTES, 'd')));
+        EXPECT_LT(listing.size(), Cvar::MAX_MODULE_COMMAND_NAME_OR_DESCRIPTION_BYTES + 100);
     }
 }
 
 // Its commands go with it, but while it runs they are as bounded as the cvars that it creates: in number, in the length
 // of their names, with one warning, and in the description that each keeps.
 TEST_F(Services, RegistersABoundedNumberOfCommandsWithBoundedDescriptions) {
-    const std::string longName(Cvar::MAX_MODULE_CVAR_BYTES + 1, 'n');
+    const std::string longName(Cvar::MAX_MODULE_COMMAND_NAME_OR_DESCRIPTION_BYTES + 1, 'n');
     host.Call<VM::AddCommandMsg>(longName, "");
     host.Call<VM::AddCommandMsg>("scripted.described", std::string(1 << 20, 'd'));
     for (int i = 1; i <= 8192; i++)
         host.Call<VM::AddCommandMsg>(Str::Format("scripted.c%d", i), "");
     const std::string listing = RunCommands("listCmds scripted.described");
-    EXPECT_THAT(listing, HasSubstr(std::string(Cvar::MAX_MODULE_CVAR_BYTES, 'd')));
-    EXPECT_LT(listing.size(), Cvar::MAX_MODULE_CVAR_BYTES + 100);
+    EXPECT_THAT(listing, HasSubstr(std::string(Cvar::MAX_MODULE_COMMAND_NAME_OR_DESCRIPTION_BYTES, 'd')));
+    EXPECT_LT(listing.size(), Cvar::MAX_MODULE_COMMAND_NAME_OR_DESCRIPTION_BYTES + 100);
     EXPECT_EQ(Cmd::FindCommand(longName), nullptr);
     EXPECT_NE(Cmd::FindCommand("scripted.c8191"), nullptr);
     EXPECT_EQ(Cmd::FindCommand("scripted.c8192"), nullptr);

@@ -14,8 +14,6 @@ TEST(TeamChange, RecordsTheTeamAndRunsItsConfigOnEachChange) {
     const Testing::CvarGuard cvars;
     Testing::LogCapture log;
     const ScopedValue bindTeam(Keyboard::bindTeam, Keyboard::BIND_TEAM_HUMANS);
-    // What was queued before, as a disconnect queues the team's configuration, runs before the count.
-    Cmd::ExecuteCommandBuffer();
     std::vector<std::string> runs;
     const Cmd::FunctionCmd exec("exec", Cmd::FLAG_SYSTEM, "",
                                 [&](const Cmd::Args& args) { runs.push_back(args.EscapedArgs(1)); });

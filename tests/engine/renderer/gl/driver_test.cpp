@@ -10,6 +10,7 @@
 #include "engine/renderer/gl/video.h"
 #include "engine/sys/window/video_modes.h"
 #include "support/child_process.h"
+#include "support/death_tests.h"
 #include "support/own_process.h"
 #include "support/renderer/renderer_host.h"
 
@@ -120,14 +121,10 @@ TEST(DriverDeathTest, ADriverThatCannotCarryTheRendererIsFatal) {
          "Missing required extension GL_EXT_texture_compression_s3tc."},
         {"DISPLAY", "", "SDL_Init. SDL_INIT_VIDEO . failed"},
     };
-    // Each start in a fresh process: a fork of this one, which has threads by now, may start none under the thread
-    // sanitizer.
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Testing::ThreadsafeDeathTests freshProcesses;
     RendererHost host({.start = false});
     for (const auto& c : cases)
         EXPECT_EXIT((setenv(c.variable, c.value, true), host.Start()), testing::ExitedWithCode(1), c.message);
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(Driver, GfxInfoAgreesWithGlxinfo) {

@@ -21,6 +21,7 @@
 #include "engine/renderer/glsl/sources.h"
 #include "engine/renderer/glsl/stage_inputs.h"
 #include "support/core/cvar_guard.h"
+#include "support/death_tests.h"
 #include "support/own_process.h"
 #include "support/renderer/renderer_host.h"
 
@@ -427,7 +428,7 @@ TEST(Programs, ExistOnlyWhereTheConfigurationCallsForThem) {
 }
 
 TEST(Programs, AnImpossiblePermutationOnTheRenderThreadIsAFatalError) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Testing::ThreadsafeDeathTests freshProcess;
     auto bindOnRenderThread = [] {
         RendererHost host({.settings = {{"r_smp", "1"}}});
         GLimp_PostRenderJob([] { gl_genericShader->BindProgram(99); });

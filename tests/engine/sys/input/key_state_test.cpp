@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "common/scope_exit.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/legacy_command.h"
@@ -27,18 +28,19 @@ const Cmd::FunctionCmd keyDataCmd("keydata", Cmd::FLAG_BASE, "", [](const Cmd::A
 const Cmd::FunctionCmd keyupCmd("keyup", Cmd::FLAG_BASE, "",
                                 [](const Cmd::Args& args) { Cmd::Print("keyup %s", args.ConcatArgs(1)); });
 
+/// The keys, their bindings and their data are given back as the test found them.
 class KeyState : public testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         Cmd_AddCommand("setkeydata", Key_SetKeyData_f, Cmd::FLAG_GAME);
-        keys.clear();
-        anykeydown = 0;
-        Keyboard::bindTeam = Keyboard::BIND_TEAM_SPECTATORS;
-        Keyboard::plusCommand = {.check = 1234};
     }
-    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    void TearDown() override {
+        Keyboard::ClearBindings();
+        Cmd_RemoveCommand("setkeydata");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 
     static std::string Press(std::string_view name, int time) {
         const Testing::LogCapture log;
@@ -46,6 +48,12 @@ protected:
         Cmd::ExecuteCommandBuffer();
         return log.Text();
     }
+
+    const ScopedValue<decltype(keys)> keyStates{keys, decltype(keys)()};
+    const ScopedValue<bool> bindingsToSave{bindingsModified, bindingsModified};
+    const ScopedValue<int> heldKeys{anykeydown, 0};
+    const ScopedValue<int> bindTeam{Keyboard::bindTeam, Keyboard::BIND_TEAM_SPECTATORS};
+    const ScopedValue<Keyboard::KeyData> keyData{Keyboard::plusCommand, Keyboard::KeyData{.check = 1234}};
 };
 
 TEST_F(KeyState, GiveABindingsCommandsTheirKeyAndTime) {
