@@ -47,9 +47,10 @@ bool MaySetCvar(Maker who, Maker maker, int flags) {
 }
 
 int OwnCvarFlags(int flags) {
-    return flags &
-           (Cvar::ARCHIVE_FLAGS | Cvar::USER_INFO | Cvar::SERVER_INFO | Cvar::SYSTEM_INFO | Cvar::SET_AT_START |
-            Cvar::LEGACY_LATCH | Cvar::READ_ONLY | Cvar::TEMPORARY | Cvar::CHEAT | Cvar::SECRET | Cvar::LATCHED);
+    // The two bits that name nothing are carried, as every caller's flags are.
+    constexpr int UNNAMED = 0x400 | 0x2000;
+    return flags & (Cvar::ARCHIVE_FLAGS | Cvar::USER_INFO | Cvar::SERVER_INFO | Cvar::SYSTEM_INFO | Cvar::SET_AT_START |
+                    Cvar::LEGACY_LATCH | Cvar::READ_ONLY | Cvar::TEMPORARY | Cvar::CHEAT | Cvar::LATCHED | UNNAMED);
 }
 
 bool MayAddCvarFlags(Maker who, Maker maker, int flags) {

@@ -45,9 +45,10 @@ size_t Kept();
 bool MaySetCvar(Maker who, Maker maker, int flags);
 
 /// Of the flags `flags` (Cvar::cvarFlags), those that a stranger may give a cvar of its own, as it registers it or
-/// later: how the cvar is saved, published, protected and latched. Never that the user made it (Cvar::USER_CREATED,
-/// which would exempt it from every protection) nor that it is a game's to change (Cvar::GAME), which the engine alone
-/// says.
+/// later: how the cvar is saved, published, protected and latched, and the bits that name nothing. Never that the user
+/// made it (Cvar::USER_CREATED, which would exempt it from every protection), that it is a game's to change
+/// (Cvar::GAME), which the engine alone says, nor that it holds a credential (Cvar::SECRET), which its maker would then
+/// read empty.
 int OwnCvarFlags(int flags);
 
 /// Whether `who` may add the flags `flags` (Cvar::cvarFlags) to a cvar that `maker` made and that it may set: a

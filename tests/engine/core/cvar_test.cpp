@@ -311,8 +311,10 @@ TEST(CvarModuleRules, AStrangerAddsOnlyTheArchiveFlagsToWhatItDidNotMake) {
         EXPECT_EQ(Cvar::AddFlags("test.games", flags, Maker::CGAME), added);
         EXPECT_EQ(*Cvar::GetFlags("test.games") & flags, added ? flags : 0);
         EXPECT_EQ(log.Count("Warn: CGame VM may not change test.games: "), added ? 0 : 1) << log.Text();
-        EXPECT_TRUE(Cvar::AddFlags("test.cgames", flags, Maker::CGAME));
-        EXPECT_EQ(*Cvar::GetFlags("test.cgames") & flags, flags);
+        // To its own it adds all but the mark of a credential, which it would then read empty.
+        const bool own = flags != Cvar::SECRET;
+        EXPECT_EQ(Cvar::AddFlags("test.cgames", flags, Maker::CGAME), own);
+        EXPECT_EQ(*Cvar::GetFlags("test.cgames") & flags, own ? flags : 0);
         Cvar::ClearFlags("test.games", flags);
         Cvar::ClearFlags("test.cgames", flags);
     }

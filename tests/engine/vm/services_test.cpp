@@ -129,8 +129,11 @@ TEST_F(Services, AModuleCannotLiftTheProtectionOfACvar) {
     EXPECT_FALSE(host.Call<VM::AddCvarFlagsMsg>("guarded", Cvar::USER_CREATED | Cvar::SERVER_INFO));
     host.Call<VM::RegisterCvarMsg>("guarded", "", Cvar::NONE, "3");
     host.Call<VM::SetCvarMsg>("guarded", "2");
-    host.Call<VM::RegisterCvarMsg>("its.own", "", Cvar::USER_CREATED | Cvar::CHEAT | Cvar::GAME, "");
-    EXPECT_EQ(Cvar::GetFlags("its.own"), Cvar::CHEAT);
+    // The bits that name nothing are carried; the flags that say the user made it, that it is a game's, or that it
+    // holds a credential that its own maker would then read empty, are not the module's to give.
+    host.Call<VM::RegisterCvarMsg>("its.own", "",
+                                   Cvar::USER_CREATED | Cvar::CHEAT | Cvar::GAME | Cvar::SECRET | 0x400 | 0x2000, "");
+    EXPECT_EQ(Cvar::GetFlags("its.own"), Cvar::CHEAT | 0x400 | 0x2000);
     EXPECT_FALSE(host.Call<VM::AddCvarFlagsMsg>("unknown", Cvar::ARCHIVE));
     // What a server may set for the module depends on this.
     EXPECT_EQ(Cvar::GetMaker("its.own"), Trust::Maker::SGAME);
