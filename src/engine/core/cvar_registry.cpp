@@ -37,10 +37,12 @@ bool Budgeted(Trust::Maker who, const cvarRecord_t* record) {
 }
 
 /// Who counts what `who` makes the registry keep now: the running start of the module, or, when the engine or the
-/// user sets a value as a stranger's, as the configuration file does, all that that kind saved. What every server's
-/// system info makes counts in one budget for the run, since each string may make new cvars and none goes.
+/// user sets a value as a stranger's, as the configuration file does, all that that kind saved. What a server's system
+/// info makes counts in the start of its own environment, the visit to that server, whoever applies its strings.
 BudgetOwner OwnerNow(Trust::Maker who) {
-    return {who, who == Trust::Maker::SYSTEM_INFO ? 0 : Cmd::storedEnvironment->Start()};
+    const Cmd::Environment* env =
+        who == Trust::Maker::SYSTEM_INFO ? Cmd::SpeakersEnvironment(who) : Cmd::storedEnvironment;
+    return {who, env->Start()};
 }
 
 /// What a stranger makes the record keep with the value `value`: the value, and all else when a stranger made it.
@@ -124,8 +126,8 @@ bool Fits(Trust::Maker who, const cvarRecord_t* record, std::string_view name, s
         return false;
     if (who == Trust::Maker::SYSTEM_INFO) {
         Log::Warn(
-            "A server's system info may create %d cvars and keep %d bytes in cvars: refusing to set '%s', and "
-            "every such cvar or value past these bounds",
+            "A server's system info may create %d cvars and keep %d bytes in cvars in each visit: refusing to set "
+            "'%s', and every such cvar or value past these bounds until the next visit",
             MAX_START_CVARS, MAX_START_CVAR_BYTES, name.substr(0, 64));
     } else {
         const bool saved = owner.start == 0;

@@ -4,6 +4,7 @@
 
 #include "common/command_args.h"
 #include "engine/client/cl.h"
+#include "engine/client/system_info.h"
 #include "engine/core/cvar_record.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
@@ -149,9 +150,9 @@ TEST_F(ServerCommands, ASystemInfoSetsOnlyWhatIsItsOwn) {
     Cvar_Set("sv_running", "0");
 }
 
-// What a server's system info makes is bounded as a start of a module is, across all its strings, with one warning:
-// each string may make new cvars, and none goes. What it sets of the engine's own, which it publishes, counts in no
-// budget, nor in what all strangers keep: once either is met, it still sets them.
+// What a server's system info makes is bounded as a start of a module is, across all its strings of one visit, with
+// one warning, and the next visit has a budget of its own. What it sets of the engine's own, which it publishes,
+// counts in no budget, nor in what all strangers keep: once either is met, it still sets them.
 TEST_F(ServerCommands, ASystemInfoCreatesABoundedNumberOfCvars) {
     const Testing::CvarGuard cvars;
     Com_RegisterFrameCvars();
@@ -173,9 +174,9 @@ TEST_F(ServerCommands, ASystemInfoCreatesABoundedNumberOfCvars) {
     for (const auto& [perString, bytes, strings, fit] : cases) {
         SCOPED_TRACE(bytes);
         const Testing::CvarGuard inner;
-        // What other tests' system info made before counts too.
-        const Cvar::CvarBudget made = Cvar::Budgets()[{Trust::Maker::SYSTEM_INFO, 0}];
-        const int most = int(bytes == 1 ? fit - made.created : fit - made.bytes / (4000 * 2 + 16));
+        // A visit of its own, whatever the one before made.
+        CL_EndVisit();
+        const int most = int(fit);
         const Testing::LogCapture warned;
         int created = 0;
         for (int string = 0; string < strings; string++) {
@@ -198,6 +199,31 @@ TEST_F(ServerCommands, ASystemInfoCreatesABoundedNumberOfCvars) {
     ASSERT_TRUE(Trust::Keep(room));
     expectSetsPublished("full");
     Trust::GiveBack(room);
+    CL_EndVisit();
+    Cvar_Set("sv_running", "0");
+}
+
+// A server that spends its visit's budget takes nothing from the next server's visit.
+TEST_F(ServerCommands, ASystemInfoBudgetIsEachVisitsOwn) {
+    const Testing::CvarGuard cvars;
+    Com_RegisterFrameCvars();
+    Cvar_Set("sv_running", "1");
+    CL_EndVisit();
+    const auto create = [&](const std::string& prefix, int count) {
+        for (int first = 0; first < count; first += 100) {
+            std::string info;
+            for (int i = first; i < std::min(count, first + 100); i++)
+                info += Str::Format("\\%s%d\\x", prefix, i);
+            Handle("cs 1 " + Cmd_QuoteString(info));
+        }
+    };
+    create("test_visit1_", Cvar::MAX_START_CVARS + 1);
+    EXPECT_TRUE(Cvar::GetFlags(Str::Format("test_visit1_%d", Cvar::MAX_START_CVARS - 1)));
+    EXPECT_FALSE(Cvar::GetFlags(Str::Format("test_visit1_%d", Cvar::MAX_START_CVARS)));
+    CL_EndVisit();
+    create("test_visit2_", 1);
+    EXPECT_TRUE(Cvar::GetFlags("test_visit2_0"));
+    CL_EndVisit();
     Cvar_Set("sv_running", "0");
 }
 
