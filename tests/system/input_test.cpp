@@ -68,6 +68,8 @@ TEST_F(Input, ShiftEscapeOpensTheConsoleAndEscapeClosesIt) {
     Type("echo opened");
     Keys({"Return", "Escape"});
     engine.WaitFor("]echo opened");
+    // As a player presses it, the console key comes some frames after Escape, not within the frame that closes.
+    engine.WaitFrames(2);
     // Closed, and disconnected, the typed characters still wait in the line, but Enter goes to the menu.
     Keys({"grave"});
     Type("echo reopened");
