@@ -30,9 +30,12 @@ CvarGuard::~CvarGuard() {
             cvars.erase(current);
             continue;
         }
-        const Saved was = found != saved_.end() ? found->second : Saved{record.defaultValue, std::nullopt, record.flags,
-                                                                        record.defaultValue, std::nullopt, record.maker,
-                                                                        record.maker};
+        // One that code made meanwhile stays, at its default and as unsaved as a cvar never set.
+        const Saved was = found != saved_.end()
+                              ? found->second
+                              : Saved{record.defaultValue, std::nullopt, record.flags & ~Cvar::ARCHIVED,
+                                      record.defaultValue, std::nullopt, record.maker,
+                                      record.maker};
         record.flags = record.ccvar.flags = was.flags;
         record.maker = was.maker;
         record.setter = was.setter;
