@@ -7,6 +7,7 @@
 #include "engine/client/cls.h"
 #include "engine/core/frame_state.h"
 #include "engine/core/legacy_cvar.h"
+#include "support/core/cvar_guard.h"
 
 namespace {
 
@@ -18,10 +19,15 @@ struct EnterGame : testing::Test {
         CL_ClearConnection();
         cls = {};
     }
+    /// The client is left as a process starts it.
     ~EnterGame() override {
         clientHooks = {};
-        Cvar_Set("cl_running", "0");
+        CL_ClearState();
+        CL_ClearConnection();
+        cls = {};
     }
+
+    Testing::CvarGuard cvars;
 };
 
 ConnectionState seenWhileShowing;

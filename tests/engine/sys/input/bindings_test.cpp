@@ -23,13 +23,11 @@ using testing::UnorderedElementsAre;
 
 namespace {
 
-/// A store that starts empty, and video up on SDL's own US layout unless the test says otherwise.
+/// A store that starts empty and is given back as the test found it, and video up on SDL's own US layout unless the
+/// test says otherwise.
 class Bindings : public testing::Test {
 protected:
     void SetUp() override {
-        keys.clear();
-        Keyboard::deferredBindCommands.clear();
-        bindingsModified = false;
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         StartVideo();
     }
@@ -44,6 +42,11 @@ protected:
             lines.emplace_back(Str::TakeUntil(rest, '\n'));
         return lines;
     }
+
+    const ScopedValue<decltype(keys)> keyStates_{keys, decltype(keys)()};
+    const ScopedValue<std::vector<Keyboard::DeferredBind>> deferred_{Keyboard::deferredBindCommands,
+                                                                     std::vector<Keyboard::DeferredBind>()};
+    const ScopedValue<bool> bindingsToSave_{bindingsModified, false};
 };
 
 class BindingsBeforeVideo : public Bindings {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "common/format.h"
+#include "common/scope_exit.h"
 #include "engine/core/event_queue.h"
 #include "engine/core/frame_state.h"
 #include "engine/sys/input/bindings.h"
@@ -50,7 +51,6 @@ protected:
         window_ = SDL_CreateWindow("pointer", 0, 0, 200, 100, SDL_WINDOW_SHOWN);
         ASSERT_TRUE(window_) << SDL_GetError();
         SDL_SetWindowInputFocus(window_);
-        keys.clear();
         IN_Init(window_);
         // Only a failing test waits the whole minute.
         for (int tries = 0; !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) && tries < 600; tries++)
@@ -81,6 +81,8 @@ protected:
     }
 
     Testing::CvarGuard cvars_;
+    /// No key held or bound during the test, and the keys as they were after it.
+    const ScopedValue<decltype(keys)> keyStates_{keys, decltype(keys)()};
     SDL_Window* window_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/scope_exit.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/frame_state.h"
 #include "engine/sys/input/bindings.h"
@@ -60,7 +61,6 @@ protected:
         window_ = SDL_CreateWindow("input", 0, 0, 64, 48, 0);
         ASSERT_TRUE(window_) << SDL_GetError();
         Com_RegisterFrameCvars();
-        keys.clear();
         IN_Init(window_);
         Drain();
     }
@@ -76,6 +76,8 @@ protected:
     const bool wasDropping_ = std::exchange(dropInput, false), hadFocus_ = std::exchange(in_focus, false);
 
     Testing::CvarGuard cvars_;
+    /// No key held or bound during the test, and the keys as they were after it.
+    const ScopedValue<decltype(keys)> keyStates_{keys, decltype(keys)()};
 
     static void PushKey(Uint32 type, SDL_Scancode scancode, SDL_Keycode code, bool repeat = false) {
         SDL_Event event{};
