@@ -53,9 +53,6 @@ struct clientConnection_t {
 
     netchan_t netchan;
 
-    /// The team has been recorded in this connection: until then a team change takes effect even when it names the
-    /// team that p_team holds, so that the binding team and the team's configuration follow it.
-    bool teamRecorded = false;
     /// The server's system info has begun its start of the visit (CL_SystemInfoChanged); a new connection begins
     /// another, which ends the one before.
     bool visiting = false;

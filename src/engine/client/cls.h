@@ -23,6 +23,10 @@ struct clientStatic_t {
     /// Whether cgame has entered a map.
     bool cgameStarted = false;
 
+    /// A team has been recorded since the client began: until then a team change takes effect even when it names the
+    /// team that p_team holds, so that the binding team and the team's configuration follow it.
+    bool teamRecorded = false;
+
     int framecount = 0;
     /// The milliseconds of this frame, and the same for the console's animations.
     int frametime = 0;

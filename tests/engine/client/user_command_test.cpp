@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/scope_exit.h"
 #include "engine/client/buttons.h"
 #include "engine/client/cl.h"
 #include "engine/client/cls.h"
@@ -140,7 +141,8 @@ void RunForKey(std::string_view command, std::string_view keyName, int time) {
     Keyboard::plusCommand = {};
 }
 
-/// The buttons' commands and "setkeydata", for as long as it lives: other tests take those names for their own.
+/// The buttons' commands and "setkeydata", for as long as it lives: other tests take those names for their own. No
+/// button is held, no key bound and the client is at its start meanwhile, and all are as they were after it.
 struct ButtonCommands {
     ButtonCommands() {
         IN_AddButtonCommands();
@@ -150,11 +152,14 @@ struct ButtonCommands {
         IN_RemoveButtonCommands();
         Cmd_RemoveCommand("setkeydata");
     }
+
+    const ScopedValue<decltype(kb)> buttons{kb, decltype(kb)()};
+    const ScopedValue<decltype(keys)> keyStates{keys, decltype(keys)()};
+    const ScopedValue<clientStatic_t> client{cls, clientStatic_t()};
 };
 
 TEST(ButtonCommands, AButtonHeldByTwoKeysWaitsForBoth) {
     const ButtonCommands commands;
-    kb = {};
     RunForKey("+forward", "w", 100);
     RunForKey("+forward", "UPARROW", 110);
     RunForKey("+forward", "x", 120);
@@ -179,8 +184,6 @@ TEST(ButtonCommands, AButtonHeldByTwoKeysWaitsForBoth) {
 
 TEST(ButtonCommands, AKeyHoldsItsButtonUntilTheConsoleOpens) {
     const ButtonCommands commands;
-    kb = {};
-    keys.clear();
     cls.state = ConnectionState::ACTIVE;
     const Keyboard::Key w = Keyboard::Key::FromScancode(26);
     Keyboard::SetBinding(w, 0, "+forward");
@@ -194,8 +197,6 @@ TEST(ButtonCommands, AKeyHoldsItsButtonUntilTheConsoleOpens) {
     Cmd::ExecuteCommandBuffer();
     EXPECT_FALSE(kb[FORWARD].active);
     EXPECT_EQ(cls.keyCatchers, KEYCATCH_CONSOLE);
-    cls = {};
-    keys.clear();
 }
 
 } // namespace

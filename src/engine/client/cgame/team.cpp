@@ -1,6 +1,6 @@
 #include "common/color.h"
 #include "engine/client/cgame/cgame_vm.h"
-#include "engine/client/clc.h"
+#include "engine/client/cls.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/log.h"
@@ -20,9 +20,9 @@ int BindingTeam(int team) {
 } // namespace
 
 void CL_OnTeamChanged(int team) {
-    if (clc.teamRecorded && team == p_team.Get())
+    if (cls.teamRecorded && team == p_team.Get())
         return;
-    clc.teamRecorded = true;
+    cls.teamRecorded = true;
 
     Cvar::SetValueForce(p_team.Name(), std::to_string(team));
     const int bindingTeam = BindingTeam(team);

@@ -3,6 +3,7 @@
 #include "common/scope_exit.h"
 #include "engine/client/cgame/cgame_vm.h"
 #include "engine/client/clc.h"
+#include "engine/client/cls.h"
 #include "engine/core/command.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
@@ -17,17 +18,18 @@ TEST(TeamChange, RecordsTheTeamAndRunsItsConfigOnEachChange) {
     std::vector<std::string> runs;
     const Cmd::FunctionCmd exec("exec", Cmd::FLAG_SYSTEM, "",
                                 [&](const Cmd::Args& args) { runs.push_back(args.EscapedArgs(1)); });
-    // Each connection records its first team, even the one that p_team holds. A team without bindings of its own
-    // takes the spectators'.
+    // A client records its first team, even the one that p_team holds, and only changes after that, across
+    // connections. A team without bindings of its own takes the spectators'.
+    const ScopedValue freshClient(cls.teamRecorded, false);
     const struct {
-        bool freshConnection;
+        bool newConnection;
         int team;
         size_t runs;
         int bindTeam;
-    } calls[] = {{true, 0, 1, 3},  {false, 0, 1, 3},  {false, 5, 2, 3}, {false, 1, 3, 1}, {false, 1, 3, 1},
-                 {false, 2, 4, 2}, {false, -2, 5, 3}, {true, -2, 6, 3}, {false, -2, 6, 3}};
-    for (const auto& [freshConnection, team, expectedRuns, bindTeam] : calls) {
-        if (freshConnection)
+    } calls[] = {{false, 0, 1, 3}, {false, 0, 1, 3},  {false, 5, 2, 3}, {false, 1, 3, 1}, {false, 1, 3, 1},
+                 {false, 2, 4, 2}, {false, -2, 5, 3}, {true, -2, 5, 3}, {true, 0, 6, 3}};
+    for (const auto& [newConnection, team, expectedRuns, bindTeam] : calls) {
+        if (newConnection)
             CL_ClearConnection();
         CL_OnTeamChanged(team);
         Cmd::ExecuteCommandBuffer();
@@ -38,6 +40,6 @@ TEST(TeamChange, RecordsTheTeamAndRunsItsConfigOnEachChange) {
     EXPECT_THAT(runs, testing::Each(testing::Eq("-f teamconfig.cfg")));
 
     Cvar::SetValue("p_team", "3");
-    EXPECT_EQ(Cvar::GetValue("p_team"), "-2");
+    EXPECT_EQ(Cvar::GetValue("p_team"), "0");
     CL_ClearConnection();
 }
