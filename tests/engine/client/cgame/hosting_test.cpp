@@ -35,7 +35,6 @@ struct StandInCGame : testing::Test {
         renderer.files.MountBuilt("graventhorpe");
         renderer.Start();
         re = renderer.re;
-        cls = {};
         cls.state = ConnectionState::DISCONNECTED;
         cls.glconfig = glConfig;
     }
@@ -58,6 +57,8 @@ struct StandInCGame : testing::Test {
     RendererHost renderer{{.start = false}};
     /// The module's team chooses the bindings.
     const ScopedValue<int> bindTeam{Keyboard::bindTeam, Keyboard::bindTeam};
+    /// The module's key catchers and the connection's state, as they were after it.
+    const ScopedValue<clientStatic_t> client{cls, clientStatic_t()};
 };
 
 constexpr int PIXELS = RendererHost::WIDTH * RendererHost::HEIGHT;
