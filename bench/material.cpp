@@ -66,19 +66,22 @@ bool SkipBlanks(std::string_view text, size_t& at) {
     return false;
 }
 
-/// Where the next brace or slash is, from `at` on, or the end of the text; 16 bytes at a time.
-size_t NextBraceOrSlash(std::string_view text, size_t at) {
+/// Where the next brace or comment is, from `at` on, or the end of the text; 16 bytes at a time, as the engine looks
+/// for comments.
+size_t NextBraceOrComment(std::string_view text, size_t at) {
 #ifdef __SSE2__
     const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    for (; at + 16 <= text.size(); at += 16) {
+    for (; at + 17 <= text.size(); at += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        const __m128i found = _mm_or_si128(_mm_or_si128(equal(here, '{'), equal(here, '}')), equal(here, '/'));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1));
+        const __m128i comments = _mm_and_si128(equal(here, '/'), _mm_or_si128(equal(next, '/'), equal(next, '*')));
+        const __m128i found = _mm_or_si128(_mm_or_si128(equal(here, '{'), equal(here, '}')), comments);
         if (const int mask = _mm_movemask_epi8(found))
             return at + __builtin_ctz(mask);
     }
 #endif
     for (; at < text.size(); at++) {
-        if (text[at] == '{' || text[at] == '}' || text[at] == '/')
+        if (text[at] == '{' || text[at] == '}' || PastComment(text, at) != at)
             return at;
     }
     return text.size();
@@ -87,11 +90,10 @@ size_t NextBraceOrSlash(std::string_view text, size_t at) {
 /// From an opening brace, past the brace that closes it (or to the end of the text), passing over comments.
 size_t PastBody(std::string_view text, size_t at) {
     int depth = 0;
-    while ((at = NextBraceOrSlash(text, at)) < text.size()) {
+    while ((at = NextBraceOrComment(text, at)) < text.size()) {
         const char c = text[at];
         if (c == '/') {
-            const size_t past = PastComment(text, at);
-            at = past != at ? past : at + 1;
+            at = PastComment(text, at);
             continue;
         }
         at++;
@@ -136,7 +138,7 @@ bool SameAsIndexed(const Bodies& bodies) {
     return true;
 }
 
-const Bench::Case scan("material-scan", 1.65, [] {
+const Bench::Case scan("material-scan", 1.7, [] {
     Testing::FakeAssets assets;
     for (int file = 0; file < FILES; file++) {
         std::string& text = assets.files[Str::Format("scripts/set%d.shader", file)];

@@ -3,6 +3,7 @@
 #include "engine/renderer/gl/config.h"
 #include "engine/renderer/material/alternates.h"
 #include "engine/renderer/material/registry.h"
+#include "engine/renderer/material/script_index.h"
 #include "engine/renderer/material/settings.h"
 #include "fuzz/harness/fuzz.h"
 #include "support/material/fake_assets.h"
@@ -64,8 +65,24 @@ void Fuzz::Run(ByteSpan input) {
     r_otMaterial.Set(bit(4));
     R_SetAltShaderTokens("red,blue");
     assets.extraMaps = {"alpha_norm", "alpha_gloss"};
-    assets.files["scripts/a.shader"] = AsText(input.subspan(1));
+    const std::string text(AsText(input.subspan(1)));
+    assets.files["scripts/a.shader"] = text;
     assets.Start();
+
+    // Read in one pass, a file gives what the two passes give.
+    std::optional<ScriptFile> plain;
+    if (const ScriptFile::Judgement judgement = ScriptFile::ReadPlain(text, plain);
+        judgement != ScriptFile::Judgement::CANNOT_TELL) {
+        std::optional<ScriptFile> any = ScriptFile::ReadAny(text);
+        Fuzz::Check(any.has_value() == plain.has_value());
+        if (any) {
+            ScriptIndex onePass, twoPasses;
+            onePass.Add(*std::move(plain));
+            twoPasses.Add(*std::move(any));
+            Fuzz::Check(onePass.Definitions() == twoPasses.Definitions() &&
+                        onePass.FindBody("a") == twoPasses.FindBody("a"));
+        }
+    }
 
     for (shaderType_t type : {shaderType_t::STATIC_3D, shaderType_t::SCREEN_2D, shaderType_t::LIGHT})
         R_FindShader("a", type, REGISTER_DEFAULT);

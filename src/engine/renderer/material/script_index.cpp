@@ -23,16 +23,20 @@ void ReplaceBackslashes(std::string& text) {
         text[at] = '/';
 }
 
-/// Where the next comment starts or the next zero, quote or backslash stands, or the end of the text.
+/// Where the next comment starts or the next zero, quote or backslash stands, or the end of the text; with `braces`,
+/// also where the next brace stands.
+template <bool braces>
 size_t NextCommentOrMark(std::string_view text, size_t at) {
-    const auto isMark = [](char c) { return c == '\0' || c == '"' || c == '\\'; };
+    const auto isMark = [](char c) { return c == '\0' || c == '"' || c == '\\' || (braces && (c == '{' || c == '}')); };
 #ifdef __SSE2__
     const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
     for (; at + 17 <= text.size(); at += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1));
         const __m128i starts = _mm_and_si128(equal(here, '/'), _mm_or_si128(equal(next, '/'), equal(next, '*')));
-        const __m128i marks = _mm_or_si128(_mm_or_si128(equal(here, '\0'), equal(here, '"')), equal(here, '\\'));
+        __m128i marks = _mm_or_si128(_mm_or_si128(equal(here, '\0'), equal(here, '"')), equal(here, '\\'));
+        if constexpr (braces)
+            marks = _mm_or_si128(marks, _mm_or_si128(equal(here, '{'), equal(here, '}')));
         if (const int found = _mm_movemask_epi8(_mm_or_si128(starts, marks)))
             return at + __builtin_ctz(found);
     }
@@ -80,7 +84,7 @@ std::string WithoutComments(std::string_view text, Marks& marks) {
     kept.reserve(text.size());
     size_t lastEnd = 0;
     for (size_t at = 0; at < text.size();) {
-        const size_t next = NextCommentOrMark(text, at);
+        const size_t next = NextCommentOrMark<false>(text, at);
         kept.append(text.substr(at, next - at));
         if (next == text.size() || text[next] == '\0')
             break;
@@ -110,7 +114,172 @@ std::string WithoutComments(std::string_view text, Marks& marks) {
     return kept;
 }
 
+constexpr bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+constexpr bool StartsComment(std::string_view text, size_t at) {
+    return text[at] == '/' && at + 1 < text.size() && (text[at + 1] == '/' || text[at + 1] == '*');
+}
+
 } // namespace
+
+// Without comments, a brace counts to both tokenizers where a blank stands before it and after it or the text ends,
+// and a word is a name where it is one token of both. Where the file holds no zero, quote, backslash nor table and each
+// comment starts where a token can, the comments, names and braces can thus all be found in one pass.
+class ScriptFile::PlainReading {
+public:
+    PlainReading(std::string_view text, ScriptFile& file) : text_(text), kept_(file.text_), entries_(file.entries_) {}
+
+    Judgement Read() {
+        kept_.reserve(text_.size());
+        entries_.reserve(text_.size() / 128);
+        Judgement judgement = Judgement::WELL_FORMED;
+        while (true) {
+            const size_t position = Kept(at_);
+            if (!SkipBlanks())
+                return Judgement::CANNOT_TELL;
+            if (ended_)
+                break;
+            const std::string_view name = TakeWord();
+            if (name.empty() || Str::IsIEqual(name, "table"))
+                return Judgement::CANNOT_TELL;
+            entries_.push_back({Entry::Kind::WORD, position, Kept(name.data() - text_.data()), name.size()});
+            if (!SkipBlanks() || ended_ || TakeWord() != "{")
+                return Judgement::CANNOT_TELL;
+            const std::optional<bool> closes = SkipBody();
+            if (!closes)
+                return Judgement::CANNOT_TELL;
+            if (!*closes) {
+                judgement = Judgement::MALFORMED;
+                break;
+            }
+        }
+        kept_.append(text_.substr(copied_, end_ - copied_));
+        // The parser may read on past a name, in the text without comments.
+        for (const Entry& entry : entries_) {
+            if (COM_TokenLength(std::string_view(kept_).substr(entry.start)) != entry.length)
+                return Judgement::CANNOT_TELL;
+        }
+        return judgement;
+    }
+
+private:
+    /// Where a byte of the text stands in the text without comments.
+    size_t Kept(size_t at) const { return at - removed_; }
+
+    /// The text without comments ends at `at`.
+    void End(size_t at) {
+        end_ = at;
+        at_ = text_.size();
+        ended_ = true;
+    }
+
+    /// Moves past blanks and comments. False where it cannot tell.
+    bool SkipBlanks() {
+        while (at_ < text_.size()) {
+            if (text_[at_] == '\0')
+                return false;
+            if (IsBlank(text_[at_]))
+                at_++;
+            else if (!StartsComment(text_, at_))
+                return true;
+            else if (!PassComment())
+                return false;
+        }
+        if (!ended_)
+            End(text_.size());
+        return true;
+    }
+
+    /// The word that starts here, or nothing where it cannot tell.
+    std::string_view TakeWord() {
+        const size_t start = at_;
+        for (; at_ < text_.size() && !IsBlank(text_[at_]); at_++) {
+            // A comment here would start within the word.
+            if (text_[at_] == '"' || text_[at_] == '\\' || StartsComment(text_, at_))
+                return {};
+        }
+        const std::string_view word = text_.substr(start, at_ - start);
+        return word.size() < MAX_TOKEN_CHARS ? word : std::string_view();
+    }
+
+    /// Passes over the comment that starts here. False where it does not start where a token can, or where a zero or
+    /// a backslash within it would end it or the text otherwise.
+    bool PassComment() {
+        const size_t start = at_;
+        if (start != 0 && start != lastEnd_ && !IsBlank(text_[start - 1]))
+            return false;
+        const bool line = text_[start + 1] == '/';
+        size_t end;
+        bool toTheEnd;
+        if (line) {
+            // A line comment leaves its line break.
+            end = NextLineBreakOrZero(text_, start + 2);
+            if (end < text_.size() && text_[end] == '\0')
+                return false;
+            toTheEnd = end == text_.size();
+        } else {
+            const size_t close = text_.find("*/", start + 2);
+            const std::string_view inside = text_.substr(start + 2, std::min(close, text_.size()) - start - 2);
+            if (inside.find('\\') != inside.npos || inside.find('\0') != inside.npos)
+                return false;
+            toTheEnd = close == text_.npos;
+            end = toTheEnd ? text_.size() : close + 2;
+        }
+        kept_.append(text_.substr(copied_, start - copied_));
+        copied_ = start;
+        if (toTheEnd) {
+            // The text ends where it starts.
+            End(start);
+            return true;
+        }
+        removed_ += end - start;
+        copied_ = lastEnd_ = at_ = end;
+        return true;
+    }
+
+    /// Past the brace that closes the one just taken: true, or false where the text ends first; nothing where it
+    /// cannot tell.
+    std::optional<bool> SkipBody() {
+        for (int depth = 1;;) {
+            const size_t next = NextCommentOrMark<true>(text_, at_);
+            if (next == text_.size()) {
+                End(text_.size());
+                return false;
+            }
+            const char c = text_[next];
+            at_ = next;
+            if (c == '/') {
+                if (!PassComment())
+                    return std::nullopt;
+                if (ended_)
+                    return false;
+                continue;
+            }
+            if (c != '{' && c != '}')
+                return std::nullopt;
+            at_++;
+            const bool startsToken = next == lastEnd_ || IsBlank(text_[next - 1]);
+            const bool alone = at_ == text_.size() || IsBlank(text_[at_]);
+            if (startsToken && alone && (depth += c == '{' ? 1 : -1) == 0)
+                return true;
+        }
+    }
+
+    std::string_view text_;
+    std::string& kept_;
+    std::vector<Entry>& entries_;
+    size_t at_ = 0;
+    /// Where the text not yet copied starts, and how much of the text before it was comments.
+    size_t copied_ = 0;
+    size_t removed_ = 0;
+    /// Where the last comment ended.
+    size_t lastEnd_ = std::string_view::npos;
+    /// Where the text without comments ends, once it does.
+    size_t end_ = 0;
+    bool ended_ = false;
+};
 
 bool IsWellFormedScript(std::string_view text) {
     TextCursor cursor(text);
@@ -154,10 +323,28 @@ enum class ScriptFile::Syntax : uint8_t {
     UNKNOWN,
 };
 
+std::optional<ScriptFile> ScriptFile::Read(std::string text) {
+    std::optional<ScriptFile> file;
+    switch (ReadPlain(text, file)) {
+    case Judgement::WELL_FORMED: return file;
+    case Judgement::MALFORMED: return std::nullopt;
+    case Judgement::CANNOT_TELL: break;
+    }
+    return ReadAny(std::move(text));
+}
+
+ScriptFile::Judgement ScriptFile::ReadPlain(std::string_view text, std::optional<ScriptFile>& file) {
+    ScriptFile read;
+    const Judgement judgement = PlainReading(text, read).Read();
+    if (judgement == Judgement::WELL_FORMED)
+        file = std::move(read);
+    return judgement;
+}
+
 // The check reads the text as it was written, which the index does not. Where it holds no quote nor backslash, and each
 // comment starts where a tokenizer looks for one, both meet the same words, so that the index can judge the file on
 // its way through; it leaves the check to read anything else again.
-std::optional<ScriptFile> ScriptFile::Read(std::string text) {
+std::optional<ScriptFile> ScriptFile::ReadAny(std::string text) {
     ScriptFile file;
     Marks marks;
     file.text_ = WithoutComments(text, marks);

@@ -25,6 +25,17 @@ public:
     /// Reads a file, or gives nothing where IsWellFormedScript is false of it.
     static std::optional<ScriptFile> Read(std::string text);
 
+    /// How ReadPlain judged a file.
+    enum class Judgement : uint8_t { WELL_FORMED, MALFORMED, CANNOT_TELL };
+    /// Reads most files as Read does, in one pass: those that hold no zero, quote, backslash nor table, and whose
+    /// comments start where tokens can. Into `file` where the file is well formed.
+    static Judgement ReadPlain(std::string_view text, std::optional<ScriptFile>& file);
+    /// Reads any file as Read does, removing comments before it looks for names.
+    static std::optional<ScriptFile> ReadAny(std::string text);
+
+    /// How many definitions and tables it holds.
+    size_t Entries() const { return entries_.size(); }
+
 private:
     friend class ScriptIndex;
 
@@ -42,6 +53,7 @@ private:
         size_t length;
     };
     enum class Syntax : uint8_t;
+    class PlainReading;
 
     ScriptFile() = default;
     /// Reads a table's name and body. Surplus values are passed over, so that they are not taken for materials.
@@ -65,6 +77,8 @@ public:
 
     /// Takes in one file. Of two definitions of a name, the one that was added first holds.
     void Add(ScriptFile file);
+    /// Makes room for as many more definitions, so that the table need not grow while they are added.
+    void Reserve(size_t definitions) { bodies_.reserve(bodies_.size() + definitions); }
 
     /// What follows a material's name, up to the end of its file. Valid until the next Add.
     std::optional<std::string_view> FindBody(std::string_view name) const;

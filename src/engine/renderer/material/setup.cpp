@@ -40,6 +40,10 @@ void ScanAndLoadShaderFiles(MaterialAssets& assets) {
             scripts.push_back(std::move(*script));
     }
 
+    size_t entries = 0;
+    for (const ScriptFile& script : scripts)
+        entries += script.Entries();
+    trMaterials.scripts.Reserve(entries);
     // The file that is listed last wins.
     for (auto script = scripts.rbegin(); script != scripts.rend(); ++script)
         trMaterials.scripts.Add(std::move(*script));

@@ -55,6 +55,35 @@ TEST(ScriptFile, IsRefusedExactlyWhereTheCheckFails) {
         EXPECT_EQ(ScriptFile::Read(text).has_value(), IsWellFormedScript(text)) << text.substr(0, 20);
 }
 
+// Most files are read in one pass, which finds the same names with the same bodies as the two passes.
+TEST(ScriptFile, ReadsInOnePassAsInTwo) {
+    std::mt19937 random(11);
+    std::array<int, 3> judgements{};
+    for (int n = 0; n < 100000; n++) {
+        const std::string text = RandomScript(random);
+        std::optional<ScriptFile> plain;
+        const ScriptFile::Judgement judgement = ScriptFile::ReadPlain(text, plain);
+        judgements[static_cast<int>(judgement)]++;
+        if (judgement == ScriptFile::Judgement::CANNOT_TELL)
+            continue;
+        std::optional<ScriptFile> any = ScriptFile::ReadAny(text);
+        ASSERT_EQ(any.has_value(), judgement == ScriptFile::Judgement::WELL_FORMED) << '"' << text << '"';
+        ASSERT_EQ(plain.has_value(), any.has_value());
+        if (!any)
+            continue;
+        ScriptIndex onePass, twoPasses;
+        onePass.Add(*std::move(plain));
+        twoPasses.Add(*std::move(any));
+        ASSERT_EQ(onePass.Definitions(), twoPasses.Definitions()) << '"' << text << '"';
+        for (const std::string_view name : PIECES)
+            ASSERT_EQ(onePass.FindBody(name), twoPasses.FindBody(name)) << '"' << text << "\" " << name;
+        ASSERT_EQ(onePass.FindBody("name"), twoPasses.FindBody("name")) << '"' << text << '"';
+    }
+    // Each way is taken often.
+    for (const int count : judgements)
+        EXPECT_GT(count, 5000);
+}
+
 TEST(ScriptFile, EndsAtAZeroAndReadsBackslashesAsSlashes) {
     for (auto [text, name, found] : {
              std::tuple{"/* *\\ a { } */ b { }"sv, "a"sv, true}, // The comment ends sooner.
