@@ -167,7 +167,7 @@ TEST_F(Services, ServesTheCvarCallsOfTheModuleAsTheModule) {
     EXPECT_EQ(log.Count("SGame VM may not change services.users: "), 1);
 }
 
-// The description that a module gives its cvar stays when the module has gone, so it is as bounded as the value.
+// The description that a module gives its cvar stays when the module has gone, so it is bounded.
 TEST_F(Services, ACvarKeepsABoundedDescriptionOfItsModule) {
     host.Act("describe 1048576");
     const std::string registered = RunCommands("listCvars scripted.described");
