@@ -13,7 +13,9 @@
 namespace Testing {
 namespace {
 
-constexpr int REPLY_TIMEOUT_MS = 30000;
+/// An engine answers at its next frame; only a failing test waits the whole minute, which covers the slowest frames of
+/// a software driver under a sanitizer on a busy machine.
+constexpr int REPLY_TIMEOUT_MS = 60'000;
 
 sockaddr_in Loopback(uint16_t port) {
     sockaddr_in address{};
