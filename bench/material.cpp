@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "common/text.h"
 #include "engine/renderer/material/registry.h"
@@ -106,10 +107,10 @@ size_t PastBody(std::string_view text, size_t at) {
 }
 
 /// The floor of indexing: one pass over each file, up to a zero in it as the engine reads it, that skips comments,
-/// takes a name, follows the braces of its body and puts the name with the body in the table. The last file wins,
-/// and within a file the first definition.
+/// takes a name and follows the braces of its body; then the names with their bodies go into a table that is made
+/// room for once, as the engine's is. The last file wins, and within a file the first definition.
 Bodies Scan(const std::map<std::string, std::string>& files) {
-    Bodies bodies;
+    std::vector<std::pair<ScriptIndex::Name, std::string_view>> found;
     for (auto file = files.rbegin(); file != files.rend(); ++file) {
         const std::string_view text = Str::UpToNul(file->second);
         for (size_t at = 0; SkipBlanks(text, at);) {
@@ -120,9 +121,13 @@ Bodies Scan(const std::map<std::string, std::string>& files) {
             const size_t bodyStart = at;
             if (SkipBlanks(text, at) && text[at] == '{')
                 at = PastBody(text, at);
-            bodies.try_emplace(name, text.substr(bodyStart, at - bodyStart));
+            found.emplace_back(name, text.substr(bodyStart, at - bodyStart));
         }
     }
+    Bodies bodies;
+    bodies.reserve(found.size());
+    for (const auto& [name, body] : found)
+        bodies.try_emplace(name, body);
     return bodies;
 }
 

@@ -79,8 +79,9 @@ void Fuzz::Run(ByteSpan input) {
             ScriptIndex onePass, twoPasses;
             onePass.Add(*std::move(plain));
             twoPasses.Add(*std::move(any));
-            Fuzz::Check(onePass.Definitions() == twoPasses.Definitions() &&
-                        onePass.FindBody("a") == twoPasses.FindBody("a"));
+            Fuzz::Check(onePass.Definitions() == twoPasses.Definitions());
+            for (const char* name : {"a", "b", "1", "{", "}", "a{"})
+                Fuzz::Check(onePass.FindBody(name) == twoPasses.FindBody(name));
         }
     }
 

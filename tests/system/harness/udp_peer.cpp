@@ -9,13 +9,13 @@
 #include "common/command_args.h"
 #include "engine/network/huffman.h"
 #include "engine/network/packet.h"
+#include "support/child_process.h"
 
 namespace Testing {
 namespace {
 
-/// An engine answers at its next frame; only a failing test waits the whole minute, which covers the slowest frames of
-/// a software driver under a sanitizer on a busy machine.
-constexpr int REPLY_TIMEOUT_MS = 60'000;
+/// An engine answers at its next frame; only a failing test waits this long, as long as for a program that it runs.
+constexpr int REPLY_TIMEOUT_MS = ChildProcess::TIMEOUT_SECONDS * 1000;
 
 sockaddr_in Loopback(uint16_t port) {
     sockaddr_in address{};

@@ -216,7 +216,7 @@ struct StandInCGameInAMap : StandInCGame {
     }
     ~StandInCGameInAMap() override {
         CL_ShutdownCGame();
-        // It leaves no team recorded for the connection, nor the team's configuration to run.
+        // It leaves no connection, nor the team's configuration to run; the client's state goes back with the fixture.
         CL_ClearState();
         CL_ClearConnection();
         Cmd::ExecuteCommandBuffer();

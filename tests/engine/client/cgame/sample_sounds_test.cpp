@@ -59,7 +59,7 @@ struct SampleSoundsInTheMap : testing::Test {
         CL_ShutdownCGame();
         Audio::Shutdown();
         re = {};
-        // It leaves no team recorded for the connection, nor the team's configuration to run.
+        // It leaves the client as a process starts it, no team recorded, nor the team's configuration to run.
         CL_ClearState();
         CL_ClearConnection();
         cls = {};

@@ -82,6 +82,19 @@ TEST(ScriptFile, ReadsInOnePassAsInTwo) {
     // Each way is taken often.
     for (const int count : judgements)
         EXPECT_GT(count, 5000);
+
+    // Words as long as a token can be, and one longer.
+    for (const size_t length : {MAX_TOKEN_CHARS - 1, MAX_TOKEN_CHARS}) {
+        const std::string word(length, 'x');
+        for (const std::string& text : {word + " { }", "a { } " + word + " { }", "a { " + word + " }"}) {
+            std::optional<ScriptFile> plain;
+            const ScriptFile::Judgement judgement = ScriptFile::ReadPlain(text, plain);
+            if (judgement != ScriptFile::Judgement::CANNOT_TELL) {
+                EXPECT_EQ(judgement == ScriptFile::Judgement::WELL_FORMED, ScriptFile::ReadAny(text).has_value())
+                    << length;
+            }
+        }
+    }
 }
 
 TEST(ScriptFile, EndsAtAZeroAndReadsBackslashesAsSlashes) {
