@@ -143,7 +143,7 @@ bool SameAsIndexed(const Bodies& bodies) {
     return true;
 }
 
-const Bench::Case scan("material-scan", 1.7, [] {
+const Bench::Case scan("material-scan", 1.75, [] {
     Testing::FakeAssets assets;
     for (int file = 0; file < FILES; file++) {
         std::string& text = assets.files[Str::Format("scripts/set%d.shader", file)];
