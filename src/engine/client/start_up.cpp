@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/errors.h"
+#include "common/scope_exit.h"
 #include "engine/audio/audio.h"
 #include "engine/client/avi.h"
 #include "engine/client/buttons.h"
@@ -97,6 +98,7 @@ void CL_Shutdown() {
         return;
     }
     shuttingDown = true;
+    const ScopeExit done([] { shuttingDown = false; });
 
     LogDrops(Sys::PedanticShutdown() ? StopClientFully : StopClientQuickly);
     // Whatever was left standing, the window layer shuts down next, and the render thread may still be drawing into

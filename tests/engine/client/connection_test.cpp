@@ -309,7 +309,6 @@ TEST_F(Connection, DisconnectTellsAConnectedServerThreeTimes) {
     EXPECT_FALSE(server.Poll());
 }
 
-// The client shuts down once in a process.
 TEST_F(Connection, AShutdownThatCannotTellTheServerStillEndsTheRecording) {
     Connect();
     clc.demofile = FS_FOpenFileWrite_internal("demos/last.dm_86", false);
@@ -322,6 +321,17 @@ TEST_F(Connection, AShutdownThatCannotTellTheServerStillEndsTheRecording) {
     EXPECT_FALSE(clc.demorecording);
     const Bytes end = CL_DemoEndMark();
     EXPECT_TRUE(files.Home().Read("demos/last.dm_86").ends_with(AsText(end))) << log.Text();
+}
+
+// A shutdown runs whole however many came before it in the process.
+TEST_F(Connection, EachShutdownEndsItsRecording) {
+    for (const char* name : {"demos/first.dm_86", "demos/second.dm_86"}) {
+        clc.demofile = FS_FOpenFileWrite_internal(name, false);
+        clc.demorecording = true;
+        CL_Shutdown();
+        EXPECT_FALSE(clc.demorecording) << name;
+        EXPECT_TRUE(files.Home().Read(name).ends_with(AsText(CL_DemoEndMark()))) << name;
+    }
 }
 
 TEST_F(Connection, DisconnectWhileConnectingSendsNothing) {
