@@ -27,9 +27,9 @@ public:
 
     /// How ReadPlain judged a file.
     enum class Judgement : uint8_t { WELL_FORMED, MALFORMED, CANNOT_TELL };
-    /// Reads most files as Read does, in one pass; it cannot tell of others, such as a file with a zero, quote or
-    /// backslash outside its line comments, a table, a comment within a word or a name that the parser splits. Into
-    /// `file` where the file is well formed.
+    /// Reads most files as Read does, in one pass; it cannot tell of others, such as a file with a zero anywhere, a
+    /// quote outside its comments, a backslash outside its line comments, a table, a comment within a word or a name
+    /// that the parser splits. Into `file` where the file is well formed.
     static Judgement ReadPlain(std::string_view text, std::optional<ScriptFile>& file);
     /// Reads any file as Read does, removing comments before it looks for names.
     static std::optional<ScriptFile> ReadAny(std::string text);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -55,45 +56,51 @@ TEST(ScriptFile, IsRefusedExactlyWhereTheCheckFails) {
         EXPECT_EQ(ScriptFile::Read(text).has_value(), IsWellFormedScript(text)) << text.substr(0, 20);
 }
 
+/// Reads a file in one pass and, where that can tell, in two: both judge it alike, and where it is well formed both
+/// find the same definitions, and the same bodies under these names.
+ScriptFile::Judgement ExpectReadAlike(const std::string& text, std::span<const std::string_view> names) {
+    std::optional<ScriptFile> plain;
+    const ScriptFile::Judgement judgement = ScriptFile::ReadPlain(text, plain);
+    if (judgement == ScriptFile::Judgement::CANNOT_TELL)
+        return judgement;
+    std::optional<ScriptFile> any = ScriptFile::ReadAny(text);
+    EXPECT_EQ(any.has_value(), judgement == ScriptFile::Judgement::WELL_FORMED);
+    EXPECT_EQ(plain.has_value(), any.has_value());
+    if (!plain || !any)
+        return judgement;
+    ScriptIndex onePass, twoPasses;
+    onePass.Add(*std::move(plain));
+    twoPasses.Add(*std::move(any));
+    EXPECT_EQ(onePass.Definitions(), twoPasses.Definitions());
+    for (const std::string_view name : names)
+        EXPECT_EQ(onePass.FindBody(name), twoPasses.FindBody(name)) << name;
+    return judgement;
+}
+
 // Most files are read in one pass, which finds the same names with the same bodies as the two passes.
 TEST(ScriptFile, ReadsInOnePassAsInTwo) {
+    using enum ScriptFile::Judgement;
     std::mt19937 random(11);
     std::array<int, 3> judgements{};
     for (int n = 0; n < 100000; n++) {
         const std::string text = RandomScript(random);
-        std::optional<ScriptFile> plain;
-        const ScriptFile::Judgement judgement = ScriptFile::ReadPlain(text, plain);
-        judgements[static_cast<int>(judgement)]++;
-        if (judgement == ScriptFile::Judgement::CANNOT_TELL)
-            continue;
-        std::optional<ScriptFile> any = ScriptFile::ReadAny(text);
-        ASSERT_EQ(any.has_value(), judgement == ScriptFile::Judgement::WELL_FORMED) << '"' << text << '"';
-        ASSERT_EQ(plain.has_value(), any.has_value());
-        if (!any)
-            continue;
-        ScriptIndex onePass, twoPasses;
-        onePass.Add(*std::move(plain));
-        twoPasses.Add(*std::move(any));
-        ASSERT_EQ(onePass.Definitions(), twoPasses.Definitions()) << '"' << text << '"';
-        for (const std::string_view name : PIECES)
-            ASSERT_EQ(onePass.FindBody(name), twoPasses.FindBody(name)) << '"' << text << "\" " << name;
-        ASSERT_EQ(onePass.FindBody("name"), twoPasses.FindBody("name")) << '"' << text << '"';
+        judgements[static_cast<int>(ExpectReadAlike(text, PIECES))]++;
+        ASSERT_FALSE(testing::Test::HasFailure()) << '"' << text << '"';
     }
     // Each way is taken often.
     for (const int count : judgements)
         EXPECT_GT(count, 5000);
 
-    // Words as long as a token can be, and one longer.
+    // Words as long as a token can be, and one longer: as a name, which the tokenizer would cut, the one pass leaves
+    // that to the two.
     for (const size_t length : {MAX_TOKEN_CHARS - 1, MAX_TOKEN_CHARS}) {
         const std::string word(length, 'x');
-        for (const std::string& text : {word + " { }", "a { } " + word + " { }", "a { " + word + " }"}) {
-            std::optional<ScriptFile> plain;
-            const ScriptFile::Judgement judgement = ScriptFile::ReadPlain(text, plain);
-            if (judgement != ScriptFile::Judgement::CANNOT_TELL) {
-                EXPECT_EQ(judgement == ScriptFile::Judgement::WELL_FORMED, ScriptFile::ReadAny(text).has_value())
-                    << length;
-            }
-        }
+        const std::array<std::string_view, 2> names = {word, "a"};
+        const ScriptFile::Judgement asName = length < MAX_TOKEN_CHARS ? WELL_FORMED : CANNOT_TELL;
+        for (const auto& [text, judgement] : {std::pair{word + " { }", asName},
+                                              {"a { } " + word + " { }", asName},
+                                              {"a { " + word + " }", WELL_FORMED}})
+            EXPECT_EQ(ExpectReadAlike(text, names), judgement) << length << " " << text.substr(0, 8);
     }
 }
 
