@@ -149,6 +149,8 @@ protected:
     }};
     Testing::LogCapture log;
     std::function<void()> everyFrame = [] {};
+    /// The volumes that it sets and what a test changes, given back after the audio system has stopped.
+    const Testing::CvarGuard cvars;
 };
 
 TEST_F(AudioMix, TheLevelFollowsTheVolumes) {
@@ -310,7 +312,6 @@ TEST_F(AudioMix, ASoundIsInTheShareOfWhoRegisteredIt) {
 // for, and what it refuses. The engine's own share is not the module's.
 TEST_F(AudioMix, ASoundTakesTheShareOfWhatItDecodesTo) {
     using FS::Owner;
-    const Testing::CvarGuard cvars;
     const Content::Sound minute = Tone(400, 60);
     ASSERT_LT(Content::WriteVorbis(minute).size() * 10, SampleBytes(minute));
     files.Mount({{"minute.ogg", Content::WriteVorbis(minute)}});

@@ -155,6 +155,7 @@ struct ButtonCommands {
 
     const ScopedValue<decltype(kb)> buttons{kb, decltype(kb)()};
     const ScopedValue<decltype(keys)> keyStates{keys, decltype(keys)()};
+    const ScopedValue<bool> bindingsToSave{bindingsModified, bindingsModified};
     const ScopedValue<clientStatic_t> client{cls, clientStatic_t()};
 };
 

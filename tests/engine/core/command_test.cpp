@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/scope_exit.h"
 #include "engine/core/command_buffer.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/delay.h"
@@ -88,7 +89,9 @@ TEST(CommandCompletion, FoldsNamespacesWithSeveralMembers) {
 }
 
 TEST(CommandCompletion, EachCommandCompletesItsOwnArguments) {
+    const CvarGuard cvars;
     RunCommands("set qqVar 1; alias qqAlias echo; delay qqDelay 1h echo");
+    const ScopeExit giveBack([] { RunCommands("unalias qqAlias; undelay qqDelay"); });
     const std::vector<std::string> none, cvar = {"qqVar"}, alias = {"qqAlias"}, delay = {"qqDelay"};
     const std::vector<std::string> commands = {"qqAlias", "qqVar"};
     const std::pair<const char*, std::vector<std::string>> cases[] = {

@@ -41,6 +41,7 @@ TEST(TypedCvar, ParsesByItsType) {
 }
 
 TEST(TypedCvar, RefusalsLeaveTheValue) {
+    const CvarGuard cvars;
     const struct {
         const char* name;
         int flags;
@@ -97,6 +98,7 @@ TEST(TypedCvar, HasOneOwnerAtATime) {
 }
 
 TEST(TypedCvar, WrappersSeeOnlyAcceptedValues) {
+    const CvarGuard cvars;
     Cvar::Modified<Cvar::Range<Cvar::Cvar<int>>> watched("watched", "", Cvar::NONE, 1, 0, 5);
     EXPECT_EQ(watched.TakeModifiedValue(), 1);
     watched.Set(6);
@@ -106,12 +108,14 @@ TEST(TypedCvar, WrappersSeeOnlyAcceptedValues) {
     EXPECT_EQ(watched.TakeModifiedValue(), 1);
 
     static std::vector<bool> calls;
+    calls.clear();
     Cvar::Callback<Cvar::Cvar<bool>> called("called", "", Cvar::NONE, false, [](bool on) { calls.push_back(on); });
     RunCommands("called yes; called maybe; called 0");
     EXPECT_THAT(calls, testing::ElementsAre(true, false));
 }
 
 TEST(CvarLatch, HoldsATypedChangeUntilTheOwnerTakesItButSavesItAtOnce) {
+    const CvarGuard cvars;
     Cvar::Cvar<int> cvar("latched", "size", Cvar::ARCHIVE, 1);
     Cvar::Latch(cvar);
     TakeRewriteRequest();
@@ -401,7 +405,8 @@ TEST(CvarModuleRules, TheEngineTakesNoValueThatAModuleGaveItsName) {
 // A module registers only names that no code has: not the engine's, which it would hold with its own flags and leave
 // user-created when it ends. The engine's registration of a name that a module holds is the engine's.
 TEST(CvarModuleRules, AStrangerRegistersOnlyNamesOfItsOwn) {
-    const CvarGuard cvars;
+    // The C-style cvars that it makes, to which it keeps no pointer, go with it.
+    const CvarGuard cvars(true);
     ModuleEnvironment module("Test");
     const ScopedValue speaking(Cmd::storedEnvironment, &module);
     struct Proxy final : Cvar::CvarProxy {
@@ -441,7 +446,8 @@ TEST(CvarModuleRules, AStrangerRegistersOnlyNamesOfItsOwn) {
 // What a stranger set is saved only where it may set it, and as its own, so that the next start does not take it as
 // the user's, for vstr to run as the user.
 TEST(CvarModuleRules, AStrangersSavedValueComesBackAsItsOwn) {
-    const CvarGuard cvars;
+    // The C-style cvars that it makes, to which it keeps no pointer, go with it.
+    const CvarGuard cvars(true);
     ModuleEnvironment module("Test");
     RunIn(module, "seta test.kept \"set test.lifted 1\"; seta test.games 5");
     RunCommands("seta test.users 2");

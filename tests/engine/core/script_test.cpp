@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "common/scope_exit.h"
 #include "engine/core/cvar_registry.h"
 #include "engine/core/delay.h"
 #include "support/core/log_capture.h"
@@ -125,6 +126,7 @@ TEST(Script, WrongArgumentsPrintTheUsageAndChangeNothing) {
 
 TEST(Delay, CountsFramesAndCanRepeatItself) {
     RunCommands(R"(alias tick "echo tick; delay 1f tick"; delay 2f tick)");
+    const ScopeExit giveBack([] { RunCommands("undelay tick; unalias tick"); });
     for (const char* output : {"", "", "tick ", "", "tick "})
         EXPECT_EQ(Frame(), output);
 }

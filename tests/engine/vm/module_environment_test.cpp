@@ -114,11 +114,8 @@ TEST(ModuleEnvironment, EachStartKeepsABoundedNumberOfAliases) {
     }
     Cmd::ExecuteCommand("alias test.long " + std::string(ModuleEnvironment::MAX_RECORD_BYTES, 'x'), false, &module);
     EXPECT_EQ(Cmd::FindCommand("test.long"), nullptr);
-    std::string unalias = "unalias test.t";
-    for (size_t i = 0; i <= ModuleEnvironment::MAX_RECORDS; i++) {
+    for (size_t i = 0; i <= ModuleEnvironment::MAX_RECORDS; i++)
         Cmd::ExecuteCommand(Str::Format("alias test.a%d x", i), false, &module);
-        unalias += Str::Format("; unalias test.a%d", i);
-    }
     EXPECT_NE(Cmd::FindCommand("test.a8191"), nullptr);
     EXPECT_EQ(Cmd::FindCommand("test.a8192"), nullptr);
     EXPECT_EQ(log.Count("CGame VM may keep 8192 aliases"), 1) << log.Text().substr(0, 1000);
@@ -129,7 +126,9 @@ TEST(ModuleEnvironment, EachStartKeepsABoundedNumberOfAliases) {
     Cmd::ExecuteCommand("alias test.t x", false, &module);
     EXPECT_NE(Cmd::FindCommand("test.t"), nullptr);
     EXPECT_EQ(log.Count("CGame VM may keep 8192 aliases"), 1);
-    Cmd::ExecuteCommand(unalias);
+    module.Begin();
+    Cmd::ExecuteCommand("unalias test.a8192");
+    EXPECT_EQ(Cmd::FindCommand("test.t"), nullptr);
 }
 
 // A start keeps aliases up to its own bound of bytes, well under what all starts keep; as it ends they go, giving back

@@ -170,7 +170,9 @@ void (*onBeginFrame)() = nullptr;
 TEST_F(StandInCGame, DrawsNothingInsideAFrameAndRecoversFromADropInOne) {
     Start(VM::TYPE_NATIVE_DLL);
     SCR_Init();
+    framesBegun = 0;
     beginFrame = re.BeginFrame;
+    const ScopeExit giveBack([] { re.BeginFrame = beginFrame; });
     re.BeginFrame = [] {
         framesBegun++;
         onBeginFrame();
@@ -190,7 +192,6 @@ TEST_F(StandInCGame, DrawsNothingInsideAFrameAndRecoversFromADropInOne) {
     onBeginFrame = [] {};
     SCR_UpdateScreen();
     EXPECT_EQ(framesBegun, 3);
-    re.BeginFrame = beginFrame;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "engine/sys/input/bindings.h"
 #include "engine/sys/input/key_names.h"
 #include "engine/vm/module_environment.h"
+#include "support/core/cvar_guard.h"
 #include "support/core/log_capture.h"
 #include "support/core/module_environment.h"
 
@@ -43,6 +44,8 @@ protected:
         return lines;
     }
 
+    /// cl_consoleKeys, whose keys are read again after it is given back.
+    const Testing::CvarGuard cvars_;
     const ScopedValue<decltype(keys)> keyStates_{keys, decltype(keys)()};
     const ScopedValue<std::vector<Keyboard::DeferredBind>> deferred_{Keyboard::deferredBindCommands,
                                                                      std::vector<Keyboard::DeferredBind>()};

@@ -47,6 +47,7 @@ protected:
     void SetUp() override {
         Testing::UseVirtualDisplay();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GetGlobalMouseState(&pointerX_, &pointerY_);
         Com_RegisterFrameCvars();
         window_ = SDL_CreateWindow("pointer", 0, 0, 200, 100, SDL_WINDOW_SHOWN);
         ASSERT_TRUE(window_) << SDL_GetError();
@@ -62,6 +63,7 @@ protected:
         IN_Shutdown();
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Xdotool({"mousemove", std::to_string(pointerX_), std::to_string(pointerY_)});
     }
 
     /// The pointer and button events of the next frames, up to `last`; with `positions` off, without positions.
@@ -84,6 +86,9 @@ protected:
     /// No key held or bound during the test, and the keys as they were after it.
     const ScopedValue<decltype(keys)> keyStates_{keys, decltype(keys)()};
     SDL_Window* window_ = nullptr;
+    /// Where the pointer was on the display, and is again after the test.
+    int pointerX_ = 0;
+    int pointerY_ = 0;
 };
 
 } // namespace
