@@ -97,8 +97,7 @@ void CL_Shutdown() {
         std::puts("recursive shutdown");
         return;
     }
-    shuttingDown = true;
-    const ScopeExit done([] { shuttingDown = false; });
+    const ScopedValue refusingAnother(shuttingDown, true);
 
     LogDrops(Sys::PedanticShutdown() ? StopClientFully : StopClientQuickly);
     // Whatever was left standing, the window layer shuts down next, and the render thread may still be drawing into

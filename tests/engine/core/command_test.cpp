@@ -69,7 +69,9 @@ TEST(CommandRegistry, EachListingShowsItsOwnGroup) {
         {"listSGameCmds", Cmd::FLAG_SGAME},        {"listCGameCmds", Cmd::FLAG_CGAME},
         {"listOldStyleCmds", Cmd::FLAG_OLD_STYLE}, {"listKeyBindingCmds", Cmd::FLAG_KEY_BINDING},
     };
+    const CvarGuard cvars;
     RunCommands("set zzCvar 1; alias zzAlias echo");
+    const ScopeExit giveBack([] { RunCommands("unalias zzAlias"); });
     const Cmd::FunctionCmd hidden("zzHidden", Cmd::FLAG_NONE, "", Nothing);
 
     for (const auto& [listing, flag] : listings) {

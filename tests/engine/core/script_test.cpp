@@ -126,7 +126,7 @@ TEST(Script, WrongArgumentsPrintTheUsageAndChangeNothing) {
 
 TEST(Delay, CountsFramesAndCanRepeatItself) {
     RunCommands(R"(alias tick "echo tick; delay 1f tick"; delay 2f tick)");
-    const ScopeExit giveBack([] { RunCommands("undelay tick; unalias tick"); });
+    const ScopeExit giveBack([] { RunCommands("undelayAll; unalias tick"); });
     for (const char* output : {"", "", "tick ", "", "tick "})
         EXPECT_EQ(Frame(), output);
 }

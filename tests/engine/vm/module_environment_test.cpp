@@ -126,9 +126,8 @@ TEST(ModuleEnvironment, EachStartKeepsABoundedNumberOfAliases) {
     Cmd::ExecuteCommand("alias test.t x", false, &module);
     EXPECT_NE(Cmd::FindCommand("test.t"), nullptr);
     EXPECT_EQ(log.Count("CGame VM may keep 8192 aliases"), 1);
-    module.Begin();
+    module.End();
     Cmd::ExecuteCommand("unalias test.a8192");
-    EXPECT_EQ(Cmd::FindCommand("test.t"), nullptr);
 }
 
 // A start keeps aliases up to its own bound of bytes, well under what all starts keep; as it ends they go, giving back

@@ -85,7 +85,7 @@ TEST(ScriptFile, ReadsInOnePassAsInTwo) {
     for (int n = 0; n < 100000; n++) {
         const std::string text = RandomScript(random);
         judgements[static_cast<int>(ExpectReadAlike(text, PIECES))]++;
-        ASSERT_FALSE(testing::Test::HasFailure()) << '"' << text << '"';
+        ASSERT_FALSE(HasFailure()) << '"' << text << '"';
     }
     // Each way is taken often.
     for (const int count : judgements)
@@ -94,13 +94,14 @@ TEST(ScriptFile, ReadsInOnePassAsInTwo) {
     // Words as long as a token can be, and one longer: as a name, which the tokenizer would cut, the one pass leaves
     // that to the two.
     for (const size_t length : {MAX_TOKEN_CHARS - 1, MAX_TOKEN_CHARS}) {
+        SCOPED_TRACE(length);
         const std::string word(length, 'x');
         const std::array<std::string_view, 2> names = {word, "a"};
         const ScriptFile::Judgement asName = length < MAX_TOKEN_CHARS ? WELL_FORMED : CANNOT_TELL;
         for (const auto& [text, judgement] : {std::pair{word + " { }", asName},
                                               {"a { } " + word + " { }", asName},
                                               {"a { " + word + " }", WELL_FORMED}})
-            EXPECT_EQ(ExpectReadAlike(text, names), judgement) << length << " " << text.substr(0, 8);
+            EXPECT_EQ(ExpectReadAlike(text, names), judgement) << text.substr(0, 8);
     }
 }
 
