@@ -57,11 +57,12 @@ void SaveStoredPak(const std::string& path, std::string_view name, uint32_t size
     out << central << end;
 }
 
-/// An engine whose hostile sgame, under a deadline of a second, loads a file of 64 MiB from a pak of `home` again and
-/// again for as many milliseconds as are given.
+/// An engine whose hostile sgame, under a deadline of a second, loads a file of 16 MiB from a pak of `home` again and
+/// again for as many milliseconds as are given. A load takes the engine moments, and under the thread sanitizer a
+/// third of a second.
 EngineOptions LoadingAPakFile(const HostileLibrary& library, const TempDir& home, int milliseconds) {
     Content::Pak pak;
-    pak.Add("big.dat", std::string(64 << 20, '\0'));
+    pak.Add("big.dat", std::string(16 << 20, '\0'));
     pak.Save(home.Path("pkg/big_1.tvx"));
     EngineOptions options = library.Options("sgame", Str::Format("load big.dat %d", milliseconds),
                                             {{"vm.replyTimeout", "1"}, {"fs_extrapaks", "big"}});
@@ -126,12 +127,13 @@ TEST(HostileModule, ThatSendsOrReadsItsAnswerSlowlyIsStopped) {
     }
 }
 
-// The deadline is for the module's own time: one that waits three times as long for the engine to load what it asks
-// for, a large file of a pak over and over, keeps its game.
+// The deadline is for the module's own time: one that waits twice as long for the engine to load what it asks for, a
+// large file of a pak over and over, keeps its game, its last load staying well within the wall bound of four times
+// the deadline.
 TEST(HostileModule, ThatWaitsForTheEngineLongerThanItsDeadlineIsNotStopped) {
     const TempDir home;
     const HostileLibrary library("sgame");
-    Engine engine(LoadingAPakFile(library, home, 3000));
+    Engine engine(LoadingAPakFile(library, home, 2000));
     engine.Send("map yard");
     engine.WaitFor("hostile loaded big.dat ");
     EXPECT_THAT(engine.Log(), testing::Not(HasSubstr("Timed out")));
